@@ -1,0 +1,8 @@
+#include "lib/handlers.hpp"
+
+namespace vellacorde::lib {
+
+// Binds this group's commands into the dispatcher; none is served yet.
+void add_grantor_version_handlers(HandlerMap&) {}
+
+}  // namespace vellacorde::lib

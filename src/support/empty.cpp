@@ -1,0 +1,1 @@
+// Keeps a library with no platform sources of its own valid.

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "db/database.hpp"
+#include "support_files/test_support.hpp"
+
+namespace vellacorde {
+namespace {
+
+using testing::TempDir;
+using testing::TestDb;
+
+std::string text_of(db::Database& database, const std::string& sql) {
+  auto statement = database.conn.prepare(sql);
+  EXPECT_TRUE(statement) << statement.error();
+  auto value = sqlite::query_one(*statement, [](sqlite::Statement& s) { return s.text(0); });
+  return value ? *value : "ERR: " + value.error();
+}
+
+std::string versions(TestDb& t) {
+  auto statement = t.db->conn.prepare("SELECT group_concat(version, ',') FROM "
+                                      "(SELECT version FROM schema_version ORDER BY version)");
+  auto value = sqlite::query_one(*statement, [](sqlite::Statement& s) { return s.optional_text(0); });
+  return value && *value ? **value : "";
+}
+
+void reopen(TestDb& t) {
+  t.db.reset();
+  auto opened = db::Database::open(t.path());
+  ASSERT_TRUE(opened) << opened.error();
+  t.db = std::move(*opened);
+}
+
+TEST(Database, FreshFileHasFullSchemaSeedAndMigrations) {
+  TestDb t;
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 22);
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM templates"), 25);
+  EXPECT_EQ(versions(t), "2,3,4,5,6,7,8,9");
+  EXPECT_EQ(text_of(*t.db, "SELECT required_fields FROM templates WHERE id = 'beneficiary_designation'"),
+            "beneficiary_details");
+  // Columns added by migrations are present.
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM pragma_table_info('assets') WHERE name IN "
+                     "('address','city','state','zip')"),
+            4);
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM pragma_table_info('trusts') WHERE name = "
+                     "'terms_notarized'"),
+            1);
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM pragma_table_info('amendment_clauses') WHERE name = "
+                     "'is_included_in_terms'"),
+            1);
+  EXPECT_EQ(t.scalar("PRAGMA foreign_keys"), 1);
+}
+
+TEST(Database, SecondOpenChangesNothing) {
+  TestDb t;
+  auto before = text_of(*t.db, "SELECT group_concat(version || applied_at, '|') FROM schema_version");
+  reopen(t);
+  EXPECT_EQ(text_of(*t.db, "SELECT group_concat(version || applied_at, '|') FROM schema_version"),
+            before);
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM templates"), 25);
+}
+
+TEST(Database, FileAtVersionFiveIsBroughtUp) {
+  TestDb t;
+  // Turn the fresh file into one an older release left at version 5.
+  t.exec(R"sql(
+    DROP TABLE amendment_signatures; DROP TABLE amendment_clauses; DROP TABLE terms_versions;
+    DROP TABLE amendments;
+    DELETE FROM schema_version WHERE version > 5;
+    DELETE FROM templates WHERE id IN ('asset_assignment_insurance', 'asset_assignment_other');
+    UPDATE templates SET default_terms = 'Old wording', required_fields = 'old'
+      WHERE id = 'beneficiary_designation';
+    UPDATE templates SET default_terms = 'Kept as the user had it' WHERE id = 'trust_declaration';
+  )sql");
+  reopen(t);
+  EXPECT_EQ(versions(t), "2,3,4,5,6,7,8,9");
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 22);
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM pragma_table_info('amendment_clauses') WHERE name = "
+                     "'is_included_in_terms'"),
+            1);
+  EXPECT_EQ(text_of(*t.db, "SELECT default_terms || '/' || required_fields FROM templates WHERE "
+                           "id = 'beneficiary_designation'"),
+            "{{BENEFICIARY_DETAILS}}/beneficiary_details");
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM templates WHERE id IN ('asset_assignment_insurance', "
+                     "'asset_assignment_other') AND state_variations IS NULL"),
+            2);
+  EXPECT_EQ(text_of(*t.db, "SELECT default_terms FROM templates WHERE id = 'trust_declaration'"),
+            "Kept as the user had it");
+}
+
+TEST(Database, EmptiedTemplatesAreSeededAgainWithoutRerunningMigrationSeven) {
+  TestDb t;
+  t.exec("DELETE FROM templates");
+  reopen(t);
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM templates"), 25);
+  EXPECT_EQ(text_of(*t.db, "SELECT required_fields FROM templates WHERE id = 'beneficiary_designation'"),
+            "beneficiary_name,beneficiary_relationship,beneficiary_percentage");
+}
+
+TEST(Database, FailedMigrationIsNotRecordedAndIsRetried) {
+  TempDir dir;
+  auto path = (dir.path / "vellacorde.db").string();
+  {
+    // A view in the way makes adding is_included_in_terms fail.
+    auto raw = sqlite::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    ASSERT_TRUE(raw);
+    ASSERT_TRUE(raw->exec("CREATE VIEW amendment_clauses AS SELECT 1 AS id"));
+  }
+  {
+    auto first = db::Database::open(path);
+    ASSERT_TRUE(first) << first.error();
+    auto& conn = (*first)->conn;
+    auto statement = conn.prepare("SELECT COUNT(*) FROM schema_version WHERE version = 8");
+    EXPECT_EQ(*sqlite::query_one(*statement, [](sqlite::Statement& s) { return s.int64(0); }), 0);
+    ASSERT_TRUE(conn.exec("DROP VIEW amendment_clauses; CREATE TABLE amendment_clauses (id TEXT "
+                          "PRIMARY KEY, amendment_id TEXT NOT NULL, clause_id TEXT NOT NULL, "
+                          "action TEXT NOT NULL, original_text TEXT, new_text TEXT, created_at "
+                          "TEXT)"));
+  }
+  auto second = db::Database::open(path);
+  ASSERT_TRUE(second) << second.error();
+  auto statement = (*second)->conn.prepare(
+      "SELECT (SELECT COUNT(*) FROM schema_version WHERE version = 8) * 10 + "
+      "(SELECT COUNT(*) FROM pragma_table_info('amendment_clauses') WHERE name = "
+      "'is_included_in_terms')");
+  EXPECT_EQ(*sqlite::query_one(*statement, [](sqlite::Statement& s) { return s.int64(0); }), 11);
+}
+
+TEST(Database, OpenFailuresCarrySqliteText) {
+  TempDir dir;
+  auto not_db = dir.path / "vellacorde.db";
+  {
+    std::ofstream out(not_db);
+    out << std::string(4096, 'x');
+  }
+  auto opened = db::Database::open(not_db.string());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), "file is not a database");
+  // Nothing was written over the file.
+  EXPECT_EQ(std::filesystem::file_size(not_db), 4096u);
+
+  auto missing_dir = db::Database::open((dir.path / "missing" / "vellacorde.db").string());
+  ASSERT_FALSE(missing_dir);
+  EXPECT_EQ(missing_dir.error(), "unable to open database file");
+
+  auto nul = db::Database::open(std::string("a\0b", 3));
+  EXPECT_FALSE(nul);
+}
+
+TEST(Database, ForeignKeysAreEnforced) {
+  TestDb t;
+  auto& conn = t.db->conn;
+  auto orphan = conn.execute(
+      "INSERT INTO beneficiaries (id, trust_id, name) VALUES ('b1', 'no-such-trust', 'B')");
+  ASSERT_FALSE(orphan);
+  EXPECT_EQ(orphan.error(), "FOREIGN KEY constraint failed");
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM beneficiaries"), 0);
+
+  t.exec("INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES ('t1', 'T', 'living', "
+         "'x', 'x'); INSERT INTO grantors (id, trust_id, name) VALUES ('g1', 't1', 'G')");
+  auto delete_trust = conn.execute("DELETE FROM trusts WHERE id = 't1'");
+  ASSERT_FALSE(delete_trust);
+  EXPECT_EQ(delete_trust.error(), "FOREIGN KEY constraint failed");
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM trusts"), 1);
+
+  auto system_audit = conn.execute(
+      "INSERT OR IGNORE INTO audit_logs (id, trust_id, action, entity_type, entity_id, timestamp) "
+      "VALUES ('a1', 'system', 'unlock_success', 'app', 'app', 'now')");
+  EXPECT_FALSE(system_audit);
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM audit_logs"), 0);
+}
+
+TEST(Database, PoisonedLockRefusesLaterTakers) {
+  TestDb t;
+  try {
+    auto held = db::lock(*t.db);
+    ASSERT_TRUE(held);
+    throw std::runtime_error("command failed inside");
+  } catch (const std::runtime_error&) {
+  }
+  auto again = db::lock(*t.db);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "poisoned lock: another task failed inside");
+}
+
+}  // namespace
+}  // namespace vellacorde

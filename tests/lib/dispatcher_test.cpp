@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "lib/dispatcher.hpp"
+#include "support_files/test_support.hpp"
+
+namespace vellacorde {
+namespace {
+
+using lib::read_args;
+
+struct ArgCase {
+  const char* label;
+  const char* command;
+  const char* args_json;
+  const char* error;  // nullptr: reading succeeds
+};
+
+const std::string kPrefixGetTrust = "invalid args `id` for command `get_trust`: ";
+
+TEST(Dispatcher, ArgumentRules) {
+  const ArgCase cases[] = {
+      {"missing required text", "get_trust", "{}",
+       "invalid args `id` for command `get_trust`: command get_trust missing required key id"},
+      {"null for required text", "get_trust", R"({"id": null})",
+       "invalid args `id` for command `get_trust`: invalid type: null, expected a string"},
+      {"number for text", "get_trust", R"({"id": 7})",
+       "invalid args `id` for command `get_trust`: invalid type: integer `7`, expected a string"},
+      {"args not an object: required key counts as absent", "get_trust", "[1,2]",
+       "invalid args `id` for command `get_trust`: command get_trust missing required key id"},
+      {"case matters in keys", "get_trust", R"({"ID": "x"})",
+       "invalid args `id` for command `get_trust`: command get_trust missing required key id"},
+      {"extra members ignored", "get_trust", R"({"id": "x", "other": 1})", nullptr},
+      {"null optional boolean is absent", "update_trust", R"({"id": "x", "isDraft": null})",
+       nullptr},
+      {"absent optional boolean", "update_trust", R"({"id": "x"})", nullptr},
+      {"string for boolean", "update_trust", R"({"id": "x", "isDraft": "true"})",
+       "invalid args `isDraft` for command `update_trust`: invalid type: string \"true\", "
+       "expected a boolean"},
+      {"u32 absent", "get_audit_logs", "{}", nullptr},
+      {"u32 null", "get_audit_logs", R"({"limit": null})", nullptr},
+      {"u32 max", "get_audit_logs", R"({"limit": 4294967295})", nullptr},
+      {"u32 zero", "get_audit_logs", R"({"limit": 0})", nullptr},
+      {"u32 fraction", "get_audit_logs", R"({"limit": 5.0})",
+       "invalid args `limit` for command `get_audit_logs`: invalid type: floating point `5.0`, "
+       "expected u32"},
+      {"u32 exponent", "get_audit_logs", R"({"limit": 5e0})",
+       "invalid args `limit` for command `get_audit_logs`: invalid type: floating point `5.0`, "
+       "expected u32"},
+      {"u32 negative", "get_audit_logs", R"({"limit": -1})",
+       "invalid args `limit` for command `get_audit_logs`: invalid value: integer `-1`, expected "
+       "u32"},
+      {"u32 too large", "get_audit_logs", R"({"limit": 4294967296})",
+       "invalid args `limit` for command `get_audit_logs`: invalid value: integer `4294967296`, "
+       "expected u32"},
+      {"u32 as string", "set_inactivity_timeout", R"({"minutes": "5"})",
+       "invalid args `minutes` for command `set_inactivity_timeout`: invalid type: string \"5\", "
+       "expected u32"},
+      {"optionals of a non-object are absent", "get_audit_logs", "\"text\"", nullptr},
+      {"json value null accepted", "create_entity",
+       R"({"entityType": "grantor", "trustId": "t", "name": "n", "data": null})", nullptr},
+      {"json value missing", "create_entity",
+       R"({"entityType": "grantor", "trustId": "t", "name": "n"})",
+       "invalid args `data` for command `create_entity`: command create_entity missing required "
+       "key data"},
+      {"empty text list", "set_asset_beneficiaries", R"({"assetId": "a", "beneficiaryIds": []})",
+       nullptr},
+      {"text list holding a number", "set_asset_beneficiaries",
+       R"({"assetId": "a", "beneficiaryIds": ["b", 1]})",
+       "invalid args `beneficiaryIds` for command `set_asset_beneficiaries`: invalid type: "
+       "integer `1`, expected a string"},
+      {"text list null is a mismatch", "set_asset_beneficiaries",
+       R"({"assetId": "a", "beneficiaryIds": null})",
+       "invalid args `beneficiaryIds` for command `set_asset_beneficiaries`: invalid type: null, "
+       "expected a sequence"},
+      {"first missing key only", "create_trust", "{}",
+       "invalid args `name` for command `create_trust`: command create_trust missing required key "
+       "name"},
+      {"keys read in table order", "create_trust", R"({"name": 1})",
+       "invalid args `name` for command `create_trust`: invalid type: integer `1`, expected a "
+       "string"},
+      {"optional list of texts absent", "generate_certificate", R"({"trustId": "t"})", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto* spec = lib::find_command(c.command);
+    ASSERT_NE(spec, nullptr);
+    auto read = read_args(*spec, Json::parse(c.args_json));
+    if (c.error == nullptr) {
+      EXPECT_TRUE(read.has_value()) << read.error();
+    } else {
+      ASSERT_FALSE(read.has_value());
+      EXPECT_EQ(read.error(), c.error);
+    }
+  }
+}
+
+TEST(Dispatcher, ReadValuesKeepTheirKinds) {
+  auto read = read_args(*lib::find_command("update_trust"),
+                        Json::parse(R"({"id": "t1", "name": "N", "isDraft": false})"));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->text(0), "t1");
+  EXPECT_EQ(read->optional_text(1), "N");
+  EXPECT_EQ(read->optional_text(2), std::nullopt);
+  EXPECT_EQ(read->optional_boolean(5), false);
+
+  auto data = read_args(*lib::find_command("create_entity"),
+                        Json::parse(R"({"entityType": "a", "trustId": "t", "name": "n",
+                                        "data": {"x": [1, 2.5]}})"));
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->json(3), Json::parse(R"({"x": [1, 2.5]})"));
+}
+
+TEST(Dispatcher, TableHasEveryCommandOnce) {
+  const auto& table = lib::command_table();
+  EXPECT_EQ(table.size(), 70u);
+  std::set<std::string_view> names;
+  for (const auto& spec : table) EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+  for (auto no_db : {"ping", "check_lock_status", "has_passphrase", "set_export_reveal"}) {
+    EXPECT_FALSE(lib::find_command(no_db)->takes_db) << no_db;
+  }
+  EXPECT_TRUE(lib::find_command("get_trusts")->takes_db);
+}
+
+TEST(Dispatcher, NamesMatchExactly) {
+  testing::TestDb t;
+  for (const char* name : {"Get_trusts", "get_trusts ", " ping", "PING", "", "plugin:dialog|open"}) {
+    EXPECT_EQ(t.call(name), std::string("ERR: Command ") + name + " not found") << name;
+  }
+}
+
+TEST(Dispatcher, PingAnswersPongWhateverItsArguments) {
+  testing::TestDb t;
+  for (const char* args : {"{}", "null", R"({"a": 1})", "[]"}) {
+    EXPECT_EQ(t.call("ping", Json::parse(args)), "\"pong\"") << args;
+  }
+  // ping needs no database at all.
+  auto reply = lib::dispatch_or_reject(nullptr, "ping", Json::object());
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(*reply, "\"pong\"");
+}
+
+}  // namespace
+}  // namespace vellacorde
