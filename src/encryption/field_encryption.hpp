@@ -1,0 +1,33 @@
+#pragma once
+// AES-256-GCM of single protected values. Stored form: standard Base64 of
+// nonce (12) | ciphertext | tag (16), no associated data. Values that do not decode to more
+// than 27 bytes are plain text and pass through unchanged.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/json.hpp"
+
+namespace vellacorde::encryption {
+
+// The protected fields of an entity type key, in order; empty for any other key.
+const std::vector<std::string>& protected_fields(std::string_view entity_type);
+
+std::optional<std::string> encrypt_with_key_hex(std::string_view key_hex, std::string_view plain);
+std::optional<std::string> decrypt_with_key_hex(std::string_view key_hex, std::string_view stored);
+// Absent when no data key is held.
+std::optional<std::string> encrypt_with_stored_key(std::string_view plain);
+std::optional<std::string> decrypt_with_stored_key(std::string_view stored);
+
+bool is_encrypted_data(std::string_view text);
+// Never fail: the input comes back unchanged when it cannot be handled.
+std::string encrypt_field_with_stored_key(std::string_view text);
+std::string decrypt_field_with_stored_key(std::string_view text);
+bool is_unlocked();
+
+// Copies of a record's JSON object form with the entity type's protected fields transformed.
+Json encrypt_entity_fields(std::string_view entity_type, const Json& record);
+Json decrypt_entity_fields(std::string_view entity_type, const Json& record);
+
+}  // namespace vellacorde::encryption
