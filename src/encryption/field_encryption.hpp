@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "support/json.hpp"
+#include "support/result.hpp"
+#include "support/sqlite.hpp"
 
 namespace vellacorde::encryption {
 
@@ -29,5 +31,12 @@ bool is_unlocked();
 // Copies of a record's JSON object form with the entity type's protected fields transformed.
 Json encrypt_entity_fields(std::string_view entity_type, const Json& record);
 Json decrypt_entity_fields(std::string_view entity_type, const Json& record);
+
+// Refuses to store personal data in the clear: fails when a passphrase is set but no data key
+// is held and `record` carries a non-empty protected field of `entity_type` (or, for
+// entity_type "trust_tax_id", any value). Record writers call it, on their locked connection,
+// before encrypt_entity_fields.
+Status ensure_protected_write_allowed(sqlite::Connection& conn, std::string_view entity_type,
+                                      const Json& record);
 
 }  // namespace vellacorde::encryption
