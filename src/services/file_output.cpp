@@ -1,0 +1,113 @@
+#include "services/file_output.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace vellacorde::services {
+namespace {
+
+std::string os_error_text(int code) {
+  return std::system_category().message(code);
+}
+
+// Closes and removes the temporary file unless it was handed over to the
+// target.
+struct TempFile {
+  std::string path;
+  int fd = -1;
+  bool keep = false;
+  ~TempFile() {
+    if (fd >= 0)
+      ::close(fd);
+    if (!keep && !path.empty())
+      ::unlink(path.c_str());
+  }
+};
+
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return fail(os_error_text(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+} // namespace
+
+Status write_file_atomic(const std::string &path, std::string_view bytes) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  fs::path folder = target.parent_path();
+  if (folder.empty())
+    folder = ".";
+  // Shortened so a long target name cannot push the temporary name past the
+  // name limit.
+  const std::string base = target.filename().string().substr(0, 96);
+
+  // A name of our own in the same folder, so the final rename stays on one file
+  // system.
+  static std::atomic<unsigned> counter{0};
+  const auto stamp =
+      std::chrono::steady_clock::now().time_since_epoch().count();
+  TempFile temp;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name =
+        fmt::format(".{}.{}-{}-{}.tmp", base, static_cast<long>(::getpid()),
+                    stamp, counter.fetch_add(1));
+    std::string candidate = (folder / name).string();
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    0666);
+    if (fd >= 0) {
+      temp.path = std::move(candidate);
+      temp.fd = fd;
+      break;
+    }
+    if (errno != EEXIST)
+      return fail(os_error_text(errno));
+  }
+  if (temp.fd < 0)
+    return fail(os_error_text(EEXIST));
+
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (::fchmod(temp.fd, existing.st_mode & 07777) != 0)
+      return fail(os_error_text(errno));
+  }
+
+  if (auto written = write_all(temp.fd, bytes); !written)
+    return written;
+  if (::fsync(temp.fd) != 0)
+    return fail(os_error_text(errno));
+  int fd = temp.fd;
+  temp.fd = -1;
+  if (::close(fd) != 0)
+    return fail(os_error_text(errno));
+  if (::rename(temp.path.c_str(), path.c_str()) != 0)
+    return fail(os_error_text(errno));
+  temp.keep = true;
+
+  // Make the rename itself durable; the file is already complete, so a failure
+  // here is not reported as a failed write.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+} // namespace vellacorde::services

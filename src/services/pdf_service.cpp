@@ -1,0 +1,361 @@
+#include "services/pdf_service.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "services/file_output.hpp"
+#include "services/text_layout.hpp"
+#include "support/time.hpp"
+
+namespace vellacorde::services {
+
+namespace pdf_service {
+
+const std::string kRule = [] {
+  std::string rule;
+  for (int i = 0; i < 40; ++i)
+    rule += "\xE2\x94\x80";
+  return rule;
+}();
+
+const std::string kCertificateConfirmation =
+    "The undersigned certifies that the Trust is in full force and has not "
+    "been revoked, "
+    "modified, or amended in any manner that would cause the representations "
+    "in this "
+    "Certificate to be incorrect.";
+
+namespace {
+constexpr std::array<std::string_view, 5> kScheduleTitles = {
+    "SCHEDULE A - REAL PROPERTY", "SCHEDULE B - FINANCIAL ACCOUNTS",
+    "SCHEDULE C - PERSONAL PROPERTY", "SCHEDULE D - BUSINESS INTERESTS",
+    "SCHEDULE E - OTHER ASSETS"};
+
+std::size_t schedule_index(std::string_view type) {
+  if (type == "real_estate")
+    return 0;
+  if (type == "bank_account" || type == "investment" || type == "insurance")
+    return 1;
+  if (type == "personal_property" || type == "vehicle")
+    return 2;
+  if (type == "business_interest")
+    return 3;
+  return 4;
+}
+} // namespace
+
+std::string_view schedule_title(std::string_view asset_type) {
+  return kScheduleTitles[schedule_index(asset_type)];
+}
+
+std::vector<std::pair<std::string_view, std::vector<const Asset *>>>
+group_by_schedule(const std::vector<Asset> &assets) {
+  std::array<std::vector<const Asset *>, kScheduleTitles.size()> buckets;
+  for (const auto &asset : assets)
+    buckets[schedule_index(asset.asset_type)].push_back(&asset);
+  std::vector<std::pair<std::string_view, std::vector<const Asset *>>> groups;
+  for (std::size_t i = 0; i < buckets.size(); ++i) {
+    if (!buckets[i].empty())
+      groups.emplace_back(kScheduleTitles[i], std::move(buckets[i]));
+  }
+  return groups;
+}
+
+std::string asset_line(const Asset &asset) {
+  std::string value_text =
+      asset.value ? fmt::format(" - ${:.2f}", *asset.value / 100.0) : "";
+  return fmt::format("{} {}", asset.name, value_text);
+}
+
+std::string document_line(const Document &document) {
+  return fmt::format("{} ({})", document.name, document.doc_type);
+}
+
+} // namespace pdf_service
+
+namespace {
+
+constexpr double kLetterWidthMm = 215.9;
+constexpr double kLetterHeightMm = 279.4;
+
+// The writer plus the two fonts and the current layer, so layout steps read as
+// one line each.
+struct Pen {
+  PdfWriter &writer;
+  PdfLayerId layer;
+  PdfFontId regular;
+  PdfFontId bold;
+
+  void regular_text(std::string_view text, double size, double x,
+                    double y) const {
+    writer.use_text(layer, regular, size, x, y, text);
+  }
+  void bold_text(std::string_view text, double size, double x, double y) const {
+    writer.use_text(layer, bold, size, x, y, text);
+  }
+  void new_page(std::string_view layer_name) {
+    layer = writer.add_page(kLetterWidthMm, kLetterHeightMm, layer_name);
+  }
+};
+
+Result<Pen> start_document(PdfWriter &writer, std::string_view title,
+                           std::string_view first_layer) {
+  PdfLayerId layer = writer.create_document(title, kLetterWidthMm,
+                                            kLetterHeightMm, first_layer);
+  auto regular = writer.add_builtin_font("Helvetica");
+  if (!regular)
+    return fail(regular.error());
+  auto bold = writer.add_builtin_font("Helvetica-Bold");
+  if (!bold)
+    return fail(bold.error());
+  return Pen{writer, layer, *regular, *bold};
+}
+
+Result<std::string> save_to(PdfWriter &writer, const std::string &output_path) {
+  auto bytes = writer.save();
+  if (!bytes)
+    return fail(bytes.error());
+  if (auto written = write_file_atomic(output_path, *bytes); !written) {
+    return fail(written.error());
+  }
+  return output_path;
+}
+
+} // namespace
+
+Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input,
+                                    PdfWriter &writer) {
+  auto started = start_document(
+      writer, fmt::format("{} - Trust Agreement", input.trust_name), "Page 1");
+  if (!started)
+    return fail(started.error());
+  Pen pen = *started;
+  int page_count = 1;
+  float y = 260;
+  auto new_page = [&] {
+    pen.new_page(fmt::format("Page {}", page_count + 1));
+    ++page_count;
+    y = 260;
+  };
+
+  pen.bold_text(input.trust_name, 18, 20, 260);
+  pen.bold_text("TRUST AGREEMENT", 14, 20, 252);
+  pen.regular_text(fmt::format("A {} Trust governed by the laws of {}",
+                               input.trust_type, input.state),
+                   10, 20, 246);
+  float rule_y = 242;
+  if (!input.effective_date.empty()) {
+    pen.regular_text(fmt::format("Effective Date: {}", input.effective_date),
+                     10, 20, 242);
+    rule_y = 234;
+  }
+  pen.regular_text(pdf_service::kRule, 10, 20, rule_y);
+  y = rule_y - 10;
+
+  for (std::string_view line : text::split_lines(input.terms)) {
+    if (text::is_blank(line)) {
+      y -= 5;
+      continue;
+    }
+    if (y < 30)
+      new_page();
+    if (text::is_heading(line)) {
+      pen.bold_text(line, 12, 20, y);
+      y -= 6;
+      continue;
+    }
+    for (const auto &wrapped : text::wrap_words(line, 80)) {
+      if (y < 30)
+        new_page();
+      pen.regular_text(wrapped, 10, 20, y);
+      y -= 5;
+    }
+  }
+
+  if (input.include_assets && !input.assets.empty()) {
+    y -= 15;
+    if (y < 40)
+      new_page();
+    pen.regular_text(pdf_service::kRule, 10, 20, y);
+    y -= 10;
+    for (const auto &[title, assets] :
+         pdf_service::group_by_schedule(input.assets)) {
+      if (y < 50)
+        new_page();
+      pen.bold_text(title, 12, 20, y);
+      y -= 5;
+      for (const auto *asset : assets) {
+        if (y < 40)
+          new_page();
+        pen.regular_text(pdf_service::asset_line(*asset), 10, 25, y);
+        y -= 3;
+        // No page check before the detail lines: they stay on the asset's page.
+        if (asset->institution && !asset->institution->empty()) {
+          pen.regular_text(
+              fmt::format("    Institution: {}", *asset->institution), 9, 25,
+              y);
+          y -= 3;
+        }
+        if (!asset->account_number.empty()) {
+          pen.regular_text(
+              fmt::format("    Account: {}", asset->account_number), 9, 25, y);
+          y -= 3;
+        }
+        y -= 2;
+      }
+      y -= 5;
+    }
+  }
+
+  if (input.include_documents && !input.documents.empty()) {
+    y -= 15;
+    if (y < 40)
+      new_page();
+    pen.regular_text(pdf_service::kRule, 10, 20, y);
+    pen.bold_text("EXHIBIT - TRUST DOCUMENTS", 12, 20, y - 10);
+    y -= 15;
+    for (const auto &document : input.documents) {
+      if (y < 40)
+        new_page();
+      pen.regular_text(pdf_service::document_line(document), 10, 25, y);
+      y -= 3;
+    }
+  }
+
+  pen.regular_text(
+      fmt::format("Generated by Vellacorde - {}", timeutil::today_ymd()), 8, 20,
+      15);
+  pen.regular_text(fmt::format("Page {} of {}", page_count, page_count), 8, 170,
+                   15);
+  return {};
+}
+
+Status
+PdfService::layout_certificate_pdf(const pdf_service::CertificateInput &input,
+                                   PdfWriter &writer) {
+  auto started = start_document(
+      writer, fmt::format("{} - Certificate of Trust", input.trust_name),
+      "Layer 1");
+  if (!started)
+    return fail(started.error());
+  Pen pen = *started;
+
+  pen.bold_text("CERTIFICATE OF TRUST", 16, 55, 260);
+  pen.bold_text("1. TRUST NAME AND DATE", 11, 20, 248);
+  pen.regular_text(
+      fmt::format(
+          "{} (the \"Trust\") was established on {} under the laws of {}.",
+          input.trust_name, input.date, input.state),
+      10, 20, 242);
+  pen.bold_text("2. SETTLOR/GRANTOR", 11, 20, 232);
+  pen.regular_text(
+      input.grantor_address.empty()
+          ? input.grantor_name
+          : fmt::format("{}, {}", input.grantor_name, input.grantor_address),
+      10, 20, 226);
+  pen.bold_text("3. CURRENTLY ACTING TRUSTEE(S)", 11, 20, 216);
+  pen.regular_text(
+      input.trustee_address.empty()
+          ? input.trustee_name
+          : fmt::format("{} - {}", input.trustee_name, input.trustee_address),
+      10, 20, 210);
+  pen.regular_text(fmt::format("Successor Trustee: {}", input.successor), 10,
+                   20, 202);
+  pen.bold_text("4. REVOCABILITY", 11, 20, 192);
+  pen.regular_text(fmt::format("This is a {} trust.", input.revocability), 10,
+                   20, 186);
+  pen.regular_text(fmt::format("Person(s) holding power to revoke: {}",
+                               input.revoke_power_holders),
+                   10, 20, 180);
+  pen.bold_text("5. TRUSTEE POWERS (relevant to this transaction)", 11, 20,
+                170);
+
+  float y = 164;
+  for (const auto &line : text::wrap_words_eager(input.powers, 55)) {
+    pen.regular_text(line, 10, 23, y);
+    y -= 5;
+  }
+  y -= 8;
+
+  pen.bold_text("6. CO-TRUSTEE AUTHORITY", 11, 20, y);
+  y -= 6;
+  pen.regular_text(input.co_trustee_authority, 10, 20, y);
+  y -= 10;
+  pen.bold_text("7. TAX IDENTIFICATION NUMBER", 11, 20, y);
+  y -= 6;
+  pen.regular_text(input.tax_id, 10, 20, y);
+  y -= 10;
+  pen.bold_text("8. MANNER OF TAKING TITLE", 11, 20, y);
+  y -= 6;
+  pen.regular_text(input.title_manner, 10, 20, y);
+  y -= 10;
+  pen.bold_text("9. CONFIRMATION", 11, 20, y);
+  y -= 6;
+
+  for (const auto &line :
+       text::wrap_words_eager(pdf_service::kCertificateConfirmation, 55)) {
+    pen.regular_text(line, 9, 20, y);
+    y -= 4;
+  }
+  y -= 8;
+
+  if (y < 80) {
+    pen.new_page("Page 2");
+    y = 260;
+  }
+  pen.bold_text("10. TRUST DETAILS", 11, 20, y);
+  y -= 6;
+  pen.regular_text(fmt::format("Trust ID: {}", input.trust_id), 9, 20, y);
+  y -= 5;
+  pen.regular_text(fmt::format("Date Issued: {}", timeutil::today_ymd()), 9, 20,
+                   y);
+  y -= 15;
+
+  if (y < 80) {
+    pen.new_page("Page 3");
+    y = 260;
+  }
+  pen.bold_text("11. NOTARY ACKNOWLEDGMENT", 11, 20, y);
+  y -= 8;
+  pen.regular_text("State of _______, County of _______", 9, 20, y);
+  y -= 5;
+  pen.regular_text(
+      "Subscribed and sworn to before me this ___ day of __________, 20__", 9,
+      20, y);
+  y -= 8;
+  pen.regular_text("Notary Public: ________________________", 9, 20, y);
+  y -= 5;
+  pen.regular_text("My Commission Expires: ________________", 9, 20, y);
+  y -= 12;
+
+  if (y < 30) {
+    pen.new_page("Page 4");
+    y = 260;
+  }
+  pen.regular_text("Trustee Signature: _____________________  Date: _______",
+                   10, 20, y);
+  pen.regular_text("Printed Name: __________________________", 10, 20, y - 6);
+  return {};
+}
+
+Result<std::string>
+PdfService::generate_terms_pdf(const pdf_service::TermsInput &input,
+                               const std::string &output_path) {
+  PdfWriter writer = make_qpdf_writer();
+  if (auto laid_out = layout_terms_pdf(input, writer); !laid_out)
+    return fail(laid_out.error());
+  return save_to(writer, output_path);
+}
+
+Result<std::string>
+PdfService::generate_certificate_pdf(const pdf_service::CertificateInput &input,
+                                     const std::string &output_path) {
+  PdfWriter writer = make_qpdf_writer();
+  if (auto laid_out = layout_certificate_pdf(input, writer); !laid_out) {
+    return fail(laid_out.error());
+  }
+  return save_to(writer, output_path);
+}
+
+} // namespace vellacorde::services

@@ -1,0 +1,162 @@
+#include "services/text_layout.hpp"
+
+#include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+
+namespace vellacorde::services::text {
+namespace {
+
+// Byte length of the white-space character at `i`, or 0 when none starts there.
+std::size_t white_space_at(std::string_view s, std::size_t i) {
+  int32_t pos = static_cast<int32_t>(i);
+  UChar32 c = 0;
+  U8_NEXT(s.data(), pos, static_cast<int32_t>(s.size()), c);
+  if (c >= 0 && u_isUWhiteSpace(c))
+    return static_cast<std::size_t>(pos) - i;
+  return 0;
+}
+
+// Byte length of the character (or ill-formed byte run) at `i`.
+std::size_t char_length_at(std::string_view s, std::size_t i) {
+  int32_t pos = static_cast<int32_t>(i);
+  UChar32 c = 0;
+  U8_NEXT(s.data(), pos, static_cast<int32_t>(s.size()), c);
+  (void)c;
+  return static_cast<std::size_t>(pos) - i;
+}
+
+struct CaseMapCloser {
+  void operator()(UCaseMap *map) const { ucasemap_close(map); }
+};
+
+} // namespace
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool is_blank(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t n = white_space_at(text, i);
+    if (n == 0)
+      return false;
+    i += n;
+  }
+  return true;
+}
+
+std::vector<std::string_view> split_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  std::size_t word_start = std::string_view::npos;
+  while (i < text.size()) {
+    std::size_t ws = white_space_at(text, i);
+    if (ws > 0) {
+      if (word_start != std::string_view::npos) {
+        words.push_back(text.substr(word_start, i - word_start));
+        word_start = std::string_view::npos;
+      }
+      i += ws;
+    } else {
+      if (word_start == std::string_view::npos)
+        word_start = i;
+      i += char_length_at(text, i);
+    }
+  }
+  if (word_start != std::string_view::npos)
+    words.push_back(text.substr(word_start));
+  return words;
+}
+
+std::string to_upper(std::string_view text) {
+  if (text.empty())
+    return {};
+  UErrorCode status = U_ZERO_ERROR;
+  // The root locale: upper-casing must not follow the user's language (no
+  // Turkish dotted I).
+  std::unique_ptr<UCaseMap, CaseMapCloser> map(ucasemap_open("", 0, &status));
+  if (U_FAILURE(status))
+    return std::string(text);
+  std::string out(text.size() + 16, '\0');
+  auto run = [&] {
+    status = U_ZERO_ERROR;
+    return ucasemap_utf8ToUpper(map.get(), out.data(),
+                                static_cast<int32_t>(out.size()), text.data(),
+                                static_cast<int32_t>(text.size()), &status);
+  };
+  int32_t length = run();
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    out.assign(static_cast<std::size_t>(length) + 1, '\0');
+    length = run();
+  }
+  if (U_FAILURE(status))
+    return std::string(text);
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+bool is_heading(std::string_view line) {
+  if (to_upper(line) != line)
+    return false;
+  return line.size() < 50 || (!line.empty() && line.back() == ':');
+}
+
+std::vector<std::string> wrap_words(std::string_view paragraph,
+                                    std::size_t limit) {
+  std::vector<std::string> lines;
+  std::string current;
+  for (std::string_view word : split_words(paragraph)) {
+    if (current.size() + word.size() + 1 <= limit) {
+      if (!current.empty())
+        current += ' ';
+      current += word;
+    } else if (!current.empty()) {
+      lines.push_back(std::move(current));
+      current.assign(word);
+    } else {
+      lines.emplace_back(word);
+    }
+  }
+  if (!current.empty())
+    lines.push_back(std::move(current));
+  return lines;
+}
+
+std::vector<std::string> wrap_words_eager(std::string_view paragraph,
+                                          std::size_t limit) {
+  std::vector<std::string> lines;
+  std::string current;
+  for (std::string_view word : split_words(paragraph)) {
+    if (current.size() + word.size() + 1 <= limit) {
+      if (!current.empty())
+        current += ' ';
+      current += word;
+    } else {
+      lines.push_back(std::move(current));
+      current.assign(word);
+    }
+  }
+  if (!current.empty())
+    lines.push_back(std::move(current));
+  return lines;
+}
+
+} // namespace vellacorde::services::text

@@ -1,0 +1,44 @@
+#pragma once
+// Text rules shared by the document layouts: lines of the terms, Unicode white
+// space, the upper-case heading test and the byte-width word wrap. Lengths are
+// UTF-8 bytes.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellacorde::services::text {
+
+// Cuts at each line feed; a carriage return right before a line feed goes with
+// it, and a final line feed starts no further line (so the empty text has no
+// lines).
+std::vector<std::string_view> split_lines(std::string_view text);
+
+// True when the text is empty or holds only Unicode white space.
+bool is_blank(std::string_view text);
+
+// The words between runs of Unicode white space; leading and trailing runs give
+// no word.
+std::vector<std::string_view> split_words(std::string_view text);
+
+// Full Unicode upper-casing, independent of any locale. Ill-formed bytes stay
+// as they are.
+std::string to_upper(std::string_view text);
+
+// A heading equals its own upper-case form and is shorter than 50 bytes or ends
+// with ":".
+bool is_heading(std::string_view line);
+
+// Word wrap of the terms body: words are joined by single spaces while the line
+// plus the word plus one stays within `limit`; a word that does not fit on an
+// empty line stands alone.
+std::vector<std::string> wrap_words(std::string_view paragraph,
+                                    std::size_t limit);
+
+// The certificate's variant: the current line is emitted whenever the next word
+// does not fit, even while it is still empty, so an overlong first word follows
+// an empty line.
+std::vector<std::string> wrap_words_eager(std::string_view paragraph,
+                                          std::size_t limit);
+
+} // namespace vellacorde::services::text
