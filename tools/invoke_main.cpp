@@ -13,10 +13,11 @@
 
 using namespace vellacorde;
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   std::string data_dir;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--data-dir") == 0 && i + 1 < argc) data_dir = argv[++i];
+    if (std::strcmp(argv[i], "--data-dir") == 0 && i + 1 < argc)
+      data_dir = argv[++i];
   }
   if (data_dir.empty()) {
     std::fprintf(stderr, "usage: vellacorde-invoke --data-dir DIR\n");
@@ -24,11 +25,13 @@ int main(int argc, char** argv) {
   }
   log::init_from_env();
   auto database = lib::run_setup([&]() -> Result<std::filesystem::path> { return data_dir; });
-  if (!database) return 101;
+  if (!database)
+    return 101;
 
   std::string line;
   while (std::getline(std::cin, line)) {
-    if (line.empty()) continue;
+    if (line.empty())
+      continue;
     Json request = Json::parse(line, nullptr, false);
     std::string reply;
     if (request.is_discarded() || !request.is_object() || !request.contains("cmd") ||
@@ -36,7 +39,8 @@ int main(int argc, char** argv) {
       reply = compact(Json{{"err", "request must be a JSON object with a string \"cmd\""}});
     } else {
       Json args = request.contains("args") ? request["args"] : Json::object();
-      auto result = lib::dispatch_or_reject(database->get(), request["cmd"].get<std::string>(), args);
+      auto result =
+          lib::dispatch_or_reject(database->get(), request["cmd"].get<std::string>(), args);
       // The reply text is embedded as written, so its key order survives.
       reply = result ? "{\"ok\":" + *result + "}" : compact(Json{{"err", result.error()}});
     }

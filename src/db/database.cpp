@@ -10,12 +10,12 @@
 namespace vellacorde::db {
 namespace {
 
-bool is_duplicate_column(const std::string& error) {
+bool is_duplicate_column(const std::string &error) {
   return error.rfind("duplicate column name", 0) == 0;
 }
 
 // Runs one migration statement; a column that already exists counts as done.
-bool run_migration_statement(sqlite::Connection& conn, std::string_view sql, bool batch) {
+bool run_migration_statement(sqlite::Connection &conn, std::string_view sql, bool batch) {
   auto done = batch ? conn.exec(sql) : conn.execute(sql);
   return done || is_duplicate_column(done.error());
 }
@@ -23,20 +23,20 @@ bool run_migration_statement(sqlite::Connection& conn, std::string_view sql, boo
 struct Migration {
   int version;
   std::string_view description;
-  bool (*apply)(sqlite::Connection&);
+  bool (*apply)(sqlite::Connection &);
 };
 
-bool apply_none(sqlite::Connection&) { return true; }
+bool apply_none(sqlite::Connection &) { return true; }
 
-bool apply_3(sqlite::Connection& conn) {
+bool apply_3(sqlite::Connection &conn) {
   bool ok = true;
-  for (const auto& statement : migration3_statements()) {
+  for (const auto &statement : migration3_statements()) {
     ok = run_migration_statement(conn, statement, false) && ok;
   }
   return ok;
 }
 
-bool apply_4(sqlite::Connection& conn) {
+bool apply_4(sqlite::Connection &conn) {
   bool ok = true;
   for (std::string_view column : {"address", "city", "state", "zip"}) {
     std::string sql = "ALTER TABLE assets ADD COLUMN " + std::string(column) + " TEXT";
@@ -45,27 +45,27 @@ bool apply_4(sqlite::Connection& conn) {
   return ok;
 }
 
-bool apply_5(sqlite::Connection& conn) {
+bool apply_5(sqlite::Connection &conn) {
   return run_migration_statement(
       conn, "ALTER TABLE trusts ADD COLUMN terms_notarized INTEGER NOT NULL DEFAULT 0", false);
 }
 
-bool apply_6(sqlite::Connection& conn) {
+bool apply_6(sqlite::Connection &conn) {
   return run_migration_statement(conn, kMigration6Script, true);
 }
 
-bool apply_7(sqlite::Connection& conn) {
+bool apply_7(sqlite::Connection &conn) {
   return run_migration_statement(conn, migration7_sql(), false);
 }
 
-bool apply_8(sqlite::Connection& conn) {
+bool apply_8(sqlite::Connection &conn) {
   return run_migration_statement(
       conn,
       "ALTER TABLE amendment_clauses ADD COLUMN is_included_in_terms INTEGER NOT NULL DEFAULT 0",
       false);
 }
 
-bool apply_9(sqlite::Connection& conn) {
+bool apply_9(sqlite::Connection &conn) {
   return run_migration_statement(conn, migration9_sql(), false);
 }
 
@@ -81,74 +81,86 @@ constexpr Migration kMigrations[] = {
     {9, "Add missing asset assignment templates for insurance and other/custom assets", apply_9},
 };
 
-std::int64_t read_single_int(sqlite::Connection& conn, std::string_view sql, bool& ok) {
+std::int64_t read_single_int(sqlite::Connection &conn, std::string_view sql, bool &ok) {
   ok = false;
   auto statement = conn.prepare(sql);
-  if (!statement) return 0;
-  auto value = sqlite::query_one(*statement, [](sqlite::Statement& s) { return s.int32(0); });
-  if (!value) return 0;
+  if (!statement)
+    return 0;
+  auto value = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int32(0); });
+  if (!value)
+    return 0;
   ok = true;
   return *value;
 }
 
-void seed_when_empty(sqlite::Connection& conn) {
+void seed_when_empty(sqlite::Connection &conn) {
   bool ok = false;
   auto count = read_single_int(conn, "SELECT COUNT(*) FROM templates", ok);
-  if (!ok || count == 0) (void)conn.execute(seed_templates_sql());
+  if (!ok || count == 0)
+    (void)conn.execute(seed_templates_sql());
 }
 
 // Versions recorded in schema_version; empty when the table cannot be read.
-std::set<std::int64_t> recorded_versions(sqlite::Connection& conn) {
+std::set<std::int64_t> recorded_versions(sqlite::Connection &conn) {
   std::set<std::int64_t> versions;
   auto statement = conn.prepare("SELECT version FROM schema_version");
-  if (!statement) return versions;
+  if (!statement)
+    return versions;
   while (true) {
     auto row = statement->step();
-    if (!row || !*row) break;
-    if (auto v = statement->int64(0)) versions.insert(*v);
+    if (!row || !*row)
+      break;
+    if (auto v = statement->int64(0))
+      versions.insert(*v);
   }
   return versions;
 }
 
-void apply_migrations(sqlite::Connection& conn) {
+void apply_migrations(sqlite::Connection &conn) {
   // A migration runs unless its own row exists, so one that failed on an earlier start (and
   // was therefore not recorded) is tried again even when later ones succeeded.
   auto recorded = recorded_versions(conn);
-  for (const auto& migration : kMigrations) {
-    if (recorded.count(migration.version) != 0) continue;
-    if (!migration.apply(conn)) continue;
-    auto record = conn.prepare(
-        "INSERT OR REPLACE INTO schema_version (version, applied_at, description) "
-        "VALUES (?, ?, ?)");
-    if (!record) continue;
+  for (const auto &migration : kMigrations) {
+    if (recorded.count(migration.version) != 0)
+      continue;
+    if (!migration.apply(conn))
+      continue;
+    auto record =
+        conn.prepare("INSERT OR REPLACE INTO schema_version (version, applied_at, description) "
+                     "VALUES (?, ?, ?)");
+    if (!record)
+      continue;
     record->bind_all(static_cast<std::int64_t>(migration.version), timeutil::now_rfc3339(),
                      migration.description);
     (void)record->run();
   }
 }
 
-}  // namespace
+} // namespace
 
-Result<std::unique_ptr<Database>> Database::open(const std::string& path) {
+Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
   if (path.find('\0') != std::string::npos) {
-    return fail("nul byte found in provided data at position: " +
-                std::to_string(path.find('\0')));
+    return fail("nul byte found in provided data at position: " + std::to_string(path.find('\0')));
   }
   auto conn = sqlite::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                  SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
-  if (!conn) return fail(conn.error());
+  if (!conn)
+    return fail(conn.error());
   sqlite3_extended_result_codes(conn->raw(), 1);
   sqlite3_busy_timeout(conn->raw(), 5000);
   // This SQLite build may default foreign keys off; they must hold for every statement.
-  if (auto fk = conn->exec("PRAGMA foreign_keys = ON"); !fk) return fail(fk.error());
+  if (auto fk = conn->exec("PRAGMA foreign_keys = ON"); !fk)
+    return fail(fk.error());
 
   auto database = std::make_unique<Database>();
   database->conn = std::move(*conn);
   {
     std::lock_guard<std::mutex> guard(database->mutex);
-    auto& c = database->conn;
-    if (auto created = c.exec(kSchemaScript); !created) return fail(created.error());
-    for (auto addition : kTolerantColumnAdditions) (void)c.execute(addition);
+    auto &c = database->conn;
+    if (auto created = c.exec(kSchemaScript); !created)
+      return fail(created.error());
+    for (auto addition : kTolerantColumnAdditions)
+      (void)c.execute(addition);
     seed_when_empty(c);
     apply_migrations(c);
   }
@@ -162,10 +174,11 @@ Lock::~Lock() {
   }
 }
 
-Result<Lock> lock(Database& db) {
+Result<Lock> lock(Database &db) {
   std::unique_lock<std::mutex> guard(db.mutex);
-  if (db.poisoned) return fail(kPoisoned);
+  if (db.poisoned)
+    return fail(kPoisoned);
   return Lock(db, std::move(guard));
 }
 
-}  // namespace vellacorde::db
+} // namespace vellacorde::db

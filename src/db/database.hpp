@@ -11,7 +11,7 @@
 
 namespace vellacorde::db {
 
-inline constexpr const char* kPoisoned = "poisoned lock: another task failed inside";
+inline constexpr const char *kPoisoned = "poisoned lock: another task failed inside";
 
 struct Database {
   sqlite::Connection conn;
@@ -21,29 +21,29 @@ struct Database {
 
   // Opens or creates the file and brings it to the current schema (tables, column
   // additions, seed templates, migrations). The error is the database's own text.
-  static Result<std::unique_ptr<Database>> open(const std::string& path);
+  static Result<std::unique_ptr<Database>> open(const std::string &path);
 };
 
 // Exclusive use of the connection for as long as it lives.
 class Lock {
- public:
-  Lock(Lock&& other) noexcept = default;
-  Lock& operator=(Lock&&) = delete;
-  Lock(const Lock&) = delete;
+public:
+  Lock(Lock &&other) noexcept = default;
+  Lock &operator=(Lock &&) = delete;
+  Lock(const Lock &) = delete;
   ~Lock();
-  sqlite::Connection& conn() { return db_->conn; }
-  sqlite::Connection* operator->() { return &db_->conn; }
+  sqlite::Connection &conn() { return db_->conn; }
+  sqlite::Connection *operator->() { return &db_->conn; }
 
- private:
-  friend Result<Lock> lock(Database& db);
-  Lock(Database& db, std::unique_lock<std::mutex> guard)
+private:
+  friend Result<Lock> lock(Database &db);
+  Lock(Database &db, std::unique_lock<std::mutex> guard)
       : db_(&db), guard_(std::move(guard)), exceptions_(std::uncaught_exceptions()) {}
-  Database* db_;
+  Database *db_;
   std::unique_lock<std::mutex> guard_;
   int exceptions_;
 };
 
 // Takes the connection lock; fails with kPoisoned after a command died holding it.
-Result<Lock> lock(Database& db);
+Result<Lock> lock(Database &db);
 
-}  // namespace vellacorde::db
+} // namespace vellacorde::db

@@ -5,10 +5,10 @@ namespace vellacorde::lib {
 
 std::string ping() { return "pong"; }
 
-void add_core_handlers(HandlerMap& map) {
-  map["ping"] = [](db::Database*, const Args&) -> Result<std::string> {
+void add_core_handlers(HandlerMap &map) {
+  map["ping"] = [](db::Database *, const Args &) -> Result<std::string> {
     return reply_text(ping());
   };
 }
 
-}  // namespace vellacorde::lib
+} // namespace vellacorde::lib

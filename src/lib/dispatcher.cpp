@@ -10,36 +10,46 @@ namespace vellacorde::lib {
 namespace {
 
 // The reader's description of a value found where another kind was expected.
-std::string describe(const Json& value) {
+std::string describe(const Json &value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
-    case Json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
-    case Json::value_t::number_unsigned:
-      return fmt::format("integer `{}`", value.get<std::uint64_t>());
-    case Json::value_t::number_float: return fmt::format("floating point `{}`", value.dump());
-    case Json::value_t::string: return fmt::format("string {}", value.dump());
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
+  case Json::value_t::null:
+    return "null";
+  case Json::value_t::boolean:
+    return fmt::format("boolean `{}`", value.get<bool>());
+  case Json::value_t::number_integer:
+    return fmt::format("integer `{}`", value.get<std::int64_t>());
+  case Json::value_t::number_unsigned:
+    return fmt::format("integer `{}`", value.get<std::uint64_t>());
+  case Json::value_t::number_float:
+    return fmt::format("floating point `{}`", value.dump());
+  case Json::value_t::string:
+    return fmt::format("string {}", value.dump());
+  case Json::value_t::array:
+    return "sequence";
+  case Json::value_t::object:
+    return "map";
+  default:
+    return "value";
   }
 }
 
-std::string mismatch(const Json& value, std::string_view expected) {
+std::string mismatch(const Json &value, std::string_view expected) {
   return fmt::format("invalid type: {}, expected {}", describe(value), expected);
 }
 
-Result<ArgValue> read_text(const Json& v) {
-  if (!v.is_string()) return fail(mismatch(v, "a string"));
+Result<ArgValue> read_text(const Json &v) {
+  if (!v.is_string())
+    return fail(mismatch(v, "a string"));
   return ArgValue(v.get<std::string>());
 }
 
-Result<ArgValue> read_bool(const Json& v) {
-  if (!v.is_boolean()) return fail(mismatch(v, "a boolean"));
+Result<ArgValue> read_bool(const Json &v) {
+  if (!v.is_boolean())
+    return fail(mismatch(v, "a boolean"));
   return ArgValue(v.get<bool>());
 }
 
-Result<ArgValue> read_u32(const Json& v) {
+Result<ArgValue> read_u32(const Json &v) {
   // Only a number written as an integer counts: 5.0 and 5e0 parse as floats.
   if (v.is_number_unsigned()) {
     auto n = v.get<std::uint64_t>();
@@ -54,12 +64,14 @@ Result<ArgValue> read_u32(const Json& v) {
   return fail(mismatch(v, "u32"));
 }
 
-Result<ArgValue> read_text_list(const Json& v) {
-  if (!v.is_array()) return fail(mismatch(v, "a sequence"));
+Result<ArgValue> read_text_list(const Json &v) {
+  if (!v.is_array())
+    return fail(mismatch(v, "a sequence"));
   std::vector<std::string> texts;
   texts.reserve(v.size());
-  for (const auto& element : v) {
-    if (!element.is_string()) return fail(mismatch(element, "a string"));
+  for (const auto &element : v) {
+    if (!element.is_string())
+      return fail(mismatch(element, "a string"));
     texts.push_back(element.get<std::string>());
   }
   return ArgValue(std::move(texts));
@@ -70,22 +82,27 @@ bool is_optional(ArgType type) {
          type == ArgType::optional_u32 || type == ArgType::optional_text_list;
 }
 
-Result<ArgValue> read_present(ArgType type, const Json& v) {
+Result<ArgValue> read_present(ArgType type, const Json &v) {
   switch (type) {
-    case ArgType::text:
-    case ArgType::optional_text: return read_text(v);
-    case ArgType::boolean:
-    case ArgType::optional_boolean: return read_bool(v);
-    case ArgType::u32:
-    case ArgType::optional_u32: return read_u32(v);
-    case ArgType::text_list:
-    case ArgType::optional_text_list: return read_text_list(v);
-    case ArgType::json: return ArgValue(v);
+  case ArgType::text:
+  case ArgType::optional_text:
+    return read_text(v);
+  case ArgType::boolean:
+  case ArgType::optional_boolean:
+    return read_bool(v);
+  case ArgType::u32:
+  case ArgType::optional_u32:
+    return read_u32(v);
+  case ArgType::text_list:
+  case ArgType::optional_text_list:
+    return read_text_list(v);
+  case ArgType::json:
+    return ArgValue(v);
   }
   return fail("unknown argument type");
 }
 
-const HandlerMap& handlers() {
+const HandlerMap &handlers() {
   static const HandlerMap map = [] {
     HandlerMap m;
     add_core_handlers(m);
@@ -107,43 +124,50 @@ const HandlerMap& handlers() {
   return map;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> Args::optional_text(std::size_t i) const {
-  if (const auto* s = std::get_if<std::string>(&values.at(i))) return *s;
+  if (const auto *s = std::get_if<std::string>(&values.at(i)))
+    return *s;
   return std::nullopt;
 }
 std::optional<bool> Args::optional_boolean(std::size_t i) const {
-  if (const auto* b = std::get_if<bool>(&values.at(i))) return *b;
+  if (const auto *b = std::get_if<bool>(&values.at(i)))
+    return *b;
   return std::nullopt;
 }
 std::optional<std::uint32_t> Args::optional_u32(std::size_t i) const {
-  if (const auto* n = std::get_if<std::uint32_t>(&values.at(i))) return *n;
+  if (const auto *n = std::get_if<std::uint32_t>(&values.at(i)))
+    return *n;
   return std::nullopt;
 }
 std::optional<std::vector<std::string>> Args::optional_text_list(std::size_t i) const {
-  if (const auto* l = std::get_if<std::vector<std::string>>(&values.at(i))) return *l;
+  if (const auto *l = std::get_if<std::vector<std::string>>(&values.at(i)))
+    return *l;
   return std::nullopt;
 }
 
-const CommandSpec* find_command(std::string_view name) {
-  for (const auto& spec : command_table()) {
-    if (spec.name == name) return &spec;
+const CommandSpec *find_command(std::string_view name) {
+  for (const auto &spec : command_table()) {
+    if (spec.name == name)
+      return &spec;
   }
   return nullptr;
 }
 
-Result<Args> read_args(const CommandSpec& spec, const Json& args) {
+Result<Args> read_args(const CommandSpec &spec, const Json &args) {
   Args out;
   out.values.reserve(spec.args.size());
-  for (const auto& arg : spec.args) {
-    const Json* value = nullptr;
+  for (const auto &arg : spec.args) {
+    const Json *value = nullptr;
     if (args.is_object()) {
       auto it = args.find(std::string(arg.key));
-      if (it != args.end()) value = &*it;
+      if (it != args.end())
+        value = &*it;
     }
-    auto invalid = [&](const std::string& reason) {
-      return fail(fmt::format("invalid args `{}` for command `{}`: {}", arg.key, spec.name, reason));
+    auto invalid = [&](const std::string &reason) {
+      return fail(
+          fmt::format("invalid args `{}` for command `{}`: {}", arg.key, spec.name, reason));
     };
     if (value == nullptr || (value->is_null() && is_optional(arg.type))) {
       if (!is_optional(arg.type)) {
@@ -153,7 +177,8 @@ Result<Args> read_args(const CommandSpec& spec, const Json& args) {
       continue;
     }
     auto read = read_present(arg.type, *value);
-    if (!read) return invalid(read.error());
+    if (!read)
+      return invalid(read.error());
     out.values.push_back(std::move(*read));
   }
   return out;
@@ -163,27 +188,31 @@ std::string not_found_text(std::string_view name) {
   return fmt::format("Command {} not found", name);
 }
 
-std::optional<Result<std::string>> dispatch(db::Database* db, std::string_view name,
-                                            const Json& args) {
-  const CommandSpec* spec = find_command(name);
-  if (spec == nullptr) return std::nullopt;
+std::optional<Result<std::string>> dispatch(db::Database *db, std::string_view name,
+                                            const Json &args) {
+  const CommandSpec *spec = find_command(name);
+  if (spec == nullptr)
+    return std::nullopt;
   auto handler = handlers().find(spec->name);
   // A command of the table whose group is not built yet is declined like an unknown name.
-  if (handler == handlers().end()) return std::nullopt;
+  if (handler == handlers().end())
+    return std::nullopt;
   if (spec->takes_db && db == nullptr) {
     return Result<std::string>(fail(fmt::format(
         "state not managed for field `db` on command `{}`: the database is not registered",
         spec->name)));
   }
   auto read = read_args(*spec, args);
-  if (!read) return Result<std::string>(fail(read.error()));
+  if (!read)
+    return Result<std::string>(fail(read.error()));
   return handler->second(spec->takes_db ? db : nullptr, *read);
 }
 
-Result<std::string> dispatch_or_reject(db::Database* db, std::string_view name, const Json& args) {
+Result<std::string> dispatch_or_reject(db::Database *db, std::string_view name, const Json &args) {
   auto reply = dispatch(db, name, args);
-  if (!reply) return fail(not_found_text(name));
+  if (!reply)
+    return fail(not_found_text(name));
   return std::move(*reply);
 }
 
-}  // namespace vellacorde::lib
+} // namespace vellacorde::lib

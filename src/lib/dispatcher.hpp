@@ -40,41 +40,41 @@ struct CommandSpec {
 };
 
 // Read arguments in table order; an absent optional is std::monostate.
-using ArgValue = std::variant<std::monostate, std::string, bool, std::uint32_t,
-                              std::vector<std::string>, Json>;
+using ArgValue =
+    std::variant<std::monostate, std::string, bool, std::uint32_t, std::vector<std::string>, Json>;
 
 struct Args {
   std::vector<ArgValue> values;
 
-  const std::string& text(std::size_t i) const { return std::get<std::string>(values.at(i)); }
+  const std::string &text(std::size_t i) const { return std::get<std::string>(values.at(i)); }
   std::optional<std::string> optional_text(std::size_t i) const;
   bool boolean(std::size_t i) const { return std::get<bool>(values.at(i)); }
   std::optional<bool> optional_boolean(std::size_t i) const;
   std::uint32_t u32(std::size_t i) const { return std::get<std::uint32_t>(values.at(i)); }
   std::optional<std::uint32_t> optional_u32(std::size_t i) const;
-  const std::vector<std::string>& text_list(std::size_t i) const {
+  const std::vector<std::string> &text_list(std::size_t i) const {
     return std::get<std::vector<std::string>>(values.at(i));
   }
   std::optional<std::vector<std::string>> optional_text_list(std::size_t i) const;
-  const Json& json(std::size_t i) const { return std::get<Json>(values.at(i)); }
+  const Json &json(std::size_t i) const { return std::get<Json>(values.at(i)); }
 };
 
 // A handler gets the Database (null for commands that take none) and the read arguments,
 // and answers the reply as compact JSON text or an error text.
-using Handler = std::function<Result<std::string>(db::Database*, const Args&)>;
+using Handler = std::function<Result<std::string>(db::Database *, const Args &)>;
 
-const std::vector<CommandSpec>& command_table();
-const CommandSpec* find_command(std::string_view name);
+const std::vector<CommandSpec> &command_table();
+const CommandSpec *find_command(std::string_view name);
 
 // Reads `args` for `spec`; the error is the full "invalid args ..." text.
-Result<Args> read_args(const CommandSpec& spec, const Json& args);
+Result<Args> read_args(const CommandSpec &spec, const Json &args);
 
 // nullopt: the name is not a served command (the caller answers "Command {} not found").
-std::optional<Result<std::string>> dispatch(db::Database* db, std::string_view name,
-                                            const Json& args);
+std::optional<Result<std::string>> dispatch(db::Database *db, std::string_view name,
+                                            const Json &args);
 // As dispatch, with the not-found text filled in.
-Result<std::string> dispatch_or_reject(db::Database* db, std::string_view name, const Json& args);
+Result<std::string> dispatch_or_reject(db::Database *db, std::string_view name, const Json &args);
 
 std::string not_found_text(std::string_view name);
 
-}  // namespace vellacorde::lib
+} // namespace vellacorde::lib

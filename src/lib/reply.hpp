@@ -11,28 +11,29 @@
 namespace vellacorde::lib {
 
 inline std::string reply_null() { return "null"; }
-inline std::string reply_text(const std::string& text) { return compact(Json(text)); }
-inline std::string reply_optional_text(const std::optional<std::string>& text) {
+inline std::string reply_text(const std::string &text) { return compact(Json(text)); }
+inline std::string reply_optional_text(const std::optional<std::string> &text) {
   return text ? reply_text(*text) : reply_null();
 }
 inline std::string reply_bool(bool value) { return value ? "true" : "false"; }
 inline std::string reply_u32(std::uint32_t value) { return std::to_string(value); }
 inline std::string reply_i32(std::int32_t value) { return std::to_string(value); }
-inline std::string reply_json(const Json& value) { return compact(value); }
-inline std::string reply_json(const OrderedJson& value) { return compact(value); }
-inline std::string reply_texts(const std::vector<std::string>& texts) {
+inline std::string reply_json(const Json &value) { return compact(value); }
+inline std::string reply_json(const OrderedJson &value) { return compact(value); }
+inline std::string reply_texts(const std::vector<std::string> &texts) {
   return compact(Json(texts));
 }
 
 // Maps a command's Result<T> to Result<reply text> with `write`.
-template <class T, class Write>
-Result<std::string> reply_with(Result<T>&& result, Write&& write) {
-  if (!result) return fail(std::move(result.error()));
+template <class T, class Write> Result<std::string> reply_with(Result<T> &&result, Write &&write) {
+  if (!result)
+    return fail(std::move(result.error()));
   return write(*result);
 }
-inline Result<std::string> reply_status(Status&& result) {
-  if (!result) return fail(std::move(result.error()));
+inline Result<std::string> reply_status(Status &&result) {
+  if (!result)
+    return fail(std::move(result.error()));
   return reply_null();
 }
 
-}  // namespace vellacorde::lib
+} // namespace vellacorde::lib

@@ -16,27 +16,37 @@ namespace vellacorde::lib {
 namespace {
 
 // A path between double quotes with backslash escapes, as the start-up log shows it.
-std::string debug_quoted(const std::string& text) {
+std::string debug_quoted(const std::string &text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      if (c < 0x20 || c == 0x7f) {
+        out += fmt::format("\\u{{{:x}}}", c);
+      } else {
+        out.push_back(static_cast<char>(c));
+      }
     }
   }
   return out + "\"";
 }
 
-void report(const std::string& log_line, const std::string& stderr_line) {
+void report(const std::string &log_line, const std::string &stderr_line) {
   log::error(kLogTarget, "{}", log_line);
   std::fprintf(stderr, "%s\n", stderr_line.c_str());
   std::fflush(stderr);
@@ -44,25 +54,28 @@ void report(const std::string& log_line, const std::string& stderr_line) {
 
 // Missing parents get the usual permissions; the directory itself only its owner's,
 // since it holds a family's personal records.
-Status create_app_data_dir(const std::filesystem::path& dir) {
+Status create_app_data_dir(const std::filesystem::path &dir) {
   std::error_code ec;
-  if (std::filesystem::is_directory(dir, ec)) return {};
+  if (std::filesystem::is_directory(dir, ec))
+    return {};
   auto parent = dir.parent_path();
   if (!parent.empty()) {
     std::filesystem::create_directories(parent, ec);
-    if (ec) return fail(ec.message());
+    if (ec)
+      return fail(ec.message());
   }
   if (::mkdir(dir.c_str(), 0700) != 0) {
     int err = errno;
-    if (err == EEXIST && std::filesystem::is_directory(dir, ec)) return {};
+    if (err == EEXIST && std::filesystem::is_directory(dir, ec))
+      return {};
     return fail(std::strerror(err));
   }
   return {};
 }
 
-}  // namespace
+} // namespace
 
-Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver& resolve_app_data_dir) {
+Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolve_app_data_dir) {
   auto dir = resolve_app_data_dir();
   if (!dir) {
     auto text = fmt::format("Failed to get app data dir: {}", dir.error());
@@ -86,4 +99,4 @@ Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver& resolv
   return std::move(*database);
 }
 
-}  // namespace vellacorde::lib
+} // namespace vellacorde::lib

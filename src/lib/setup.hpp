@@ -14,6 +14,6 @@ namespace vellacorde::lib {
 // fails with "unknown path" when the per-user folder cannot be determined.
 using AppDataDirResolver = std::function<Result<std::filesystem::path>()>;
 
-Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver& resolve_app_data_dir);
+Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolve_app_data_dir);
 
-}  // namespace vellacorde::lib
+} // namespace vellacorde::lib

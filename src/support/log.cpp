@@ -3,9 +3,9 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
-#include <cctype>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -14,7 +14,7 @@ namespace vellacorde::log {
 namespace {
 
 struct Directive {
-  std::string target;  // empty: every target
+  std::string target; // empty: every target
   Level level;
 };
 
@@ -24,26 +24,35 @@ struct State {
   std::shared_ptr<spdlog::logger> logger;
 };
 
-State& state() {
+State &state() {
   static State s;
   return s;
 }
 
 std::optional<Level> parse_level(std::string_view text) {
   std::string lower;
-  for (char c : text) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  if (lower == "trace") return Level::trace;
-  if (lower == "debug") return Level::debug;
-  if (lower == "info") return Level::info;
-  if (lower == "warn") return Level::warn;
-  if (lower == "error") return Level::error;
-  if (lower == "off") return Level::off;
+  for (char c : text)
+    lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  if (lower == "trace")
+    return Level::trace;
+  if (lower == "debug")
+    return Level::debug;
+  if (lower == "info")
+    return Level::info;
+  if (lower == "warn")
+    return Level::warn;
+  if (lower == "error")
+    return Level::error;
+  if (lower == "off")
+    return Level::off;
   return std::nullopt;
 }
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  while (!s.empty() && s.front() == ' ')
+    s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ')
+    s.remove_suffix(1);
   return s;
 }
 
@@ -53,30 +62,38 @@ std::vector<Directive> parse_directives(std::string_view text) {
     auto comma = text.find(',');
     auto part = trim(text.substr(0, comma));
     text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-    if (part.empty()) continue;
+    if (part.empty())
+      continue;
     auto eq = part.find('=');
     if (eq == std::string_view::npos) {
       if (auto level = parse_level(part)) {
         result.push_back({"", *level});
       } else {
-        result.push_back({std::string(part), Level::trace});  // a bare target: everything
+        result.push_back({std::string(part), Level::trace}); // a bare target: everything
       }
     } else if (auto level = parse_level(trim(part.substr(eq + 1)))) {
       result.push_back({std::string(trim(part.substr(0, eq))), *level});
     }
   }
-  if (result.empty()) result.push_back({"", Level::error});
+  if (result.empty())
+    result.push_back({"", Level::error});
   return result;
 }
 
 spdlog::level::level_enum to_spdlog(Level level) {
   switch (level) {
-    case Level::trace: return spdlog::level::trace;
-    case Level::debug: return spdlog::level::debug;
-    case Level::info: return spdlog::level::info;
-    case Level::warn: return spdlog::level::warn;
-    case Level::error: return spdlog::level::err;
-    case Level::off: return spdlog::level::off;
+  case Level::trace:
+    return spdlog::level::trace;
+  case Level::debug:
+    return spdlog::level::debug;
+  case Level::info:
+    return spdlog::level::info;
+  case Level::warn:
+    return spdlog::level::warn;
+  case Level::error:
+    return spdlog::level::err;
+  case Level::off:
+    return spdlog::level::off;
   }
   return spdlog::level::err;
 }
@@ -91,7 +108,7 @@ std::shared_ptr<spdlog::logger> make_logger(spdlog::color_mode mode) {
   return logger;
 }
 
-}  // namespace
+} // namespace
 
 void set_filter(std::string_view directives) {
   auto parsed = parse_directives(directives);
@@ -100,9 +117,9 @@ void set_filter(std::string_view directives) {
 }
 
 void init_from_env() {
-  const char* filter = std::getenv("VELLACORDE_LOG");
+  const char *filter = std::getenv("VELLACORDE_LOG");
   set_filter(filter != nullptr ? filter : "");
-  const char* style = std::getenv("VELLACORDE_LOG_STYLE");
+  const char *style = std::getenv("VELLACORDE_LOG_STYLE");
   std::string_view s = style != nullptr ? style : "auto";
   auto mode = s == "always"  ? spdlog::color_mode::always
               : s == "never" ? spdlog::color_mode::never
@@ -115,10 +132,12 @@ void init_from_env() {
 bool enabled(Level level, std::string_view target) {
   std::lock_guard<std::mutex> guard(state().mutex);
   // The most specific directive whose target is a prefix of the record's target wins.
-  const Directive* best = nullptr;
-  for (const auto& d : state().directives) {
-    if (target.substr(0, d.target.size()) != d.target) continue;
-    if (best == nullptr || d.target.size() >= best->target.size()) best = &d;
+  const Directive *best = nullptr;
+  for (const auto &d : state().directives) {
+    if (target.substr(0, d.target.size()) != d.target)
+      continue;
+    if (best == nullptr || d.target.size() >= best->target.size())
+      best = &d;
   }
   Level threshold = best != nullptr ? best->level : Level::off;
   return threshold != Level::off && level >= threshold;
@@ -128,10 +147,11 @@ void write(Level level, std::string_view target, std::string_view message) {
   std::shared_ptr<spdlog::logger> logger;
   {
     std::lock_guard<std::mutex> guard(state().mutex);
-    if (!state().logger) state().logger = make_logger(spdlog::color_mode::automatic);
+    if (!state().logger)
+      state().logger = make_logger(spdlog::color_mode::automatic);
     logger = state().logger;
   }
   logger->log(to_spdlog(level), "{}: {}", target, message);
 }
 
-}  // namespace vellacorde::log
+} // namespace vellacorde::log

@@ -21,24 +21,25 @@ bool enabled(Level level, std::string_view target);
 void write(Level level, std::string_view target, std::string_view message);
 
 template <class... Args>
-void at(Level level, std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
-  if (enabled(level, target)) write(level, target, fmt::format(format, std::forward<Args>(args)...));
+void at(Level level, std::string_view target, fmt::format_string<Args...> format, Args &&...args) {
+  if (enabled(level, target))
+    write(level, target, fmt::format(format, std::forward<Args>(args)...));
 }
 template <class... Args>
-void info(std::string_view target, fmt::format_string<Args...> f, Args&&... a) {
+void info(std::string_view target, fmt::format_string<Args...> f, Args &&...a) {
   at(Level::info, target, f, std::forward<Args>(a)...);
 }
 template <class... Args>
-void warn(std::string_view target, fmt::format_string<Args...> f, Args&&... a) {
+void warn(std::string_view target, fmt::format_string<Args...> f, Args &&...a) {
   at(Level::warn, target, f, std::forward<Args>(a)...);
 }
 template <class... Args>
-void error(std::string_view target, fmt::format_string<Args...> f, Args&&... a) {
+void error(std::string_view target, fmt::format_string<Args...> f, Args &&...a) {
   at(Level::error, target, f, std::forward<Args>(a)...);
 }
 template <class... Args>
-void debug(std::string_view target, fmt::format_string<Args...> f, Args&&... a) {
+void debug(std::string_view target, fmt::format_string<Args...> f, Args &&...a) {
   at(Level::debug, target, f, std::forward<Args>(a)...);
 }
 
-}  // namespace vellacorde::log
+} // namespace vellacorde::log

@@ -7,12 +7,11 @@
 
 namespace vellacorde {
 
-template <class T>
-using Result = tl::expected<T, std::string>;
+template <class T> using Result = tl::expected<T, std::string>;
 using Status = Result<void>;
 
 inline tl::unexpected<std::string> fail(std::string text) {
   return tl::unexpected<std::string>(std::move(text));
 }
 
-}  // namespace vellacorde
+} // namespace vellacorde

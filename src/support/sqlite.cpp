@@ -8,7 +8,7 @@
 
 namespace vellacorde::sqlite {
 
-Connection& Connection::operator=(Connection&& other) noexcept {
+Connection &Connection::operator=(Connection &&other) noexcept {
   if (this != &other) {
     close();
     handle_ = std::exchange(other.handle_, nullptr);
@@ -25,12 +25,13 @@ void Connection::close() {
   }
 }
 
-Result<Connection> Connection::open(const std::string& path, int flags) {
-  sqlite3* handle = nullptr;
+Result<Connection> Connection::open(const std::string &path, int flags) {
+  sqlite3 *handle = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
-    if (handle != nullptr) sqlite3_close_v2(handle);
+    if (handle != nullptr)
+      sqlite3_close_v2(handle);
     return fail(message);
   }
   return Connection(handle);
@@ -38,7 +39,7 @@ Result<Connection> Connection::open(const std::string& path, int flags) {
 
 Status Connection::exec(std::string_view sql) {
   std::string text(sql);
-  char* error = nullptr;
+  char *error = nullptr;
   int rc = sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {
     std::string message = error != nullptr ? error : sqlite3_errmsg(handle_);
@@ -49,10 +50,11 @@ Status Connection::exec(std::string_view sql) {
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
-  sqlite3_stmt* handle = nullptr;
+  sqlite3_stmt *handle = nullptr;
   int rc = sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &handle, nullptr);
   if (rc != SQLITE_OK) {
-    if (handle != nullptr) sqlite3_finalize(handle);
+    if (handle != nullptr)
+      sqlite3_finalize(handle);
     return fail(sqlite3_errmsg(handle_));
   }
   return Statement(handle, handle_);
@@ -60,9 +62,11 @@ Result<Statement> Connection::prepare(std::string_view sql) {
 
 Status Connection::execute(std::string_view sql) {
   auto statement = prepare(sql);
-  if (!statement) return fail(statement.error());
+  if (!statement)
+    return fail(statement.error());
   auto done = statement->run();
-  if (!done) return fail(done.error());
+  if (!done)
+    return fail(done.error());
   return {};
 }
 
@@ -71,9 +75,10 @@ std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(handle_) == 0; }
 std::string Connection::error_message() const { return sqlite3_errmsg(handle_); }
 
-Statement& Statement::operator=(Statement&& other) noexcept {
+Statement &Statement::operator=(Statement &&other) noexcept {
   if (this != &other) {
-    if (handle_ != nullptr) sqlite3_finalize(handle_);
+    if (handle_ != nullptr)
+      sqlite3_finalize(handle_);
     handle_ = std::exchange(other.handle_, nullptr);
     db_ = other.db_;
     bind_error_ = std::move(other.bind_error_);
@@ -82,66 +87,73 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 }
 
 Statement::~Statement() {
-  if (handle_ != nullptr) sqlite3_finalize(handle_);
+  if (handle_ != nullptr)
+    sqlite3_finalize(handle_);
 }
 
 namespace {
-void note_bind(int rc, sqlite3* db, std::optional<std::string>& error) {
-  if (rc != SQLITE_OK && !error) error = sqlite3_errmsg(db);
+void note_bind(int rc, sqlite3 *db, std::optional<std::string> &error) {
+  if (rc != SQLITE_OK && !error)
+    error = sqlite3_errmsg(db);
 }
-}  // namespace
+} // namespace
 
-Statement& Statement::bind(int index, std::string_view text) {
-  note_bind(sqlite3_bind_text64(handle_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                                SQLITE_UTF8),
-            db_, bind_error_);
+Statement &Statement::bind(int index, std::string_view text) {
+  note_bind(
+      sqlite3_bind_text64(handle_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
+      db_, bind_error_);
   return *this;
 }
 
-Statement& Statement::bind(int index, const std::optional<std::string>& text) {
+Statement &Statement::bind(int index, const std::optional<std::string> &text) {
   return text ? bind(index, std::string_view(*text)) : bind_null(index);
 }
 
-Statement& Statement::bind(int index, std::int64_t value) {
+Statement &Statement::bind(int index, std::int64_t value) {
   note_bind(sqlite3_bind_int64(handle_, index, value), db_, bind_error_);
   return *this;
 }
 
-Statement& Statement::bind(int index, double value) {
+Statement &Statement::bind(int index, double value) {
   note_bind(sqlite3_bind_double(handle_, index, value), db_, bind_error_);
   return *this;
 }
 
-Statement& Statement::bind(int index, const std::optional<double>& value) {
+Statement &Statement::bind(int index, const std::optional<double> &value) {
   return value ? bind(index, *value) : bind_null(index);
 }
 
-Statement& Statement::bind(int index, const std::optional<std::int64_t>& value) {
+Statement &Statement::bind(int index, const std::optional<std::int64_t> &value) {
   return value ? bind(index, *value) : bind_null(index);
 }
 
-Statement& Statement::bind(int index, const std::optional<bool>& value) {
+Statement &Statement::bind(int index, const std::optional<bool> &value) {
   return value ? bind(index, *value) : bind_null(index);
 }
 
-Statement& Statement::bind_null(int index) {
+Statement &Statement::bind_null(int index) {
   note_bind(sqlite3_bind_null(handle_, index), db_, bind_error_);
   return *this;
 }
 
 Result<bool> Statement::step() {
-  if (bind_error_) return fail(*bind_error_);
+  if (bind_error_)
+    return fail(*bind_error_);
   int rc = sqlite3_step(handle_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
+  if (rc == SQLITE_ROW)
+    return true;
+  if (rc == SQLITE_DONE)
+    return false;
   return fail(sqlite3_errmsg(db_));
 }
 
 Result<std::int64_t> Statement::run() {
   while (true) {
     auto row = step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
+    if (!row)
+      return fail(row.error());
+    if (!*row)
+      break;
   }
   return sqlite3_changes64(db_);
 }
@@ -156,17 +168,22 @@ int Statement::column_count() const { return sqlite3_column_count(handle_); }
 int Statement::column_type(int index) const { return sqlite3_column_type(handle_, index); }
 
 std::string Statement::column_name(int index) const {
-  const char* name = sqlite3_column_name(handle_, index);
+  const char *name = sqlite3_column_name(handle_, index);
   return name != nullptr ? name : "";
 }
 
 std::string_view storage_class_name(int sqlite_type) {
   switch (sqlite_type) {
-    case SQLITE_NULL: return "Null";
-    case SQLITE_INTEGER: return "Integer";
-    case SQLITE_FLOAT: return "Real";
-    case SQLITE_TEXT: return "Text";
-    default: return "Blob";
+  case SQLITE_NULL:
+    return "Null";
+  case SQLITE_INTEGER:
+    return "Integer";
+  case SQLITE_FLOAT:
+    return "Real";
+  case SQLITE_TEXT:
+    return "Text";
+  default:
+    return "Blob";
   }
 }
 
@@ -176,8 +193,9 @@ std::string Statement::type_error(int index) const {
 }
 
 Result<std::string> Statement::text(int index) const {
-  if (column_type(index) != SQLITE_TEXT) return fail(type_error(index));
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(handle_, index));
+  if (column_type(index) != SQLITE_TEXT)
+    return fail(type_error(index));
+  const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(handle_, index));
   std::string value(bytes, static_cast<std::size_t>(sqlite3_column_bytes(handle_, index)));
   if (auto bad = utf8::first_invalid(value)) {
     return fail(fmt::format("Conversion error from type Text at index: {}, {}", index,
@@ -187,20 +205,24 @@ Result<std::string> Statement::text(int index) const {
 }
 
 Result<std::optional<std::string>> Statement::optional_text(int index) const {
-  if (column_type(index) == SQLITE_NULL) return std::optional<std::string>();
+  if (column_type(index) == SQLITE_NULL)
+    return std::optional<std::string>();
   auto value = text(index);
-  if (!value) return fail(value.error());
+  if (!value)
+    return fail(value.error());
   return std::optional<std::string>(std::move(*value));
 }
 
 Result<std::int64_t> Statement::int64(int index) const {
-  if (column_type(index) != SQLITE_INTEGER) return fail(type_error(index));
+  if (column_type(index) != SQLITE_INTEGER)
+    return fail(type_error(index));
   return static_cast<std::int64_t>(sqlite3_column_int64(handle_, index));
 }
 
 Result<std::int32_t> Statement::int32(int index) const {
   auto value = int64(index);
-  if (!value) return fail(value.error());
+  if (!value)
+    return fail(value.error());
   if (*value < std::numeric_limits<std::int32_t>::min() ||
       *value > std::numeric_limits<std::int32_t>::max()) {
     return fail(fmt::format("Integer {} out of range at index {}", *value, index));
@@ -209,56 +231,69 @@ Result<std::int32_t> Statement::int32(int index) const {
 }
 
 Result<std::optional<std::int32_t>> Statement::optional_int32(int index) const {
-  if (column_type(index) == SQLITE_NULL) return std::optional<std::int32_t>();
+  if (column_type(index) == SQLITE_NULL)
+    return std::optional<std::int32_t>();
   auto value = int32(index);
-  if (!value) return fail(value.error());
+  if (!value)
+    return fail(value.error());
   return std::optional<std::int32_t>(*value);
 }
 
 Result<std::optional<std::int64_t>> Statement::optional_int64(int index) const {
-  if (column_type(index) == SQLITE_NULL) return std::optional<std::int64_t>();
+  if (column_type(index) == SQLITE_NULL)
+    return std::optional<std::int64_t>();
   auto value = int64(index);
-  if (!value) return fail(value.error());
+  if (!value)
+    return fail(value.error());
   return std::optional<std::int64_t>(*value);
 }
 
 Result<double> Statement::real(int index) const {
   int type = column_type(index);
-  if (type == SQLITE_FLOAT) return sqlite3_column_double(handle_, index);
-  if (type == SQLITE_INTEGER) return static_cast<double>(sqlite3_column_int64(handle_, index));
+  if (type == SQLITE_FLOAT)
+    return sqlite3_column_double(handle_, index);
+  if (type == SQLITE_INTEGER)
+    return static_cast<double>(sqlite3_column_int64(handle_, index));
   return fail(type_error(index));
 }
 
 Result<std::optional<double>> Statement::optional_real(int index) const {
-  if (column_type(index) == SQLITE_NULL) return std::optional<double>();
+  if (column_type(index) == SQLITE_NULL)
+    return std::optional<double>();
   auto value = real(index);
-  if (!value) return fail(value.error());
+  if (!value)
+    return fail(value.error());
   return std::optional<double>(*value);
 }
 
 Result<bool> Statement::boolean(int index) const {
   auto value = int64(index);
-  if (!value) return fail(value.error());
+  if (!value)
+    return fail(value.error());
   return *value != 0;
 }
 
 Result<std::optional<bool>> Statement::optional_bool(int index) const {
-  if (column_type(index) == SQLITE_NULL) return std::optional<bool>();
+  if (column_type(index) == SQLITE_NULL)
+    return std::optional<bool>();
   auto value = boolean(index);
-  if (!value) return fail(value.error());
+  if (!value)
+    return fail(value.error());
   return std::optional<bool>(*value);
 }
 
-Result<Transaction> Transaction::begin(Connection& conn, std::string_view begin_sql) {
+Result<Transaction> Transaction::begin(Connection &conn, std::string_view begin_sql) {
   auto started = conn.exec(begin_sql);
-  if (!started) return fail(started.error());
+  if (!started)
+    return fail(started.error());
   return Transaction(&conn);
 }
 
 Transaction::~Transaction() { rollback(); }
 
 Status Transaction::commit() {
-  if (conn_ == nullptr) return fail("transaction already finished");
+  if (conn_ == nullptr)
+    return fail("transaction already finished");
   auto done = conn_->exec("COMMIT");
   if (!done) {
     rollback();
@@ -269,9 +304,11 @@ Status Transaction::commit() {
 }
 
 void Transaction::rollback() {
-  if (conn_ == nullptr) return;
-  if (conn_->in_transaction()) (void)conn_->exec("ROLLBACK");
+  if (conn_ == nullptr)
+    return;
+  if (conn_->in_transaction())
+    (void)conn_->exec("ROLLBACK");
   conn_ = nullptr;
 }
 
-}  // namespace vellacorde::sqlite
+} // namespace vellacorde::sqlite

@@ -14,22 +14,22 @@
 
 namespace vellacorde::sqlite {
 
-inline constexpr const char* kNoRows = "Query returned no rows";
+inline constexpr const char *kNoRows = "Query returned no rows";
 
 class Statement;
 
 class Connection {
- public:
+public:
   Connection() = default;
-  explicit Connection(sqlite3* handle) : handle_(handle) {}
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  Connection(Connection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  Connection& operator=(Connection&& other) noexcept;
+  explicit Connection(sqlite3 *handle) : handle_(handle) {}
+  Connection(const Connection &) = delete;
+  Connection &operator=(const Connection &) = delete;
+  Connection(Connection &&other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Connection &operator=(Connection &&other) noexcept;
   ~Connection();
 
   // Opens with the given sqlite3_open_v2 flags; the error is SQLite's message.
-  static Result<Connection> open(const std::string& path, int flags);
+  static Result<Connection> open(const std::string &path, int flags);
 
   // Runs a batch of statements; stops at the first that fails.
   Status exec(std::string_view sql);
@@ -41,41 +41,42 @@ class Connection {
   std::int64_t last_insert_rowid() const;
   bool in_transaction() const;
   std::string error_message() const;
-  sqlite3* raw() const { return handle_; }
+  sqlite3 *raw() const { return handle_; }
   void close();
 
- private:
-  sqlite3* handle_ = nullptr;
+private:
+  sqlite3 *handle_ = nullptr;
 };
 
 class Statement {
- public:
+public:
   Statement() = default;
-  Statement(sqlite3_stmt* handle, sqlite3* db) : handle_(handle), db_(db) {}
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  Statement(Statement&& other) noexcept
+  Statement(sqlite3_stmt *handle, sqlite3 *db) : handle_(handle), db_(db) {}
+  Statement(const Statement &) = delete;
+  Statement &operator=(const Statement &) = delete;
+  Statement(Statement &&other) noexcept
       : handle_(std::exchange(other.handle_, nullptr)), db_(other.db_) {}
-  Statement& operator=(Statement&& other) noexcept;
+  Statement &operator=(Statement &&other) noexcept;
   ~Statement();
 
   // Parameters count from 1, as in SQL's "?1".
-  Statement& bind(int index, std::string_view text);
-  Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
-  Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
-  Statement& bind(int index, const std::optional<std::string>& text);
-  Statement& bind(int index, std::int64_t value);
-  Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
-  Statement& bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value)); }
-  Statement& bind(int index, double value);
-  Statement& bind(int index, const std::optional<double>& value);
-  Statement& bind(int index, const std::optional<std::int64_t>& value);
-  Statement& bind(int index, const std::optional<bool>& value);
-  Statement& bind_null(int index);
+  Statement &bind(int index, std::string_view text);
+  Statement &bind(int index, const char *text) { return bind(index, std::string_view(text)); }
+  Statement &bind(int index, const std::string &text) {
+    return bind(index, std::string_view(text));
+  }
+  Statement &bind(int index, const std::optional<std::string> &text);
+  Statement &bind(int index, std::int64_t value);
+  Statement &bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+  Statement &bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value)); }
+  Statement &bind(int index, double value);
+  Statement &bind(int index, const std::optional<double> &value);
+  Statement &bind(int index, const std::optional<std::int64_t> &value);
+  Statement &bind(int index, const std::optional<bool> &value);
+  Statement &bind_null(int index);
 
   // Binds each argument in turn from parameter 1.
-  template <class... Args>
-  Statement& bind_all(const Args&... args) {
+  template <class... Args> Statement &bind_all(const Args &...args) {
     int index = 0;
     (bind(++index, args), ...);
     return *this;
@@ -88,7 +89,7 @@ class Statement {
   void reset();
 
   int column_count() const;
-  int column_type(int index) const;  // SQLITE_INTEGER, ...
+  int column_type(int index) const; // SQLITE_INTEGER, ...
   std::string column_name(int index) const;
 
   // Typed reads with the conversion texts that name the column.
@@ -103,43 +104,45 @@ class Statement {
   Result<std::optional<bool>> optional_bool(int index) const;
   Result<bool> boolean(int index) const;
 
-  sqlite3_stmt* raw() const { return handle_; }
+  sqlite3_stmt *raw() const { return handle_; }
 
- private:
+private:
   std::string type_error(int index) const;
-  sqlite3_stmt* handle_ = nullptr;
-  sqlite3* db_ = nullptr;
+  sqlite3_stmt *handle_ = nullptr;
+  sqlite3 *db_ = nullptr;
   std::optional<std::string> bind_error_;
 };
 
 // Runs a query that must give one row and hands the row to `read`; no row gives kNoRows.
 template <class Read>
-auto query_one(Statement& statement, Read&& read) -> decltype(read(statement)) {
+auto query_one(Statement &statement, Read &&read) -> decltype(read(statement)) {
   auto row = statement.step();
-  if (!row) return fail(row.error());
-  if (!*row) return fail(kNoRows);
+  if (!row)
+    return fail(row.error());
+  if (!*row)
+    return fail(kNoRows);
   return read(statement);
 }
 
 // A transaction that rolls back unless committed. A failed COMMIT is rolled back too,
 // so no later statement runs inside a forgotten transaction.
 class Transaction {
- public:
-  static Result<Transaction> begin(Connection& conn, std::string_view begin_sql = "BEGIN");
-  Transaction(Transaction&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-  Transaction& operator=(Transaction&&) = delete;
+public:
+  static Result<Transaction> begin(Connection &conn, std::string_view begin_sql = "BEGIN");
+  Transaction(Transaction &&other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
+  Transaction(const Transaction &) = delete;
+  Transaction &operator=(const Transaction &) = delete;
+  Transaction &operator=(Transaction &&) = delete;
   ~Transaction();
   Status commit();
   void rollback();
 
- private:
-  explicit Transaction(Connection* conn) : conn_(conn) {}
-  Connection* conn_ = nullptr;
+private:
+  explicit Transaction(Connection *conn) : conn_(conn) {}
+  Connection *conn_ = nullptr;
 };
 
 // Storage class names as the conversion texts print them ("Null", "Integer", ...).
 std::string_view storage_class_name(int sqlite_type);
 
-}  // namespace vellacorde::sqlite
+} // namespace vellacorde::sqlite

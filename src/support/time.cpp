@@ -8,15 +8,15 @@
 namespace vellacorde::timeutil {
 namespace {
 std::mutex clock_mutex;
-std::function<Clock::time_point()>& pinned_clock() {
+std::function<Clock::time_point()> &pinned_clock() {
   static std::function<Clock::time_point()> clock;
   return clock;
 }
-}  // namespace
+} // namespace
 
 Clock::time_point now() {
   std::lock_guard<std::mutex> guard(clock_mutex);
-  auto& clock = pinned_clock();
+  auto &clock = pinned_clock();
   return clock ? clock() : Clock::now();
 }
 
@@ -43,4 +43,4 @@ std::int64_t now_unix_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(now().time_since_epoch()).count();
 }
 
-}  // namespace vellacorde::timeutil
+} // namespace vellacorde::timeutil

@@ -21,4 +21,4 @@ std::int64_t now_unix_seconds();
 // Tests pin the clock; an empty function restores the real one.
 void set_clock_for_tests(std::function<Clock::time_point()> clock);
 
-}  // namespace vellacorde::timeutil
+} // namespace vellacorde::timeutil

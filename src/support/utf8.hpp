@@ -11,4 +11,4 @@ std::optional<std::size_t> first_invalid(std::string_view text);
 // "invalid utf-8 sequence of 1 bytes from index 3" / "incomplete utf-8 byte sequence from index 3"
 std::string describe_error(std::string_view text, std::size_t offset);
 
-}  // namespace vellacorde::utf8
+} // namespace vellacorde::utf8

@@ -12,4 +12,4 @@ std::string new_uuid_v4() {
   return std::string(text, 36);
 }
 
-}  // namespace vellacorde
+} // namespace vellacorde

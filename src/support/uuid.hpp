@@ -6,4 +6,4 @@ namespace vellacorde {
 // A random (version 4) UUID as 36 lower-case characters with hyphens.
 std::string new_uuid_v4();
 
-}  // namespace vellacorde
+} // namespace vellacorde

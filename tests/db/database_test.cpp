@@ -11,21 +11,22 @@ namespace {
 using testing::TempDir;
 using testing::TestDb;
 
-std::string text_of(db::Database& database, const std::string& sql) {
+std::string text_of(db::Database &database, const std::string &sql) {
   auto statement = database.conn.prepare(sql);
   EXPECT_TRUE(statement) << statement.error();
-  auto value = sqlite::query_one(*statement, [](sqlite::Statement& s) { return s.text(0); });
+  auto value = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });
   return value ? *value : "ERR: " + value.error();
 }
 
-std::string versions(TestDb& t) {
+std::string versions(TestDb &t) {
   auto statement = t.db->conn.prepare("SELECT group_concat(version, ',') FROM "
                                       "(SELECT version FROM schema_version ORDER BY version)");
-  auto value = sqlite::query_one(*statement, [](sqlite::Statement& s) { return s.optional_text(0); });
+  auto value =
+      sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.optional_text(0); });
   return value && *value ? **value : "";
 }
 
-void reopen(TestDb& t) {
+void reopen(TestDb &t) {
   t.db.reset();
   auto opened = db::Database::open(t.path());
   ASSERT_TRUE(opened) << opened.error();
@@ -37,8 +38,9 @@ TEST(Database, FreshFileHasFullSchemaSeedAndMigrations) {
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 22);
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM templates"), 25);
   EXPECT_EQ(versions(t), "2,3,4,5,6,7,8,9");
-  EXPECT_EQ(text_of(*t.db, "SELECT required_fields FROM templates WHERE id = 'beneficiary_designation'"),
-            "beneficiary_details");
+  EXPECT_EQ(
+      text_of(*t.db, "SELECT required_fields FROM templates WHERE id = 'beneficiary_designation'"),
+      "beneficiary_details");
   // Columns added by migrations are present.
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM pragma_table_info('assets') WHERE name IN "
                      "('address','city','state','zip')"),
@@ -54,7 +56,8 @@ TEST(Database, FreshFileHasFullSchemaSeedAndMigrations) {
 
 TEST(Database, SecondOpenChangesNothing) {
   TestDb t;
-  auto before = text_of(*t.db, "SELECT group_concat(version || applied_at, '|') FROM schema_version");
+  auto before =
+      text_of(*t.db, "SELECT group_concat(version || applied_at, '|') FROM schema_version");
   reopen(t);
   EXPECT_EQ(text_of(*t.db, "SELECT group_concat(version || applied_at, '|') FROM schema_version"),
             before);
@@ -94,8 +97,9 @@ TEST(Database, EmptiedTemplatesAreSeededAgainWithoutRerunningMigrationSeven) {
   t.exec("DELETE FROM templates");
   reopen(t);
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM templates"), 25);
-  EXPECT_EQ(text_of(*t.db, "SELECT required_fields FROM templates WHERE id = 'beneficiary_designation'"),
-            "beneficiary_name,beneficiary_relationship,beneficiary_percentage");
+  EXPECT_EQ(
+      text_of(*t.db, "SELECT required_fields FROM templates WHERE id = 'beneficiary_designation'"),
+      "beneficiary_name,beneficiary_relationship,beneficiary_percentage");
 }
 
 TEST(Database, FailedMigrationIsNotRecordedAndIsRetried) {
@@ -110,9 +114,9 @@ TEST(Database, FailedMigrationIsNotRecordedAndIsRetried) {
   {
     auto first = db::Database::open(path);
     ASSERT_TRUE(first) << first.error();
-    auto& conn = (*first)->conn;
+    auto &conn = (*first)->conn;
     auto statement = conn.prepare("SELECT COUNT(*) FROM schema_version WHERE version = 8");
-    EXPECT_EQ(*sqlite::query_one(*statement, [](sqlite::Statement& s) { return s.int64(0); }), 0);
+    EXPECT_EQ(*sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int64(0); }), 0);
     ASSERT_TRUE(conn.exec("DROP VIEW amendment_clauses; CREATE TABLE amendment_clauses (id TEXT "
                           "PRIMARY KEY, amendment_id TEXT NOT NULL, clause_id TEXT NOT NULL, "
                           "action TEXT NOT NULL, original_text TEXT, new_text TEXT, created_at "
@@ -124,7 +128,7 @@ TEST(Database, FailedMigrationIsNotRecordedAndIsRetried) {
       "SELECT (SELECT COUNT(*) FROM schema_version WHERE version = 8) * 10 + "
       "(SELECT COUNT(*) FROM pragma_table_info('amendment_clauses') WHERE name = "
       "'is_included_in_terms')");
-  EXPECT_EQ(*sqlite::query_one(*statement, [](sqlite::Statement& s) { return s.int64(0); }), 11);
+  EXPECT_EQ(*sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int64(0); }), 11);
 }
 
 TEST(Database, OpenFailuresCarrySqliteText) {
@@ -150,7 +154,7 @@ TEST(Database, OpenFailuresCarrySqliteText) {
 
 TEST(Database, ForeignKeysAreEnforced) {
   TestDb t;
-  auto& conn = t.db->conn;
+  auto &conn = t.db->conn;
   auto orphan = conn.execute(
       "INSERT INTO beneficiaries (id, trust_id, name) VALUES ('b1', 'no-such-trust', 'B')");
   ASSERT_FALSE(orphan);
@@ -177,12 +181,12 @@ TEST(Database, PoisonedLockRefusesLaterTakers) {
     auto held = db::lock(*t.db);
     ASSERT_TRUE(held);
     throw std::runtime_error("command failed inside");
-  } catch (const std::runtime_error&) {
+  } catch (const std::runtime_error &) {
   }
   auto again = db::lock(*t.db);
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(), "poisoned lock: another task failed inside");
 }
 
-}  // namespace
-}  // namespace vellacorde
+} // namespace
+} // namespace vellacorde

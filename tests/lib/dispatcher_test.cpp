@@ -11,10 +11,10 @@ namespace {
 using lib::read_args;
 
 struct ArgCase {
-  const char* label;
-  const char* command;
-  const char* args_json;
-  const char* error;  // nullptr: reading succeeds
+  const char *label;
+  const char *command;
+  const char *args_json;
+  const char *error; // nullptr: reading succeeds
 };
 
 const std::string kPrefixGetTrust = "invalid args `id` for command `get_trust`: ";
@@ -82,9 +82,9 @@ TEST(Dispatcher, ArgumentRules) {
        "string"},
       {"optional list of texts absent", "generate_certificate", R"({"trustId": "t"})", nullptr},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.label);
-    const auto* spec = lib::find_command(c.command);
+    const auto *spec = lib::find_command(c.command);
     ASSERT_NE(spec, nullptr);
     auto read = read_args(*spec, Json::parse(c.args_json));
     if (c.error == nullptr) {
@@ -113,10 +113,11 @@ TEST(Dispatcher, ReadValuesKeepTheirKinds) {
 }
 
 TEST(Dispatcher, TableHasEveryCommandOnce) {
-  const auto& table = lib::command_table();
+  const auto &table = lib::command_table();
   EXPECT_EQ(table.size(), 70u);
   std::set<std::string_view> names;
-  for (const auto& spec : table) EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+  for (const auto &spec : table)
+    EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
   for (auto no_db : {"ping", "check_lock_status", "has_passphrase", "set_export_reveal"}) {
     EXPECT_FALSE(lib::find_command(no_db)->takes_db) << no_db;
   }
@@ -125,14 +126,15 @@ TEST(Dispatcher, TableHasEveryCommandOnce) {
 
 TEST(Dispatcher, NamesMatchExactly) {
   testing::TestDb t;
-  for (const char* name : {"Get_trusts", "get_trusts ", " ping", "PING", "", "plugin:dialog|open"}) {
+  for (const char *name :
+       {"Get_trusts", "get_trusts ", " ping", "PING", "", "plugin:dialog|open"}) {
     EXPECT_EQ(t.call(name), std::string("ERR: Command ") + name + " not found") << name;
   }
 }
 
 TEST(Dispatcher, PingAnswersPongWhateverItsArguments) {
   testing::TestDb t;
-  for (const char* args : {"{}", "null", R"({"a": 1})", "[]"}) {
+  for (const char *args : {"{}", "null", R"({"a": 1})", "[]"}) {
     EXPECT_EQ(t.call("ping", Json::parse(args)), "\"pong\"") << args;
   }
   // ping needs no database at all.
@@ -141,5 +143,5 @@ TEST(Dispatcher, PingAnswersPongWhateverItsArguments) {
   EXPECT_EQ(*reply, "\"pong\"");
 }
 
-}  // namespace
-}  // namespace vellacorde
+} // namespace
+} // namespace vellacorde

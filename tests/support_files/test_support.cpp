@@ -9,9 +9,11 @@
 namespace vellacorde::testing {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vellacorde-test-XXXXXX").string();
-  char* made = ::mkdtemp(pattern.data());
-  if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "vellacorde-test-XXXXXX").string();
+  char *made = ::mkdtemp(pattern.data());
+  if (made == nullptr)
+    throw std::runtime_error("mkdtemp failed");
   path = made;
 }
 
@@ -22,32 +24,37 @@ TempDir::~TempDir() {
 
 TestDb::TestDb() {
   auto opened = db::Database::open(path());
-  if (!opened) throw std::runtime_error("open failed: " + opened.error());
+  if (!opened)
+    throw std::runtime_error("open failed: " + opened.error());
   db = std::move(*opened);
 }
 
-std::string TestDb::call(const std::string& command, const Json& args) {
+std::string TestDb::call(const std::string &command, const Json &args) {
   auto reply = lib::dispatch_or_reject(db.get(), command, args);
   return reply ? *reply : "ERR: " + reply.error();
 }
 
-Json TestDb::call_json(const std::string& command, const Json& args) {
+Json TestDb::call_json(const std::string &command, const Json &args) {
   auto reply = lib::dispatch_or_reject(db.get(), command, args);
-  if (!reply) throw std::runtime_error(command + " failed: " + reply.error());
+  if (!reply)
+    throw std::runtime_error(command + " failed: " + reply.error());
   return Json::parse(*reply);
 }
 
-long long TestDb::scalar(const std::string& sql) {
+long long TestDb::scalar(const std::string &sql) {
   auto statement = db->conn.prepare(sql);
-  if (!statement) throw std::runtime_error(statement.error());
-  auto value = sqlite::query_one(*statement, [](sqlite::Statement& s) { return s.int64(0); });
-  if (!value) throw std::runtime_error(value.error());
+  if (!statement)
+    throw std::runtime_error(statement.error());
+  auto value = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int64(0); });
+  if (!value)
+    throw std::runtime_error(value.error());
   return *value;
 }
 
-void TestDb::exec(const std::string& sql) {
+void TestDb::exec(const std::string &sql) {
   auto done = db->conn.exec(sql);
-  if (!done) throw std::runtime_error(done.error());
+  if (!done)
+    throw std::runtime_error(done.error());
 }
 
-}  // namespace vellacorde::testing
+} // namespace vellacorde::testing

@@ -13,8 +13,8 @@ struct TempDir {
   std::filesystem::path path;
   TempDir();
   ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
 };
 
 // A database file in its own temporary directory, opened through Database::open.
@@ -24,11 +24,11 @@ struct TestDb {
   TestDb();
   std::string path() const { return (dir.path / "vellacorde.db").string(); }
   // Dispatches through the real command table; the result text, or "ERR: <text>".
-  std::string call(const std::string& command, const Json& args = Json::object());
-  Json call_json(const std::string& command, const Json& args = Json::object());
+  std::string call(const std::string &command, const Json &args = Json::object());
+  Json call_json(const std::string &command, const Json &args = Json::object());
   // Runs a query that gives one integer.
-  long long scalar(const std::string& sql);
-  void exec(const std::string& sql);
+  long long scalar(const std::string &sql);
+  void exec(const std::string &sql);
 };
 
-}  // namespace vellacorde::testing
+} // namespace vellacorde::testing
