@@ -117,6 +117,8 @@ const HandlerMap &handlers() {
     add_terms_handlers(m);
     add_clause_handlers(m);
     add_amendment_handlers(m);
+    add_working_copy_handlers(m);
+    add_terms_version_handlers(m);
     add_export_handlers(m);
     add_backup_handlers(m);
     return m;

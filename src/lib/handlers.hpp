@@ -22,6 +22,8 @@ void add_recovery_handlers(HandlerMap &map);
 void add_terms_handlers(HandlerMap &map);
 void add_clause_handlers(HandlerMap &map);
 void add_amendment_handlers(HandlerMap &map);
+void add_working_copy_handlers(HandlerMap &map);
+void add_terms_version_handlers(HandlerMap &map);
 void add_export_handlers(HandlerMap &map);
 void add_backup_handlers(HandlerMap &map);
 

@@ -1,0 +1,54 @@
+#include "commands/terms_versions.hpp"
+
+#include "services/amendment_service.hpp"
+#include "support/json.hpp"
+#include "support/time.hpp"
+
+namespace vellacorde::commands {
+
+using services::AmendmentService;
+
+Result<std::string> get_terms_versions(db::Database &db, const std::string &trust_id) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto versions = AmendmentService::get_versions(lock->conn(), trust_id);
+  if (!versions)
+    return fail(versions.error());
+  OrderedJson list = OrderedJson::array();
+  for (const auto &version : *versions)
+    list.push_back(services::to_ordered_json(version));
+  return compact(list);
+}
+
+Result<std::string> get_version_detail(db::Database &db, const std::string &version_id) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto version = AmendmentService::get_version(lock->conn(), version_id);
+  if (!version)
+    return fail(version.error());
+  return compact(services::to_ordered_json(*version));
+}
+
+Result<std::string> revert_to_version(db::Database &db, const std::string &trust_id,
+                                      const std::string &version_id) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto version = AmendmentService::get_version(lock->conn(), version_id);
+  if (!version)
+    return fail(version.error());
+  // Another trust's version must never overwrite this trust's terms.
+  if (version->trust_id != trust_id)
+    return fail(sqlite::kNoRows);
+  auto statement = lock->conn().prepare("UPDATE trusts SET terms = ?, updated_at = ? WHERE id = ?");
+  if (!statement)
+    return fail(statement.error());
+  statement->bind_all(version->terms_text, timeutil::now_rfc3339(), trust_id);
+  if (auto done = statement->run(); !done)
+    return fail(done.error());
+  return std::move(version->terms_text);
+}
+
+} // namespace vellacorde::commands
