@@ -41,13 +41,11 @@ bool allowed_in_xml(UChar32 c) {
 }
 
 void append_size(std::string &xml, int half_points) {
-  xml +=
-      fmt::format(R"(<w:sz w:val="{0}"/><w:szCs w:val="{0}"/>)", half_points);
+  xml += fmt::format(R"(<w:sz w:val="{0}"/><w:szCs w:val="{0}"/>)", half_points);
 }
 
 void append_paragraph(std::string &xml, const Paragraph &p) {
-  const bool has_properties =
-      p.centered || p.left_indent_twips || p.mark_size_half_points;
+  const bool has_properties = p.centered || p.left_indent_twips || p.mark_size_half_points;
   if (!has_properties && !p.run) {
     xml += "<w:p/>";
     return;
@@ -127,8 +125,7 @@ std::string escape_text(std::string_view text) {
   return out;
 }
 
-std::string document_xml(const std::vector<Paragraph> &body,
-                         const Section &section) {
+std::string document_xml(const std::vector<Paragraph> &body, const Section &section) {
   std::string xml =
       R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
       "\n"
@@ -140,14 +137,13 @@ std::string document_xml(const std::vector<Paragraph> &body,
       R"(<w:sectPr><w:pgSz w:w="{}" w:h="{}"/>)"
       R"(<w:pgMar w:top="{}" w:right="{}" w:bottom="{}" w:left="{}" w:header="{}" w:footer="{}" w:gutter="0"/>)"
       "</w:sectPr>",
-      section.width, section.height, section.top, section.right, section.bottom,
-      section.left, section.header, section.footer);
+      section.width, section.height, section.top, section.right, section.bottom, section.left,
+      section.header, section.footer);
   xml += "</w:body></w:document>";
   return xml;
 }
 
-Result<std::string> pack(const std::vector<Paragraph> &body,
-                         const Section &section) {
+Result<std::string> pack(const std::vector<Paragraph> &body, const Section &section) {
   const std::string document = document_xml(body, section);
   const std::array<std::pair<const char *, std::string_view>, 3> parts = {{
       {"[Content_Types].xml", kContentTypes},
@@ -173,8 +169,7 @@ Result<std::string> pack(const std::vector<Paragraph> &body,
   zip_error_fini(&error);
 
   for (const auto &[name, data] : parts) {
-    zip_source_t *part =
-        zip_source_buffer(archive.get(), data.data(), data.size(), 0);
+    zip_source_t *part = zip_source_buffer(archive.get(), data.data(), data.size(), 0);
     if (!part)
       return fail(zip_strerror(archive.get()));
     if (zip_file_add(archive.get(), name, part, ZIP_FL_ENC_UTF_8) < 0) {

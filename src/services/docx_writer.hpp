@@ -41,11 +41,9 @@ struct Section {
 // are not UTF-8.
 std::string escape_text(std::string_view text);
 
-std::string document_xml(const std::vector<Paragraph> &body,
-                         const Section &section);
+std::string document_xml(const std::vector<Paragraph> &body, const Section &section);
 
 // The ZIP archive's bytes, or the archive writer's error text.
-Result<std::string> pack(const std::vector<Paragraph> &body,
-                         const Section &section);
+Result<std::string> pack(const std::vector<Paragraph> &body, const Section &section);
 
 } // namespace vellacorde::services::docx

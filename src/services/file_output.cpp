@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -15,9 +16,7 @@
 namespace vellacorde::services {
 namespace {
 
-std::string os_error_text(int code) {
-  return std::system_category().message(code);
-}
+std::string os_error_text(int code) { return std::system_category().message(code); }
 
 // Closes and removes the temporary file unless it was handed over to the
 // target.
@@ -48,7 +47,8 @@ Status write_all(int fd, std::string_view bytes) {
 
 } // namespace
 
-Status write_file_atomic(const std::string &path, std::string_view bytes) {
+static Status write_atomic(const std::string &path, std::string_view bytes,
+                           std::optional<unsigned> fixed_mode) {
   namespace fs = std::filesystem;
   const fs::path target(path);
   fs::path folder = target.parent_path();
@@ -61,16 +61,14 @@ Status write_file_atomic(const std::string &path, std::string_view bytes) {
   // A name of our own in the same folder, so the final rename stays on one file
   // system.
   static std::atomic<unsigned> counter{0};
-  const auto stamp =
-      std::chrono::steady_clock::now().time_since_epoch().count();
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   TempFile temp;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name =
-        fmt::format(".{}.{}-{}-{}.tmp", base, static_cast<long>(::getpid()),
-                    stamp, counter.fetch_add(1));
+    std::string name = fmt::format(".{}.{}-{}-{}.tmp", base, static_cast<long>(::getpid()), stamp,
+                                   counter.fetch_add(1));
     std::string candidate = (folder / name).string();
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    0666);
+                    fixed_mode ? *fixed_mode : 0666);
     if (fd >= 0) {
       temp.path = std::move(candidate);
       temp.fd = fd;
@@ -83,7 +81,10 @@ Status write_file_atomic(const std::string &path, std::string_view bytes) {
     return fail(os_error_text(EEXIST));
 
   struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+  if (fixed_mode) {
+    if (::fchmod(temp.fd, *fixed_mode) != 0)
+      return fail(os_error_text(errno));
+  } else if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
     if (::fchmod(temp.fd, existing.st_mode & 07777) != 0)
       return fail(os_error_text(errno));
   }
@@ -108,6 +109,14 @@ Status write_file_atomic(const std::string &path, std::string_view bytes) {
     ::close(dir);
   }
   return {};
+}
+
+Status write_file_atomic(const std::string &path, std::string_view bytes) {
+  return write_atomic(path, bytes, std::nullopt);
+}
+
+Status write_file_atomic(const std::string &path, std::string_view bytes, unsigned mode) {
+  return write_atomic(path, bytes, mode);
 }
 
 } // namespace vellacorde::services

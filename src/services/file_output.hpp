@@ -14,5 +14,8 @@ namespace vellacorde::services {
 // directory"). A new file gets the permission bits 0666 less the process's
 // mask; a replaced file keeps its own.
 Status write_file_atomic(const std::string &path, std::string_view bytes);
+// As above, but the file always ends up with exactly the permission bits `mode`
+// (a replaced file's bits are not kept): for files only the user may read.
+Status write_file_atomic(const std::string &path, std::string_view bytes, unsigned mode);
 
 } // namespace vellacorde::services

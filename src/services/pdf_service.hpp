@@ -21,7 +21,7 @@ struct Asset {
   std::string asset_type;
   std::optional<std::string> description; // read, never printed
   std::optional<double> value;            // cents
-  std::string account_number; // the empty text prints no account line
+  std::string account_number;             // the empty text prints no account line
   std::optional<std::string> institution;
 };
 
@@ -64,8 +64,17 @@ struct CertificateInput {
   std::string trust_id;
 };
 
-// 40 × U+2500, printed as ordinary text.
-extern const std::string kRule;
+// 40 × U+2500 (box drawing), printed as ordinary text.
+inline constexpr std::string_view kRule = "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94"
+                                          "\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+                                          "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94"
+                                          "\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+                                          "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94"
+                                          "\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+                                          "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94"
+                                          "\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+                                          "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94"
+                                          "\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80";
 
 std::string_view schedule_title(std::string_view asset_type);
 
@@ -81,27 +90,26 @@ std::string asset_line(const Asset &asset);
 // "{name} ({doc_type})".
 std::string document_line(const Document &document);
 
-// "The undersigned certifies ..." of the certificate's confirmation.
-extern const std::string kCertificateConfirmation;
+// The certificate's confirmation sentence (192 bytes).
+inline constexpr std::string_view kCertificateConfirmation =
+    "The undersigned certifies that the Trust is in full force and has not been revoked, "
+    "modified, or amended in any manner that would cause the representations in this "
+    "Certificate to be incorrect.";
 
 } // namespace pdf_service
 
 struct PdfService {
   // Lays out the terms and writes the file at `output_path`; returns that path.
-  static Result<std::string>
-  generate_terms_pdf(const pdf_service::TermsInput &input,
-                     const std::string &output_path);
+  static Result<std::string> generate_terms_pdf(const pdf_service::TermsInput &input,
+                                                const std::string &output_path);
   // Lays out the certificate of trust and writes the file; returns the path.
-  static Result<std::string>
-  generate_certificate_pdf(const pdf_service::CertificateInput &input,
-                           const std::string &output_path);
+  static Result<std::string> generate_certificate_pdf(const pdf_service::CertificateInput &input,
+                                                      const std::string &output_path);
 
   // The layouts alone, on any writer (tests record them).
-  static Status layout_terms_pdf(const pdf_service::TermsInput &input,
-                                 PdfWriter &writer);
-  static Status
-  layout_certificate_pdf(const pdf_service::CertificateInput &input,
-                         PdfWriter &writer);
+  static Status layout_terms_pdf(const pdf_service::TermsInput &input, PdfWriter &writer);
+  static Status layout_certificate_pdf(const pdf_service::CertificateInput &input,
+                                       PdfWriter &writer);
 };
 
 } // namespace vellacorde::services

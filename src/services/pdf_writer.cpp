@@ -22,20 +22,10 @@ namespace vellacorde::services {
 namespace {
 
 constexpr std::array<std::string_view, 14> kStandardFonts = {
-    "Times-Roman",
-    "Times-Bold",
-    "Times-Italic",
-    "Times-BoldItalic",
-    "Helvetica",
-    "Helvetica-Bold",
-    "Helvetica-Oblique",
-    "Helvetica-BoldOblique",
-    "Courier",
-    "Courier-Bold",
-    "Courier-Oblique",
-    "Courier-BoldOblique",
-    "Symbol",
-    "ZapfDingbats"};
+    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Symbol",      "ZapfDingbats"};
 
 struct Page {
   double width_mm = 0;
@@ -53,8 +43,8 @@ struct Document {
 // PDF numbers: plain decimals, never the locale's separator, never an exponent.
 std::string number(double value) {
   std::array<char, 64> buffer{};
-  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                 value, std::chars_format::fixed, 3);
+  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                 std::chars_format::fixed, 3);
   if (ec != std::errc())
     return "0";
   std::string text(buffer.data(), end);
@@ -101,8 +91,7 @@ Result<std::string> render(const Document &doc) {
       font.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
       font.replaceKey("/BaseFont", QPDFObjectHandle::newName("/" + name));
       if (name != "Symbol" && name != "ZapfDingbats") {
-        font.replaceKey("/Encoding",
-                        QPDFObjectHandle::newName("/WinAnsiEncoding"));
+        font.replaceKey("/Encoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
       }
       fonts.push_back(pdf.makeIndirectObject(font));
     }
@@ -112,8 +101,7 @@ Result<std::string> render(const Document &doc) {
     for (const auto &page : doc.pages) {
       auto group = QPDFObjectHandle::newDictionary();
       group.replaceKey("/Type", QPDFObjectHandle::newName("/OCG"));
-      group.replaceKey("/Name",
-                       QPDFObjectHandle::newUnicodeString(page.layer_name));
+      group.replaceKey("/Name", QPDFObjectHandle::newUnicodeString(page.layer_name));
       group = pdf.makeIndirectObject(group);
       groups.appendItem(group);
 
@@ -130,10 +118,8 @@ Result<std::string> render(const Document &doc) {
       auto media_box = QPDFObjectHandle::newArray();
       media_box.appendItem(QPDFObjectHandle::newInteger(0));
       media_box.appendItem(QPDFObjectHandle::newInteger(0));
-      media_box.appendItem(
-          QPDFObjectHandle::newReal(number(mm_to_pt(page.width_mm))));
-      media_box.appendItem(
-          QPDFObjectHandle::newReal(number(mm_to_pt(page.height_mm))));
+      media_box.appendItem(QPDFObjectHandle::newReal(number(mm_to_pt(page.width_mm))));
+      media_box.appendItem(QPDFObjectHandle::newReal(number(mm_to_pt(page.height_mm))));
 
       std::string content = "/OC /L1 BDC\n" + page.content + "EMC\n";
       auto dict = QPDFObjectHandle::newDictionary();
@@ -161,8 +147,7 @@ Result<std::string> render(const Document &doc) {
     writer.setMinimumPDFVersion("1.5"); // optional content groups
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char *>(buffer->getBuffer()),
-                       buffer->getSize());
+    return std::string(reinterpret_cast<const char *>(buffer->getBuffer()), buffer->getSize());
   } catch (const std::exception &e) {
     return fail(e.what());
   }
@@ -175,15 +160,12 @@ double mm_to_pt(double mm) { return mm * 72.0 / 25.4; }
 PdfWriter make_qpdf_writer() {
   auto doc = std::make_shared<Document>();
   PdfWriter writer;
-  auto add_page = [doc](double width_mm, double height_mm,
-                        std::string_view layer_name) {
-    doc->pages.push_back(
-        Page{width_mm, height_mm, std::string(layer_name), {}});
+  auto add_page = [doc](double width_mm, double height_mm, std::string_view layer_name) {
+    doc->pages.push_back(Page{width_mm, height_mm, std::string(layer_name), {}});
     return PdfLayerId{static_cast<int>(doc->pages.size()) - 1};
   };
-  writer.create_document = [doc, add_page](std::string_view title,
-                                           double width_mm, double height_mm,
-                                           std::string_view layer_name) {
+  writer.create_document = [doc, add_page](std::string_view title, double width_mm,
+                                           double height_mm, std::string_view layer_name) {
     doc->title = std::string(title);
     doc->fonts.clear();
     doc->pages.clear();
@@ -199,19 +181,16 @@ PdfWriter make_qpdf_writer() {
     return PdfFontId{static_cast<int>(doc->fonts.size()) - 1};
   };
   writer.add_page = add_page;
-  writer.use_text = [doc](PdfLayerId layer, PdfFontId font, double size_pt,
-                          double x_mm, double y_mm, std::string_view text) {
-    if (layer.index < 0 ||
-        static_cast<std::size_t>(layer.index) >= doc->pages.size())
+  writer.use_text = [doc](PdfLayerId layer, PdfFontId font, double size_pt, double x_mm,
+                          double y_mm, std::string_view text) {
+    if (layer.index < 0 || static_cast<std::size_t>(layer.index) >= doc->pages.size())
       return;
-    if (font.index < 0 ||
-        static_cast<std::size_t>(font.index) >= doc->fonts.size())
+    if (font.index < 0 || static_cast<std::size_t>(font.index) >= doc->fonts.size())
       return;
     std::string encoded = QPDFObjectHandle::newString(win_ansi(text)).unparse();
     doc->pages[static_cast<std::size_t>(layer.index)].content +=
-        fmt::format("BT {} {} Tf {} {} Td {} Tj ET\n", font_key(font.index),
-                    number(size_pt), number(mm_to_pt(x_mm)),
-                    number(mm_to_pt(y_mm)), encoded);
+        fmt::format("BT {} {} Tf {} {} Td {} Tj ET\n", font_key(font.index), number(size_pt),
+                    number(mm_to_pt(x_mm)), number(mm_to_pt(y_mm)), encoded);
   };
   writer.save = [doc]() { return render(*doc); };
   return writer;

@@ -21,20 +21,18 @@ struct PdfLayerId {
 struct PdfWriter {
   // Starts the document with its title and first page; yields that page's
   // layer.
-  std::function<PdfLayerId(std::string_view title, double width_mm,
-                           double height_mm, std::string_view layer_name)>
+  std::function<PdfLayerId(std::string_view title, double width_mm, double height_mm,
+                           std::string_view layer_name)>
       create_document;
   // One of the standard fonts by its standard name ("Helvetica",
   // "Helvetica-Bold").
-  std::function<Result<PdfFontId>(std::string_view standard_name)>
-      add_builtin_font;
+  std::function<Result<PdfFontId>(std::string_view standard_name)> add_builtin_font;
   // A further page; yields its layer.
-  std::function<PdfLayerId(double width_mm, double height_mm,
-                           std::string_view layer_name)>
+  std::function<PdfLayerId(double width_mm, double height_mm, std::string_view layer_name)>
       add_page;
   // One line of text, placed as given: no wrapping, no clipping.
-  std::function<void(PdfLayerId layer, PdfFontId font, double size_pt,
-                     double x_mm, double y_mm, std::string_view text)>
+  std::function<void(PdfLayerId layer, PdfFontId font, double size_pt, double x_mm, double y_mm,
+                     std::string_view text)>
       use_text;
   // The finished file's bytes.
   std::function<Result<std::string>()> save;

@@ -98,9 +98,8 @@ std::string to_upper(std::string_view text) {
   std::string out(text.size() + 16, '\0');
   auto run = [&] {
     status = U_ZERO_ERROR;
-    return ucasemap_utf8ToUpper(map.get(), out.data(),
-                                static_cast<int32_t>(out.size()), text.data(),
-                                static_cast<int32_t>(text.size()), &status);
+    return ucasemap_utf8ToUpper(map.get(), out.data(), static_cast<int32_t>(out.size()),
+                                text.data(), static_cast<int32_t>(text.size()), &status);
   };
   int32_t length = run();
   if (status == U_BUFFER_OVERFLOW_ERROR) {
@@ -119,8 +118,7 @@ bool is_heading(std::string_view line) {
   return line.size() < 50 || (!line.empty() && line.back() == ':');
 }
 
-std::vector<std::string> wrap_words(std::string_view paragraph,
-                                    std::size_t limit) {
+std::vector<std::string> wrap_words(std::string_view paragraph, std::size_t limit) {
   std::vector<std::string> lines;
   std::string current;
   for (std::string_view word : split_words(paragraph)) {
@@ -140,8 +138,7 @@ std::vector<std::string> wrap_words(std::string_view paragraph,
   return lines;
 }
 
-std::vector<std::string> wrap_words_eager(std::string_view paragraph,
-                                          std::size_t limit) {
+std::vector<std::string> wrap_words_eager(std::string_view paragraph, std::size_t limit) {
   std::vector<std::string> lines;
   std::string current;
   for (std::string_view word : split_words(paragraph)) {

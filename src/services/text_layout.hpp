@@ -32,13 +32,11 @@ bool is_heading(std::string_view line);
 // Word wrap of the terms body: words are joined by single spaces while the line
 // plus the word plus one stays within `limit`; a word that does not fit on an
 // empty line stands alone.
-std::vector<std::string> wrap_words(std::string_view paragraph,
-                                    std::size_t limit);
+std::vector<std::string> wrap_words(std::string_view paragraph, std::size_t limit);
 
 // The certificate's variant: the current line is emitted whenever the next word
 // does not fit, even while it is still empty, so an overlong first word follows
 // an empty line.
-std::vector<std::string> wrap_words_eager(std::string_view paragraph,
-                                          std::size_t limit);
+std::vector<std::string> wrap_words_eager(std::string_view paragraph, std::size_t limit);
 
 } // namespace vellacorde::services::text

@@ -1,0 +1,145 @@
+#include "services/file_output.hpp"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "services/docx_service.hpp"
+#include "services/pdf_service.hpp"
+#include "services_test_support.hpp"
+
+namespace vellacorde::services {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+mode_t mode_of(const std::string &path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// Makes writes beyond `bytes` fail with EFBIG, like a disk that fills up mid-file.
+struct FileSizeLimit {
+  rlimit saved{};
+  void (*saved_handler)(int) = nullptr;
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    saved_handler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, saved_handler);
+  }
+};
+
+// Each document writer, with inputs that make a small but real file.
+struct Generator {
+  std::string name;
+  std::function<Result<std::string>(const std::string &)> write;
+};
+
+std::vector<Generator> generators() {
+  pdf_service::TermsInput terms;
+  terms.trust_name = "Rivera Family Trust";
+  terms.state = "CA";
+  terms.trust_type = "living";
+  terms.terms = "ARTICLE I\nThe trust is declared.";
+  pdf_service::CertificateInput certificate;
+  certificate.trust_name = "Rivera Family Trust";
+  return {
+      {"terms pdf", [=](const std::string &p) { return PdfService::generate_terms_pdf(terms, p); }},
+      {"terms docx",
+       [=](const std::string &p) { return DocxService::generate_terms_docx(terms, p); }},
+      {"certificate pdf",
+       [=](const std::string &p) { return PdfService::generate_certificate_pdf(certificate, p); }},
+  };
+}
+
+TEST(FileOutput, NewFileReplacedFileAndPermissions) {
+  TempDir dir;
+  const mode_t old_mask = ::umask(022);
+  const std::string fresh = dir.file("fresh.bin");
+  ASSERT_TRUE(write_file_atomic(fresh, "first"));
+  EXPECT_EQ(read_file(fresh), "first");
+  EXPECT_EQ(mode_of(fresh), 0644u);
+
+  const std::string kept = dir.file("kept.bin");
+  write_file(kept, std::string(5000, 'o'));
+  ::chmod(kept.c_str(), 0640);
+  ASSERT_TRUE(write_file_atomic(kept, "short"));
+  EXPECT_EQ(read_file(kept), "short"); // nothing of the longer old content is left
+  EXPECT_EQ(mode_of(kept), 0640u);
+  EXPECT_EQ(dir.entry_count(), 2u); // no temporary file left beside them
+  ::umask(old_mask);
+}
+
+TEST(FileOutput, FailuresLeaveTargetAsItWasAndNoTemporaryFile) {
+  TempDir dir;
+  // A folder that does not exist: the system's text, nothing created.
+  auto missing = write_file_atomic(dir.file("missing/out.pdf"), "data");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "No such file or directory");
+  EXPECT_EQ(dir.entry_count(), 0u);
+
+  // The target is a folder: the rename fails, the folder stays, the temporary file goes.
+  std::filesystem::create_directory(dir.path / "folder");
+  auto folder = write_file_atomic(dir.file("folder"), "data");
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), "Is a directory");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path / "folder"));
+  EXPECT_EQ(dir.entry_count(), 1u);
+
+  // The disk fills up mid-write: the old file is untouched.
+  const std::string target = dir.file("terms.pdf");
+  write_file(target, "old contents");
+  {
+    FileSizeLimit limit(1000);
+    auto full = write_file_atomic(target, std::string(5000, 'n'));
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error(), "File too large");
+  }
+  EXPECT_EQ(read_file(target), "old contents");
+  EXPECT_EQ(dir.entry_count(), 2u);
+}
+
+TEST(FileOutput, DocumentWritersReportAndLeaveNothingBehind) {
+  for (const auto &generator : generators()) {
+    SCOPED_TRACE(generator.name);
+    TempDir dir;
+    auto missing = generator.write(dir.file("no/such/folder/out"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "No such file or directory");
+    EXPECT_EQ(dir.entry_count(), 0u);
+
+    const std::string target = dir.file("out");
+    write_file(target, "previous export");
+    {
+      FileSizeLimit limit(200);
+      ASSERT_FALSE(generator.write(target));
+    }
+    EXPECT_EQ(read_file(target), "previous export");
+    EXPECT_EQ(dir.entry_count(), 1u);
+
+    auto written = generator.write(target);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(*written, target);
+    EXPECT_GT(read_file(target).size(), 200u);
+    EXPECT_EQ(dir.entry_count(), 1u);
+  }
+}
+
+} // namespace
+} // namespace vellacorde::services

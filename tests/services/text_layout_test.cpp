@@ -1,0 +1,165 @@
+#include "services/text_layout.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "services/masking.hpp"
+
+namespace vellacorde::services {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines strings(const std::vector<std::string_view> &views) {
+  return Lines(views.begin(), views.end());
+}
+
+std::string repeat(const std::string &piece, int times, const std::string &separator = "") {
+  std::string out;
+  for (int i = 0; i < times; ++i)
+    out += (i ? separator : "") + piece;
+  return out;
+}
+
+TEST(TextLayout, SplitLinesAtLineFeeds) {
+  struct Case {
+    std::string text;
+    Lines lines;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"one", {"one"}},
+      {"one\n", {"one"}},
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"\n", {""}},
+      {"a\n\n", {"a", ""}},
+      {"lone\rreturn", {"lone\rreturn"}},
+      {"ends\r", {"ends\r"}},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(strings(text::split_lines(c.text)), c.lines) << '"' << c.text << '"';
+  }
+}
+
+TEST(TextLayout, BlankAndWordsUseUnicodeWhiteSpace) {
+  // U+00A0 no-break space, U+2003 em space, U+3000 ideographic space, U+0085 next line.
+  const std::string nbsp = "\xC2\xA0", em = "\xE2\x80\x83", ideo = "\xE3\x80\x80", nel = "\xC2\x85";
+  EXPECT_TRUE(text::is_blank(""));
+  EXPECT_TRUE(text::is_blank("   "));
+  EXPECT_TRUE(text::is_blank(" \t" + nbsp + em + ideo + nel));
+  EXPECT_FALSE(text::is_blank("  x "));
+  EXPECT_FALSE(text::is_blank("\xFF")); // an ill-formed byte is not white space
+  // U+200B zero width space is not white space.
+  EXPECT_FALSE(text::is_blank("\xE2\x80\x8B"));
+
+  EXPECT_EQ(strings(text::split_words("  alpha \t beta" + em + "gamma" + nbsp + nbsp + "  ")),
+            (Lines{"alpha", "beta", "gamma"}));
+  EXPECT_EQ(strings(text::split_words("caf\xC3\xA9" + ideo + "\xFF\xFE")),
+            (Lines{"caf\xC3\xA9", "\xFF\xFE"}));
+  EXPECT_TRUE(text::split_words(" \n ").empty());
+}
+
+TEST(TextLayout, HeadingTest) {
+  struct Case {
+    std::string line;
+    bool heading;
+  };
+  const std::string upper60 = repeat("ABCDE", 12);
+  const std::string upper49 = repeat("A", 49);
+  const std::vector<Case> cases = {
+      {"ARTICLE I - DECLARATION", true},
+      {"Article I", false},
+      {"1.", true},
+      {"----", true},
+      {"  INDENTED HEADING  ", true},
+      {upper49, true},
+      {upper49 + "A", false}, // 50 bytes
+      {upper60, false},
+      {upper60 + ":", true},
+      {"lower ending in colon:", false},
+      {"\xC3\x89TAT", true},  // ÉTAT
+      {"\xC3\xA9TAT", false}, // éTAT
+      {"STRA\xC3\x9F"
+       "E",
+       false}, // ß upper-cases to SS, so the line changes
+      {"STRASSE", true},
+      {"i", false},
+      {"\xEF\xAC\x81", false}, // ﬁ ligature becomes FI
+      {"\xFF"
+       "ABC",
+       true}, // ill-formed bytes pass through unchanged
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(text::is_heading(c.line), c.heading) << c.line;
+}
+
+TEST(TextLayout, UpperCasingIsFullAndLocaleFree) {
+  EXPECT_EQ(text::to_upper("stra\xC3\x9F"
+                           "e"),
+            "STRASSE");
+  EXPECT_EQ(text::to_upper("istanbul"), "ISTANBUL");
+  EXPECT_EQ(text::to_upper(""), "");
+  // Growth beyond the input's length (each ŉ becomes two characters).
+  EXPECT_EQ(text::to_upper(repeat("\xC5\x89", 40)), repeat("\xCA\xBCN", 40));
+}
+
+TEST(TextLayout, WrapAtEightyBytes) {
+  // 200 one-letter words: 40 words of 79 bytes per line.
+  auto lines = text::wrap_words(repeat("a", 200, " "), 80);
+  ASSERT_EQ(lines.size(), 5u);
+  for (const auto &line : lines)
+    EXPECT_EQ(line.size(), 79u);
+
+  const std::string long_word = repeat("x", 120);
+  EXPECT_EQ(text::wrap_words("one two " + long_word + " three four", 80),
+            (Lines{"one two", long_word, "three four"}));
+  // A word of exactly 80 bytes never fits (the rule counts one separator byte).
+  const std::string word80 = repeat("y", 80), word79 = repeat("z", 79);
+  EXPECT_EQ(text::wrap_words(word80 + " b", 80), (Lines{word80, "b"}));
+  EXPECT_EQ(text::wrap_words(word79 + " b", 80), (Lines{word79, "b"}));
+  EXPECT_EQ(text::wrap_words("  spaced   out\twords  ", 80), (Lines{"spaced out words"}));
+  // Lengths are bytes: 26 three-byte letters are 78 bytes, so one more letter word fits.
+  const std::string cjk = repeat("\xE4\xB8\x80", 26);
+  EXPECT_EQ(text::wrap_words(cjk + " a b", 80), (Lines{cjk + " a", "b"}));
+}
+
+TEST(TextLayout, EagerWrapAtFiftyFiveBytes) {
+  EXPECT_EQ(
+      text::wrap_words_eager("Buy, sell, convey, pledge, mortgage, lease, or transfer title to "
+                             "real or personal property; Handle tax matters",
+                             55),
+      (Lines{"Buy, sell, convey, pledge, mortgage, lease, or transfer",
+             "title to real or personal property; Handle tax matters"}));
+  EXPECT_EQ(
+      text::wrap_words_eager("Power to conduct financial transactions on behalf of the trust", 55),
+      (Lines{"Power to conduct financial transactions on behalf of", "the trust"}));
+  // An overlong first word follows an empty line; a later one stands on its own line.
+  const std::string word = repeat("w", 60);
+  EXPECT_EQ(text::wrap_words_eager(word + " tail", 55), (Lines{"", word, "tail"}));
+  EXPECT_EQ(text::wrap_words_eager("head " + word + " tail", 55), (Lines{"head", word, "tail"}));
+  EXPECT_TRUE(text::wrap_words_eager("", 55).empty());
+  EXPECT_TRUE(text::wrap_words_eager("   ", 55).empty());
+}
+
+TEST(Masking, MaskTaxId) {
+  struct Case {
+    std::string tax_id;
+    std::string masked;
+  };
+  const std::vector<Case> cases = {
+      {"12-3456789", "*****6789"},
+      {"12345", "*****2345"},
+      {"1234", "****"},
+      {"", "****"},
+      {"AB-CD\xC3\xA9", "*****-CD\xC3\xA9"},        // last four characters, the é whole
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "****"}, // four characters in eight bytes
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(mask_tax_id(c.tax_id), c.masked) << c.tax_id;
+}
+
+} // namespace
+} // namespace vellacorde::services
