@@ -4,13 +4,17 @@
 
 #include <cstdlib>
 
+#include "encryption/lock_state.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace vellacorde::testing {
 
 TempDir::TempDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "vellacorde-test-XXXXXX").string();
+  // Memory-backed when the machine has it: every commit syncs, and tests commit a lot.
+  std::error_code ec;
+  auto base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                            : std::filesystem::temp_directory_path();
+  std::string pattern = (base / "vellacorde-test-XXXXXX").string();
   char *made = ::mkdtemp(pattern.data());
   if (made == nullptr)
     throw std::runtime_error("mkdtemp failed");
@@ -23,6 +27,8 @@ TempDir::~TempDir() {
 }
 
 TestDb::TestDb() {
+  // Each test starts as an unlocked process without a passphrase or a held key.
+  encryption::reset_protection_for_tests(/*locked=*/false);
   auto opened = db::Database::open(path());
   if (!opened)
     throw std::runtime_error("open failed: " + opened.error());
