@@ -1,0 +1,92 @@
+#include "shell/bridge.hpp"
+
+#include <exception>
+#include <string_view>
+
+#include "lib/dispatcher.hpp"
+#include "shell/dialogs.hpp"
+#include "shell/scheme.hpp"
+#include "support/json.hpp"
+
+namespace vellacorde::shell {
+
+namespace {
+
+constexpr std::string_view kShellPrefix = "plugin:";
+
+void reject(WebKitScriptMessageReply *reply, const std::string &text) {
+  webkit_script_message_reply_return_error_message(reply, text.c_str());
+}
+
+void handle(Bridge &bridge, JSCValue *message, WebKitScriptMessageReply *reply) {
+  // Only our own page may call in: navigation never leaves our scheme, and this also
+  // covers a message sent while some other document is (briefly) shown.
+  if (!is_own_uri(webkit_web_view_get_uri(bridge.view))) {
+    reject(reply, "calls are accepted only from the application's own page");
+    return;
+  }
+
+  char *text = jsc_value_to_json(message, 0);
+  Json call = text ? Json::parse(text, nullptr, false) : Json();
+  g_free(text);
+  if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
+    reject(reply, "invalid call: expected an object with a `cmd` string");
+    return;
+  }
+  const std::string name = call["cmd"].get<std::string>();
+  const Json args = call.contains("args") ? call["args"] : Json::object();
+
+  if (std::string_view(name).starts_with(kShellPrefix)) {
+    std::optional<DialogKind> kind = dialog_kind(name);
+    if (!kind) {
+      reject(reply, lib::not_found_text(name));
+      return;
+    }
+    Result<DialogOptions> options = read_dialog_options(*kind, args);
+    if (!options) {
+      reject(reply, options.error());
+      return;
+    }
+    show_file_dialog(*options, bridge.window, reply);
+    return;
+  }
+
+  Result<std::string> result = lib::dispatch_or_reject(bridge.db, name, args);
+  if (result) {
+    reply_json(reply, *result);
+  } else {
+    reject(reply, result.error());
+  }
+}
+
+gboolean on_message(WebKitUserContentManager *, JSCValue *message, WebKitScriptMessageReply *reply,
+                    gpointer data) {
+  // Nothing may unwind into WebKit's C frames; an escaped exception still answers the page.
+  try {
+    handle(*static_cast<Bridge *>(data), message, reply);
+  } catch (const std::exception &e) {
+    reject(reply, e.what());
+  } catch (...) {
+    reject(reply, "unexpected failure");
+  }
+  return TRUE;
+}
+
+} // namespace
+
+void reply_json(WebKitScriptMessageReply *reply, const std::string &json) {
+  // Replies are plain strings; any context can make one, and one is enough for all.
+  static JSCContext *context = jsc_context_new();
+  JSCValue *value = jsc_value_new_string(context, json.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+void connect_bridge(WebKitUserContentManager *manager, Bridge *bridge) {
+  std::string signal = std::string("script-message-with-reply-received::") + kIpcHandler;
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), bridge);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kIpcHandler,
+                                                                         nullptr);
+}
+
+} // namespace vellacorde::shell

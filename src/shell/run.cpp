@@ -1,0 +1,120 @@
+#include "shell/run.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+
+#include "lib/app_identity.hpp"
+#include "lib/setup.hpp"
+#include "shell/app_dirs.hpp"
+#include "shell/bridge.hpp"
+#include "shell/context.hpp"
+#include "shell/window.hpp"
+#include "support/log.hpp"
+
+namespace vellacorde::shell {
+
+namespace {
+
+constexpr std::size_t kContextThreadStack = 0x800000; // 8 MiB
+
+[[noreturn]] void die(const std::string &line) {
+  std::fputs((line + "\n").c_str(), stderr);
+  std::fflush(stderr);
+  std::exit(101);
+}
+
+struct ContextJob {
+  std::optional<AppContext> context;
+  std::string failure;
+};
+
+void *build_context_thread(void *data) {
+  auto *job = static_cast<ContextJob *>(data);
+  try {
+    job->context = build_app_context(embedded_assets());
+  } catch (const std::exception &e) {
+    job->failure = e.what();
+  } catch (...) {
+    job->failure = "unknown failure";
+  }
+  return nullptr;
+}
+
+// The context is built on its own thread with a large stack, joined at once.
+AppContext build_context_on_thread() {
+  ContextJob job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int rc = pthread_attr_setstacksize(&attr, kContextThreadStack);
+  pthread_t thread{};
+  if (rc == 0)
+    rc = pthread_create(&thread, &attr, build_context_thread, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0)
+    die(fmt::format("unable to create thread with 8MiB stack: {}", std::strerror(rc)));
+  pthread_join(thread, nullptr);
+  if (!job.context) {
+    die(fmt::format("the generated application context failed during its creation: {}",
+                    job.failure));
+  }
+  return std::move(*job.context);
+}
+
+} // namespace
+
+void run(const RunHooks &hooks) {
+  log::init_from_env();
+  log::info(lib::kLogTarget, "Vellacorde starting...");
+
+  AppContext context = build_context_on_thread();
+
+  g_set_prgname(lib::kPackageName);
+  g_set_application_name(context.config.product_name.c_str());
+  GError *error = nullptr;
+  int argc = 0;
+  char **argv = nullptr;
+  if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &error)) {
+    std::string reason = error ? error->message : "cannot initialise GTK";
+    if (error)
+      g_error_free(error);
+    die(fmt::format("error while running the {} application: {}", context.config.product_name,
+                    reason));
+  }
+
+  GtkWindow *window = create_main_window(context);
+
+  // The setup step resolves the data folder itself; keep what it found for the web view.
+  std::optional<std::filesystem::path> data_dir;
+  auto resolver = [&data_dir]() -> Result<std::filesystem::path> {
+    Result<std::filesystem::path> dir = app_data_dir();
+    if (dir)
+      data_dir = *dir;
+    return dir;
+  };
+  Result<std::unique_ptr<db::Database>> database = lib::run_setup(resolver);
+  if (!database) {
+    die(fmt::format("Failed to setup app: error encountered during setup hook: {}",
+                    database.error()));
+  }
+
+  Bridge bridge;
+  bridge.db = database->get();
+  WebKitWebView *view = open_web_view(window, context, *data_dir, &bridge);
+  if (hooks.on_page_loading)
+    hooks.on_page_loading(window, view);
+
+  gtk_main();
+}
+
+} // namespace vellacorde::shell
