@@ -1,14 +1,54 @@
 #pragma once
-// Builds a trust's terms from its clause configuration, the templates and its records.
+// Builds a trust's terms from its clause configuration, the templates, the included amendment
+// clauses and its records. Every function runs on the caller's locked connection and only reads,
+// except check_and_regenerate, which stores the regenerated text.
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "services/terms_text.hpp"
 #include "support/result.hpp"
 #include "support/sqlite.hpp"
 
 namespace vellacorde::services {
 
-// Rebuilds and stores the trust's terms when its auto_regenerate flag is 1. Runs on the
-// caller's locked connection; callers ignore the outcome.
-Status check_and_regenerate(sqlite::Connection& conn, const std::string& trust_id);
+struct TermsService {
+  // The assembled terms with placeholders left in place.
+  static Result<std::string> generate_terms(sqlite::Connection &conn, const std::string &trust_id);
 
-}  // namespace vellacorde::services
+  // The assembled terms with every placeholder filled from build_entity_data; a placeholder
+  // without a value becomes 21 underscores.
+  static Result<std::string> generate_final_terms_with_values(sqlite::Connection &conn,
+                                                              const std::string &trust_id,
+                                                              bool reveal);
+
+  // The values of the placeholder names for one trust. With `reveal` off, a protected value
+  // stored encrypted appears masked ("****", or "*****" and its last four characters), never
+  // as ciphertext; with `reveal` on it appears decrypted where the held key allows.
+  static Result<ValueMap> build_entity_data(sqlite::Connection &conn, const std::string &trust_id,
+                                            bool reveal);
+
+  // The plain text of a value stored encrypted, when the held key decrypts it; otherwise the
+  // value unchanged. Never fails.
+  static std::string maybe_decrypt(std::string_view text);
+
+  // A template's text for a state: its state variation when one exists for exactly that state,
+  // else its default text.
+  static Result<std::string> get_default_terms(sqlite::Connection &conn,
+                                               const std::string &clause_id,
+                                               const std::optional<std::string> &state);
+
+  // (amendment name, new text) of every included amendment clause of the trust: newest
+  // amendment first, oldest clause first within one. A clause without new text is left out.
+  static Result<std::vector<std::pair<std::string, std::string>>>
+  get_included_amendment_clauses(sqlite::Connection &conn, const std::string &trust_id);
+};
+
+// Rebuilds and stores the trust's terms when its auto_regenerate flag is 1. Runs on the
+// caller's locked connection; callers ignore the outcome. A failed generation keeps the stored
+// terms and is logged; only the flag read and the store can fail.
+Status check_and_regenerate(sqlite::Connection &conn, const std::string &trust_id);
+
+} // namespace vellacorde::services

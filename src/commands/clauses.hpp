@@ -1,0 +1,24 @@
+#pragma once
+// Commands over the clause templates and a trust's clause configuration.
+#include <string>
+
+#include "db/database.hpp"
+#include "support/json.hpp"
+#include "support/result.hpp"
+
+namespace vellacorde::commands {
+
+// Every template in the order added, each an object of id, name, description, type,
+// default_terms, required_fields and category (null when NULL); keys sorted.
+Result<Json> get_templates(db::Database &db);
+
+// Compact JSON text {"clauses": <stored document as a string>}; "[]" stands in only when the
+// trust has no configuration row, a failing read fails the command.
+Result<std::string> get_trust_clause_configs(db::Database &db, const std::string &trust_id);
+
+// Replaces the stored document as given (not parsed or checked). A trust that has no
+// configuration row gets one; an id that names no trust changes nothing and is no failure.
+Status save_trust_clause_configs(db::Database &db, const std::string &trust_id,
+                                 const std::string &clauses);
+
+} // namespace vellacorde::commands

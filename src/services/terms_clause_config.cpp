@@ -1,0 +1,47 @@
+#include "services/terms_clause_config.hpp"
+
+#include <limits>
+
+namespace vellacorde::services {
+
+Result<std::vector<Json>> parse_clause_config(std::string_view text) {
+  try {
+    return Json::parse(text).get<std::vector<Json>>();
+  } catch (const Json::exception &e) {
+    return fail(e.what());
+  }
+}
+
+ClauseEntry read_clause_entry(const Json &element) {
+  ClauseEntry entry;
+  if (!element.is_object())
+    return entry;
+  auto member = [&](const char *key) -> const Json * {
+    auto it = element.find(key);
+    return it == element.end() ? nullptr : &*it;
+  };
+  if (const Json *included = member("is_included"))
+    entry.included = included->is_boolean() && included->get<bool>();
+  if (const Json *id = member("clause_id"); id && id->is_string())
+    entry.clause_id = id->get<std::string>();
+  if (const Json *order = member("order")) {
+    std::int64_t wide = 0;
+    if (order->is_number_integer() && !order->is_number_unsigned()) {
+      wide = order->get<std::int64_t>();
+    } else if (order->is_number_unsigned()) {
+      auto u = order->get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        wide = static_cast<std::int64_t>(u);
+    }
+    // Keep the low 32 bits (well defined in C++20: modular conversion).
+    entry.order = static_cast<std::int32_t>(static_cast<std::uint32_t>(wide));
+  }
+  if (const Json *text = member("custom_text"); text && text->is_string()) {
+    auto value = text->get<std::string>();
+    if (!value.empty())
+      entry.custom_text = std::move(value);
+  }
+  return entry;
+}
+
+} // namespace vellacorde::services
