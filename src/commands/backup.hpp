@@ -1,0 +1,23 @@
+#pragma once
+// The full backup (every trust with its records and clause configuration, stored values
+// unchanged, plus copies of the document files in a "documents" folder beside it), its
+// import as new trusts, and the unencrypted backup of the personal data.
+#include <string>
+
+#include "db/database.hpp"
+#include "support/result.hpp"
+
+namespace vellacorde::commands {
+
+// Writes the backup document to `output_path`; replies "Backup saved to: {path}".
+Result<std::string> export_full_backup(db::Database &db, const std::string &output_path);
+
+// Adds every trust of the backup under new ids, all in one transaction; replies the
+// compact JSON text {"errors":[...],"imported":n}.
+Result<std::string> import_full_backup(db::Database &db, const std::string &backup_path);
+
+// Needs the data key; writes the party and asset rows with protected values decrypted,
+// to a file only the user can read. Replies "Unencrypted backup exported to {path}".
+Result<std::string> export_unencrypted_backup(db::Database &db, const std::string &output_path);
+
+} // namespace vellacorde::commands

@@ -1,0 +1,486 @@
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "commands/backup.hpp"
+#include "encryption/field_encryption.hpp"
+#include "lib/app_identity.hpp"
+#include "services/backup_files.hpp"
+#include "services/file_output.hpp"
+#include "support/json.hpp"
+#include "support/sqlite.hpp"
+#include "support/time.hpp"
+
+namespace vellacorde::commands {
+namespace {
+
+// How a column is read and written: the typed reads refuse a storage type the kind does
+// not accept, with the database layer's text naming the column.
+enum class Kind { text, optional_text, number, integer, boolean };
+
+struct Column {
+  std::string_view sql;
+  Kind kind;
+  std::string_view key = {}; // the JSON key when it is not the column's name
+};
+
+struct Table {
+  std::string_view name;
+  std::vector<Column> columns;
+};
+
+const std::vector<Column> &trust_columns() {
+  static const std::vector<Column> columns = {
+      {"id", Kind::text},
+      {"name", Kind::text},
+      {"type", Kind::text},
+      {"state", Kind::optional_text},
+      {"created_at", Kind::text},
+      {"updated_at", Kind::text},
+      {"established_date", Kind::optional_text},
+      {"effective_date", Kind::optional_text},
+      {"terms", Kind::optional_text},
+      {"is_draft", Kind::boolean},
+      {"is_encrypted", Kind::boolean},
+      {"trust_settings", Kind::optional_text},
+      {"COALESCE(terms_notarized, 0)", Kind::boolean, "terms_notarized"},
+  };
+  return columns;
+}
+
+// The record tables in reading order. Required columns are the NOT NULL ones; an asset's
+// address columns are kept so a restore loses nothing.
+const std::vector<Table> &record_tables() {
+  using K = Kind;
+  static const std::vector<Table> tables = {
+      {"beneficiaries",
+       {{"id", K::text},
+        {"trust_id", K::text},
+        {"name", K::text},
+        {"relationship", K::optional_text},
+        {"date_of_birth", K::optional_text},
+        {"address", K::optional_text},
+        {"city", K::optional_text},
+        {"state", K::optional_text},
+        {"zip", K::optional_text},
+        {"email", K::optional_text},
+        {"phone", K::optional_text},
+        {"percentage", K::number},
+        {"is_primary", K::integer},
+        {"conditions", K::optional_text},
+        {"created_at", K::optional_text},
+        {"updated_at", K::optional_text}}},
+      {"trustees",
+       {{"id", K::text},
+        {"trust_id", K::text},
+        {"name", K::text},
+        {"role", K::optional_text},
+        {"date_of_birth", K::optional_text},
+        {"address", K::optional_text},
+        {"city", K::optional_text},
+        {"state", K::optional_text},
+        {"zip", K::optional_text},
+        {"email", K::optional_text},
+        {"phone", K::optional_text},
+        {"powers", K::optional_text},
+        {"compensation", K::optional_text},
+        {"successor_for", K::optional_text},
+        {"created_at", K::optional_text},
+        {"updated_at", K::optional_text}}},
+      {"grantors",
+       {{"id", K::text},
+        {"trust_id", K::text},
+        {"name", K::text},
+        {"address", K::optional_text},
+        {"city", K::optional_text},
+        {"state", K::optional_text},
+        {"zip", K::optional_text},
+        {"email", K::optional_text},
+        {"phone", K::optional_text},
+        {"conditions", K::optional_text},
+        {"created_at", K::optional_text},
+        {"updated_at", K::optional_text}}},
+      {"representatives",
+       {{"id", K::text},
+        {"trust_id", K::text},
+        {"name", K::text},
+        {"role", K::optional_text},
+        {"phone", K::optional_text},
+        {"email", K::optional_text},
+        {"address", K::optional_text},
+        {"city", K::optional_text},
+        {"state", K::optional_text},
+        {"zip", K::optional_text},
+        {"authority", K::optional_text},
+        {"created_at", K::optional_text},
+        {"updated_at", K::optional_text}}},
+      {"trust_protectors",
+       {{"id", K::text},
+        {"trust_id", K::text},
+        {"name", K::optional_text},
+        {"role", K::optional_text},
+        {"phone", K::optional_text},
+        {"email", K::optional_text},
+        {"address", K::optional_text},
+        {"city", K::optional_text},
+        {"state", K::optional_text},
+        {"zip", K::optional_text},
+        {"contact", K::optional_text},
+        {"powers", K::optional_text},
+        {"conditions", K::optional_text},
+        {"created_at", K::optional_text},
+        {"updated_at", K::optional_text}}},
+      {"assets",
+       {{"id", K::text},
+        {"trust_id", K::text},
+        {"name", K::text},
+        {"type", K::text},
+        {"description", K::optional_text},
+        {"value", K::number},
+        {"account_number", K::optional_text},
+        {"institution", K::optional_text},
+        {"location", K::optional_text},
+        {"allocated_to", K::optional_text},
+        {"notes", K::optional_text},
+        {"address", K::optional_text},
+        {"city", K::optional_text},
+        {"state", K::optional_text},
+        {"zip", K::optional_text},
+        {"created_at", K::optional_text},
+        {"updated_at", K::optional_text}}},
+      {"documents",
+       {{"id", K::text},
+        {"trust_id", K::text},
+        {"name", K::text},
+        {"type", K::text},
+        {"file_path", K::optional_text, "original_file_path"},
+        {"file_hash", K::optional_text},
+        {"is_notarized", K::integer},
+        {"notarization_date", K::optional_text},
+        {"notarization_doc", K::optional_text},
+        {"created_at", K::optional_text},
+        {"updated_at", K::optional_text}}},
+      {"meeting_minutes",
+       {{"id", K::text},
+        {"trust_id", K::text},
+        {"name", K::optional_text},
+        {"meeting_date", K::text},
+        {"meeting_time", K::optional_text},
+        {"meeting_type", K::optional_text},
+        {"location", K::optional_text},
+        {"attendees", K::optional_text},
+        {"agenda", K::optional_text},
+        {"discussion", K::optional_text},
+        {"decisions", K::optional_text},
+        {"votes_for", K::integer},
+        {"votes_against", K::integer},
+        {"votes_abstain", K::integer},
+        {"action_items", K::optional_text},
+        {"next_meeting_date", K::optional_text},
+        {"conducted_by", K::optional_text},
+        {"notes", K::optional_text},
+        {"created_at", K::optional_text},
+        {"updated_at", K::optional_text}}},
+  };
+  return tables;
+}
+
+// The statement text comes only from the fixed lists above.
+std::string select_sql(const std::vector<Column> &columns, std::string_view from,
+                       std::string_view where) {
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0)
+      sql += ", ";
+    sql += columns[i].sql;
+  }
+  return fmt::format("{} FROM {}{}", sql, from, where);
+}
+
+Result<Json> read_value(const sqlite::Statement &row, int index, Kind kind) {
+  auto to_json = [](auto &&read) -> Result<Json> {
+    if (!read)
+      return fail(read.error());
+    if constexpr (requires { read->has_value(); }) {
+      return *read ? Json(**read) : Json(nullptr);
+    } else {
+      return Json(*read);
+    }
+  };
+  switch (kind) {
+  case Kind::text:
+    return to_json(row.text(index));
+  case Kind::optional_text:
+    return to_json(row.optional_text(index));
+  case Kind::number:
+    return to_json(row.optional_real(index));
+  case Kind::integer:
+    return to_json(row.optional_int32(index));
+  case Kind::boolean:
+    return to_json(row.boolean(index));
+  }
+  return fail("unknown column kind");
+}
+
+Result<Json> read_row(const sqlite::Statement &row, const std::vector<Column> &columns) {
+  Json object = Json::object();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    auto value = read_value(row, static_cast<int>(i), columns[i].kind);
+    if (!value)
+      return fail(value.error());
+    const auto key = columns[i].key.empty() ? columns[i].sql : columns[i].key;
+    object[std::string(key)] = std::move(*value);
+  }
+  return object;
+}
+
+Result<Json> read_rows(sqlite::Statement &statement, const std::vector<Column> &columns) {
+  Json rows = Json::array();
+  while (true) {
+    auto step = statement.step();
+    if (!step)
+      return fail(step.error());
+    if (!*step)
+      break;
+    auto row = read_row(statement, columns);
+    if (!row)
+      return fail(row.error());
+    rows.push_back(std::move(*row));
+  }
+  return rows;
+}
+
+// Any failure (no row, NULL, another storage type) leaves the configuration out.
+Json read_clause_configs(sqlite::Statement &statement, const std::string &trust_id) {
+  statement.reset();
+  statement.bind(1, trust_id);
+  auto text = sqlite::query_one(statement, [](sqlite::Statement &s) { return s.text(0); });
+  statement.reset();
+  return text ? Json(std::move(*text)) : Json(nullptr);
+}
+
+Result<Json> read_trust_entries(sqlite::Connection &conn) {
+  auto trusts = conn.prepare(select_sql(trust_columns(), "trusts", ""));
+  if (!trusts)
+    return fail(trusts.error());
+  std::vector<sqlite::Statement> lists;
+  for (const auto &table : record_tables()) {
+    auto statement = conn.prepare(select_sql(table.columns, table.name, " WHERE trust_id = ?1"));
+    if (!statement)
+      return fail(statement.error());
+    lists.push_back(std::move(*statement));
+  }
+  auto clauses = conn.prepare("SELECT clauses FROM trust_clause_configs WHERE trust_id = ?1");
+
+  auto trust_rows = read_rows(*trusts, trust_columns());
+  if (!trust_rows)
+    return fail(trust_rows.error());
+  Json entries = Json::array();
+  for (auto &trust : *trust_rows) {
+    const std::string id = trust["id"].get<std::string>();
+    Json entities = Json::object();
+    for (std::size_t t = 0; t < lists.size(); ++t) {
+      auto &statement = lists[t];
+      statement.reset();
+      statement.bind(1, id);
+      auto rows = read_rows(statement, record_tables()[t].columns);
+      statement.reset();
+      if (!rows)
+        return fail(rows.error());
+      entities[std::string(record_tables()[t].name)] = std::move(*rows);
+    }
+    Json entry = Json::object();
+    entry["clause_configs"] = clauses ? read_clause_configs(*clauses, id) : Json(nullptr);
+    entry["entities"] = std::move(entities);
+    entry["trust"] = std::move(trust);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+void warn_line(const std::string &line) { std::fputs((line + "\n").c_str(), stderr); }
+
+// Copies each referenced document file into the documents folder. Copies that cannot be
+// made are reported on standard error and do not fail the export; only a folder that
+// cannot be created does.
+Status copy_document_files(const Json &entries, const std::filesystem::path &folder) {
+  struct Pair {
+    std::string source;
+    std::string name;
+  };
+  std::vector<Pair> pairs;
+  for (const auto &entry : entries) {
+    for (const auto &document : entry.at("entities").at("documents")) {
+      const auto &path = document.at("original_file_path");
+      const auto &name = document.at("name");
+      if (path.is_string() && !path.get_ref<const std::string &>().empty() && name.is_string())
+        pairs.push_back({path.get<std::string>(), name.get<std::string>()});
+    }
+  }
+  if (pairs.empty())
+    return {};
+
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error)
+    return fail(error.message());
+
+  services::CopyNames names;
+  for (const auto &pair : pairs) {
+    const std::string copy_name = services::claim_copy_name(names, pair.name);
+    if (copy_name.empty()) {
+      warn_line(fmt::format("Warning: Could not copy document {}: {}", pair.source,
+                            "the document name is not a plain file name"));
+      continue;
+    }
+    auto copied = services::copy_into_folder(pair.source, folder.string(), copy_name);
+    if (!copied)
+      warn_line(
+          fmt::format("Warning: Could not copy document {}: {}", pair.source, copied.error()));
+    else if (*copied == services::Copied::source_absent)
+      warn_line(fmt::format("Warning: Document file not found, skipping: {}", pair.source));
+  }
+  return {};
+}
+
+std::filesystem::path documents_folder(const std::string &file_path) {
+  std::filesystem::path parent = std::filesystem::path(file_path).parent_path();
+  if (parent.empty())
+    parent = ".";
+  return parent / "documents";
+}
+
+// Which protected-field list applies to each table of the unencrypted backup.
+struct PlainTable {
+  std::string_view table;
+  std::string_view entity_type;
+};
+constexpr PlainTable kPlainTables[] = {
+    {"beneficiaries", "beneficiary"},
+    {"trustees", "trustee"},
+    {"grantors", "grantor"},
+    {"representatives", "representative"},
+    {"trust_protectors", "trust_protector"},
+    {"assets", "asset"},
+};
+
+// Every column as a string: text as stored (protected columns decrypted), anything else "".
+Json plain_row(const sqlite::Statement &row, const std::vector<std::string> &names,
+               const std::vector<bool> &protected_column) {
+  Json object = Json::object();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const int index = static_cast<int>(i);
+    std::string value;
+    if (row.column_type(index) == SQLITE_TEXT) {
+      const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(row.raw(), index));
+      value.assign(bytes, static_cast<std::size_t>(sqlite3_column_bytes(row.raw(), index)));
+      if (protected_column[i])
+        value = encryption::decrypt_field_with_stored_key(value);
+    }
+    object[names[i]] = std::move(value);
+  }
+  return object;
+}
+
+// One table of one trust; a statement that cannot be prepared leaves the table out.
+Result<std::optional<Json>> read_plain_table(sqlite::Connection &conn, const PlainTable &table,
+                                             const std::string &trust_id) {
+  auto statement = conn.prepare(fmt::format("SELECT * FROM {} WHERE trust_id = ?1", table.table));
+  if (!statement)
+    return std::optional<Json>();
+  const auto &protected_list = encryption::protected_fields(table.entity_type);
+  std::vector<std::string> names;
+  std::vector<bool> protected_column;
+  for (int i = 0; i < statement->column_count(); ++i) {
+    names.push_back(statement->column_name(i));
+    protected_column.push_back(std::find(protected_list.begin(), protected_list.end(),
+                                         names.back()) != protected_list.end());
+  }
+  statement->bind(1, trust_id);
+  Json rows = Json::array();
+  auto step = statement->step();
+  if (!step)
+    return fail(step.error());
+  // A row that fails later ends the table: stepping on would start the query over.
+  while (step && *step) {
+    rows.push_back(plain_row(*statement, names, protected_column));
+    step = statement->step();
+  }
+  return std::optional<Json>(std::move(rows));
+}
+
+} // namespace
+
+Result<std::string> export_full_backup(db::Database &database, const std::string &output_path) {
+  auto lock = db::lock(database);
+  if (!lock)
+    return fail(lock.error());
+  auto entries = read_trust_entries(lock->conn());
+  if (!entries)
+    return fail(entries.error());
+
+  Json document = Json::object();
+  document["app_version"] = lib::kVersion;
+  document["backup_version"] = "1.0";
+  document["exported_at"] = timeutil::now_rfc3339();
+  document["trusts"] = std::move(*entries);
+
+  if (auto copied = copy_document_files(document["trusts"], documents_folder(output_path)); !copied)
+    return fail(copied.error());
+
+  if (auto written = services::write_file_atomic(output_path, indented(document)); !written)
+    return fail(written.error());
+  return fmt::format("Backup saved to: {}", output_path);
+}
+
+Result<std::string> export_unencrypted_backup(db::Database &database,
+                                              const std::string &output_path) {
+  if (!encryption::is_unlocked())
+    return fail("App must be unlocked to export unencrypted backup");
+  auto lock = db::lock(database);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+
+  auto ids = conn.prepare("SELECT id FROM trusts");
+  if (!ids)
+    return fail(ids.error());
+  std::vector<std::string> trust_ids;
+  // A row that cannot be read, or whose id is not text, is passed over.
+  for (auto step = ids->step(); step && *step; step = ids->step()) {
+    if (auto id = ids->text(0))
+      trust_ids.push_back(std::move(*id));
+  }
+
+  Json trusts = Json::array();
+  for (const auto &id : trust_ids) {
+    Json entities = Json::object();
+    for (const auto &table : kPlainTables) {
+      auto rows = read_plain_table(conn, table, id);
+      if (!rows)
+        return fail(rows.error());
+      if (*rows)
+        entities[std::string(table.table)] = std::move(**rows);
+    }
+    trusts.push_back(Json{{"entities", std::move(entities)}, {"id", id}});
+  }
+
+  Json document = Json::object();
+  document["exported_at"] = timeutil::now_rfc3339();
+  document["trusts"] = std::move(trusts);
+  document["unencrypted"] = true;
+  document["version"] = 2;
+
+  if (auto written = services::write_file_atomic(output_path, indented(document), 0600); !written)
+    return fail(written.error());
+  return fmt::format("Unencrypted backup exported to {}", output_path);
+}
+
+} // namespace vellacorde::commands

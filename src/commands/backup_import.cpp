@@ -1,0 +1,591 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "commands/backup.hpp"
+#include "services/backup_files.hpp"
+#include "support/json.hpp"
+#include "support/sqlite.hpp"
+#include "support/time.hpp"
+#include "support/utf8.hpp"
+#include "support/uuid.hpp"
+
+namespace vellacorde::commands {
+namespace {
+
+// How a member becomes a column value; anything that does not fit stores NULL.
+enum class Rule {
+  text,    // a JSON string
+  real,    // any JSON number
+  integer, // a JSON integer within the signed 64-bit range
+};
+
+struct Field {
+  std::string_view column;
+  Rule rule = Rule::text;
+};
+
+struct RecordTable {
+  std::string_view name; // table and array name alike
+  std::vector<Field> fields;
+  bool mapped; // old id to new id, for the links and the references between records
+};
+
+// In insertion order. id, trust_id, created_at and updated_at are the import's own.
+const std::vector<RecordTable> &record_tables() {
+  static const std::vector<RecordTable> tables = {
+      {"beneficiaries",
+       {{"name"},
+        {"relationship"},
+        {"date_of_birth"},
+        {"address"},
+        {"city"},
+        {"state"},
+        {"zip"},
+        {"email"},
+        {"phone"},
+        {"percentage", Rule::real},
+        {"is_primary", Rule::integer},
+        {"conditions"}},
+       true},
+      {"trustees",
+       {{"name"},
+        {"role"},
+        {"date_of_birth"},
+        {"address"},
+        {"city"},
+        {"state"},
+        {"zip"},
+        {"email"},
+        {"phone"},
+        {"powers"},
+        {"compensation"},
+        {"successor_for"}},
+       true},
+      {"grantors",
+       {{"name"}, {"address"}, {"city"}, {"state"}, {"zip"}, {"email"}, {"phone"}, {"conditions"}},
+       true},
+      {"representatives",
+       {{"name"},
+        {"role"},
+        {"phone"},
+        {"email"},
+        {"address"},
+        {"city"},
+        {"state"},
+        {"zip"},
+        {"authority"}},
+       true},
+      {"trust_protectors",
+       {{"name"},
+        {"role"},
+        {"phone"},
+        {"email"},
+        {"address"},
+        {"city"},
+        {"state"},
+        {"zip"},
+        {"contact"},
+        {"powers"},
+        {"conditions"}},
+       true},
+      {"assets",
+       {{"name"},
+        {"type"},
+        {"description"},
+        {"value", Rule::real},
+        {"account_number"},
+        {"institution"},
+        {"location"},
+        {"allocated_to"},
+        {"notes"},
+        {"address"},
+        {"city"},
+        {"state"},
+        {"zip"}},
+       true},
+      {"documents",
+       {{"name"},
+        {"type"},
+        {"file_path"},
+        {"file_hash"},
+        {"is_notarized", Rule::integer},
+        {"notarization_date"},
+        {"notarization_doc"}},
+       false},
+      {"meeting_minutes",
+       {{"name"},
+        {"meeting_date"},
+        {"meeting_time"},
+        {"meeting_type"},
+        {"location"},
+        {"attendees"},
+        {"agenda"},
+        {"discussion"},
+        {"decisions"},
+        {"votes_for", Rule::integer},
+        {"votes_against", Rule::integer},
+        {"votes_abstain", Rule::integer},
+        {"action_items"},
+        {"next_meeting_date"},
+        {"conducted_by"},
+        {"notes"}},
+       false},
+  };
+  return tables;
+}
+
+constexpr std::size_t kAssets = 5;
+constexpr std::size_t kDocuments = 6;
+
+// Deeper documents are refused: writing such a value back out would recurse once per level.
+constexpr int kMaxDepth = 512;
+
+using IdMap = std::unordered_map<std::string, std::string>;
+
+std::string os_error_text(int code) { return std::system_category().message(code); }
+
+Result<std::string> read_whole_file(const std::string &path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return fail(os_error_text(errno));
+  std::string text;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      int error = errno;
+      ::close(fd);
+      return fail(os_error_text(error));
+    }
+    if (n == 0)
+      break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+struct TooDeep {};
+
+Result<Json> parse_document(const std::string &text) {
+  try {
+    return Json::parse(text, [](int depth, Json::parse_event_t event, Json &) {
+      if (depth >= kMaxDepth &&
+          (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start))
+        throw TooDeep{};
+      return true;
+    });
+  } catch (const Json::parse_error &error) {
+    return fail(fmt::format("Invalid JSON: {}", error.what()));
+  } catch (const TooDeep &) {
+    return fail(fmt::format("Invalid JSON: nested deeper than {} levels", kMaxDepth));
+  }
+}
+
+// The member `key` of an object; null for a missing member or a value that is no object.
+const Json *member(const Json &object, std::string_view key) {
+  if (!object.is_object())
+    return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<std::string> text_member(const Json &object, std::string_view key) {
+  const Json *value = member(object, key);
+  if (value == nullptr || !value->is_string())
+    return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::optional<std::int64_t> as_i64(const Json &value) {
+  if (value.is_number_unsigned()) {
+    auto n = value.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return std::nullopt;
+    return static_cast<std::int64_t>(n);
+  }
+  if (value.is_number_integer())
+    return value.get<std::int64_t>();
+  return std::nullopt;
+}
+
+bool flag(const Json *value, bool otherwise) {
+  if (value == nullptr)
+    return otherwise;
+  if (value->is_boolean())
+    return value->get<bool>();
+  if (auto n = as_i64(*value))
+    return *n != 0;
+  return otherwise;
+}
+
+void bind_member(sqlite::Statement &statement, int index, const Json &element, const Field &field) {
+  const Json *value = member(element, field.column);
+  if (value == nullptr) {
+    statement.bind_null(index);
+    return;
+  }
+  switch (field.rule) {
+  case Rule::text:
+    if (value->is_string())
+      statement.bind(index, value->get_ref<const std::string &>());
+    else
+      statement.bind_null(index);
+    return;
+  case Rule::real:
+    if (value->is_number())
+      statement.bind(index, value->get<double>());
+    else
+      statement.bind_null(index);
+    return;
+  case Rule::integer:
+    statement.bind(index, as_i64(*value));
+    return;
+  }
+}
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Calls `each(piece)` for every comma-separated piece of `text`, trimmed of white space,
+// and returns the text with each piece that `each` answers replaced, separators and
+// surrounding white space kept.
+template <class Each> std::string for_each_piece(const std::string &text, Each &&each) {
+  std::string out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t comma = text.find(',', start);
+    std::size_t end = comma == std::string::npos ? text.size() : comma;
+    std::size_t first = start;
+    std::size_t last = end;
+    while (first < last && is_space(text[first]))
+      ++first;
+    while (last > first && is_space(text[last - 1]))
+      --last;
+    out.append(text, start, first - start);
+    std::string_view piece(text.data() + first, last - first);
+    if (const std::string *replacement = each(piece))
+      out += *replacement;
+    else
+      out += piece;
+    out.append(text, last, end - last);
+    if (comma == std::string::npos)
+      break;
+    out += ',';
+    start = comma + 1;
+  }
+  return out;
+}
+
+// An empty piece names nothing, even when some record of the entry came without an id.
+const std::string *lookup(const IdMap &map, std::string_view id) {
+  if (id.empty())
+    return nullptr;
+  auto it = map.find(std::string(id));
+  return it == map.end() ? nullptr : &it->second;
+}
+
+// Old ids of other records of the entry point at their new records after the import.
+std::optional<std::string> translated(const Json &element, std::string_view key, const IdMap &map) {
+  auto text = text_member(element, key);
+  if (!text)
+    return std::nullopt;
+  return for_each_piece(*text, [&](std::string_view piece) { return lookup(map, piece); });
+}
+
+struct Statements {
+  sqlite::Statement trust;
+  std::vector<sqlite::Statement> records;
+  sqlite::Statement clauses;
+  sqlite::Statement link;
+};
+
+std::string insert_sql(const RecordTable &table) {
+  std::string columns = "id, trust_id";
+  for (const auto &field : table.fields)
+    columns += fmt::format(", {}", field.column);
+  columns += ", created_at, updated_at";
+  std::string values;
+  for (std::size_t i = 1; i <= table.fields.size() + 4; ++i)
+    values += fmt::format("{}?{}", i > 1 ? ", " : "", i);
+  return fmt::format("INSERT INTO {} ({}) VALUES ({})", table.name, columns, values);
+}
+
+Result<Statements> prepare_statements(sqlite::Connection &conn) {
+  Statements out;
+  auto trust = conn.prepare(
+      "INSERT INTO trusts (id, name, type, state, created_at, updated_at, established_date, "
+      "effective_date, terms, is_draft, is_encrypted, trust_settings, terms_notarized) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+  if (!trust)
+    return fail(trust.error());
+  out.trust = std::move(*trust);
+  for (const auto &table : record_tables()) {
+    auto statement = conn.prepare(insert_sql(table));
+    if (!statement)
+      return fail(statement.error());
+    out.records.push_back(std::move(*statement));
+  }
+  auto clauses = conn.prepare(
+      "INSERT OR REPLACE INTO trust_clause_configs (trust_id, clauses) VALUES (?1, ?2)");
+  if (!clauses)
+    return fail(clauses.error());
+  out.clauses = std::move(*clauses);
+  auto link = conn.prepare("INSERT OR IGNORE INTO asset_beneficiaries (asset_id, beneficiary_id, "
+                           "trust_id) VALUES (?1, ?2, ?3)");
+  if (!link)
+    return fail(link.error());
+  out.link = std::move(*link);
+  return out;
+}
+
+Status run(sqlite::Statement &statement) {
+  auto done = statement.run();
+  statement.reset();
+  if (!done)
+    return fail(done.error());
+  return {};
+}
+
+struct Import {
+  sqlite::Connection &conn;
+  Statements statements;
+  std::filesystem::path folder;
+  services::CopyNames copy_names;
+  std::vector<std::string> errors;
+  int imported = 0;
+};
+
+// The stored file path of a new document: its copy in the documents folder when there
+// is one, else the path the backup names.
+std::optional<std::string> document_file_path(Import &run_state, const Json &element,
+                                              const std::string &name, const std::string &new_id) {
+  const Json *original = member(element, "original_file_path");
+  if (original == nullptr || !original->is_string())
+    return std::nullopt;
+  const auto &path = original->get_ref<const std::string &>();
+  if (path.empty())
+    return std::string();
+  const std::string copy_name = services::claim_copy_name(run_state.copy_names, name);
+  if (copy_name.empty())
+    return path;
+  const std::string target = new_id + "_" + name;
+  auto copied = services::copy_within_folder(run_state.folder.string(), copy_name, target);
+  if (!copied) {
+    run_state.errors.push_back(fmt::format(
+        "Could not copy document {}: {}", (run_state.folder / copy_name).string(), copied.error()));
+    return path;
+  }
+  if (*copied == services::Copied::source_absent)
+    return path;
+  return (run_state.folder / target).string();
+}
+
+Status insert_record(Import &state, std::size_t table_index, const Json &element,
+                     const std::string &new_id, const std::string &trust_id, const std::string &now,
+                     const IdMap &map) {
+  const RecordTable &table = record_tables()[table_index];
+  auto &statement = state.statements.records[table_index];
+
+  // Members the import fills itself instead of copying them.
+  std::vector<std::pair<std::string_view, std::optional<std::string>>> own;
+  if (table.name == "trustees") {
+    own.emplace_back("successor_for", translated(element, "successor_for", map));
+  } else if (table.name == "assets") {
+    own.emplace_back("type", text_member(element, "type").value_or("other"));
+    own.emplace_back("allocated_to", translated(element, "allocated_to", map));
+  } else if (table_index == kDocuments) {
+    const std::string name = text_member(element, "name").value_or("document");
+    own.emplace_back("file_path", document_file_path(state, element, name, new_id));
+    own.emplace_back("name", name);
+    own.emplace_back("type", text_member(element, "type").value_or("uploaded"));
+  }
+
+  int index = 0;
+  statement.bind(++index, new_id);
+  statement.bind(++index, trust_id);
+  for (const auto &field : table.fields) {
+    ++index;
+    auto it = std::find_if(own.begin(), own.end(),
+                           [&](const auto &entry) { return entry.first == field.column; });
+    if (it != own.end())
+      statement.bind(index, it->second);
+    else
+      bind_member(statement, index, element, field);
+  }
+  statement.bind(++index, now);
+  statement.bind(++index, now);
+  return run(statement);
+}
+
+const Json &empty_object() {
+  static const Json object = Json::object();
+  return object;
+}
+
+// One trust entry. A failed insert ends the import; everything else is noted in errors.
+Status import_entry(Import &state, const Json &entry) {
+  const Json *trust = member(entry, "trust");
+  if (trust == nullptr) {
+    state.errors.emplace_back("Missing 'trust' in trust data");
+    return {};
+  }
+  const std::string now = timeutil::now_rfc3339();
+  const std::string trust_id = new_uuid_v4();
+  const std::string name = text_member(*trust, "name").value_or("Imported Trust");
+
+  auto &insert = state.statements.trust;
+  insert.bind_all(
+      trust_id, name, text_member(*trust, "type").value_or("living"), text_member(*trust, "state"),
+      now, now, text_member(*trust, "established_date"), text_member(*trust, "effective_date"),
+      text_member(*trust, "terms"), flag(member(*trust, "is_draft"), true),
+      flag(member(*trust, "is_encrypted"), false), text_member(*trust, "trust_settings"));
+  const Json *notarized = member(*trust, "terms_notarized");
+  insert.bind(13, notarized != nullptr && notarized->is_boolean() && notarized->get<bool>());
+  if (auto done = run(insert); !done)
+    return done;
+
+  const Json *entities = member(entry, "entities");
+  if (entities == nullptr) {
+    state.errors.push_back(fmt::format("Missing entities for trust '{}'", name));
+    return {};
+  }
+
+  // New ids for every mapped record first, so a reference to a record later in the file
+  // (a trustee's successor) translates as well as one to an earlier record.
+  const auto &tables = record_tables();
+  std::vector<const Json *> arrays(tables.size(), nullptr);
+  std::vector<std::vector<std::string>> new_ids(tables.size());
+  IdMap map;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    const Json *array = member(*entities, tables[t].name);
+    if (array == nullptr || !array->is_array())
+      continue;
+    arrays[t] = array;
+    for (const auto &element : *array) {
+      new_ids[t].push_back(new_uuid_v4());
+      if (tables[t].mapped)
+        map[text_member(element, "id").value_or("")] = new_ids[t].back();
+    }
+  }
+
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    if (arrays[t] == nullptr)
+      continue;
+    std::size_t i = 0;
+    for (const auto &element : *arrays[t]) {
+      const Json &object = element.is_object() ? element : empty_object();
+      if (auto done = insert_record(state, t, object, new_ids[t][i++], trust_id, now, map); !done)
+        return done;
+    }
+  }
+
+  if (const Json *clauses = member(entry, "clause_configs"); clauses && !clauses->is_null()) {
+    const std::string text = clauses->is_string() ? clauses->get<std::string>() : compact(*clauses);
+    state.statements.clauses.bind_all(trust_id, text);
+    if (auto done = run(state.statements.clauses); !done)
+      return done;
+  }
+
+  // Links from the assets' allocations; a piece that names no record of this entry, or a
+  // record that is not a beneficiary, gives no link.
+  if (arrays[kAssets] != nullptr) {
+    std::size_t i = 0;
+    for (const auto &asset : *arrays[kAssets]) {
+      const std::string &asset_id = new_ids[kAssets][i++];
+      auto allocated = text_member(asset, "allocated_to");
+      if (!allocated)
+        continue;
+      Status failed;
+      for_each_piece(*allocated, [&](std::string_view piece) -> const std::string * {
+        const std::string *beneficiary = lookup(map, piece);
+        if (beneficiary != nullptr && failed) {
+          state.statements.link.bind_all(asset_id, *beneficiary, trust_id);
+          // A refused link is passed over, unless the database gave up the whole transaction.
+          if (auto done = run(state.statements.link); !done && !state.conn.in_transaction())
+            failed = done;
+        }
+        return nullptr;
+      });
+      if (!failed)
+        return failed;
+    }
+  }
+
+  ++state.imported;
+  return {};
+}
+
+} // namespace
+
+Result<std::string> import_full_backup(db::Database &database, const std::string &backup_path) {
+  auto lock = db::lock(database);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+
+  auto text = read_whole_file(backup_path);
+  if (!text)
+    return fail(fmt::format("Failed to read backup: {}", text.error()));
+  if (utf8::first_invalid(*text))
+    return fail("Failed to read backup: stream did not contain valid UTF-8");
+  auto document = parse_document(*text);
+  if (!document)
+    return fail(document.error());
+
+  const Json *version = member(*document, "backup_version");
+  if (version == nullptr || !version->is_string())
+    return fail("Unsupported backup version: 0");
+  if (version->get_ref<const std::string &>() != "1.0")
+    return fail(fmt::format("Unsupported backup version: {}", version->get<std::string>()));
+  const Json *trusts = member(*document, "trusts");
+  if (trusts == nullptr || !trusts->is_array())
+    return fail("Invalid backup: missing 'trusts' array");
+
+  std::filesystem::path folder = std::filesystem::path(backup_path).parent_path();
+  if (folder.empty())
+    folder = ".";
+  folder /= "documents";
+  // Stored copies are named by absolute path: a relative one would depend on the working
+  // directory of whoever reads it.
+  std::error_code error;
+  if (auto absolute = std::filesystem::absolute(folder, error); !error)
+    folder = absolute;
+
+  auto transaction = sqlite::Transaction::begin(conn, "BEGIN TRANSACTION");
+  if (!transaction)
+    return fail(transaction.error());
+  auto statements = prepare_statements(conn);
+  if (!statements)
+    return fail(statements.error());
+
+  Import state{conn, std::move(*statements), folder, {}, {}, 0};
+  for (const auto &entry : *trusts) {
+    if (auto done = import_entry(state, entry); !done)
+      return fail(done.error());
+  }
+  // Finished statements hold no locks, but release them before COMMIT all the same.
+  state.statements = Statements{};
+  if (auto committed = transaction->commit(); !committed)
+    return fail(committed.error());
+  return compact(Json{{"errors", state.errors}, {"imported", state.imported}});
+}
+
+} // namespace vellacorde::commands

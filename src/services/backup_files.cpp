@@ -1,0 +1,180 @@
+#include "services/backup_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace vellacorde::services {
+namespace {
+
+std::string os_error_text(int code) { return std::system_category().message(code); }
+
+constexpr const char *kNotRegular = "not a regular file";
+
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int value) : fd(value) {}
+  Fd(const Fd &) = delete;
+  Fd &operator=(const Fd &) = delete;
+  ~Fd() {
+    if (fd >= 0)
+      ::close(fd);
+  }
+};
+
+Status write_all(int fd, const char *data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return fail(os_error_text(errno));
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+// Copies the open regular file `source` to `name` in the folder `dir`: a temporary file
+// there first, then a rename over `name`, which replaces whatever entry has that name
+// instead of writing through it.
+Status copy_to(int source, mode_t mode, int dir, const std::string &name) {
+  static std::atomic<unsigned> counter{0};
+  const std::string base = name.substr(0, 96);
+  std::string temp_name;
+  Fd temp;
+  for (int attempt = 0; attempt < 100 && temp.fd < 0; ++attempt) {
+    temp_name =
+        fmt::format(".{}.{}-{}.tmp", base, static_cast<long>(::getpid()), counter.fetch_add(1));
+    temp.fd =
+        ::openat(dir, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
+    if (temp.fd < 0 && errno != EEXIST)
+      return fail(os_error_text(errno));
+  }
+  if (temp.fd < 0)
+    return fail(os_error_text(EEXIST));
+
+  auto copied = [&]() -> Status {
+    char buffer[65536];
+    while (true) {
+      ssize_t n = ::read(source, buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno == EINTR)
+          continue;
+        return fail(os_error_text(errno));
+      }
+      if (n == 0)
+        break;
+      if (auto written = write_all(temp.fd, buffer, static_cast<std::size_t>(n)); !written)
+        return written;
+    }
+    if (::fsync(temp.fd) != 0)
+      return fail(os_error_text(errno));
+    int fd = std::exchange(temp.fd, -1);
+    if (::close(fd) != 0)
+      return fail(os_error_text(errno));
+    if (::renameat(dir, temp_name.c_str(), dir, name.c_str()) != 0)
+      return fail(os_error_text(errno));
+    return {};
+  }();
+  if (!copied)
+    ::unlinkat(dir, temp_name.c_str(), 0);
+  return copied;
+}
+
+// Opens a file already known to be regular, without blocking on a FIFO swapped in since,
+// and checks it again on the open descriptor.
+Result<int> open_regular(int dir, const char *path, int extra_flags, struct stat &info) {
+  int fd = ::openat(dir, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | extra_flags);
+  if (fd < 0)
+    return fail(errno == ELOOP ? kNotRegular : os_error_text(errno));
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return fail(kNotRegular);
+  }
+  return fd;
+}
+
+} // namespace
+
+bool is_plain_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..")
+    return false;
+  for (unsigned char c : name) {
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
+      return false;
+  }
+  return true;
+}
+
+std::string claim_copy_name(CopyNames &names, const std::string &name) {
+  if (!is_plain_file_name(name))
+    return {};
+  if (names.taken.insert(name).second)
+    return name;
+  const std::filesystem::path path(name);
+  const std::string stem = path.stem().string();
+  const std::string extension = path.extension().string();
+  for (unsigned n = 2;; ++n) {
+    std::string candidate = fmt::format("{} ({}){}", stem, n, extension);
+    if (names.taken.insert(candidate).second)
+      return candidate;
+  }
+}
+
+Result<Copied> copy_into_folder(const std::string &source, const std::string &folder,
+                                const std::string &name) {
+  if (source.empty() || source.front() != '/')
+    return fail("the path is not absolute");
+  struct stat info {};
+  if (::stat(source.c_str(), &info) != 0)
+    return Copied::source_absent;
+  if (!S_ISREG(info.st_mode))
+    return fail(kNotRegular);
+  auto opened = open_regular(AT_FDCWD, source.c_str(), 0, info);
+  if (!opened)
+    return fail(opened.error());
+  Fd input(*opened);
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0)
+    return fail(os_error_text(errno));
+  if (auto done = copy_to(input.fd, info.st_mode, dir.fd, name); !done)
+    return fail(done.error());
+  return Copied::done;
+}
+
+Result<Copied> copy_within_folder(const std::string &folder, const std::string &from,
+                                  const std::string &to) {
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      return Copied::source_absent;
+    if (errno == ELOOP)
+      return fail("the documents folder is a symbolic link");
+    return fail(os_error_text(errno));
+  }
+  struct stat info {};
+  if (::fstatat(dir.fd, from.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return Copied::source_absent;
+  if (!S_ISREG(info.st_mode))
+    return fail(kNotRegular);
+  auto opened = open_regular(dir.fd, from.c_str(), O_NOFOLLOW, info);
+  if (!opened)
+    return fail(opened.error());
+  Fd input(*opened);
+  if (auto done = copy_to(input.fd, info.st_mode, dir.fd, to); !done)
+    return fail(done.error());
+  return Copied::done;
+}
+
+} // namespace vellacorde::services
