@@ -90,10 +90,10 @@ std::string to_upper(std::string_view text) {
   if (text.empty())
     return {};
   UErrorCode status = U_ZERO_ERROR;
-  // The root locale: upper-casing must not follow the user's language (no
-  // Turkish dotted I).
-  std::unique_ptr<UCaseMap, CaseMapCloser> map(ucasemap_open("", 0, &status));
-  if (U_FAILURE(status))
+  // The root locale: upper-casing must not follow the user's language (no Turkish dotted I).
+  // One case map per thread, opened once: the heading test runs for every line of the terms.
+  thread_local std::unique_ptr<UCaseMap, CaseMapCloser> map(ucasemap_open("", 0, &status));
+  if (!map)
     return std::string(text);
   std::string out(text.size() + 16, '\0');
   auto run = [&] {
@@ -113,9 +113,17 @@ std::string to_upper(std::string_view text) {
 }
 
 bool is_heading(std::string_view line) {
-  if (to_upper(line) != line)
+  if (!(line.size() < 50 || (!line.empty() && line.back() == ':')))
     return false;
-  return line.size() < 50 || (!line.empty() && line.back() == ':');
+  // Any a-z changes under upper-casing; plain ASCII without it is its own upper case.
+  // Only other text needs the case map.
+  bool ascii = true;
+  for (char c : line) {
+    if (c >= 'a' && c <= 'z')
+      return false;
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  }
+  return ascii || to_upper(line) == line;
 }
 
 std::vector<std::string> wrap_words(std::string_view paragraph, std::size_t limit) {
