@@ -59,9 +59,19 @@ gtest_discover_tests(tests_shell DISCOVERY_TIMEOUT 60 PROPERTIES LABELS shell)
 add_executable(vellacorde-startup-probe tests/shell/startup_probe.cpp)
 target_link_libraries(vellacorde-startup-probe PRIVATE vellacorde_shell)
 
-find_program(XVFB_RUN_EXECUTABLE xvfb-run)
-find_program(DBUS_RUN_SESSION_EXECUTABLE dbus-run-session)
+find_program(XVFB_RUN_EXECUTABLE xvfb-run REQUIRED)
+find_program(DBUS_RUN_SESSION_EXECUTABLE dbus-run-session REQUIRED)
+add_executable(tests_startup tests/shell/startup_test.cpp)
+target_include_directories(tests_startup PRIVATE src)
+target_link_libraries(tests_startup PRIVATE nlohmann_json::nlohmann_json GTest::gtest
+  GTest::gtest_main)
+target_compile_definitions(tests_startup PRIVATE
+  VELLACORDE_APP="$<TARGET_FILE:vellacorde>"
+  VELLACORDE_PROBE="$<TARGET_FILE:vellacorde-startup-probe>"
+  VELLACORDE_WEB_DIST="${VELLACORDE_WEB_DIST}")
+add_dependencies(tests_startup vellacorde vellacorde-startup-probe)
+# A private session bus and a virtual X server of its own, whatever the machine has.
 add_test(NAME shell.startup
-  COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/startup_test.sh"
-    "$<TARGET_FILE:vellacorde>" "$<TARGET_FILE:vellacorde-startup-probe>" "${VELLACORDE_WEB_DIST}")
-set_tests_properties(shell.startup PROPERTIES LABELS "shell;window" TIMEOUT 240)
+  COMMAND "${DBUS_RUN_SESSION_EXECUTABLE}" -- "${XVFB_RUN_EXECUTABLE}" -a
+    -s "-screen 0 1400x1000x24" "$<TARGET_FILE:tests_startup>")
+set_tests_properties(shell.startup PROPERTIES LABELS "shell;window" TIMEOUT 300)

@@ -1,0 +1,385 @@
+// Start-up of the real executable in a real window. Runs under a virtual X server and a
+// private session bus (CTest starts it through xvfb-run and dbus-run-session). Every child
+// gets its own home and XDG folders, so nothing of the user's is touched.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/json.hpp"
+
+namespace vellacorde {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string read_file(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+struct Finished {
+  std::optional<int> exit_code; // absent when ended by a signal
+  bool timed_out = false;
+  std::string err;
+};
+
+// One child process with a private home; standard output and error go to files.
+struct Child {
+  fs::path root;
+  std::map<std::string, std::string> env;
+  std::vector<std::string> unset;
+  pid_t pid = -1;
+
+  explicit Child(const fs::path &dir) : root(dir) {
+    fs::create_directories(root / "home");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+    env["HOME"] = (root / "home").string();
+    env["XDG_DATA_HOME"] = (root / "data").string();
+    env["XDG_CACHE_HOME"] = (root / "cache").string();
+    env["XDG_CONFIG_HOME"] = (root / "config").string();
+    env["XDG_RUNTIME_DIR"] = (root / "run").string();
+    env["NO_AT_BRIDGE"] = "1";
+  }
+
+  fs::path err_path() const { return root / "stderr.txt"; }
+  std::string err() const { return read_file(err_path()); }
+
+  void start(const std::vector<std::string> &argv, bool log_info) {
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (const auto &[k, v] : env)
+        setenv(k.c_str(), v.c_str(), 1);
+      for (const std::string &k : unset)
+        unsetenv(k.c_str());
+      unsetenv("VELLACORDE_LOG");
+      unsetenv("VELLACORDE_LOG_STYLE");
+      if (log_info)
+        setenv("VELLACORDE_LOG", "info", 1);
+      int out = open((root / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = open(err_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 1);
+      dup2(err, 2);
+      std::vector<char *> args;
+      for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+  }
+
+  // Waits for the child to end; past the deadline it is killed and reported as timed out.
+  Finished wait(std::chrono::seconds limit) {
+    Finished f;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        f.timed_out = true;
+        break;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    if (!f.timed_out && WIFEXITED(status))
+      f.exit_code = WEXITSTATUS(status);
+    f.err = err();
+    pid = -1;
+    return f;
+  }
+
+  // True once standard error holds `text` while the child is still running.
+  bool wait_for_output(const std::string &text, std::chrono::seconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (err().find(text) != std::string::npos)
+        return true;
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) != 0) {
+        pid = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  bool running() {
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
+  }
+
+  void stop() {
+    if (pid <= 0)
+      return;
+    kill(pid, SIGTERM);
+    wait(10s);
+  }
+
+  ~Child() { stop(); }
+};
+
+class Startup : public ::testing::Test {
+protected:
+  fs::path dir;
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vellacorde-startup-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  static std::vector<std::string> app() { return {VELLACORDE_APP}; }
+  static std::vector<std::string> probe(const fs::path &report, const fs::path &dialog_dir = {}) {
+    std::vector<std::string> argv{VELLACORDE_PROBE, "--report", report.string()};
+    if (!dialog_dir.empty()) {
+      argv.push_back("--dialog-dir");
+      argv.push_back(dialog_dir.string());
+    }
+    return argv;
+  }
+};
+
+// Positions of the lines holding `needles`, in that order; fails when one is missing.
+void expect_in_order(const std::string &text, const std::vector<std::string> &needles) {
+  std::size_t at = 0;
+  for (const std::string &n : needles) {
+    std::size_t found = text.find(n, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << n << "\nin:\n" << text;
+    at = found + n.size();
+  }
+}
+
+TEST_F(Startup, FirstStartCreatesAPrivateFolderAndTheDatabaseThenALaterStartUsesThem) {
+  Child child(dir / "first");
+  // Missing parents too.
+  child.env["XDG_DATA_HOME"] = (dir / "first" / "nested" / "data").string();
+  const fs::path app_dir = dir / "first" / "nested" / "data" / "com.vellacorde.app";
+  const fs::path db = app_dir / "vellacorde.db";
+
+  child.start(app(), /*log_info=*/true);
+  ASSERT_TRUE(child.wait_for_output("Vellacorde initialized successfully", 60s)) << child.err();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(child.running()) << "the app should keep serving its window";
+  std::string err = child.err();
+  child.stop();
+
+  expect_in_order(err, {"vellacorde_lib: Vellacorde starting...",
+                        "vellacorde_lib: Database path: \"" + db.string() + "\"",
+                        "vellacorde_lib: Vellacorde initialized successfully"});
+  for (const std::string &line : lines_of(err)) {
+    if (line.find("vellacorde_lib:") != std::string::npos) {
+      EXPECT_NE(line.find(" info "), std::string::npos) << line;
+    }
+  }
+
+  struct stat st {};
+  ASSERT_EQ(stat(app_dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_TRUE(fs::is_regular_file(db));
+  EXPECT_EQ(read_file(db).substr(0, 16), std::string("SQLite format 3\0", 16));
+  ASSERT_EQ(stat(db.c_str(), &st), 0);
+  const ino_t inode = st.st_ino;
+
+  Child again(dir / "first");
+  again.env["XDG_DATA_HOME"] = child.env["XDG_DATA_HOME"];
+  again.start(app(), /*log_info=*/true);
+  ASSERT_TRUE(again.wait_for_output("Vellacorde initialized successfully", 60s)) << again.err();
+  again.stop();
+  ASSERT_EQ(stat(db.c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, inode) << "the existing database file is used, not replaced";
+}
+
+TEST_F(Startup, ThePageIsServedAndCallsTheNativeHalf) {
+  Child child(dir / "probe");
+  fs::create_directories(dir / "dialogs");
+  child.start(probe(dir / "report.json", dir / "dialogs"), /*log_info=*/false);
+  Finished f = child.wait(120s);
+  ASSERT_FALSE(f.timed_out) << f.err;
+  ASSERT_EQ(f.exit_code, 0) << "closing the window ends the process normally\n" << f.err;
+
+  Json r = Json::parse(read_file(dir / "report.json"), nullptr, false);
+  ASSERT_TRUE(r.is_object()) << read_file(dir / "report.json");
+  ASSERT_FALSE(r.contains("error")) << r.dump(2);
+  EXPECT_EQ(r["loop_ended"], true);
+
+  // The window "main".
+  EXPECT_EQ(r["window"]["title"], "Vellacorde");
+  EXPECT_EQ(r["window"]["name"], "main");
+  EXPECT_EQ(r["window"]["size"], Json({1200, 800}));
+  EXPECT_EQ(r["window"]["has_icon"], true);
+  EXPECT_EQ(r["window"]["developer_extras"], false);
+  EXPECT_EQ(r["size_after_shrink"], Json({800, 600})) << "no smaller than 800 x 600";
+
+  // The page as the user sees it, and its assets as the page fetches them.
+  const Json &page = r["page"];
+  EXPECT_EQ(page["url"], "vellacorde://localhost/");
+  EXPECT_EQ(page["title"], "Vellacorde");
+  EXPECT_EQ(page["lang"], "en");
+  EXPECT_EQ(page["heading"], "Vellacorde");
+  EXPECT_EQ(page["ping"], "pong");
+  EXPECT_EQ(page["body_margin"], "0px") << "the stylesheet applies";
+  EXPECT_EQ(page["route_serves_page"], true);
+  ASSERT_EQ(page["assets"].size(), 2u);
+  for (const auto &[path, asset] : page["assets"].items()) {
+    EXPECT_EQ(asset["status"], 200) << path;
+    fs::path built = fs::path(VELLACORDE_WEB_DIST) / path.substr(1);
+    ASSERT_TRUE(fs::exists(built)) << path;
+    EXPECT_EQ(asset["size"], fs::file_size(built)) << path << " is served whole";
+    EXPECT_EQ(asset["type"], asset["kind"] == "script" ? "text/javascript" : "text/css") << path;
+  }
+
+  // The bridge: replies as JSON text, rejections with the bare text.
+  EXPECT_EQ(page["ping_raw"], Json({{"ok", "\"pong\""}}));
+  EXPECT_EQ(page["unknown"], Json({{"err", "Command get_Trusts not found"}}));
+  EXPECT_EQ(page["other_shell_call"], Json({{"err", "Command plugin:opener|open_url not found"}}));
+  EXPECT_EQ(page["dialog_bad_options"],
+            Json({{"err", "invalid dialog options: `title` must be a string"}}));
+  EXPECT_EQ(page["bad_message"], "invalid call: expected an object with a `cmd` string");
+
+  // Navigation stays on our page and opens no window.
+  EXPECT_EQ(r["navigation"]["url"], "vellacorde://localhost/");
+  EXPECT_EQ(r["navigation"]["window_open"], nullptr);
+
+  // File dialogs, modal over the window, with the page's options.
+  const Json &save = r["save_dialog"];
+  EXPECT_EQ(save["title"], "Save Backup");
+  EXPECT_EQ(save["action"], 1); // GTK_FILE_CHOOSER_ACTION_SAVE
+  EXPECT_EQ(save["current_name"], "vellacorde-backup.json");
+  EXPECT_EQ(save["current_folder"], (dir / "dialogs").string());
+  EXPECT_EQ(save["filters"], Json({"JSON Files"}));
+  EXPECT_EQ(save["modal"], true);
+  EXPECT_EQ(save["transient_for_main"], true);
+  const Json &open = r["open_dialog"];
+  EXPECT_EQ(open["title"], "Select Backup File");
+  EXPECT_EQ(open["action"], 0); // GTK_FILE_CHOOSER_ACTION_OPEN
+  EXPECT_EQ(open["select_multiple"], true);
+  EXPECT_EQ(r["dialog_replies"]["save"],
+            Json({{"ok", Json((dir / "dialogs" / "vellacorde-backup.json").string()).dump()}}));
+  EXPECT_EQ(r["dialog_replies"]["open"], Json({{"ok", "null"}}));
+
+  // With the log filter unset, a good start writes none of its info lines.
+  for (const char *quiet :
+       {"Vellacorde starting...", "Database path:", "Vellacorde initialized successfully"}) {
+    EXPECT_EQ(f.err.find(quiet), std::string::npos) << quiet << "\n" << f.err;
+  }
+
+  // Local storage is kept across a restart.
+  EXPECT_EQ(page["local_storage_before"], nullptr);
+  Child again(dir / "probe");
+  again.start(probe(dir / "report2.json"), /*log_info=*/false);
+  Finished f2 = again.wait(120s);
+  ASSERT_EQ(f2.exit_code, 0) << f2.err;
+  Json r2 = Json::parse(read_file(dir / "report2.json"), nullptr, false);
+  ASSERT_TRUE(r2.is_object());
+  EXPECT_EQ(r2["page"]["local_storage_before"], "kept");
+  EXPECT_EQ(r2["page"]["ping"], "pong");
+}
+
+// Lines of ours on standard error, the logger's prefix (time and level) cut off.
+std::vector<std::string> our_lines(const std::string &err) {
+  std::vector<std::string> out;
+  for (const std::string &line : lines_of(err)) {
+    std::size_t at = line.find("vellacorde_lib: ");
+    if (at != std::string::npos) {
+      EXPECT_NE(line.find(" error "), std::string::npos) << line;
+      out.push_back("log: " + line.substr(at + 16));
+    } else if (line.starts_with("Failed") || line.starts_with("Database") ||
+               line.starts_with("unable") || line.starts_with("error")) {
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+TEST_F(Startup, SetupFailuresEndTheProcessWithStatus101AndTheirLines) {
+  struct Case {
+    const char *name;
+    std::function<void(const fs::path &app_dir)> prepare;
+    std::vector<std::string> lines;
+  };
+  const std::string not_db = "this is a text file, not a database. " + std::string(200, 'x');
+  const Case cases[] = {
+      {"plain file where the folder should be",
+       [](const fs::path &app_dir) {
+         fs::create_directories(app_dir.parent_path());
+         std::ofstream(app_dir) << "in the way";
+       },
+       {"log: Failed to create app data dir: File exists",
+        "Failed to create app data dir: File exists",
+        "Failed to setup app: error encountered during setup hook: Failed to create app data "
+        "dir: File exists"}},
+      {"file that is not a database",
+       [&](const fs::path &app_dir) {
+         fs::create_directories(app_dir);
+         std::ofstream(app_dir / "vellacorde.db") << not_db;
+       },
+       {"log: Failed to initialize database: file is not a database",
+        "Database initialization failed: file is not a database",
+        "Failed to setup app: error encountered during setup hook: Database initialization "
+        "failed: file is not a database"}},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Child child(dir / std::to_string(n++));
+    const fs::path app_dir = fs::path(child.env["XDG_DATA_HOME"]) / "com.vellacorde.app";
+    c.prepare(app_dir);
+    const std::string before =
+        fs::is_directory(app_dir) ? read_file(app_dir / "vellacorde.db") : read_file(app_dir);
+    child.start(app(), /*log_info=*/false);
+    Finished f = child.wait(60s);
+    ASSERT_FALSE(f.timed_out) << f.err;
+    EXPECT_EQ(f.exit_code, 101) << f.err;
+    EXPECT_EQ(our_lines(f.err), c.lines) << f.err;
+    const std::string after =
+        fs::is_directory(app_dir) ? read_file(app_dir / "vellacorde.db") : read_file(app_dir);
+    EXPECT_EQ(after, before) << "a failed start leaves the file as it was";
+  }
+}
+
+TEST_F(Startup, WithoutADisplayTheRunFailsWithStatus101BeforeTheSetupStep) {
+  Child child(dir / "nodisplay");
+  child.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+  child.start(app(), /*log_info=*/false);
+  Finished f = child.wait(60s);
+  ASSERT_FALSE(f.timed_out) << f.err;
+  EXPECT_EQ(f.exit_code, 101) << f.err;
+  EXPECT_NE(f.err.find("error while running the Vellacorde application: "), std::string::npos)
+      << f.err;
+  EXPECT_FALSE(fs::exists(fs::path(child.env["XDG_DATA_HOME"]) / "com.vellacorde.app"));
+}
+
+} // namespace
+} // namespace vellacorde
