@@ -1,8 +1,26 @@
+#include "commands/entities.hpp"
 #include "lib/handlers.hpp"
+#include "lib/reply.hpp"
 
 namespace vellacorde::lib {
 
-// Binds this group's commands into the dispatcher; none is served yet.
-void add_entity_handlers(HandlerMap&) {}
+void add_entity_handlers(HandlerMap &map) {
+  using namespace commands;
+  map["get_entities"] = [](db::Database *db, const Args &a) -> Result<std::string> {
+    return reply_with(get_entities(*db, a.text(0)),
+                      [](const auto &records) { return reply_text(records); });
+  };
+  map["create_entity"] = [](db::Database *db, const Args &a) -> Result<std::string> {
+    return reply_with(create_entity(*db, a.text(0), a.text(1), a.text(2), a.json(3)),
+                      [](const std::string &id) { return lib::reply_text(id); });
+  };
+  map["update_entity"] = [](db::Database *db, const Args &a) -> Result<std::string> {
+    return reply_with(update_entity(*db, a.text(0), a.text(1), a.text(2), a.json(3)),
+                      [](const std::string &id) { return lib::reply_text(id); });
+  };
+  map["delete_entity"] = [](db::Database *db, const Args &a) -> Result<std::string> {
+    return reply_status(delete_entity(*db, a.text(0), a.text(1), a.text(2)));
+  };
+}
 
-}  // namespace vellacorde::lib
+} // namespace vellacorde::lib

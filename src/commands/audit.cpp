@@ -1,0 +1,65 @@
+#include "commands/audit.hpp"
+
+#include <algorithm>
+
+namespace vellacorde::commands {
+
+Result<std::vector<AuditLogEntry>> read_audit_logs(sqlite::Connection &conn,
+                                                   const std::optional<std::string> &trust_id,
+                                                   std::uint32_t limit) {
+  constexpr const char *columns =
+      "SELECT id, trust_id, action, entity_type, entity_id, details, timestamp FROM audit_logs";
+  auto query = conn.prepare(trust_id ? std::string(columns) +
+                                           " WHERE trust_id = ?1 ORDER BY timestamp DESC LIMIT ?2"
+                                     : std::string(columns) + " ORDER BY timestamp DESC LIMIT ?1");
+  if (!query)
+    return fail(query.error());
+  if (trust_id)
+    query->bind_all(*trust_id, static_cast<std::int64_t>(limit));
+  else
+    query->bind(1, static_cast<std::int64_t>(limit));
+
+  std::vector<AuditLogEntry> entries;
+  while (true) {
+    auto row = query->step();
+    if (!row)
+      return fail(row.error());
+    if (!*row)
+      return entries;
+    if (auto entry = read_row<AuditLogEntry>(*query))
+      entries.push_back(std::move(*entry));
+  }
+}
+
+std::vector<AuditLogEntry> merge_audit_entries(std::vector<AuditLogEntry> stored,
+                                               const std::vector<AuditLogEntry> &app_events,
+                                               const std::optional<std::string> &trust_id,
+                                               std::uint32_t limit) {
+  for (const auto &event : app_events) {
+    if (!trust_id || event.trust_id == *trust_id)
+      stored.push_back(event);
+  }
+  std::stable_sort(
+      stored.begin(), stored.end(),
+      [](const AuditLogEntry &a, const AuditLogEntry &b) { return a.timestamp > b.timestamp; });
+  if (stored.size() > limit)
+    stored.resize(limit);
+  return stored;
+}
+
+Result<std::vector<AuditLogEntry>> get_audit_logs(db::Database &db,
+                                                  const std::optional<std::string> &trust_id,
+                                                  const std::optional<std::uint32_t> &limit) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto count = limit.value_or(kDefaultAuditLimit);
+  auto stored = read_audit_logs(lock->conn(), trust_id, count);
+  if (!stored)
+    return fail(stored.error());
+  // App-level events are kept apart from audit_logs (their trust id "system" names no trust);
+  // their listing joins here through merge_audit_entries.
+  return merge_audit_entries(std::move(*stored), {}, trust_id, count);
+}
+
+} // namespace vellacorde::commands

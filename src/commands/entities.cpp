@@ -1,0 +1,541 @@
+#include "commands/entities.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <variant>
+
+#include "commands/grantor_versions.hpp"
+#include "commands/trusts.hpp"
+#include "encryption/field_encryption.hpp"
+#include "services/audit_service.hpp"
+#include "services/terms_service.hpp"
+#include "support/time.hpp"
+#include "support/uuid.hpp"
+
+namespace vellacorde::commands {
+namespace {
+
+// How a member of `data` becomes a column value. No kind converts between JSON types: any
+// other value (null included) is stored as NULL.
+enum class Kind {
+  text,    // a string
+  number,  // any number, stored as a 64-bit float
+  integer, // an integer that fits a signed 64-bit value
+  flag,    // true or false, stored as 1 or 0
+};
+
+struct DataColumn {
+  std::string_view column;
+  std::string_view create_key;
+  std::string_view update_key;
+  Kind kind;
+};
+
+constexpr DataColumn same(std::string_view column, Kind kind = Kind::text) {
+  return {column, column, column, kind};
+}
+
+struct EntityKind {
+  std::string_view type;
+  std::string_view table;
+  // Every column fed from `data` (the name comes first and separately), in INSERT order.
+  std::vector<DataColumn> columns;
+  // Rows that refer to the record, deleted before it (?1 is the record's id).
+  std::vector<std::string_view> dependents;
+  // Meeting minutes keep their stored name when an update sends none, a non-text or "".
+  bool blank_name_keeps = false;
+
+  std::string insert_sql;
+  std::string update_sql;
+  std::string exists_sql;
+  std::string delete_sql;
+};
+
+std::string placeholders(int from, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i)
+    out += fmt::format("{}?{}", i == 0 ? "" : ", ", from + i);
+  return out;
+}
+
+// The statements are built once from the fixed column lists above; no input reaches SQL text.
+EntityKind make_kind(std::string_view type, std::string_view table, std::vector<DataColumn> columns,
+                     std::vector<std::string_view> dependents, bool blank_name_keeps = false) {
+  EntityKind kind{type, table, std::move(columns), std::move(dependents), blank_name_keeps, {}, {},
+                  {},   {}};
+  std::string names = "id, trust_id, name";
+  for (const auto &c : kind.columns)
+    names += fmt::format(", {}", c.column);
+  names += ", created_at, updated_at";
+  int count = static_cast<int>(kind.columns.size()) + 5;
+  kind.insert_sql =
+      fmt::format("INSERT INTO {} ({}) VALUES ({})", table, names, placeholders(1, count));
+
+  // Each column takes its new value only when its key was sent: ?flag is 1 or 0.
+  std::string sets = "name = CASE WHEN ?1 THEN ?2 ELSE name END";
+  int p = 3;
+  for (const auto &c : kind.columns) {
+    sets += fmt::format(", {0} = CASE WHEN ?{1} THEN ?{2} ELSE {0} END", c.column, p, p + 1);
+    p += 2;
+  }
+  kind.update_sql = fmt::format("UPDATE {} SET {}, updated_at = ?{} WHERE id = ?{} AND trust_id = "
+                                "?{}",
+                                table, sets, p, p + 1, p + 2);
+  kind.exists_sql = fmt::format("SELECT 1 FROM {} WHERE id = ?1 AND trust_id = ?2", table);
+  kind.delete_sql = fmt::format("DELETE FROM {} WHERE id = ?1", table);
+  return kind;
+}
+
+const std::vector<EntityKind> &kinds() {
+  static const std::vector<EntityKind> table = [] {
+    std::vector<EntityKind> k;
+    k.push_back(make_kind("grantor", "grantors",
+                          {same("address"), same("city"), same("state"), same("zip"), same("email"),
+                           same("phone"), same("conditions")},
+                          {"DELETE FROM grantor_versions WHERE grantor_id = ?1"}));
+    k.push_back(make_kind("trustee", "trustees",
+                          {same("role"), same("date_of_birth"), same("address"), same("city"),
+                           same("state"), same("zip"), same("email"), same("phone"), same("powers"),
+                           same("compensation"), same("successor_for")},
+                          {}));
+    k.push_back(make_kind("beneficiary", "beneficiaries",
+                          {same("relationship"), same("date_of_birth"), same("address"),
+                           same("city"), same("state"), same("zip"), same("email"), same("phone"),
+                           same("percentage", Kind::number), same("is_primary", Kind::flag),
+                           same("conditions")},
+                          {"DELETE FROM asset_beneficiaries WHERE beneficiary_id = ?1"}));
+    k.push_back(make_kind("representative", "representatives",
+                          {same("role"), same("phone"), same("email"), same("address"),
+                           same("city"), same("state"), same("zip"), same("authority")},
+                          {}));
+    k.push_back(
+        make_kind("trust_protector", "trust_protectors",
+                  {same("role"), same("phone"), same("email"), same("address"), same("city"),
+                   same("state"), same("zip"), same("contact"), same("powers"), same("conditions")},
+                  {}));
+    k.push_back(make_kind("asset", "assets",
+                          {{"type", "type", "asset_type", Kind::text},
+                           same("description"),
+                           same("value", Kind::number),
+                           same("account_number"),
+                           same("institution"),
+                           same("location"),
+                           same("allocated_to"),
+                           same("notes"),
+                           same("address"),
+                           same("city"),
+                           same("state"),
+                           same("zip")},
+                          {"DELETE FROM asset_beneficiaries WHERE asset_id = ?1"}));
+    k.push_back(make_kind("document", "documents",
+                          {{"type", "type", "doc_type", Kind::text},
+                           same("file_path"),
+                           same("is_notarized", Kind::flag)},
+                          {}));
+    k.push_back(make_kind("meeting_minute", "meeting_minutes",
+                          {same("meeting_date"), same("meeting_time"), same("meeting_type"),
+                           same("location"), same("attendees"), same("agenda"), same("discussion"),
+                           same("decisions"), same("votes_for", Kind::integer),
+                           same("votes_against", Kind::integer),
+                           same("votes_abstain", Kind::integer), same("action_items"),
+                           same("next_meeting_date"), same("conducted_by"), same("notes")},
+                          {}, true));
+    return k;
+  }();
+  return table;
+}
+
+const EntityKind *find_kind(std::string_view type) {
+  for (const auto &k : kinds()) {
+    if (k.type == type)
+      return &k;
+  }
+  return nullptr;
+}
+
+std::string unknown_type(std::string_view type) {
+  return fmt::format("Unknown entity type: {}", type);
+}
+
+using ColumnValue = std::variant<std::monostate, std::string, double, std::int64_t>;
+
+ColumnValue convert(const Json &value, Kind kind) {
+  switch (kind) {
+  case Kind::text:
+    if (value.is_string())
+      return value.get<std::string>();
+    break;
+  case Kind::number:
+    if (value.is_number())
+      return value.get<double>();
+    break;
+  case Kind::integer:
+    // is_number_integer() also holds for unsigned values, so those are looked at first.
+    if (value.is_number_unsigned()) {
+      if (value.get<std::uint64_t>() <=
+          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return static_cast<std::int64_t>(value.get<std::uint64_t>());
+      break;
+    }
+    if (value.is_number_integer())
+      return value.get<std::int64_t>();
+    break;
+  case Kind::flag:
+    if (value.is_boolean())
+      return std::int64_t{value.get<bool>() ? 1 : 0};
+    break;
+  }
+  return std::monostate{};
+}
+
+// The member `key` of `data` converted by its kind; an absent key gives NULL.
+ColumnValue lookup(const Json &data, std::string_view key, Kind kind) {
+  auto it = data.find(key);
+  if (it == data.end())
+    return std::monostate{};
+  return convert(*it, kind);
+}
+
+void bind_value(sqlite::Statement &statement, int index, const ColumnValue &value) {
+  std::visit(
+      [&](const auto &v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>)
+          statement.bind_null(index);
+        else
+          statement.bind(index, v);
+      },
+      value);
+}
+
+// A `data` that is not an object behaves like an empty one.
+Json as_object(const Json &data) { return data.is_object() ? data : Json::object(); }
+
+Status stamp_trust(sqlite::Connection &conn, const std::string &trust_id, const std::string &time) {
+  auto stamp = conn.prepare("UPDATE trusts SET updated_at = ?1 WHERE id = ?2");
+  if (!stamp)
+    return fail(stamp.error());
+  stamp->bind_all(time, trust_id);
+  if (auto done = stamp->run(); !done)
+    return fail(done.error());
+  return {};
+}
+
+// The record must exist in the given trust: a write never reaches another trust's record.
+Status require_record(sqlite::Connection &conn, const EntityKind &kind, const std::string &id,
+                      const std::string &trust_id) {
+  auto query = conn.prepare(kind.exists_sql);
+  if (!query)
+    return fail(query.error());
+  query->bind_all(id, trust_id);
+  auto row = query->step();
+  if (!row)
+    return fail(row.error());
+  if (!*row)
+    return fail(sqlite::kNoRows);
+  return {};
+}
+
+Status run_with_id(sqlite::Connection &conn, std::string_view sql, const std::string &id) {
+  auto statement = conn.prepare(sql);
+  if (!statement)
+    return fail(statement.error());
+  statement->bind(1, id);
+  if (auto done = statement->run(); !done)
+    return fail(done.error());
+  return {};
+}
+
+template <class R>
+Result<std::vector<R>> read_list(sqlite::Connection &conn, std::string_view sql,
+                                 const std::string &trust_id) {
+  auto query = conn.prepare(sql);
+  if (!query)
+    return fail(query.error());
+  query->bind(1, trust_id);
+  return read_rows<R>(*query);
+}
+
+template <class R> void decrypt_list(std::string_view entity_type, std::vector<R> &records) {
+  for (auto &record : records) {
+    auto opened = encryption::decrypt_entity_fields(entity_type, value_form(record));
+    if (auto read = from_value<R>(opened))
+      record = std::move(*read);
+  }
+}
+
+} // namespace
+
+const std::vector<std::string_view> &entity_types() {
+  static const std::vector<std::string_view> types = [] {
+    std::vector<std::string_view> t;
+    for (const auto &k : kinds())
+      t.push_back(k.type);
+    return t;
+  }();
+  return types;
+}
+
+Result<std::vector<Beneficiary>> read_beneficiaries(sqlite::Connection &conn,
+                                                    const std::string &trust_id) {
+  return read_list<Beneficiary>(
+      conn,
+      "SELECT id, trust_id, name, relationship, date_of_birth, address, city, state, zip, email, "
+      "phone, percentage, is_primary, conditions, created_at, updated_at FROM beneficiaries WHERE "
+      "trust_id = ?1",
+      trust_id);
+}
+
+Result<std::vector<Trustee>> read_trustees(sqlite::Connection &conn, const std::string &trust_id) {
+  return read_list<Trustee>(
+      conn,
+      "SELECT id, trust_id, name, role, date_of_birth, address, city, state, zip, email, phone, "
+      "powers, compensation, successor_for, created_at, updated_at FROM trustees WHERE trust_id = "
+      "?1",
+      trust_id);
+}
+
+Result<std::vector<Grantor>> read_grantors(sqlite::Connection &conn, const std::string &trust_id) {
+  return read_list<Grantor>(conn,
+                            "SELECT id, trust_id, name, address, city, state, zip, email, phone, "
+                            "conditions, created_at, updated_at FROM grantors WHERE trust_id = ?1",
+                            trust_id);
+}
+
+Result<std::vector<Representative>> read_representatives(sqlite::Connection &conn,
+                                                         const std::string &trust_id) {
+  return read_list<Representative>(
+      conn,
+      "SELECT id, trust_id, name, role, phone, email, address, city, state, zip, authority, "
+      "created_at, updated_at FROM representatives WHERE trust_id = ?1",
+      trust_id);
+}
+
+Result<std::vector<TrustProtector>> read_trust_protectors(sqlite::Connection &conn,
+                                                          const std::string &trust_id) {
+  return read_list<TrustProtector>(
+      conn,
+      "SELECT id, trust_id, name, role, phone, email, address, city, state, zip, contact, powers, "
+      "conditions, created_at, updated_at FROM trust_protectors WHERE trust_id = ?1",
+      trust_id);
+}
+
+Result<std::vector<Asset>> read_assets(sqlite::Connection &conn, const std::string &trust_id) {
+  return read_list<Asset>(
+      conn,
+      "SELECT id, trust_id, name, type, description, value, account_number, institution, "
+      "location, allocated_to, notes, address, city, state, zip, created_at, updated_at FROM "
+      "assets WHERE trust_id = ?1",
+      trust_id);
+}
+
+Result<std::vector<Document>> read_documents(sqlite::Connection &conn,
+                                             const std::string &trust_id) {
+  return read_list<Document>(
+      conn,
+      "SELECT id, trust_id, name, type, file_path, file_hash, is_notarized, notarization_date, "
+      "notarization_doc, created_at, updated_at FROM documents WHERE trust_id = ?1",
+      trust_id);
+}
+
+Result<std::vector<MeetingMinute>> read_meeting_minutes(sqlite::Connection &conn,
+                                                        const std::string &trust_id) {
+  return read_list<MeetingMinute>(
+      conn,
+      "SELECT id, trust_id, name, meeting_date, meeting_time, meeting_type, location, attendees, "
+      "agenda, discussion, decisions, votes_for, votes_against, votes_abstain, action_items, "
+      "next_meeting_date, conducted_by, notes, created_at, updated_at FROM meeting_minutes WHERE "
+      "trust_id = ?1",
+      trust_id);
+}
+
+Result<EntityResponse> read_trust_records(sqlite::Connection &conn, const std::string &trust_id) {
+  EntityResponse out;
+  auto trust = get_trust_internal(conn, trust_id);
+  if (!trust)
+    return fail(trust.error());
+  out.trust = std::move(*trust);
+
+  // Lists in statement order; the first failure drops everything read so far.
+  auto take = [](auto &&list, auto &slot) -> Status {
+    if (!list)
+      return fail(list.error());
+    slot = std::move(*list);
+    return {};
+  };
+  if (auto ok = take(read_beneficiaries(conn, trust_id), out.beneficiaries); !ok)
+    return fail(ok.error());
+  if (auto ok = take(read_trustees(conn, trust_id), out.trustees); !ok)
+    return fail(ok.error());
+  if (auto ok = take(read_grantors(conn, trust_id), out.grantors); !ok)
+    return fail(ok.error());
+  if (auto ok = take(read_representatives(conn, trust_id), out.representatives); !ok)
+    return fail(ok.error());
+  if (auto ok = take(read_trust_protectors(conn, trust_id), out.trust_protectors); !ok)
+    return fail(ok.error());
+  if (auto ok = take(read_assets(conn, trust_id), out.assets); !ok)
+    return fail(ok.error());
+  if (auto ok = take(read_documents(conn, trust_id), out.documents); !ok)
+    return fail(ok.error());
+  if (auto ok = take(read_meeting_minutes(conn, trust_id), out.meeting_minutes); !ok)
+    return fail(ok.error());
+  return out;
+}
+
+void decrypt_records(EntityResponse &records) {
+  decrypt_list("beneficiary", records.beneficiaries);
+  decrypt_list("trustee", records.trustees);
+  decrypt_list("grantor", records.grantors);
+  decrypt_list("representative", records.representatives);
+  decrypt_list("trust_protector", records.trust_protectors);
+  decrypt_list("asset", records.assets);
+}
+
+Result<EntityResponse> get_entities(db::Database &db, const std::string &trust_id) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto records = read_trust_records(lock->conn(), trust_id);
+  if (!records)
+    return fail(records.error());
+  decrypt_records(*records);
+  return records;
+}
+
+Result<std::string> create_entity(db::Database &db, const std::string &entity_type,
+                                  const std::string &trust_id, const std::string &name,
+                                  const Json &data) {
+  auto now = timeutil::now_rfc3339();
+  auto id = new_uuid_v4();
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+
+  const EntityKind *kind = find_kind(entity_type);
+  if (kind == nullptr)
+    return fail(unknown_type(entity_type));
+  auto plain = as_object(data);
+  if (auto allowed = encryption::ensure_protected_write_allowed(conn, entity_type, plain); !allowed)
+    return fail(allowed.error());
+  auto stored = encryption::encrypt_entity_fields(entity_type, plain);
+
+  auto insert = conn.prepare(kind->insert_sql);
+  if (!insert)
+    return fail(insert.error());
+  insert->bind_all(id, trust_id, name);
+  int p = 4;
+  for (const auto &c : kind->columns) {
+    auto value = lookup(stored, c.create_key, c.kind);
+    // A meeting without a date text takes the creation time as its date.
+    if (c.column == "meeting_date" && !std::holds_alternative<std::string>(value))
+      value = now;
+    bind_value(*insert, p++, value);
+  }
+  insert->bind(p++, now);
+  insert->bind(p, now);
+  if (auto done = insert->run(); !done)
+    return fail(done.error());
+
+  if (kind->type == "grantor")
+    (void)snapshot_grantor_internal(conn, id, trust_id);
+  (void)services::AuditService::log(conn, trust_id, "create", entity_type, id,
+                                    fmt::format("Created {}: {}", entity_type, name));
+  if (auto ok = stamp_trust(conn, trust_id, now); !ok)
+    return fail(ok.error());
+  (void)services::check_and_regenerate(conn, trust_id);
+  return id;
+}
+
+Result<std::string> update_entity(db::Database &db, const std::string &entity_type,
+                                  const std::string &id, const std::string &trust_id,
+                                  const Json &data) {
+  auto now = timeutil::now_rfc3339();
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+
+  const EntityKind *kind = find_kind(entity_type);
+  if (kind == nullptr)
+    return fail(unknown_type(entity_type));
+  auto plain = as_object(data);
+  if (auto allowed = encryption::ensure_protected_write_allowed(conn, entity_type, plain); !allowed)
+    return fail(allowed.error());
+  auto stored = encryption::encrypt_entity_fields(entity_type, plain);
+  if (auto found = require_record(conn, *kind, id, trust_id); !found)
+    return fail(found.error());
+
+  auto update = conn.prepare(kind->update_sql);
+  if (!update)
+    return fail(update.error());
+  // A key that was not sent leaves its column as stored; a key that was sent is converted by its
+  // kind, so an explicit null clears the column.
+  auto name = stored.find("name");
+  bool send_name = name != stored.end();
+  if (kind->blank_name_keeps && send_name)
+    send_name = name->is_string() && !name->get_ref<const std::string &>().empty();
+  update->bind(1, send_name);
+  bind_value(*update, 2, send_name ? convert(*name, Kind::text) : ColumnValue{});
+  int p = 3;
+  for (const auto &c : kind->columns) {
+    auto member = stored.find(c.update_key);
+    bool sent = member != stored.end();
+    update->bind(p++, sent);
+    bind_value(*update, p++, sent ? convert(*member, c.kind) : ColumnValue{});
+  }
+  update->bind(p++, now);
+  update->bind(p++, id);
+  update->bind(p, trust_id);
+
+  // The grantor's state before this change becomes its next version, even if the update fails.
+  if (kind->type == "grantor")
+    (void)snapshot_grantor_internal(conn, id, trust_id);
+  if (auto done = update->run(); !done)
+    return fail(done.error());
+
+  (void)services::AuditService::log(conn, trust_id, "update", entity_type, id,
+                                    fmt::format("Updated {}: {}", entity_type, id));
+  if (auto ok = stamp_trust(conn, trust_id, now); !ok)
+    return fail(ok.error());
+  (void)services::check_and_regenerate(conn, trust_id);
+  return id;
+}
+
+Status delete_entity(db::Database &db, const std::string &entity_type, const std::string &id,
+                     const std::string &trust_id) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+
+  const EntityKind *kind = find_kind(entity_type);
+  if (kind == nullptr)
+    return fail(unknown_type(entity_type));
+
+  {
+    auto transaction = sqlite::Transaction::begin(conn);
+    if (!transaction)
+      return fail(transaction.error());
+    if (auto found = require_record(conn, *kind, id, trust_id); !found)
+      return fail(rolled_back(conn, *transaction, found.error()));
+    for (auto sql : kind->dependents) {
+      if (auto ok = run_with_id(conn, sql, id); !ok)
+        return fail(rolled_back(conn, *transaction, ok.error()));
+    }
+    if (auto ok = run_with_id(conn, kind->delete_sql, id); !ok)
+      return fail(rolled_back(conn, *transaction, ok.error()));
+    if (auto ok = transaction->commit(); !ok)
+      return fail(ok.error());
+  }
+
+  (void)services::AuditService::log(conn, trust_id, "delete", entity_type, id,
+                                    fmt::format("Deleted {}: {}", entity_type, id));
+  if (auto ok = stamp_trust(conn, trust_id, timeutil::now_rfc3339()); !ok)
+    return fail(ok.error());
+  (void)services::check_and_regenerate(conn, trust_id);
+  return {};
+}
+
+} // namespace vellacorde::commands

@@ -1,0 +1,460 @@
+#include "commands/records.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+#include <tuple>
+#include <type_traits>
+
+namespace vellacorde::commands {
+namespace {
+
+// One field of a record: its JSON key (the column it mirrors) and its member.
+template <class R, class T> struct Field {
+  const char *name;
+  T R::*member;
+};
+template <class R, class T> constexpr Field<R, T> field(const char *name, T R::*member) {
+  return {name, member};
+}
+
+template <class R> struct Fields;
+
+template <> struct Fields<Trust> {
+  static constexpr auto list = std::make_tuple(
+      field("id", &Trust::id), field("name", &Trust::name), field("type", &Trust::type),
+      field("state", &Trust::state), field("created_at", &Trust::created_at),
+      field("updated_at", &Trust::updated_at), field("established_date", &Trust::established_date),
+      field("effective_date", &Trust::effective_date), field("terms", &Trust::terms),
+      field("is_draft", &Trust::is_draft), field("is_encrypted", &Trust::is_encrypted),
+      field("trust_settings", &Trust::trust_settings),
+      field("terms_notarized", &Trust::terms_notarized));
+};
+
+template <> struct Fields<Grantor> {
+  static constexpr auto list = std::make_tuple(
+      field("id", &Grantor::id), field("trust_id", &Grantor::trust_id),
+      field("name", &Grantor::name), field("address", &Grantor::address),
+      field("city", &Grantor::city), field("state", &Grantor::state), field("zip", &Grantor::zip),
+      field("email", &Grantor::email), field("phone", &Grantor::phone),
+      field("conditions", &Grantor::conditions), field("created_at", &Grantor::created_at),
+      field("updated_at", &Grantor::updated_at));
+};
+
+template <> struct Fields<Trustee> {
+  static constexpr auto list = std::make_tuple(
+      field("id", &Trustee::id), field("trust_id", &Trustee::trust_id),
+      field("name", &Trustee::name), field("role", &Trustee::role),
+      field("date_of_birth", &Trustee::date_of_birth), field("address", &Trustee::address),
+      field("city", &Trustee::city), field("state", &Trustee::state), field("zip", &Trustee::zip),
+      field("email", &Trustee::email), field("phone", &Trustee::phone),
+      field("powers", &Trustee::powers), field("compensation", &Trustee::compensation),
+      field("successor_for", &Trustee::successor_for), field("created_at", &Trustee::created_at),
+      field("updated_at", &Trustee::updated_at));
+};
+
+template <> struct Fields<Beneficiary> {
+  static constexpr auto list = std::make_tuple(
+      field("id", &Beneficiary::id), field("trust_id", &Beneficiary::trust_id),
+      field("name", &Beneficiary::name), field("relationship", &Beneficiary::relationship),
+      field("date_of_birth", &Beneficiary::date_of_birth), field("address", &Beneficiary::address),
+      field("city", &Beneficiary::city), field("state", &Beneficiary::state),
+      field("zip", &Beneficiary::zip), field("email", &Beneficiary::email),
+      field("phone", &Beneficiary::phone), field("percentage", &Beneficiary::percentage),
+      field("is_primary", &Beneficiary::is_primary), field("conditions", &Beneficiary::conditions),
+      field("created_at", &Beneficiary::created_at), field("updated_at", &Beneficiary::updated_at));
+};
+
+template <> struct Fields<Representative> {
+  static constexpr auto list = std::make_tuple(
+      field("id", &Representative::id), field("trust_id", &Representative::trust_id),
+      field("name", &Representative::name), field("role", &Representative::role),
+      field("phone", &Representative::phone), field("email", &Representative::email),
+      field("address", &Representative::address), field("city", &Representative::city),
+      field("state", &Representative::state), field("zip", &Representative::zip),
+      field("authority", &Representative::authority),
+      field("created_at", &Representative::created_at),
+      field("updated_at", &Representative::updated_at));
+};
+
+template <> struct Fields<TrustProtector> {
+  static constexpr auto list = std::make_tuple(
+      field("id", &TrustProtector::id), field("trust_id", &TrustProtector::trust_id),
+      field("name", &TrustProtector::name), field("role", &TrustProtector::role),
+      field("phone", &TrustProtector::phone), field("email", &TrustProtector::email),
+      field("address", &TrustProtector::address), field("city", &TrustProtector::city),
+      field("state", &TrustProtector::state), field("zip", &TrustProtector::zip),
+      field("contact", &TrustProtector::contact), field("powers", &TrustProtector::powers),
+      field("conditions", &TrustProtector::conditions),
+      field("created_at", &TrustProtector::created_at),
+      field("updated_at", &TrustProtector::updated_at));
+};
+
+template <> struct Fields<Asset> {
+  static constexpr auto list = std::make_tuple(
+      field("id", &Asset::id), field("trust_id", &Asset::trust_id), field("name", &Asset::name),
+      field("asset_type", &Asset::asset_type), field("description", &Asset::description),
+      field("value", &Asset::value), field("account_number", &Asset::account_number),
+      field("institution", &Asset::institution), field("location", &Asset::location),
+      field("allocated_to", &Asset::allocated_to), field("notes", &Asset::notes),
+      field("address", &Asset::address), field("city", &Asset::city), field("state", &Asset::state),
+      field("zip", &Asset::zip), field("created_at", &Asset::created_at),
+      field("updated_at", &Asset::updated_at));
+};
+
+template <> struct Fields<Document> {
+  static constexpr auto list = std::make_tuple(
+      field("id", &Document::id), field("trust_id", &Document::trust_id),
+      field("name", &Document::name), field("doc_type", &Document::doc_type),
+      field("file_path", &Document::file_path), field("file_hash", &Document::file_hash),
+      field("is_notarized", &Document::is_notarized),
+      field("notarization_date", &Document::notarization_date),
+      field("notarization_doc", &Document::notarization_doc),
+      field("created_at", &Document::created_at), field("updated_at", &Document::updated_at));
+};
+
+template <> struct Fields<MeetingMinute> {
+  static constexpr auto list = std::make_tuple(
+      field("id", &MeetingMinute::id), field("trust_id", &MeetingMinute::trust_id),
+      field("name", &MeetingMinute::name), field("meeting_date", &MeetingMinute::meeting_date),
+      field("meeting_time", &MeetingMinute::meeting_time),
+      field("meeting_type", &MeetingMinute::meeting_type),
+      field("location", &MeetingMinute::location), field("attendees", &MeetingMinute::attendees),
+      field("agenda", &MeetingMinute::agenda), field("discussion", &MeetingMinute::discussion),
+      field("decisions", &MeetingMinute::decisions), field("votes_for", &MeetingMinute::votes_for),
+      field("votes_against", &MeetingMinute::votes_against),
+      field("votes_abstain", &MeetingMinute::votes_abstain),
+      field("action_items", &MeetingMinute::action_items),
+      field("next_meeting_date", &MeetingMinute::next_meeting_date),
+      field("conducted_by", &MeetingMinute::conducted_by), field("notes", &MeetingMinute::notes),
+      field("created_at", &MeetingMinute::created_at),
+      field("updated_at", &MeetingMinute::updated_at));
+};
+
+template <> struct Fields<GrantorVersion> {
+  static constexpr auto list = std::make_tuple(
+      field("id", &GrantorVersion::id), field("grantor_id", &GrantorVersion::grantor_id),
+      field("version", &GrantorVersion::version), field("name", &GrantorVersion::name),
+      field("address", &GrantorVersion::address), field("city", &GrantorVersion::city),
+      field("state", &GrantorVersion::state), field("zip", &GrantorVersion::zip),
+      field("email", &GrantorVersion::email), field("phone", &GrantorVersion::phone),
+      field("conditions", &GrantorVersion::conditions),
+      field("created_at", &GrantorVersion::created_at));
+};
+
+template <> struct Fields<AuditLogEntry> {
+  static constexpr auto list = std::make_tuple(
+      field("id", &AuditLogEntry::id), field("trust_id", &AuditLogEntry::trust_id),
+      field("action", &AuditLogEntry::action), field("entity_type", &AuditLogEntry::entity_type),
+      field("entity_id", &AuditLogEntry::entity_id), field("details", &AuditLogEntry::details),
+      field("timestamp", &AuditLogEntry::timestamp));
+};
+
+template <class R, class F> void for_each_field(F &&visit) {
+  std::apply([&](const auto &...f) { (visit(f), ...); }, Fields<R>::list);
+}
+
+// ---- writing ---------------------------------------------------------------------------------
+
+template <class J, class T> J to_json_value(const T &value, bool finite_only) {
+  if constexpr (std::is_same_v<T, std::optional<double>>) {
+    if (!value || (finite_only && !std::isfinite(*value)))
+      return J(nullptr);
+    return J(*value);
+  } else if constexpr (std::is_same_v<T, std::optional<std::string>> ||
+                       std::is_same_v<T, std::optional<bool>> ||
+                       std::is_same_v<T, std::optional<std::int32_t>>) {
+    return value ? J(*value) : J(nullptr);
+  } else {
+    return J(value);
+  }
+}
+
+template <class R> OrderedJson reply_of(const R &record) {
+  OrderedJson out = OrderedJson::object();
+  // The serializer writes a non-finite float as null, as the reply form requires.
+  for_each_field<R>([&](const auto &f) {
+    out.emplace(f.name, to_json_value<OrderedJson>(record.*(f.member), false));
+  });
+  return out;
+}
+
+template <class R> Json value_of(const R &record) {
+  Json out = Json::object();
+  for_each_field<R>(
+      [&](const auto &f) { out.emplace(f.name, to_json_value<Json>(record.*(f.member), true)); });
+  return out;
+}
+
+// ---- reading from an untyped object ----------------------------------------------------------
+
+std::string wrong_type(const Json &value, const char *expected) {
+  return fmt::format("invalid type: {}, expected {}", value.type_name(), expected);
+}
+
+Status convert(const Json &v, std::string &out) {
+  if (!v.is_string())
+    return fail(wrong_type(v, "a string"));
+  out = v.get<std::string>();
+  return {};
+}
+Status convert(const Json &v, std::optional<std::string> &out) {
+  if (v.is_null()) {
+    out.reset();
+    return {};
+  }
+  if (!v.is_string())
+    return fail(wrong_type(v, "a string"));
+  out = v.get<std::string>();
+  return {};
+}
+Status convert(const Json &v, std::optional<double> &out) {
+  if (v.is_null()) {
+    out.reset();
+    return {};
+  }
+  if (!v.is_number())
+    return fail(wrong_type(v, "f64"));
+  out = v.get<double>();
+  return {};
+}
+Status convert(const Json &v, std::int32_t &out) {
+  constexpr auto lo = std::numeric_limits<std::int32_t>::min();
+  constexpr auto hi = std::numeric_limits<std::int32_t>::max();
+  if (v.is_number_unsigned()) {
+    auto n = v.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(hi))
+      return fail(fmt::format("invalid value: integer `{}`, expected i32", n));
+    out = static_cast<std::int32_t>(n);
+    return {};
+  }
+  if (v.is_number_integer()) {
+    auto n = v.get<std::int64_t>();
+    if (n < lo || n > hi)
+      return fail(fmt::format("invalid value: integer `{}`, expected i32", n));
+    out = static_cast<std::int32_t>(n);
+    return {};
+  }
+  return fail(wrong_type(v, "i32"));
+}
+[[maybe_unused]] Status convert(const Json &v, std::optional<std::int32_t> &out) {
+  if (v.is_null()) {
+    out.reset();
+    return {};
+  }
+  std::int32_t n = 0;
+  if (auto ok = convert(v, n); !ok)
+    return ok;
+  out = n;
+  return {};
+}
+[[maybe_unused]] Status convert(const Json &v, bool &out) {
+  if (!v.is_boolean())
+    return fail(wrong_type(v, "a boolean"));
+  out = v.get<bool>();
+  return {};
+}
+Status convert(const Json &v, std::optional<bool> &out) {
+  if (v.is_null()) {
+    out.reset();
+    return {};
+  }
+  if (!v.is_boolean())
+    return fail(wrong_type(v, "a boolean"));
+  out = v.get<bool>();
+  return {};
+}
+
+template <class T> constexpr bool is_optional_v = false;
+template <class T> constexpr bool is_optional_v<std::optional<T>> = true;
+
+template <class R> Result<R> from_value_of(const Json &value) {
+  if (!value.is_object())
+    return fail(wrong_type(value, "a map"));
+  R record{};
+  std::optional<std::string> error;
+  for_each_field<R>([&](const auto &f) {
+    if (error)
+      return;
+    auto &slot = record.*(f.member);
+    auto it = value.find(f.name);
+    if (it == value.end()) {
+      if constexpr (!is_optional_v<std::remove_reference_t<decltype(slot)>>)
+        error = fmt::format("missing field `{}`", f.name);
+      return;
+    }
+    if (auto ok = convert(*it, slot); !ok)
+      error = ok.error();
+  });
+  if (error)
+    return fail(*error);
+  return record;
+}
+
+// ---- reading from a row ----------------------------------------------------------------------
+
+Status read_column(const sqlite::Statement &s, int i, std::string &out) {
+  auto v = s.text(i);
+  if (!v)
+    return fail(v.error());
+  out = std::move(*v);
+  return {};
+}
+Status read_column(const sqlite::Statement &s, int i, std::optional<std::string> &out) {
+  auto v = s.optional_text(i);
+  if (!v)
+    return fail(v.error());
+  out = std::move(*v);
+  return {};
+}
+Status read_column(const sqlite::Statement &s, int i, std::optional<double> &out) {
+  auto v = s.optional_real(i);
+  if (!v)
+    return fail(v.error());
+  out = *v;
+  return {};
+}
+Status read_column(const sqlite::Statement &s, int i, std::int32_t &out) {
+  auto v = s.int32(i);
+  if (!v)
+    return fail(v.error());
+  out = *v;
+  return {};
+}
+Status read_column(const sqlite::Statement &s, int i, std::optional<std::int32_t> &out) {
+  auto v = s.optional_int32(i);
+  if (!v)
+    return fail(v.error());
+  out = *v;
+  return {};
+}
+Status read_column(const sqlite::Statement &s, int i, bool &out) {
+  auto v = s.boolean(i);
+  if (!v)
+    return fail(v.error());
+  out = *v;
+  return {};
+}
+Status read_column(const sqlite::Statement &s, int i, std::optional<bool> &out) {
+  auto v = s.optional_bool(i);
+  if (!v)
+    return fail(v.error());
+  out = *v;
+  return {};
+}
+
+template <class R> Result<R> read_row_of(const sqlite::Statement &row) {
+  R record{};
+  std::optional<std::string> error;
+  int index = 0;
+  for_each_field<R>([&](const auto &f) {
+    if (!error) {
+      if (auto ok = read_column(row, index, record.*(f.member)); !ok)
+        error = ok.error();
+    }
+    ++index;
+  });
+  if (error)
+    return fail(*error);
+  return record;
+}
+
+} // namespace
+
+#define VELLACORDE_RECORD_FORMS(R)                                                                 \
+  OrderedJson reply_form(const R &r) { return reply_of(r); }                                       \
+  Json value_form(const R &r) { return value_of(r); }
+
+VELLACORDE_RECORD_FORMS(Trust)
+VELLACORDE_RECORD_FORMS(Grantor)
+VELLACORDE_RECORD_FORMS(Trustee)
+VELLACORDE_RECORD_FORMS(Beneficiary)
+VELLACORDE_RECORD_FORMS(Representative)
+VELLACORDE_RECORD_FORMS(TrustProtector)
+VELLACORDE_RECORD_FORMS(Asset)
+VELLACORDE_RECORD_FORMS(Document)
+VELLACORDE_RECORD_FORMS(MeetingMinute)
+VELLACORDE_RECORD_FORMS(GrantorVersion)
+VELLACORDE_RECORD_FORMS(AuditLogEntry)
+#undef VELLACORDE_RECORD_FORMS
+
+OrderedJson reply_form(const EntityResponse &r) {
+  OrderedJson out = OrderedJson::object();
+  out.emplace("trust", reply_form(r.trust));
+  out.emplace("beneficiaries", reply_form(r.beneficiaries));
+  out.emplace("trustees", reply_form(r.trustees));
+  out.emplace("grantors", reply_form(r.grantors));
+  out.emplace("representatives", reply_form(r.representatives));
+  out.emplace("trust_protectors", reply_form(r.trust_protectors));
+  out.emplace("assets", reply_form(r.assets));
+  out.emplace("documents", reply_form(r.documents));
+  out.emplace("meeting_minutes", reply_form(r.meeting_minutes));
+  return out;
+}
+
+template <class R> Result<R> from_value(const Json &value) { return from_value_of<R>(value); }
+template Result<Grantor> from_value<Grantor>(const Json &);
+template Result<Trustee> from_value<Trustee>(const Json &);
+template Result<Beneficiary> from_value<Beneficiary>(const Json &);
+template Result<Representative> from_value<Representative>(const Json &);
+template Result<TrustProtector> from_value<TrustProtector>(const Json &);
+template Result<Asset> from_value<Asset>(const Json &);
+template Result<GrantorVersion> from_value<GrantorVersion>(const Json &);
+
+template <class R> Result<R> read_row(const sqlite::Statement &row) { return read_row_of<R>(row); }
+
+template <> Result<Trust> read_row<Trust>(const sqlite::Statement &row) {
+  Trust t;
+  std::optional<std::string> error;
+  auto take = [&](int i, auto &slot) {
+    if (!error) {
+      if (auto ok = read_column(row, i, slot); !ok)
+        error = ok.error();
+    }
+  };
+  take(0, t.id);
+  take(1, t.name);
+  take(2, t.type);
+  take(3, t.state);
+  take(4, t.created_at);
+  take(5, t.updated_at);
+  take(6, t.established_date);
+  take(7, t.effective_date);
+  take(8, t.terms);
+  take(9, t.is_draft);
+  take(10, t.is_encrypted);
+  take(11, t.trust_settings);
+  if (error)
+    return fail(*error);
+  // A notarized flag that is not a 32-bit integer reads as absent rather than failing the row.
+  if (auto flag = row.int32(12))
+    t.terms_notarized = *flag != 0;
+  return t;
+}
+
+template Result<Grantor> read_row<Grantor>(const sqlite::Statement &);
+template Result<Trustee> read_row<Trustee>(const sqlite::Statement &);
+template Result<Beneficiary> read_row<Beneficiary>(const sqlite::Statement &);
+template Result<Representative> read_row<Representative>(const sqlite::Statement &);
+template Result<TrustProtector> read_row<TrustProtector>(const sqlite::Statement &);
+template Result<Asset> read_row<Asset>(const sqlite::Statement &);
+template Result<Document> read_row<Document>(const sqlite::Statement &);
+template Result<MeetingMinute> read_row<MeetingMinute>(const sqlite::Statement &);
+template Result<GrantorVersion> read_row<GrantorVersion>(const sqlite::Statement &);
+template Result<AuditLogEntry> read_row<AuditLogEntry>(const sqlite::Statement &);
+
+std::string rolled_back(sqlite::Connection &conn, sqlite::Transaction &transaction,
+                        std::string error) {
+  // Some failures (a full disk, an I/O error) already ended the transaction.
+  if (conn.in_transaction()) {
+    auto undone = conn.exec("ROLLBACK");
+    transaction.rollback();
+    if (!undone)
+      return undone.error();
+  }
+  transaction.rollback();
+  return error;
+}
+
+} // namespace vellacorde::commands

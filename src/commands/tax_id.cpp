@@ -1,0 +1,87 @@
+#include "commands/tax_id.hpp"
+
+#include "commands/trusts.hpp"
+#include "encryption/field_encryption.hpp"
+#include "services/audit_service.hpp"
+
+namespace vellacorde::commands {
+namespace {
+
+// The settings as an object; absent, unparsable or non-object settings start from {}.
+Json settings_object(const Trust &trust) {
+  if (trust.trust_settings) {
+    auto parsed = Json::parse(*trust.trust_settings, nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object())
+      return parsed;
+  }
+  return Json::object();
+}
+
+Status store_settings(sqlite::Connection &conn, const std::string &trust_id, const Json &settings) {
+  auto update = conn.prepare("UPDATE trusts SET trust_settings = ? WHERE id = ?");
+  if (!update)
+    return fail(update.error());
+  update->bind_all(compact(settings), trust_id);
+  if (auto done = update->run(); !done)
+    return fail(done.error());
+  return {};
+}
+
+} // namespace
+
+Result<std::optional<std::string>> get_trust_tax_id(db::Database &db, const std::string &trust_id) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto trust = get_trust_internal(lock->conn(), trust_id);
+  if (!trust)
+    return fail(trust.error());
+  if (!trust->trust_settings)
+    return std::optional<std::string>();
+  auto settings = Json::parse(*trust->trust_settings, nullptr, false);
+  if (settings.is_discarded() || !settings.is_object())
+    return std::optional<std::string>();
+  auto tax_id = settings.find("tax_id");
+  if (tax_id == settings.end() || !tax_id->is_string())
+    return std::optional<std::string>();
+  return std::optional<std::string>(
+      encryption::decrypt_field_with_stored_key(tax_id->get_ref<const std::string &>()));
+}
+
+Status set_trust_tax_id(db::Database &db, const std::string &trust_id, const std::string &tax_id) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  auto trust = get_trust_internal(conn, trust_id);
+  if (!trust)
+    return fail(trust.error());
+  if (auto allowed = encryption::ensure_protected_write_allowed(conn, "trust_tax_id", Json(tax_id));
+      !allowed)
+    return fail(allowed.error());
+  auto stored = encryption::encrypt_with_stored_key(tax_id).value_or(tax_id);
+  auto settings = settings_object(*trust);
+  settings["tax_id"] = stored;
+  if (auto ok = store_settings(conn, trust_id, settings); !ok)
+    return ok;
+  (void)services::AuditService::log(conn, trust_id, "update", "trust", trust_id, "Updated tax ID");
+  return {};
+}
+
+Status clear_trust_tax_id(db::Database &db, const std::string &trust_id) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  auto trust = get_trust_internal(conn, trust_id);
+  if (!trust)
+    return fail(trust.error());
+  auto settings = settings_object(*trust);
+  settings.erase("tax_id");
+  if (auto ok = store_settings(conn, trust_id, settings); !ok)
+    return ok;
+  (void)services::AuditService::log(conn, trust_id, "update", "trust", trust_id, "Cleared tax ID");
+  return {};
+}
+
+} // namespace vellacorde::commands

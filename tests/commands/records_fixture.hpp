@@ -1,0 +1,112 @@
+#pragma once
+// A fresh database per test, the lock state reset to "no key held", and small helpers for
+// creating trusts and records through the dispatcher and for looking at raw rows.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "encryption/lock_state.hpp"
+#include "support/json.hpp"
+#include "support/sqlite.hpp"
+#include "support/time.hpp"
+#include "support_files/test_support.hpp"
+
+namespace vellacorde::records_test {
+
+// A data key for tests: 32 bytes as 64 hexadecimal digits.
+inline constexpr const char *kTestKey =
+    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+
+// Texts of the fixed test clock: every call answers the same instant.
+inline constexpr const char *kFixedTime = "2026-03-04T05:06:07.000000+00:00";
+
+class RecordsTest : public ::testing::Test {
+protected:
+  vellacorde::testing::TestDb t;
+
+  // Unlocked with no data key held: the state of a fresh install before any passphrase.
+  void SetUp() override { encryption::reset_protection_for_tests(false); }
+  void TearDown() override {
+    timeutil::set_clock_for_tests({});
+    encryption::reset_protection_for_tests(false);
+  }
+
+  // Every timestamp becomes kFixedTime.
+  void fix_clock() {
+    auto when = std::chrono::sys_days{std::chrono::year{2026} / 3 / 4} + std::chrono::hours{5} +
+                std::chrono::minutes{6} + std::chrono::seconds{7};
+    timeutil::set_clock_for_tests(
+        [when] { return std::chrono::time_point_cast<timeutil::Clock::duration>(when); });
+  }
+  // Each reading of the clock is one second later than the one before.
+  void ticking_clock() {
+    auto start = std::chrono::sys_days{std::chrono::year{2026} / 1 / 1};
+    auto calls = std::make_shared<int>(0);
+    timeutil::set_clock_for_tests([start, calls] {
+      return std::chrono::time_point_cast<timeutil::Clock::duration>(
+          start + std::chrono::seconds{(*calls)++});
+    });
+  }
+  // Holds a data key, as after an unlock.
+  void hold_key() {
+    encryption::reset_protection_for_tests(false);
+    encryption::set_stored_db_key(kTestKey);
+  }
+
+  std::string trust(const std::string &name = "Family Trust", const std::string &type = "living") {
+    return t.call_json("create_trust", {{"name", name}, {"trustType", type}})["id"];
+  }
+  std::string add(const std::string &type, const std::string &trust_id, const std::string &name,
+                  const Json &data = Json::object()) {
+    return t
+        .call_json("create_entity",
+                   {{"entityType", type}, {"trustId", trust_id}, {"name", name}, {"data", data}})
+        .get<std::string>();
+  }
+  std::string update(const std::string &type, const std::string &id, const std::string &trust_id,
+                     const Json &data) {
+    return t.call("update_entity",
+                  {{"entityType", type}, {"id", id}, {"trustId", trust_id}, {"data", data}});
+  }
+  std::string remove(const std::string &type, const std::string &id, const std::string &trust_id) {
+    return t.call("delete_entity", {{"entityType", type}, {"id", id}, {"trustId", trust_id}});
+  }
+
+  // One value of the first row of `sql` (with up to two text parameters) as JSON: null, a
+  // number or a string; "<no row>" when there is none.
+  Json raw(const std::string &sql, std::optional<std::string> p1 = std::nullopt,
+           std::optional<std::string> p2 = std::nullopt) {
+    auto statement = t.db->conn.prepare(sql);
+    if (!statement)
+      throw std::runtime_error(statement.error());
+    if (p1)
+      statement->bind(1, *p1);
+    if (p2)
+      statement->bind(2, *p2);
+    auto row = statement->step();
+    if (!row)
+      throw std::runtime_error(row.error());
+    if (!*row)
+      return "<no row>";
+    switch (statement->column_type(0)) {
+    case SQLITE_NULL:
+      return nullptr;
+    case SQLITE_INTEGER:
+      return *statement->int64(0);
+    case SQLITE_FLOAT:
+      return *statement->real(0);
+    default:
+      return *statement->text(0);
+    }
+  }
+  long long count(const std::string &sql, std::optional<std::string> p1 = std::nullopt) {
+    return raw(sql, p1).get<long long>();
+  }
+  long long audit_count(const std::string &trust_id) {
+    return count("SELECT COUNT(*) FROM audit_logs WHERE trust_id = ?1", trust_id);
+  }
+};
+
+} // namespace vellacorde::records_test
