@@ -157,11 +157,13 @@ Result<Copied> copy_within_folder(const std::string &folder, const std::string &
                                   const std::string &to) {
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (dir.fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR)
-      return Copied::source_absent;
-    if (errno == ELOOP)
+    const int error = errno;
+    struct stat link {};
+    if (::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
       return fail("the documents folder is a symbolic link");
-    return fail(os_error_text(errno));
+    if (error == ENOENT || error == ENOTDIR)
+      return Copied::source_absent;
+    return fail(os_error_text(error));
   }
   struct stat info {};
   if (::fstatat(dir.fd, from.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)

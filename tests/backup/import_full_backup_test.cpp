@@ -1,0 +1,518 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "backup/backup_fixture.hpp"
+#include "encryption/lock_state.hpp"
+#include "support/json.hpp"
+
+namespace vellacorde::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string import_from(TestDb &t, const fs::path &path) {
+  return t.call("import_full_backup", {{"backupPath", path.string()}});
+}
+
+// The reply is a JSON string holding the compact JSON text of the result.
+Json import_reply(TestDb &t, const fs::path &path) {
+  std::string reply = import_from(t, path);
+  EXPECT_EQ(reply.rfind("ERR: ", 0), std::string::npos) << reply;
+  if (reply.rfind("ERR: ", 0) == 0)
+    return Json();
+  return Json::parse(Json::parse(reply).get<std::string>());
+}
+
+struct Cell {
+  int type = SQLITE_NULL;
+  std::string text;
+  bool operator==(const Cell &) const = default;
+};
+void PrintTo(const Cell &cell, std::ostream *out) {
+  *out << "{" << cell.type << ", \"" << cell.text << "\"}";
+}
+using Row = std::map<std::string, Cell>;
+
+std::vector<Row> rows_of(TestDb &t, const std::string &table, const std::string &where = "") {
+  std::vector<Row> rows;
+  auto statement = t.db->conn.prepare("SELECT * FROM " + table + where + " ORDER BY rowid");
+  EXPECT_TRUE(statement.has_value());
+  while (statement) {
+    auto step = statement->step();
+    if (!step || !*step)
+      break;
+    Row row;
+    for (int i = 0; i < statement->column_count(); ++i) {
+      const auto *text = sqlite3_column_text(statement->raw(), i);
+      row[statement->column_name(i)] = {statement->column_type(i),
+                                        text ? reinterpret_cast<const char *>(text) : ""};
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+const std::vector<std::string> kRecordTables = {"beneficiaries",   "trustees",         "grantors",
+                                                "representatives", "trust_protectors", "assets",
+                                                "documents",       "meeting_minutes"};
+
+// Exporting a database and importing the file into an empty one gives the same stored
+// values: every column of every row, the clause configurations and the links, with only
+// the ids (consistently), the times and the document copies' paths new.
+TEST(ImportFullBackup, RoundTripKeepsEveryStoredValue) {
+  TestDb source;
+  insert_small_database(source);
+  source.exec("INSERT INTO asset_beneficiaries (asset_id, beneficiary_id, trust_id) VALUES "
+              "('as-1', 'ben-1', 'trust-a'), ('as-1', 'ben-2', 'trust-a')");
+  write_text(source.dir.path / "scan.bin", std::string("scan\0bytes", 10));
+  source.exec("INSERT INTO documents (id, trust_id, name, type, file_path, is_notarized) VALUES "
+              "('doc-3', 'trust-b', 'Scan', 'uploaded', '" +
+              (source.dir.path / "scan.bin").string() + "', 0)");
+  const fs::path backup = source.dir.path / "out/backup.json";
+  ASSERT_EQ(source.call("export_full_backup", {{"outputPath", backup.string()}}),
+            "\"Backup saved to: " + backup.string() + "\"");
+
+  TestDb target;
+  PinnedClock clock;
+  EXPECT_EQ(import_from(target, backup), "\"{\\\"errors\\\":[],\\\"imported\\\":2}\"");
+
+  // Old id to new id, by position: the import keeps each table's order.
+  std::map<std::string, std::string> ids;
+  for (const std::string table :
+       {"trusts", "beneficiaries", "trustees", "grantors", "representatives", "trust_protectors",
+        "assets", "documents", "meeting_minutes"}) {
+    auto before = rows_of(source, table);
+    auto after = rows_of(target, table);
+    ASSERT_EQ(before.size(), after.size()) << table;
+    for (std::size_t i = 0; i < before.size(); ++i)
+      ids[before[i]["id"].text] = after[i]["id"].text;
+  }
+  auto new_id = [&](const std::string &old) { return ids.count(old) ? ids[old] : old; };
+
+  for (const std::string table :
+       {"trusts", "beneficiaries", "trustees", "grantors", "representatives", "trust_protectors",
+        "assets", "documents", "meeting_minutes"}) {
+    SCOPED_TRACE(table);
+    auto before = rows_of(source, table);
+    auto after = rows_of(target, table);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      Row expected = before[i];
+      expected["id"].text = new_id(expected["id"].text);
+      if (expected.count("trust_id"))
+        expected["trust_id"].text = new_id(expected["trust_id"].text);
+      expected["created_at"] = {SQLITE_TEXT, kPinnedTime};
+      expected["updated_at"] = {SQLITE_TEXT, kPinnedTime};
+      if (table == "trustees" && expected["successor_for"].type == SQLITE_TEXT)
+        expected["successor_for"].text = new_id(expected["successor_for"].text);
+      if (table == "assets")
+        expected["allocated_to"].text = new_id("ben-1") + ", " + new_id("ben-2");
+      if (table == "documents" && expected["file_path"].text.size() > 1) {
+        EXPECT_EQ(after[i]["file_path"].text,
+                  (source.dir.path / "out/documents" / (after[i]["id"].text + "_Scan")).string());
+        EXPECT_EQ(read_text(after[i]["file_path"].text), std::string("scan\0bytes", 10));
+        expected["file_path"] = after[i]["file_path"];
+      }
+      EXPECT_EQ(after[i], expected) << "row " << i;
+    }
+  }
+
+  EXPECT_EQ(rows_of(target, "trust_clause_configs", " WHERE trust_id = '" + new_id("trust-a") + "'")
+                .at(0)
+                .at("clauses"),
+            rows_of(source, "trust_clause_configs").at(0).at("clauses"));
+  EXPECT_EQ(target.scalar("SELECT COUNT(*) FROM trust_clause_configs"), 1);
+  std::set<std::pair<std::string, std::string>> links;
+  for (auto &row : rows_of(target, "asset_beneficiaries")) {
+    EXPECT_EQ(row["trust_id"].text, new_id("trust-a"));
+    links.insert({row["asset_id"].text, row["beneficiary_id"].text});
+  }
+  EXPECT_EQ(links, (std::set<std::pair<std::string, std::string>>{
+                       {new_id("as-1"), new_id("ben-1")}, {new_id("as-1"), new_id("ben-2")}}));
+
+  // A second import adds a second, independent copy.
+  EXPECT_EQ(import_from(target, backup), "\"{\\\"errors\\\":[],\\\"imported\\\":2}\"");
+  EXPECT_EQ(target.scalar("SELECT COUNT(DISTINCT id) FROM trusts"), 4);
+  EXPECT_EQ(target.scalar("SELECT COUNT(*) FROM asset_beneficiaries"), 4);
+  EXPECT_EQ(target.scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
+}
+
+// The same through the record commands, with the data key held: protected values are
+// stored encrypted, travel encrypted and read back in plain text from the imported trust.
+TEST(ImportFullBackup, RoundTripOfRecordsMadeByTheCommandsWithEncryption) {
+  TestDb t;
+  encryption::set_stored_db_key("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+  const Json trust = t.call_json("create_trust", {{"name", "Lee Trust"},
+                                                  {"trustType", "living"},
+                                                  {"state", "TX"},
+                                                  {"effectiveDate", "2025-02-02"}});
+  const std::string id = trust["id"];
+  auto create = [&](const std::string &type, const std::string &name, const Json &data) {
+    return t
+        .call_json("create_entity",
+                   {{"entityType", type}, {"trustId", id}, {"name", name}, {"data", data}})
+        .get<std::string>();
+  };
+  const std::string ben = create("beneficiary", "Kim Lee",
+                                 {{"email", "kim@example.com"},
+                                  {"date_of_birth", "2000-01-01"},
+                                  {"percentage", 50},
+                                  {"is_primary", true}});
+  const std::string lead = create("trustee", "Lead", {{"role", "primary"}, {"phone", "555"}});
+  create("trustee", "Next", {{"role", "successor"}, {"successor_for", lead}});
+  create("grantor", "Pat Lee", {{"address", "1 Main St"}, {"zip", "75001"}});
+  const std::string asset = create("asset", "Account",
+                                   {{"type", "bank_account"},
+                                    {"account_number", "12345678"},
+                                    {"address", "2 Bank St"},
+                                    {"allocated_to", ben},
+                                    {"value", 150000}});
+  ASSERT_EQ(t.call("set_asset_beneficiaries", {{"assetId", asset}, {"beneficiaryIds", {ben}}}),
+            "null");
+  ASSERT_EQ(t.call("set_trust_tax_id", {{"trustId", id}, {"taxId", "12-3456789"}}), "null");
+  ASSERT_EQ(t.scalar("SELECT COUNT(*) FROM beneficiaries WHERE email = 'kim@example.com'"), 0);
+
+  const fs::path backup = t.dir.path / "backup.json";
+  ASSERT_EQ(t.call("export_full_backup", {{"outputPath", backup.string()}}),
+            "\"Backup saved to: " + backup.string() + "\"");
+  EXPECT_EQ(import_from(t, backup), "\"{\\\"errors\\\":[],\\\"imported\\\":1}\"");
+
+  const Json trusts = t.call_json("get_trusts");
+  ASSERT_EQ(trusts.size(), 2u);
+  const std::string copy = trusts[0]["id"] == id ? trusts[1]["id"] : trusts[0]["id"];
+  Json before = t.call_json("get_entities", {{"trustId", id}});
+  Json after = t.call_json("get_entities", {{"trustId", copy}});
+
+  // Ids and times are the import's own; everything else must be equal, decrypted alike.
+  std::map<std::string, std::string> ids = {{id, copy}};
+  for (const auto &[list, records] : before.items()) {
+    if (list == "trust")
+      continue;
+    ASSERT_EQ(records.size(), after[list].size()) << list;
+    for (std::size_t i = 0; i < records.size(); ++i)
+      ids[records[i]["id"]] = after[list][i]["id"];
+  }
+  auto normalise = [&](Json records) {
+    auto fix = [&](Json &record) {
+      for (const char *key : {"id", "trust_id", "successor_for", "allocated_to"}) {
+        if (record.contains(key) && record[key].is_string() && ids.count(record[key]))
+          record[key] = ids[record[key]];
+      }
+      record.erase("created_at");
+      record.erase("updated_at");
+    };
+    fix(records["trust"]);
+    for (auto &[list, value] : records.items()) {
+      if (list != "trust")
+        for (auto &record : value)
+          fix(record);
+    }
+    return records;
+  };
+  EXPECT_EQ(normalise(after), normalise(before));
+  EXPECT_EQ(after["beneficiaries"][0]["email"], "kim@example.com");
+  EXPECT_EQ(after["assets"][0]["account_number"], "12345678");
+  EXPECT_EQ(after["assets"][0]["address"], "2 Bank St");
+  EXPECT_EQ(t.call("get_trust_tax_id", {{"trustId", copy}}), "\"12-3456789\"");
+  EXPECT_EQ(t.call_json("get_asset_beneficiaries", {{"assetId", ids[asset]}}),
+            Json::array({ids[ben]}));
+  EXPECT_EQ(t.call("get_trust_clause_configs", {{"trustId", copy}}),
+            t.call("get_trust_clause_configs", {{"trustId", id}}));
+}
+
+struct ImportFiles : ::testing::Test {
+  TestDb t;
+  fs::path file = t.dir.path / "in/backup.json";
+  fs::path documents = t.dir.path / "in/documents";
+  void SetUp() override {
+    fs::create_directories(documents);
+    t.exec("INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES "
+           "('old', 'Existing', 'living', 'x', 'x')");
+  }
+  Json run(const Json &trusts) {
+    write_text(file, indented(Json{{"backup_version", "1.0"}, {"trusts", trusts}}));
+    return import_reply(t, file);
+  }
+  Row only_row(const std::string &table) {
+    auto rows = rows_of(t, table, table == "trusts" ? " WHERE id <> 'old'" : "");
+    EXPECT_EQ(rows.size(), 1u) << table;
+    return rows.empty() ? Row{} : rows[0];
+  }
+};
+
+// Inputs refused before anything is written, with their texts; the database is untouched.
+TEST_F(ImportFiles, RefusedFilesLeaveTheDatabaseAsItWas) {
+  struct Case {
+    const char *label;
+    std::string content; // written to the file unless empty
+    std::string error;
+  };
+  const std::string deep =
+      "{\"backup_version\":\"1.0\",\"trusts\":[{\"clause_configs\":" + std::string(600, '[') +
+      std::string(600, ']') + "}]}";
+  const Case cases[] = {
+      {"missing file", "", "Failed to read backup: No such file or directory"},
+      {"not UTF-8", "{\"backup_version\":\"1.0\",\"trusts\":[],\"x\":\"\xff\"}",
+       "Failed to read backup: stream did not contain valid UTF-8"},
+      {"not JSON", "{\"backup_version\":",
+       "Invalid JSON: [json.exception.parse_error.101] parse error at line 1, column 19: syntax "
+       "error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {"too deep", deep, "Invalid JSON: nested deeper than 512 levels"},
+      {"no version", "{\"trusts\":[]}", "Unsupported backup version: 0"},
+      {"version 1.0.0", "{\"backup_version\":\"1.0.0\",\"trusts\":[]}",
+       "Unsupported backup version: 1.0.0"},
+      {"version as number", "{\"backup_version\":1.0,\"trusts\":[]}",
+       "Unsupported backup version: 0"},
+      {"not an object", "[]", "Unsupported backup version: 0"},
+      {"no trusts", "{\"backup_version\":\"1.0\"}", "Invalid backup: missing 'trusts' array"},
+      {"trusts not an array", "{\"backup_version\":\"1.0\",\"trusts\":{}}",
+       "Invalid backup: missing 'trusts' array"},
+      // A record without its required name rolls back the entries before it too.
+      {"beneficiary without a name",
+       indented(Json{{"backup_version", "1.0"},
+                     {"trusts",
+                      {{{"trust", {{"name", "Good"}}},
+                        {"clause_configs", "[]"},
+                        {"entities", {{"grantors", {{{"id", "g"}, {"name", "G"}}}}}}},
+                       {{"trust", {{"name", "Bad"}}},
+                        {"entities", {{"beneficiaries", {{{"id", "b"}, {"email", "e"}}}}}}}}}}),
+       "NOT NULL constraint failed: beneficiaries.name"},
+  };
+  const auto before = dump_tables(t);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(file);
+    if (!c.content.empty())
+      write_text(file, c.content);
+    EXPECT_EQ(import_from(t, file), "ERR: " + c.error);
+    EXPECT_EQ(dump_tables(t), before);
+  }
+  EXPECT_EQ(import_from(t, t.dir.path), "ERR: Failed to read backup: Is a directory");
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"),
+            0);
+}
+
+TEST_F(ImportFiles, EntriesWithoutTrustOrEntities) {
+  EXPECT_EQ(run(Json::array()), (Json{{"errors", Json::array()}, {"imported", 0}}));
+  EXPECT_EQ(run({Json::object(), 5, {{"trust", {{"name", "Bare"}}}, {"clause_configs", "[]"}}}),
+            (Json{{"errors",
+                   {"Missing 'trust' in trust data", "Missing 'trust' in trust data",
+                    "Missing entities for trust 'Bare'"}},
+                  {"imported", 0}}));
+  // The trust without entities stays, without records and without a configuration.
+  EXPECT_EQ(only_row("trusts")["name"].text, "Bare");
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM trust_clause_configs"), 0);
+}
+
+// How members are read: defaults for missing or ill-typed values, numbers only from numbers.
+TEST_F(ImportFiles, MembersAreReadByTheirRules) {
+  Json entry = {{"trust",
+                 {{"type", "irrevocable"},
+                  {"is_draft", false},
+                  {"is_encrypted", 7},
+                  {"terms_notarized", 1},
+                  {"state", 5},
+                  {"id", "ignored"},
+                  {"created_at", "ignored"}}},
+                {"clause_configs", {{{"clause_id", "a"}, {"order", 1.5}}}},
+                {"entities",
+                 {{"beneficiaries",
+                   {{{"id", "b"}, {"name", "B"}, {"percentage", "50"}, {"is_primary", 1.0}},
+                    {{"id", "c"}, {"name", "C"}, {"percentage", 33}, {"is_primary", true}}}},
+                  {"trust_protectors", {5}},
+                  {"assets", {{{"name", "Car"}, {"value", 123456}}}},
+                  {"documents", {{{"original_file_path", nullptr}}, {{"original_file_path", ""}}}},
+                  {"meeting_minutes",
+                   {{{"meeting_date", "2025-01-01"},
+                     {"votes_for", 9223372036854775807LL},
+                     {"votes_against", 9223372036854775808ULL},
+                     {"votes_abstain", -2}}}},
+                  {"grantors", "not an array"}}}};
+  EXPECT_EQ(run(Json::array({entry})), (Json{{"errors", Json::array()}, {"imported", 1}}));
+
+  Row trust = only_row("trusts");
+  EXPECT_EQ(trust["name"].text, "Imported Trust");
+  EXPECT_EQ(trust["type"].text, "irrevocable");
+  EXPECT_EQ(trust["is_draft"], (Cell{SQLITE_INTEGER, "0"}));
+  EXPECT_EQ(trust["is_encrypted"], (Cell{SQLITE_INTEGER, "1"}));
+  EXPECT_EQ(trust["terms_notarized"], (Cell{SQLITE_INTEGER, "0"}));
+  EXPECT_EQ(trust["auto_regenerate"], (Cell{SQLITE_INTEGER, "1"}));
+  EXPECT_EQ(trust["state"].type, SQLITE_NULL);
+  EXPECT_NE(trust["id"].text, "ignored");
+  EXPECT_EQ(only_row("trust_clause_configs")["clauses"].text,
+            "[{\"clause_id\":\"a\",\"order\":1.5}]");
+
+  auto beneficiaries = rows_of(t, "beneficiaries");
+  ASSERT_EQ(beneficiaries.size(), 2u);
+  EXPECT_EQ(beneficiaries[0]["percentage"].type, SQLITE_NULL);
+  EXPECT_EQ(beneficiaries[0]["is_primary"].type, SQLITE_NULL);
+  EXPECT_EQ(beneficiaries[1]["percentage"], (Cell{SQLITE_FLOAT, "33.0"}));
+  EXPECT_EQ(beneficiaries[1]["is_primary"].type, SQLITE_NULL);
+  Row protector = only_row("trust_protectors");
+  EXPECT_EQ(protector["name"].type, SQLITE_NULL);
+  Row asset = only_row("assets");
+  EXPECT_EQ(asset["type"].text, "other");
+  EXPECT_EQ(asset["value"], (Cell{SQLITE_FLOAT, "123456.0"}));
+  EXPECT_EQ(asset["address"].type, SQLITE_NULL);
+  auto documents = rows_of(t, "documents");
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_EQ(documents[0]["name"].text, "document");
+  EXPECT_EQ(documents[0]["type"].text, "uploaded");
+  EXPECT_EQ(documents[0]["file_path"].type, SQLITE_NULL);
+  EXPECT_EQ(documents[1]["file_path"], (Cell{SQLITE_TEXT, ""}));
+  Row meeting = only_row("meeting_minutes");
+  EXPECT_EQ(meeting["votes_for"], (Cell{SQLITE_INTEGER, "9223372036854775807"}));
+  EXPECT_EQ(meeting["votes_against"].type, SQLITE_NULL);
+  EXPECT_EQ(meeting["votes_abstain"], (Cell{SQLITE_INTEGER, "-2"}));
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM grantors"), 0);
+}
+
+// Links are rebuilt from the allocations, and references between records are translated to
+// the new records; pieces that name nothing of the same entry stay as written.
+TEST_F(ImportFiles, LinksAndReferencesFollowTheNewIds) {
+  Json first = {
+      {"trust", {{"name", "First"}}},
+      {"entities",
+       {{"beneficiaries", {{{"id", "b1"}, {"name", "One"}}, {{"id", "b2"}, {"name", "Two"}}}},
+        {"trustees",
+         {{{"id", "t1"}, {"name", "Lead"}, {"successor_for", "t2"}},
+          {{"id", "t2"}, {"name", "Next"}, {"successor_for", "gone"}}}},
+        {"assets",
+         {{{"id", "a1"}, {"name", "House"}, {"allocated_to", "b1, b2 ,zz,t1"}},
+          {{"id", "a2"}, {"name", "Car"}, {"allocated_to", ""}}}}}}};
+  Json second = {{"trust", {{"name", "Second"}}},
+                 {"entities",
+                  {{"beneficiaries", {{{"id", "b3"}, {"name", "Three"}}}},
+                   {"assets", {{{"id", "a3"}, {"name", "Boat"}, {"allocated_to", "b1"}}}}}}};
+  EXPECT_EQ(run({first, second}), (Json{{"errors", Json::array()}, {"imported", 2}}));
+
+  auto id_of = [&](const std::string &table, const std::string &name) {
+    auto rows = rows_of(t, table, " WHERE name = '" + name + "'");
+    EXPECT_EQ(rows.size(), 1u);
+    return rows.empty() ? std::string() : rows[0]["id"].text;
+  };
+  const std::string b1 = id_of("beneficiaries", "One"), b2 = id_of("beneficiaries", "Two");
+  const std::string t1 = id_of("trustees", "Lead"), t2 = id_of("trustees", "Next");
+  EXPECT_EQ(rows_of(t, "trustees", " WHERE id = '" + t1 + "'")[0]["successor_for"].text, t2);
+  EXPECT_EQ(rows_of(t, "trustees", " WHERE id = '" + t2 + "'")[0]["successor_for"].text, "gone");
+  const std::string a1 = id_of("assets", "House");
+  EXPECT_EQ(rows_of(t, "assets", " WHERE id = '" + a1 + "'")[0]["allocated_to"].text,
+            b1 + ", " + b2 + " ,zz," + t1);
+  EXPECT_EQ(rows_of(t, "assets", " WHERE name = 'Boat'")[0]["allocated_to"].text, "b1");
+
+  std::set<std::pair<std::string, std::string>> links;
+  for (auto &row : rows_of(t, "asset_beneficiaries"))
+    links.insert({row["asset_id"].text, row["beneficiary_id"].text});
+  EXPECT_EQ(links, (std::set<std::pair<std::string, std::string>>{{a1, b1}, {a1, b2}}));
+}
+
+// Document names from a backup are used only as plain names, and only regular files in the
+// documents folder itself are copied; a copy that fails is reported and the record keeps the
+// path the backup names.
+TEST_F(ImportFiles, DocumentCopiesStayInsideTheDocumentsFolder) {
+  write_text(documents / "Will.pdf", "will");
+  fs::create_directories(documents / "sub");
+  write_text(documents / "sub/inner", "inner");
+  write_text(t.dir.path / "secret", "secret");
+  fs::create_symlink(t.dir.path / "secret", documents / "Link");
+  ASSERT_EQ(::mkfifo((documents / "Pipe").c_str(), 0600), 0);
+  const std::string long_name(230, 'n');
+  write_text(documents / long_name, "long");
+
+  struct Case {
+    std::string name;
+    std::string copied; // content of the new copy; empty: the original path stays
+    std::string error;
+  };
+  const std::string folder = fs::absolute(documents).string();
+  const std::vector<Case> cases = {
+      {"Will.pdf", "will", ""},
+      {"sub/inner", "", ""},
+      {"..", "", ""},
+      {"../secret", "", ""},
+      {"Absent", "", ""},
+      {"Link", "", "Could not copy document " + folder + "/Link: not a regular file"},
+      {"Pipe", "", "Could not copy document " + folder + "/Pipe: not a regular file"},
+      {long_name, "",
+       "Could not copy document " + folder + "/" + long_name + ": File name too long"},
+  };
+  Json list = Json::array();
+  Json expected_errors = Json::array();
+  for (const auto &c : cases) {
+    list.push_back({{"name", c.name}, {"type", "x"}, {"original_file_path", "/orig/" + c.name}});
+    if (!c.error.empty())
+      expected_errors.push_back(c.error);
+  }
+  EXPECT_EQ(run({{{"trust", Json::object()}, {"entities", {{"documents", list}}}}}),
+            (Json{{"errors", expected_errors}, {"imported", 1}}));
+
+  auto rows = rows_of(t, "documents");
+  ASSERT_EQ(rows.size(), cases.size());
+  std::set<fs::path> expected_entries = {"Will.pdf", "sub", "Link", "Pipe", long_name};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string path = rows[i]["file_path"].text;
+    if (cases[i].copied.empty()) {
+      EXPECT_EQ(path, "/orig/" + cases[i].name);
+    } else {
+      const std::string copy = rows[i]["id"].text + "_" + cases[i].name;
+      EXPECT_EQ(path, folder + "/" + copy);
+      EXPECT_EQ(read_text(path), cases[i].copied);
+      expected_entries.insert(copy);
+    }
+  }
+  std::set<fs::path> entries;
+  for (const auto &entry : fs::directory_iterator(documents))
+    entries.insert(entry.path().filename());
+  EXPECT_EQ(entries, expected_entries);
+  EXPECT_EQ(read_text(t.dir.path / "secret"), "secret");
+}
+
+TEST_F(ImportFiles, LinkedDocumentsFolderIsNotFollowed) {
+  fs::remove(documents);
+  fs::create_directories(t.dir.path / "elsewhere");
+  write_text(t.dir.path / "elsewhere/Will.pdf", "will");
+  fs::create_directory_symlink(t.dir.path / "elsewhere", documents);
+  Json reply = run(
+      {{{"trust", Json::object()},
+        {"entities",
+         {{"documents", {{{"name", "Will.pdf"}, {"original_file_path", "/orig/Will.pdf"}}}}}}}});
+  EXPECT_EQ(reply["errors"], (Json{"Could not copy document " + fs::absolute(documents).string() +
+                                   "/Will.pdf: the documents folder is a symbolic link"}));
+  EXPECT_EQ(only_row("documents")["file_path"].text, "/orig/Will.pdf");
+}
+
+// Equally named documents were copied under distinct names by the export; each imported
+// record finds its own file.
+TEST_F(ImportFiles, EquallyNamedDocumentsFindTheirOwnCopies) {
+  TestDb source;
+  source.exec("INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES "
+              "('t1', 'One', 'living', 'x', 'x'), ('t2', 'Two', 'living', 'x', 'x')");
+  int n = 0;
+  for (const char *trust : {"t1", "t1", "t2"}) {
+    const fs::path original = source.dir.path / ("file" + std::to_string(++n));
+    write_text(original, "content " + std::to_string(n));
+    source.exec("INSERT INTO documents (id, trust_id, name, type, file_path) VALUES ('d" +
+                std::to_string(n) + "', '" + trust + "', 'Scan.pdf', 'x', '" + original.string() +
+                "')");
+  }
+  const fs::path backup = source.dir.path / "b/backup.json";
+  ASSERT_EQ(source.call("export_full_backup", {{"outputPath", backup.string()}}),
+            "\"Backup saved to: " + backup.string() + "\"");
+
+  EXPECT_EQ(import_reply(t, backup), (Json{{"errors", Json::array()}, {"imported", 2}}));
+  auto rows = rows_of(t, "documents");
+  ASSERT_EQ(rows.size(), 3u);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(read_text(rows[i]["file_path"].text), "content " + std::to_string(i + 1));
+}
+
+} // namespace
+} // namespace vellacorde::testing
