@@ -8,6 +8,7 @@
 
 #include "lib/dispatcher.hpp"
 #include "lib/setup.hpp"
+#include "shell/credential_store.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 
@@ -24,6 +25,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   log::init_from_env();
+  shell::install_secret_credential_store();
   auto database = lib::run_setup([&]() -> Result<std::filesystem::path> { return data_dir; });
   if (!database)
     return 101;

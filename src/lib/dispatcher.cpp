@@ -4,6 +4,9 @@
 
 #include <limits>
 
+#include "encryption/lock_state.hpp"
+#include "encryption/recovery_codes.hpp"
+#include "encryption/settings_store.hpp"
 #include "lib/handlers.hpp"
 
 namespace vellacorde::lib {
@@ -190,6 +193,35 @@ std::string not_found_text(std::string_view name) {
   return fmt::format("Command {} not found", name);
 }
 
+Status check_lock_gate(db::Database *db, const CommandSpec &spec) {
+  if (!encryption::is_app_locked())
+    return {};
+  const LockedAccess *access = nullptr;
+  for (const auto &entry : allowed_while_locked()) {
+    if (entry.name == spec.name)
+      access = &entry;
+  }
+  if (access != nullptr && access->when == WhileLocked::always)
+    return {};
+  if (db == nullptr)
+    return fail(kApplicationLocked);
+  auto lock = db::lock(*db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  // With the app lock switched off there is no lock to hold (the interface never shows the
+  // lock screen then, even after its Lock button).
+  if (!encryption::app_lock_enabled(conn))
+    return {};
+  if (access != nullptr && access->when == WhileLocked::before_passphrase &&
+      !encryption::passphrase_stored(conn))
+    return {};
+  if (access != nullptr && access->when == WhileLocked::before_recovery_codes &&
+      !encryption::recovery_codes_issued(conn))
+    return {};
+  return fail(kApplicationLocked);
+}
+
 std::optional<Result<std::string>> dispatch(db::Database *db, std::string_view name,
                                             const Json &args) {
   const CommandSpec *spec = find_command(name);
@@ -204,6 +236,8 @@ std::optional<Result<std::string>> dispatch(db::Database *db, std::string_view n
         "state not managed for field `db` on command `{}`: the database is not registered",
         spec->name)));
   }
+  if (auto gate = check_lock_gate(db, *spec); !gate)
+    return Result<std::string>(fail(gate.error()));
   auto read = read_args(*spec, args);
   if (!read)
     return Result<std::string>(fail(read.error()));

@@ -66,6 +66,18 @@ using Handler = std::function<Result<std::string>(db::Database *, const Args &)>
 const std::vector<CommandSpec> &command_table();
 const CommandSpec *find_command(std::string_view name);
 
+// The lock gate. While the app lock holds (lock flag set, app lock enabled), only the commands
+// of this table run, some only until first set-up is done; every other command is refused.
+enum class WhileLocked { always, before_passphrase, before_recovery_codes };
+struct LockedAccess {
+  std::string_view name;
+  WhileLocked when;
+};
+inline constexpr const char *kApplicationLocked = "Application is locked";
+const std::vector<LockedAccess> &allowed_while_locked();
+// Passes unless the app lock holds and `spec` may not run now.
+Status check_lock_gate(db::Database *db, const CommandSpec &spec);
+
 // Reads `args` for `spec`; the error is the full "invalid args ..." text.
 Result<Args> read_args(const CommandSpec &spec, const Json &args);
 

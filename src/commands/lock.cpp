@@ -1,0 +1,291 @@
+#include "commands/lock.hpp"
+
+#include <algorithm>
+
+#include "encryption/field_encryption.hpp"
+#include "encryption/lock_state.hpp"
+#include "encryption/lockout.hpp"
+#include "encryption/passphrase_change.hpp"
+#include "encryption/persisted_key.hpp"
+#include "encryption/pii_migration.hpp"
+#include "encryption/security_log.hpp"
+#include "encryption/settings_store.hpp"
+#include "support/log.hpp"
+
+namespace vellacorde::commands {
+namespace {
+
+namespace enc = encryption;
+namespace keys = encryption::keys;
+
+constexpr const char *kTarget = "vellacorde_lib::commands";
+constexpr std::uint32_t kDefaultTimeoutMinutes = 5;
+
+Json optional_number(const std::optional<std::uint64_t> &value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+// Holds the persisted data key when no key is held yet; true when one was restored. A key that
+// now becomes held also lets the one-time migration run; its failure does not fail the command
+// that restored the key (the marker stays unwritten and the next key-holding step retries).
+bool restore_persisted_key(sqlite::Connection &conn) {
+  auto persisted = enc::load_persisted_db_key(conn);
+  if (!persisted)
+    return false;
+  enc::set_stored_db_key(*persisted);
+  enc::wipe(*persisted);
+  if (!enc::is_unlocked())
+    return false;
+  if (auto migrated = enc::run_pending_pii_migration(conn); !migrated)
+    log::error(kTarget, "PII auto-migration failed: {}", migrated.error());
+  return true;
+}
+
+} // namespace
+
+OrderedJson to_json(const LockStateResponse &response) {
+  OrderedJson out;
+  out["has_passphrase"] = response.has_passphrase;
+  out["is_locked"] = response.is_locked;
+  out["lockout_until"] = optional_number(response.lockout_until);
+  return out;
+}
+
+OrderedJson to_json(const UnlockResponse &response) {
+  OrderedJson out;
+  out["success"] = response.success;
+  out["failed_attempts"] = response.failed_attempts;
+  out["lockout_seconds"] = optional_number(response.lockout_seconds);
+  return out;
+}
+
+Result<std::string> set_passphrase(db::Database &db, const std::string &passphrase) {
+  if (auto valid = enc::validate_passphrase_format(passphrase); !valid)
+    return fail(valid.error());
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  // Replacing a stored verifier would derive a new key at the next unlock and leave every
+  // value encrypted under the old one unreadable; changing it is change_passphrase's work.
+  if (enc::passphrase_stored(conn))
+    return fail("A passphrase is already set");
+  auto verifier = enc::make_verifier(passphrase);
+  if (!verifier)
+    return fail(verifier.error());
+  if (auto stored = enc::write_setting(conn, keys::kPassphraseHash, *verifier); !stored)
+    return fail(stored.error());
+  enc::set_held_verifier(*verifier);
+  enc::lock_app();
+  if (auto key = enc::get_stored_db_key()) {
+    auto saved = enc::save_persisted_db_key(conn, *key);
+    enc::wipe(*key);
+    if (!saved)
+      return fail(saved.error());
+  }
+  if (auto locked = enc::write_setting(conn, keys::kAppLocked, "true"); !locked)
+    return fail(locked.error());
+  log::info(kTarget, "Passphrase set and app locked");
+  return std::string("Passphrase set successfully");
+}
+
+Result<UnlockResponse> unlock_app(db::Database &db, const std::string &passphrase) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+
+  auto lockout = enc::read_lockout(conn);
+  if (lockout.write_error)
+    return fail(*lockout.write_error);
+  if (lockout.running()) {
+    std::uint32_t count = enc::kFailuresBeforeLockout;
+    if (auto stored = enc::read_setting(conn, keys::kFailedAttempts))
+      count = enc::parse_u32(*stored).value_or(enc::kFailuresBeforeLockout);
+    return UnlockResponse{false, count, lockout.seconds_left()};
+  }
+  if (lockout.end) {
+    enc::clear_lockout(conn);
+    log::info(kTarget, "Lockout expired, reset for new attempts");
+  }
+
+  if (!enc::unlock_app(passphrase)) {
+    log::warn(kTarget, "Failed unlock attempt");
+    auto attempt = enc::count_failed_attempt(conn, /*lock_session=*/true);
+    if (!attempt)
+      return fail(attempt.error());
+    UnlockResponse response{false, attempt->count, std::nullopt};
+    if (attempt->lockout_until) {
+      auto now = lockout.now;
+      response.lockout_seconds = std::min(
+          *attempt->lockout_until > now ? *attempt->lockout_until - now : 0, enc::kLockoutSeconds);
+    }
+    return response;
+  }
+
+  log::info(kTarget, "App unlocked successfully");
+  enc::set_lock_state(false);
+  if (auto written = enc::write_setting(conn, keys::kAppLocked, "false"); !written)
+    return fail(written.error());
+  enc::clear_lockout(conn);
+  if (auto key = enc::get_stored_db_key()) {
+    auto saved = enc::save_persisted_db_key(conn, *key);
+    enc::wipe(*key);
+    if (!saved)
+      return fail(saved.error());
+  }
+  (void)enc::log_security_event(conn, "unlock_success", "app", "app", "App unlocked successfully");
+  if (auto migrated = enc::run_pending_pii_migration(conn); !migrated)
+    return fail(migrated.error());
+  return UnlockResponse{true, 0, std::nullopt};
+}
+
+Result<LockStateResponse> get_lock_state(db::Database &db) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  auto verifier = enc::read_setting(conn, keys::kPassphraseHash);
+  LockStateResponse response;
+  response.has_passphrase = verifier.has_value();
+
+  auto lockout = enc::read_lockout(conn);
+  if (lockout.running()) {
+    response.lockout_until = lockout.end;
+  } else if (lockout.end) {
+    (void)enc::delete_setting(conn, keys::kFailedAttempts);
+    (void)enc::delete_setting(conn, keys::kLockoutUntil);
+    log::info(kTarget, "Lockout expired, reset failed attempts");
+  }
+
+  const bool enabled = enc::app_lock_enabled(conn);
+  enc::init_from_settings(verifier, enabled);
+  if (verifier && !enabled)
+    restore_persisted_key(conn);
+  response.is_locked = enabled;
+  return response;
+}
+
+Result<bool> init_lock_state(db::Database &db) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  auto verifier = enc::read_setting(conn, keys::kPassphraseHash);
+  auto app_locked = enc::read_setting(conn, keys::kAppLocked);
+  const bool enabled = enc::app_lock_enabled(conn);
+  bool locked = enabled && (!app_locked || *app_locked == "true");
+  // The stored flag only says how the last session ended; it must not open a locked app
+  // without the passphrase.
+  if (enabled && verifier && enc::is_app_locked())
+    locked = true;
+  enc::init_from_settings(verifier, locked);
+  if (!enabled && verifier && restore_persisted_key(conn))
+    log::info(kTarget, "Restored encryption key from settings (app lock disabled)");
+  log::info(kTarget, "Lock state initialized: locked={}", locked ? "true" : "false");
+  return locked;
+}
+
+Status lock_app(db::Database &db) {
+  enc::lock_app();
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  if (auto written = enc::write_setting(lock->conn(), keys::kAppLocked, "true"); !written)
+    return written;
+  // The failure count and a running lock-out stay: locking must not hand out fresh attempts.
+  log::info(kTarget, "App locked");
+  return {};
+}
+
+bool has_passphrase() { return enc::is_passphrase_set(); }
+
+bool check_lock_status() { return enc::is_app_locked(); }
+
+Result<bool> get_app_lock_enabled(db::Database &db) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  return enc::app_lock_enabled(lock->conn());
+}
+
+Status set_app_lock_enabled(db::Database &db, bool enabled) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  if (auto written = enc::write_setting(conn, keys::kAppLockEnabled, enabled ? "true" : "false");
+      !written) {
+    return written;
+  }
+  if (!enabled && !enc::is_unlocked() && restore_persisted_key(conn))
+    log::info(kTarget, "Restored encryption key when disabling app lock");
+  log::info(kTarget, "App lock enabled set to: {}", enabled ? "true" : "false");
+  return {};
+}
+
+Result<std::uint32_t> get_inactivity_timeout(db::Database &db) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto stored = enc::read_setting(lock->conn(), keys::kInactivityTimeout);
+  if (!stored)
+    return kDefaultTimeoutMinutes;
+  return enc::parse_u32(*stored).value_or(kDefaultTimeoutMinutes);
+}
+
+Status set_inactivity_timeout(db::Database &db, std::uint32_t minutes) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  if (auto written =
+          enc::write_setting(lock->conn(), keys::kInactivityTimeout, std::to_string(minutes));
+      !written) {
+    return written;
+  }
+  log::info(kTarget, "Inactivity timeout set to: {} minutes", minutes);
+  return {};
+}
+
+Result<std::string> change_passphrase(db::Database &db, const std::string &current_passphrase,
+                                      const std::string &new_passphrase) {
+  if (auto valid = enc::validate_passphrase_format(new_passphrase); !valid)
+    return fail(valid.error());
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  if (auto refused = enc::refuse_during_lockout(conn); !refused)
+    return fail(refused.error());
+
+  // A wrong current passphrase is a guess like a wrong unlock, and counts toward the lock-out;
+  // the session itself stays open.
+  auto old_key = enc::check_passphrase(current_passphrase);
+  if (!old_key) {
+    auto attempt = enc::count_failed_attempt(conn, /*lock_session=*/false);
+    if (!attempt)
+      return fail(attempt.error());
+    return fail("Current passphrase is incorrect");
+  }
+  enc::clear_lockout(conn);
+
+  auto change = enc::make_new_passphrase(new_passphrase);
+  if (!change)
+    return fail(change.error());
+  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
+  if (!transaction)
+    return fail(transaction.error());
+  if (auto committed = enc::commit_new_passphrase(conn, *transaction, *change, old_key);
+      !committed) {
+    return fail(committed.error());
+  }
+
+  log::info(kTarget, "Passphrase changed successfully with data re-encryption");
+  (void)enc::log_security_event(conn, "passphrase_change", "app", "app",
+                                "Passphrase changed successfully");
+  if (auto migrated = enc::run_pending_pii_migration(conn); !migrated)
+    log::error(kTarget, "PII auto-migration failed: {}", migrated.error());
+  return std::string("Passphrase changed successfully");
+}
+
+} // namespace vellacorde::commands

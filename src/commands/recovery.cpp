@@ -1,0 +1,138 @@
+#include "commands/recovery.hpp"
+
+#include "encryption/field_encryption.hpp"
+#include "encryption/lock_state.hpp"
+#include "encryption/lockout.hpp"
+#include "encryption/passphrase_change.hpp"
+#include "encryption/persisted_key.hpp"
+#include "encryption/pii_migration.hpp"
+#include "encryption/recovery_codes.hpp"
+#include "encryption/reencrypt.hpp"
+#include "encryption/settings_store.hpp"
+#include "support/log.hpp"
+
+namespace vellacorde::commands {
+namespace {
+
+namespace enc = encryption;
+
+constexpr const char *kTarget = "vellacorde_lib::commands";
+constexpr const char *kInvalidCode = "Invalid or already used recovery code";
+
+// The key the stored values are under: the persisted one, else the one held in memory.
+std::optional<enc::DataKey> current_data_key(sqlite::Connection &conn) {
+  if (auto persisted = enc::load_persisted_db_key(conn)) {
+    auto key = enc::DataKey::from_hex(*persisted);
+    enc::wipe(*persisted);
+    if (key)
+      return key;
+  }
+  return enc::held_data_key();
+}
+
+} // namespace
+
+Result<std::vector<std::string>> get_recovery_codes(db::Database &db) {
+  auto codes = enc::generate_recovery_codes();
+  if (!codes)
+    return fail(codes.error());
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  // One transaction: a failed insert must not leave the user with the old codes deleted and
+  // the new ones never shown.
+  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
+  if (!transaction)
+    return fail(transaction.error());
+  if (auto cleared = conn.execute("DELETE FROM recovery_codes"); !cleared)
+    return fail(cleared.error());
+  auto insert = conn.prepare("INSERT INTO recovery_codes (hash, consumed) VALUES (?, 0)");
+  if (!insert)
+    return fail(insert.error());
+  std::vector<std::string> plain;
+  plain.reserve(codes->size());
+  for (auto &code : *codes) {
+    insert->reset();
+    insert->bind(1, code.hash);
+    if (auto done = insert->run(); !done)
+      return fail(done.error());
+    plain.push_back(std::move(code.code));
+  }
+  if (auto committed = transaction->commit(); !committed)
+    return fail(committed.error());
+  return plain;
+}
+
+Result<bool> verify_recovery_code(db::Database &db, const std::string &code) {
+  auto hash = enc::hash_recovery_code(code);
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto query =
+      lock->conn().prepare("SELECT COUNT(*) FROM recovery_codes WHERE hash = ? AND consumed = 0");
+  if (!query)
+    return fail(query.error());
+  query->bind(1, hash);
+  auto count = sqlite::query_one(*query, [](sqlite::Statement &s) { return s.int32(0); });
+  if (!count)
+    return fail(count.error());
+  return *count > 0;
+}
+
+Result<std::string> reset_passphrase_with_recovery(db::Database &db,
+                                                   const std::string &recovery_code,
+                                                   const std::string &new_passphrase) {
+  if (auto valid = enc::validate_passphrase_format(new_passphrase); !valid)
+    return fail(valid.error());
+  auto hash = enc::hash_recovery_code(recovery_code);
+  auto change = enc::make_new_passphrase(new_passphrase);
+  if (!change)
+    return fail(change.error());
+
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  if (auto refused = enc::refuse_during_lockout(conn); !refused)
+    return fail(refused.error());
+
+  // Everything below commits together: a failure leaves the code unused and the data, the
+  // stored verifier and the persisted key as they were.
+  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
+  if (!transaction)
+    return fail(transaction.error());
+  auto consume =
+      conn.prepare("UPDATE recovery_codes SET consumed = 1 WHERE hash = ? AND consumed = 0");
+  if (!consume)
+    return fail(consume.error());
+  consume->bind(1, hash);
+  auto consumed = consume->run();
+  if (!consumed)
+    return fail(consumed.error());
+  if (*consumed == 0)
+    return fail(kInvalidCode);
+
+  auto old_key = current_data_key(conn);
+  if (!old_key) {
+    auto encrypted = enc::has_encrypted_values(conn);
+    if (!encrypted)
+      return fail(encrypted.error());
+    if (*encrypted) {
+      return fail("The stored personal data cannot be re-encrypted because its data key is not "
+                  "available; the recovery code was not used");
+    }
+  }
+  (void)enc::write_setting(conn, enc::keys::kAppLocked, "false");
+  if (auto committed = enc::commit_new_passphrase(conn, *transaction, *change, old_key);
+      !committed) {
+    return fail(committed.error());
+  }
+  enc::force_unlock();
+  log::info(kTarget, "Passphrase reset via recovery code");
+  if (auto migrated = enc::run_pending_pii_migration(conn); !migrated)
+    log::error(kTarget, "PII auto-migration failed: {}", migrated.error());
+  return std::string("Passphrase reset successfully");
+}
+
+} // namespace vellacorde::commands

@@ -1,0 +1,76 @@
+#include "encryption/lockout.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "encryption/security_log.hpp"
+#include "encryption/settings_store.hpp"
+#include "support/time.hpp"
+
+namespace vellacorde::encryption {
+namespace {
+
+std::uint64_t now_seconds() {
+  auto now = timeutil::now_unix_seconds();
+  return now < 0 ? 0 : static_cast<std::uint64_t>(now);
+}
+
+} // namespace
+
+LockoutStatus read_lockout(sqlite::Connection &conn) {
+  LockoutStatus status;
+  status.now = now_seconds();
+  if (auto stored = read_setting(conn, keys::kLockoutUntil))
+    status.end = parse_u64(*stored);
+  if (status.end && *status.end > status.now + kLockoutSeconds) {
+    status.end = status.now + kLockoutSeconds;
+    if (auto written = write_setting(conn, keys::kLockoutUntil, std::to_string(*status.end));
+        !written) {
+      status.write_error = written.error();
+    }
+  }
+  return status;
+}
+
+void clear_lockout(sqlite::Connection &conn) {
+  (void)delete_setting(conn, keys::kFailedAttempts);
+  (void)delete_setting(conn, keys::kLockoutUntil);
+  reset_failed_attempts();
+}
+
+Result<FailedAttempt> count_failed_attempt(sqlite::Connection &conn, bool lock_session) {
+  std::uint32_t persisted = 0;
+  if (auto stored = read_setting(conn, keys::kFailedAttempts))
+    persisted = parse_u32(*stored).value_or(0);
+  const bool was_locked = is_app_locked();
+  restore_failed_attempts(persisted);
+  FailedAttempt attempt = record_failed_attempt();
+  if (!lock_session)
+    set_lock_state(was_locked);
+  if (auto written = write_setting(conn, keys::kFailedAttempts, std::to_string(attempt.count));
+      !written) {
+    return fail(written.error());
+  }
+  (void)log_security_event(conn, "unlock_failed", "app", "app",
+                           fmt::format("Failed unlock attempt {}", attempt.count));
+  if (attempt.lockout_until) {
+    if (auto written =
+            write_setting(conn, keys::kLockoutUntil, std::to_string(*attempt.lockout_until));
+        !written) {
+      return fail(written.error());
+    }
+  }
+  return attempt;
+}
+
+Status refuse_during_lockout(sqlite::Connection &conn) {
+  auto lockout = read_lockout(conn);
+  if (lockout.write_error)
+    return fail(*lockout.write_error);
+  if (lockout.running())
+    return fail(kLockoutRefused);
+  return {};
+}
+
+} // namespace vellacorde::encryption

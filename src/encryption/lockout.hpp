@@ -1,0 +1,43 @@
+#pragma once
+// The persisted lock-out: `failed_attempts` and `lockout_until` in `settings` are the counts
+// that count, so neither a restart nor a reload of the lock state gives fresh attempts.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "encryption/lock_state.hpp"
+#include "support/result.hpp"
+#include "support/sqlite.hpp"
+
+namespace vellacorde::encryption {
+
+inline constexpr const char *kLockoutRefused =
+    "Too many failed attempts. Try again when the lock-out has ended";
+
+struct LockoutStatus {
+  // The stored end, when it is a number; never more than the lock-out duration from now
+  // (a stored end further ahead, e.g. after the clock was moved back, is pulled in and
+  // written back).
+  std::optional<std::uint64_t> end;
+  std::uint64_t now = 0;
+  // Set when an end too far ahead could not be written back.
+  std::optional<std::string> write_error;
+  bool running() const { return end && *end > now; }
+  std::uint64_t seconds_left() const { return running() ? *end - now : 0; }
+};
+
+// Reads the stored lock-out end.
+LockoutStatus read_lockout(sqlite::Connection &conn);
+
+// Clears the stored count and end (errors ignored) and the in-memory count.
+void clear_lockout(sqlite::Connection &conn);
+
+// Counts one failed passphrase from the persisted count, stores the count and, from the third,
+// a lock-out end; a write that fails fails the attempt with the database's text. Writes the
+// "unlock_failed" security event. `lock_session` sets the lock flag with a lock-out.
+Result<FailedAttempt> count_failed_attempt(sqlite::Connection &conn, bool lock_session);
+
+// Fails with kLockoutRefused while a lock-out runs.
+Status refuse_during_lockout(sqlite::Connection &conn);
+
+} // namespace vellacorde::encryption

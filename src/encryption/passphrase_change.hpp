@@ -1,0 +1,31 @@
+#pragma once
+// Replacing the passphrase as one unit: the new verifier, every re-encrypted value and the
+// persisted data key change together or not at all, and what is held in memory changes only
+// after the database has committed.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "encryption/crypto.hpp"
+#include "support/result.hpp"
+#include "support/sqlite.hpp"
+
+namespace vellacorde::encryption {
+
+struct NewPassphrase {
+  std::string verifier;
+  DataKey key;
+};
+
+// A fresh verifier and the data key derived from it (the slow part, run before any lock).
+Result<NewPassphrase> make_new_passphrase(std::string_view passphrase);
+
+// Inside `transaction` (BEGIN IMMEDIATE, opened by the caller, who may already have written
+// to it): stores the verifier, re-encrypts every encrypted value from `old_key` (when there is
+// one) to the new key, saves the new key in the credential store and commits. On failure the
+// transaction is rolled back, the store is given back the old key if it was changed, and
+// nothing held in memory changes. On success the new verifier and key are held.
+Status commit_new_passphrase(sqlite::Connection &conn, sqlite::Transaction &transaction,
+                             const NewPassphrase &change, const std::optional<DataKey> &old_key);
+
+} // namespace vellacorde::encryption

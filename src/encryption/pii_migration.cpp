@@ -1,0 +1,42 @@
+#include "encryption/pii_migration.hpp"
+
+#include "encryption/field_encryption.hpp"
+#include "encryption/lock_state.hpp"
+#include "encryption/protected_columns.hpp"
+#include "encryption/settings_store.hpp"
+#include "support/log.hpp"
+
+namespace vellacorde::encryption {
+namespace {
+constexpr const char *kLogTarget = "vellacorde_lib::commands";
+}
+
+Status migrate_plaintext_pii(sqlite::Connection &conn) {
+  auto key = held_data_key();
+  if (!key)
+    return {};
+  return rewrite_protected_values(
+      conn, [&](const ValueSite &, const std::string &value) -> Result<std::optional<std::string>> {
+        if (value.empty() || is_encrypted_data(value))
+          return std::nullopt;
+        // Writing the plain value back would let the marker say "done" over plain data.
+        auto encrypted = encrypt_with_key(*key, value);
+        if (!encrypted)
+          return fail("Encryption failed");
+        return encrypted;
+      });
+}
+
+Status run_pending_pii_migration(sqlite::Connection &conn) {
+  if (!is_unlocked() || is_true(read_setting(conn, keys::kPiiMigrationDone)))
+    return {};
+  log::info(kLogTarget, "Running PII auto-migration...");
+  if (auto migrated = migrate_plaintext_pii(conn); !migrated)
+    return migrated;
+  if (auto marked = write_setting(conn, keys::kPiiMigrationDone, "true"); !marked)
+    return marked;
+  log::info(kLogTarget, "PII auto-migration completed");
+  return {};
+}
+
+} // namespace vellacorde::encryption

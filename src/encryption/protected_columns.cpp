@@ -1,0 +1,174 @@
+#include "encryption/protected_columns.hpp"
+
+#include <map>
+
+#include "support/json.hpp"
+
+namespace vellacorde::encryption {
+namespace {
+
+struct Row {
+  std::string id;
+  std::vector<std::optional<std::string>> values;
+};
+
+std::string select_sql(const ProtectedTable &entry) {
+  std::string sql = "SELECT id";
+  for (auto column : entry.columns) {
+    sql += ", ";
+    sql += column;
+  }
+  sql += " FROM ";
+  sql += entry.table;
+  return sql;
+}
+
+Result<std::vector<Row>> read_rows(sqlite::Connection &conn, const ProtectedTable &entry) {
+  auto query = conn.prepare(select_sql(entry));
+  if (!query)
+    return fail(query.error());
+  std::vector<Row> rows;
+  while (true) {
+    auto more = query->step();
+    if (!more)
+      return fail(more.error());
+    if (!*more)
+      break;
+    auto id = query->text(0);
+    if (!id)
+      continue;
+    Row row{std::move(*id), {}};
+    row.values.reserve(entry.columns.size());
+    for (std::size_t i = 0; i < entry.columns.size(); ++i) {
+      auto value = query->optional_text(static_cast<int>(i + 1));
+      row.values.push_back(value ? std::move(*value) : std::nullopt);
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+Status run_update(sqlite::Statement &update, const std::vector<std::string> &params,
+                  const std::string &id) {
+  update.reset();
+  int index = 0;
+  for (const auto &param : params)
+    update.bind(++index, param);
+  update.bind(++index, id);
+  auto done = update.run();
+  if (!done)
+    return fail(done.error());
+  return {};
+}
+
+Status rewrite_table(sqlite::Connection &conn, const ProtectedTable &entry,
+                     const ValueRewrite &rewrite) {
+  auto rows = read_rows(conn, entry);
+  if (!rows)
+    return fail(rows.error());
+  // Rows of one table mostly replace the same columns: prepare each UPDATE shape once.
+  std::map<std::string, sqlite::Statement> updates;
+  std::vector<std::string> params;
+  for (const auto &row : *rows) {
+    std::string assignments;
+    params.clear();
+    for (std::size_t i = 0; i < entry.columns.size(); ++i) {
+      if (!row.values[i])
+        continue;
+      auto replaced = rewrite(ValueSite{entry.table, entry.columns[i], row.id}, *row.values[i]);
+      if (!replaced)
+        return fail(replaced.error());
+      if (!*replaced)
+        continue;
+      if (!assignments.empty())
+        assignments += ", ";
+      assignments += entry.columns[i];
+      assignments += " = ?";
+      params.push_back(std::move(**replaced));
+    }
+    if (params.empty())
+      continue;
+    std::string sql =
+        "UPDATE " + std::string(entry.table) + " SET " + assignments + " WHERE id = ?";
+    auto it = updates.find(sql);
+    if (it == updates.end()) {
+      auto prepared = conn.prepare(sql);
+      if (!prepared)
+        return fail(prepared.error());
+      it = updates.emplace(sql, std::move(*prepared)).first;
+    }
+    if (auto done = run_update(it->second, params, row.id); !done)
+      return done;
+  }
+  return {};
+}
+
+Status rewrite_tax_ids(sqlite::Connection &conn, const ValueRewrite &rewrite) {
+  auto query =
+      conn.prepare("SELECT id, trust_settings FROM trusts WHERE trust_settings IS NOT NULL");
+  if (!query)
+    return fail(query.error());
+  std::vector<std::pair<std::string, std::string>> rows;
+  while (true) {
+    auto more = query->step();
+    if (!more)
+      return fail(more.error());
+    if (!*more)
+      break;
+    auto id = query->text(0);
+    auto settings = query->text(1);
+    if (id && settings)
+      rows.emplace_back(std::move(*id), std::move(*settings));
+  }
+  std::optional<sqlite::Statement> update;
+  for (const auto &[id, text] : rows) {
+    Json settings = Json::parse(text, nullptr, false);
+    if (settings.is_discarded() || !settings.is_object())
+      continue;
+    auto member = settings.find("tax_id");
+    if (member == settings.end() || !member->is_string())
+      continue;
+    auto replaced =
+        rewrite(ValueSite{"trusts", "tax_id", id}, member->get_ref<const std::string &>());
+    if (!replaced)
+      return fail(replaced.error());
+    if (!*replaced)
+      continue;
+    *member = std::move(**replaced);
+    if (!update) {
+      auto prepared = conn.prepare("UPDATE trusts SET trust_settings = ? WHERE id = ?");
+      if (!prepared)
+        return fail(prepared.error());
+      update = std::move(*prepared);
+    }
+    if (auto done = run_update(*update, {compact(settings)}, id); !done)
+      return done;
+  }
+  return {};
+}
+
+} // namespace
+
+const std::vector<ProtectedTable> &reencrypted_columns() {
+  static const std::vector<ProtectedTable> tables = {
+      {"beneficiaries", {"date_of_birth", "address", "city", "state", "zip", "email", "phone"}},
+      {"trustees",
+       {"date_of_birth", "address", "city", "state", "zip", "email", "phone", "compensation"}},
+      {"grantors", {"address", "city", "state", "zip", "email", "phone"}},
+      {"grantor_versions", {"address", "city", "state", "zip", "email", "phone"}},
+      {"representatives", {"phone", "email", "address", "city", "state", "zip", "authority"}},
+      {"trust_protectors", {"phone", "email", "address", "city", "state", "zip"}},
+      {"assets", {"account_number", "address", "city", "state", "zip"}},
+  };
+  return tables;
+}
+
+Status rewrite_protected_values(sqlite::Connection &conn, const ValueRewrite &rewrite) {
+  for (const auto &entry : reencrypted_columns()) {
+    if (auto done = rewrite_table(conn, entry, rewrite); !done)
+      return done;
+  }
+  return rewrite_tax_ids(conn, rewrite);
+}
+
+} // namespace vellacorde::encryption

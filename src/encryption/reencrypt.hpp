@@ -1,0 +1,23 @@
+#pragma once
+// Moving every stored protected value from one data key to another.
+#include <string_view>
+
+#include "encryption/crypto.hpp"
+#include "support/result.hpp"
+#include "support/sqlite.hpp"
+
+namespace vellacorde::encryption {
+
+// Re-encrypts every value that counts as encrypted from `old_key` to `new_key`; plain values
+// stay as they are. A value that does not decrypt under the old key is an error: the caller
+// runs this inside a transaction and rolls everything back, instead of leaving that value
+// under a key that is about to be dropped.
+Status reencrypt_protected_columns(sqlite::Connection &conn, const DataKey &old_key,
+                                   const DataKey &new_key);
+Status reencrypt_protected_columns(sqlite::Connection &conn, std::string_view old_key_hex,
+                                   std::string_view new_key_hex);
+
+// Whether any stored protected value counts as encrypted.
+Result<bool> has_encrypted_values(sqlite::Connection &conn);
+
+} // namespace vellacorde::encryption

@@ -1,0 +1,82 @@
+#include "encryption/settings_store.hpp"
+
+#include <limits>
+
+namespace vellacorde::encryption {
+namespace {
+
+template <class T> std::optional<T> parse_unsigned(std::string_view text) {
+  if (!text.empty() && text.front() == '+')
+    text.remove_prefix(1);
+  if (text.empty())
+    return std::nullopt;
+  T value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      return std::nullopt;
+    T digit = static_cast<T>(c - '0');
+    if (value > (std::numeric_limits<T>::max() - digit) / 10)
+      return std::nullopt;
+    value = static_cast<T>(value * 10 + digit);
+  }
+  return value;
+}
+
+} // namespace
+
+std::optional<std::string> read_setting(sqlite::Connection &conn, std::string_view key) {
+  auto statement = conn.prepare("SELECT value FROM settings WHERE key = ?");
+  if (!statement)
+    return std::nullopt;
+  statement->bind(1, key);
+  auto row = statement->step();
+  if (!row || !*row)
+    return std::nullopt;
+  auto value = statement->text(0);
+  if (!value)
+    return std::nullopt;
+  return std::move(*value);
+}
+
+Status write_setting(sqlite::Connection &conn, std::string_view key, std::string_view value) {
+  auto statement = conn.prepare("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)");
+  if (!statement)
+    return fail(statement.error());
+  statement->bind_all(key, value);
+  auto done = statement->run();
+  if (!done)
+    return fail(done.error());
+  return {};
+}
+
+Status delete_setting(sqlite::Connection &conn, std::string_view key) {
+  auto statement = conn.prepare("DELETE FROM settings WHERE key = ?");
+  if (!statement)
+    return fail(statement.error());
+  statement->bind(1, key);
+  auto done = statement->run();
+  if (!done)
+    return fail(done.error());
+  return {};
+}
+
+bool is_true(const std::optional<std::string> &value) { return value && *value == "true"; }
+
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+  return parse_unsigned<std::uint32_t>(text);
+}
+
+std::optional<std::uint64_t> parse_u64(std::string_view text) {
+  return parse_unsigned<std::uint64_t>(text);
+}
+
+bool app_lock_enabled(sqlite::Connection &conn) {
+  auto value = read_setting(conn, keys::kAppLockEnabled);
+  return !value || *value == "true";
+}
+
+bool passphrase_stored(sqlite::Connection &conn) {
+  return read_setting(conn, keys::kPassphraseHash).has_value();
+}
+
+} // namespace vellacorde::encryption

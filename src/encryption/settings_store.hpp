@@ -1,0 +1,39 @@
+#pragma once
+// The lock's keys in the `settings` table. Reads never fail: a missing row, a value that is
+// not text or a failed query all count as absent.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/result.hpp"
+#include "support/sqlite.hpp"
+
+namespace vellacorde::encryption {
+
+namespace keys {
+inline constexpr const char *kPassphraseHash = "passphrase_hash";
+inline constexpr const char *kAppLocked = "app_locked";
+inline constexpr const char *kAppLockEnabled = "app_lock_enabled";
+inline constexpr const char *kFailedAttempts = "failed_attempts";
+inline constexpr const char *kLockoutUntil = "lockout_until";
+inline constexpr const char *kInactivityTimeout = "inactivity_timeout";
+inline constexpr const char *kPiiMigrationDone = "pii_migration_done";
+inline constexpr const char *kLegacyDbKey = "db_encryption_key";
+} // namespace keys
+
+std::optional<std::string> read_setting(sqlite::Connection &conn, std::string_view key);
+Status write_setting(sqlite::Connection &conn, std::string_view key, std::string_view value);
+Status delete_setting(sqlite::Connection &conn, std::string_view key);
+
+// A flag is true only when its text is exactly "true".
+bool is_true(const std::optional<std::string> &value);
+// An optional "+" followed by decimal digits that fit the type; nullopt otherwise.
+std::optional<std::uint32_t> parse_u32(std::string_view text);
+std::optional<std::uint64_t> parse_u64(std::string_view text);
+
+// Absent counts as enabled.
+bool app_lock_enabled(sqlite::Connection &conn);
+bool passphrase_stored(sqlite::Connection &conn);
+
+} // namespace vellacorde::encryption

@@ -1,0 +1,12 @@
+#pragma once
+// The credential store of the desktop: one Secret Service item (over libsecret) with the
+// attributes service = the application identifier and account = "db_encryption_key".
+#include "encryption/credential_store.hpp"
+
+namespace vellacorde::shell {
+
+encryption::CredentialStore make_secret_credential_store();
+// Makes the Secret Service store the process's credential store; call once at start-up.
+void install_secret_credential_store();
+
+} // namespace vellacorde::shell

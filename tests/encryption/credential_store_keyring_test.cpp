@@ -1,0 +1,84 @@
+// The Secret Service credential store against a real gnome-keyring-daemon. CTest runs these
+// through scripts/with-keyring, which starts a private D-Bus session and an unlocked keyring
+// and sets VELLACORDE_KEYRING_TEST; elsewhere they are skipped rather than touching the
+// user's own keyring.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "commands/lock.hpp"
+#include "encryption/credential_store.hpp"
+#include "encryption/lock_state.hpp"
+#include "encryption/persisted_key.hpp"
+#include "lib/app_identity.hpp"
+#include "shell/credential_store.hpp"
+#include "support_files/test_support.hpp"
+
+namespace vellacorde::encryption {
+namespace {
+
+constexpr const char *kKeyA = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+constexpr const char *kKeyB = "fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210";
+
+// What `secret-tool lookup` finds under the item's attributes: an independent reader.
+std::string secret_tool_lookup() {
+  std::string command = std::string("secret-tool lookup service ") + lib::kAppIdentifier +
+                        " account db_encryption_key 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string out;
+  char buffer[256];
+  while (pipe && fgets(buffer, sizeof buffer, pipe.get()) != nullptr)
+    out += buffer;
+  return out;
+}
+
+class Keyring : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (std::getenv("VELLACORDE_KEYRING_TEST") == nullptr)
+      GTEST_SKIP() << "needs the private keyring session of scripts/with-keyring";
+    reset_protection_for_tests(true);
+    shell::install_secret_credential_store();
+  }
+  void TearDown() override { reset_protection_for_tests(true); }
+};
+
+TEST_F(Keyring, SaveLoadAndReplaceTheItem) {
+  ASSERT_TRUE(credential_store_save(kKeyA));
+  EXPECT_EQ(credential_store_load().value(), kKeyA);
+  EXPECT_EQ(secret_tool_lookup(), kKeyA);
+  ASSERT_TRUE(credential_store_save(kKeyB));
+  EXPECT_EQ(credential_store_load().value(), kKeyB);
+  EXPECT_EQ(secret_tool_lookup(), kKeyB);
+}
+
+TEST_F(Keyring, LegacyKeyMovesIntoTheKeyringAndSurvivesARestart) {
+  testing::TestDb t;
+  reset_protection_for_tests(true);
+  shell::install_secret_credential_store();
+  ASSERT_TRUE(credential_store_save(kKeyA));
+  // An item written by another tool under the same attributes is found too.
+  ASSERT_EQ(std::system((std::string("printf %s ") + kKeyB +
+                         " | secret-tool store --label=x "
+                         "service " +
+                         lib::kAppIdentifier + " account db_encryption_key")
+                            .c_str()),
+            0);
+  EXPECT_EQ(load_persisted_db_key(t.db->conn), kKeyB);
+
+  // With the app lock off, a new process opens the data with the key from the keyring.
+  t.exec("INSERT INTO settings (key, value) VALUES ('passphrase_hash', 'salt:hash'), "
+         "('app_lock_enabled', 'false')");
+  reset_protection_for_tests(true);
+  shell::install_secret_credential_store();
+  auto state = commands::get_lock_state(*t.db);
+  ASSERT_TRUE(state);
+  EXPECT_FALSE(state->is_locked);
+  EXPECT_EQ(get_stored_db_key(), kKeyB);
+}
+
+} // namespace
+} // namespace vellacorde::encryption

@@ -1,0 +1,157 @@
+// The in-memory lock state: verifier, held key, passphrase rules and failure counting.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "encryption/field_encryption.hpp"
+#include "encryption/lock_state.hpp"
+#include "support/base64.hpp"
+#include "support/time.hpp"
+
+namespace vellacorde::encryption {
+namespace {
+
+constexpr const char *kGood = "correct horse 7";
+
+class LockState : public ::testing::Test {
+protected:
+  void SetUp() override { reset_protection_for_tests(true); }
+  void TearDown() override {
+    timeutil::set_clock_for_tests({});
+    reset_protection_for_tests(true);
+  }
+  void pin_clock(std::int64_t unix_seconds) {
+    timeutil::set_clock_for_tests(
+        [unix_seconds] { return timeutil::Clock::time_point(std::chrono::seconds(unix_seconds)); });
+  }
+};
+
+TEST_F(LockState, PassphraseRulesInOrder) {
+  struct Case {
+    const char *passphrase;
+    const char *error; // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"abc123!", "Passphrase must be at least 8 characters"}, // 7 bytes, also breaks nothing else
+      {"abcdefg", "Passphrase must be at least 8 characters"}, // 7 bytes, no digit or symbol
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+       "Passphrase must include at least one number"}, // 4 x 2 bytes
+      {"abcdefgh", "Passphrase must include at least one number"},
+      {"abcdefg\xef\xbc\x91", "Passphrase must include at least one number"}, // full-width 1
+      {"abcdefg1", "Passphrase must include at least one symbol (!@#$%^&*...)"},
+      {"abcdef1\xef\xbc\x91", "Passphrase must include at least one symbol (!@#$%^&*...)"},
+      {"\xd0\xb0\xd0\xb1\xd0\xb2\xd0\xb3"
+       "1",
+       "Passphrase must include at least one symbol (!@#$%^&*...)"},
+      {"abcdef1\xc2\xbd",
+       "Passphrase must include at least one symbol (!@#$%^&*...)"}, // ½ is numeric
+      {"abcdefg1 ", nullptr},
+      {"abcdefg1!", nullptr},
+      {"abcdefg1\xe2\x82\xac", nullptr}, // euro sign
+  };
+  for (const auto &c : cases) {
+    auto result = validate_passphrase_format(c.passphrase);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(result) << c.passphrase;
+    } else {
+      ASSERT_FALSE(result) << c.passphrase;
+      EXPECT_EQ(result.error(), c.error) << c.passphrase;
+    }
+  }
+}
+
+TEST_F(LockState, VerifierFormAndFreshSalt) {
+  auto first = set_app_passphrase(kGood);
+  auto second = set_app_passphrase(kGood);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->size(), 89u);
+  EXPECT_NE(*first, *second);
+  for (const auto &verifier : {*first, *second}) {
+    auto salt = get_salt_from_hash(verifier);
+    ASSERT_TRUE(salt);
+    EXPECT_EQ(base64::decoded_size(*salt), 32u);
+    EXPECT_TRUE(verify_passphrase(kGood, *salt, verifier.substr(45)));
+  }
+  EXPECT_TRUE(is_app_locked());
+}
+
+TEST_F(LockState, UnlockHoldsTheDerivedKeyAndLockKeepsIt) {
+  EXPECT_FALSE(unlock_app(kGood)); // no verifier loaded
+  auto verifier = set_app_passphrase(kGood);
+  ASSERT_TRUE(verifier);
+  EXPECT_FALSE(unlock_app("correct horse 8"));
+  EXPECT_FALSE(is_unlocked());
+  ASSERT_TRUE(unlock_app(kGood));
+  EXPECT_FALSE(is_app_locked());
+  EXPECT_EQ(get_stored_db_key(), derive_db_key(kGood, *get_salt_from_hash(*verifier)));
+
+  lock_app();
+  EXPECT_TRUE(is_app_locked());
+  auto sealed = encrypt_with_stored_key("still works");
+  ASSERT_TRUE(sealed);
+  EXPECT_EQ(decrypt_with_stored_key(*sealed), "still works");
+
+  // Reloading the settings keeps the held key.
+  init_from_settings(*verifier, true);
+  EXPECT_TRUE(is_unlocked());
+}
+
+TEST_F(LockState, MalformedVerifiersNeverVerify) {
+  auto verifier = *make_verifier(kGood);
+  const std::string salt = *get_salt_from_hash(verifier);
+  for (const std::string &bad :
+       {salt + verifier.substr(45), verifier + ":", ":" + verifier, "!!!!" + verifier.substr(44)}) {
+    init_from_settings(bad, true);
+    EXPECT_FALSE(unlock_app(kGood)) << bad;
+    EXPECT_FALSE(check_passphrase(kGood)) << bad;
+  }
+  EXPECT_EQ(get_salt_from_hash("no colon"), std::nullopt);
+  EXPECT_EQ(get_salt_from_hash(":hash"), "");
+  EXPECT_EQ(get_salt_from_hash("a:b:c"), std::nullopt);
+  EXPECT_EQ(derive_db_key(kGood, "not base64"), "");
+}
+
+TEST_F(LockState, DataKeyDependsOnSalt) {
+  auto a = *generate_salt();
+  auto b = *generate_salt();
+  EXPECT_EQ(derive_db_key(kGood, a), derive_db_key(kGood, a));
+  EXPECT_NE(derive_db_key(kGood, a), derive_db_key(kGood, b));
+  EXPECT_EQ(derive_db_key(kGood, a).size(), 64u);
+}
+
+TEST_F(LockState, FailedAttemptsLockOutFromTheThird) {
+  pin_clock(1'000'000);
+  force_unlock();
+  auto first = record_failed_attempt();
+  auto second = record_failed_attempt();
+  EXPECT_EQ(first.count, 1u);
+  EXPECT_FALSE(first.lockout_until);
+  EXPECT_EQ(second.count, 2u);
+  EXPECT_FALSE(second.lockout_until);
+  EXPECT_FALSE(is_app_locked());
+  auto third = record_failed_attempt();
+  EXPECT_EQ(third.count, 3u);
+  EXPECT_EQ(third.lockout_until, 1'000'300u);
+  EXPECT_TRUE(is_app_locked());
+  pin_clock(1'000'010);
+  auto fourth = record_failed_attempt();
+  EXPECT_EQ(fourth.count, 4u);
+  EXPECT_EQ(fourth.lockout_until, 1'000'310u);
+
+  reset_failed_attempts();
+  EXPECT_EQ(record_failed_attempt().count, 1u);
+  restore_failed_attempts(4'294'967'295u);
+  EXPECT_EQ(record_failed_attempt().count, 4'294'967'295u); // saturates, never wraps to 0
+}
+
+TEST_F(LockState, OnlyRealKeysAreHeld) {
+  set_stored_db_key("");
+  set_stored_db_key(std::string(63, 'a'));
+  set_stored_db_key(std::string(64, 'g'));
+  EXPECT_FALSE(is_unlocked());
+  set_stored_db_key(std::string(64, 'A'));
+  EXPECT_EQ(get_stored_db_key(), std::string(64, 'a'));
+}
+
+} // namespace
+} // namespace vellacorde::encryption

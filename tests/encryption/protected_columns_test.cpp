@@ -1,0 +1,117 @@
+// Re-encryption from one key to another and the one-time encryption of plain values.
+#include <gtest/gtest.h>
+
+#include "encryption/field_encryption.hpp"
+#include "encryption/lock_state.hpp"
+#include "encryption/pii_migration.hpp"
+#include "encryption/protected_rows.hpp"
+#include "encryption/reencrypt.hpp"
+
+namespace vellacorde::encryption {
+namespace {
+
+namespace rows = protected_rows;
+
+constexpr const char *kOld = "1111111111111111111111111111111111111111111111111111111111111111";
+constexpr const char *kNew = "2222222222222222222222222222222222222222222222222222222222222222";
+
+class ProtectedColumns : public ::testing::Test {
+protected:
+  testing::TestDb t;
+  void TearDown() override { reset_protection_for_tests(true); }
+  static std::string base64_of_zeros() { return std::string(40, 'A'); }
+};
+
+TEST_F(ProtectedColumns, ReencryptMovesEveryValueAndKeepsTheRest) {
+  rows::seed(t, kOld);
+  t.exec("INSERT INTO beneficiaries (id, trust_id, name, email, phone) VALUES ('b-2', 't-1', "
+         "'Plain', 'plain@example.com', NULL)");
+  const auto before = rows::stored(t);
+  ASSERT_TRUE(reencrypt_protected_columns(t.db->conn, kOld, kNew));
+  rows::expect_all_under(t, kNew);
+  for (const auto &[where, value] : rows::stored(t))
+    EXPECT_NE(value, before.at(where)) << where; // a fresh value everywhere, tax id included
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM beneficiaries WHERE id = 'b-2' AND email = "
+                     "'plain@example.com' AND phone IS NULL"),
+            1);
+  // The settings keep their other members, written compactly with sorted keys.
+  auto settings = rows::settings_text(t);
+  EXPECT_EQ(settings.rfind("{\"alpha\":{\"a\":1,\"b\":2},\"tax_id\":\"", 0), 0u) << settings;
+  EXPECT_NE(settings.find("\",\"zeta\":1}"), std::string::npos) << settings;
+}
+
+TEST_F(ProtectedColumns, ReencryptRefusesAValueItCannotDecrypt) {
+  rows::seed(t, kOld);
+  // Looks encrypted (valid Base64 of 28+ bytes) but is under no known key.
+  t.exec("UPDATE assets SET zip = '" + base64_of_zeros() + "'");
+  auto moved = reencrypt_protected_columns(t.db->conn, kOld, kNew);
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error(),
+            "The stored value assets.zip of a-1 cannot be decrypted with the current data key");
+}
+
+TEST_F(ProtectedColumns, RowsWithNothingToConvertAreNotWritten) {
+  rows::seed(t, "");
+  auto before = sqlite3_total_changes64(t.db->conn.raw());
+  ASSERT_TRUE(reencrypt_protected_columns(t.db->conn, kOld, kNew));
+  EXPECT_EQ(sqlite3_total_changes64(t.db->conn.raw()), before);
+}
+
+TEST_F(ProtectedColumns, MigrationEncryptsEveryPlainProtectedValueOnce) {
+  rows::seed(t, "");
+  t.exec("INSERT INTO beneficiaries (id, trust_id, name, email, phone, city) VALUES ('b-2', "
+         "'t-1', 'Mixed', '', NULL, 'Albany')");
+  auto encrypted_phone = *encrypt_with_key_hex(kOld, "beneficiaries.phone");
+  t.exec("UPDATE beneficiaries SET phone = '" + encrypted_phone + "' WHERE id = 'b-1'");
+  t.exec("INSERT INTO trusts (id, name, type, created_at, updated_at, trust_settings) VALUES "
+         "('t-2', 'Broken', 'living', 'x', 'x', '{not json')");
+
+  reset_protection_for_tests(false);
+  ASSERT_TRUE(migrate_plaintext_pii(t.db->conn)); // no key held: nothing happens
+  EXPECT_EQ(rows::stored(t).at("beneficiaries.email"), "beneficiaries.email");
+
+  set_stored_db_key(kOld);
+  ASSERT_TRUE(migrate_plaintext_pii(t.db->conn));
+  // Every protected column is covered, city, compensation and grantor snapshots included.
+  rows::expect_all_under(t, kOld);
+  EXPECT_EQ(rows::stored(t).at("beneficiaries.phone"), encrypted_phone); // left as it was
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM beneficiaries WHERE id = 'b-2' AND email = '' AND "
+                     "phone IS NULL"),
+            1);
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM trusts WHERE trust_settings = '{not json'"), 1);
+
+  const auto once = rows::stored(t);
+  ASSERT_TRUE(migrate_plaintext_pii(t.db->conn));
+  EXPECT_EQ(rows::stored(t), once);
+}
+
+TEST_F(ProtectedColumns, PendingMigrationRunsOnceThenMarks) {
+  rows::seed(t, "");
+  reset_protection_for_tests(false);
+  ASSERT_TRUE(run_pending_pii_migration(t.db->conn)); // no key: no run, no marker
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM settings WHERE key = 'pii_migration_done'"), 0);
+
+  t.exec("INSERT INTO settings (key, value) VALUES ('pii_migration_done', 'TRUE')");
+  set_stored_db_key(kOld);
+  ASSERT_TRUE(run_pending_pii_migration(t.db->conn));
+  rows::expect_all_under(t, kOld);
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM settings WHERE key = 'pii_migration_done' AND value "
+                     "= 'true'"),
+            1);
+
+  t.exec("UPDATE beneficiaries SET email = 'late@example.com'");
+  ASSERT_TRUE(run_pending_pii_migration(t.db->conn));
+  EXPECT_EQ(rows::stored(t).at("beneficiaries.email"), "late@example.com");
+}
+
+TEST_F(ProtectedColumns, EncryptedValuesAreFoundWherePresent) {
+  EXPECT_EQ(has_encrypted_values(t.db->conn), false);
+  rows::seed(t, "");
+  EXPECT_EQ(has_encrypted_values(t.db->conn), false);
+  t.exec("UPDATE trusts SET trust_settings = '{\"tax_id\":\"" +
+         *encrypt_with_key_hex(kOld, "12-3456789") + "\"}'");
+  EXPECT_EQ(has_encrypted_values(t.db->conn), true);
+}
+
+} // namespace
+} // namespace vellacorde::encryption
