@@ -1,0 +1,324 @@
+// Imports generated full-backup documents and checks that each import is all or nothing:
+// after a failure every table is exactly as before, after a success one trust was added per
+// entry that has a trust, and the database stays sound (integrity and foreign keys). The
+// documents folder beside the file holds a regular file, a link to a file outside it and a
+// FIFO; nothing outside the folder may change.
+//
+// Input: the first byte picks raw mode (the rest is the file as it stands) or generated mode
+// (the rest drives a generator of backup documents with ill-typed and missing members, shared
+// old ids, unsafe document names and records that break NOT NULL constraints).
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db/database.hpp"
+#include "encryption/lock_state.hpp"
+#include "lib/dispatcher.hpp"
+#include "support/json.hpp"
+#include "support/log.hpp"
+
+using namespace vellacorde;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRunsPerDatabase = 64;
+
+struct State {
+  fs::path base;
+  std::unique_ptr<db::Database> db;
+  int runs = 0;
+};
+
+[[noreturn]] void die(const std::string &what) {
+  std::fprintf(stderr, "backup_import_fuzz: %s\n", what.c_str());
+  std::abort();
+}
+
+void write_file(const fs::path &path, const std::string &text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string read_file(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void fresh_database(State &state) {
+  state.db.reset();
+  std::error_code ec;
+  fs::remove(state.base / "fuzz.db", ec);
+  auto opened = db::Database::open((state.base / "fuzz.db").string());
+  if (!opened)
+    die("open: " + opened.error());
+  state.db = std::move(*opened);
+  auto seeded = state.db->conn.exec(
+      "INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES ('seed', 'Seed', "
+      "'living', 'x', 'x'); INSERT INTO beneficiaries (id, trust_id, name) VALUES ('sb', 'seed', "
+      "'S'); INSERT INTO trust_clause_configs (trust_id, clauses) VALUES ('seed', '[]')");
+  if (!seeded)
+    die("seed: " + seeded.error());
+  state.runs = 0;
+}
+
+State &state() {
+  static State s = [] {
+    State made;
+    // Memory-backed when the machine has it: every import commits and copies with fsync.
+    std::error_code ec;
+    const fs::path root =
+        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (root / "backup-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      die("mkdtemp");
+    made.base = pattern;
+    fs::create_directories(made.base / "in/documents");
+    write_file(made.base / "outside", "outside");
+    write_file(made.base / "in/documents/Will.pdf", "will");
+    fs::create_symlink(made.base / "outside", made.base / "in/documents/Link");
+    if (::mkfifo((made.base / "in/documents/Pipe").c_str(), 0600) != 0)
+      die("mkfifo");
+    return made;
+  }();
+  return s;
+}
+
+std::map<std::string, std::vector<std::string>> dump(sqlite::Connection &conn) {
+  std::map<std::string, std::vector<std::string>> out;
+  for (const char *table :
+       {"trusts", "beneficiaries", "trustees", "grantors", "representatives", "trust_protectors",
+        "assets", "documents", "meeting_minutes", "asset_beneficiaries", "trust_clause_configs"}) {
+    auto statement = conn.prepare(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
+    if (!statement)
+      die(statement.error());
+    auto &rows = out[table];
+    while (true) {
+      auto step = statement->step();
+      if (!step)
+        die(step.error());
+      if (!*step)
+        break;
+      std::string row;
+      for (int i = 0; i < statement->column_count(); ++i) {
+        const auto *text = sqlite3_column_text(statement->raw(), i);
+        row += std::to_string(statement->column_type(i)) + ":" +
+               (text ? reinterpret_cast<const char *>(text) : "") + "|";
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  return out;
+}
+
+long long count(sqlite::Connection &conn, const std::string &sql) {
+  auto statement = conn.prepare(sql);
+  if (!statement)
+    die(statement.error());
+  auto value = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int64(0); });
+  if (!value)
+    die(value.error());
+  return *value;
+}
+
+// Generated documents: values of every JSON kind, drawn toward what the import reads.
+struct Generator {
+  FuzzedDataProvider &in;
+  std::vector<std::string> ids = {"a", "b", "c", "sb", ""};
+
+  std::string text() {
+    switch (in.ConsumeIntegralInRange(0, 5)) {
+    case 0:
+      return in.PickValueInArray<std::string>({"Will.pdf", "Link", "Pipe", "..", "../outside",
+                                               "sub/x", "Absent", ".", ""});
+    case 1:
+      return ids[in.ConsumeIntegralInRange<std::size_t>(0, ids.size() - 1)];
+    case 2:
+      return ids[in.ConsumeIntegralInRange<std::size_t>(0, ids.size() - 1)] + ", " +
+             ids[in.ConsumeIntegralInRange<std::size_t>(0, ids.size() - 1)];
+    default:
+      return in.ConsumeRandomLengthString(24);
+    }
+  }
+
+  Json value(int depth) {
+    switch (in.ConsumeIntegralInRange(0, depth > 1 ? 7 : 9)) {
+    case 0:
+      return nullptr;
+    case 1:
+      return in.ConsumeBool();
+    case 2:
+      return in.ConsumeIntegral<std::int64_t>();
+    case 3:
+      return in.ConsumeIntegral<std::uint64_t>();
+    case 4:
+      return in.ConsumeFloatingPoint<double>();
+    case 5:
+    case 6:
+    case 7:
+      return text();
+    case 8: {
+      Json array = Json::array();
+      for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n)
+        array.push_back(value(depth + 1));
+      return array;
+    }
+    default: {
+      Json object = Json::object();
+      for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n)
+        object[text()] = value(depth + 1);
+      return object;
+    }
+    }
+  }
+
+  // An object with some of `keys`, mostly as strings; each key is left out now and then,
+  // so required names go missing and the import must roll back.
+  Json record(const std::vector<const char *> &keys) {
+    Json object = Json::object();
+    for (const char *key : keys) {
+      if (in.ConsumeIntegralInRange(0, 9) == 0)
+        continue;
+      object[key] = in.ConsumeIntegralInRange(0, 3) == 0 ? value(1) : Json(text());
+    }
+    return object;
+  }
+
+  Json entry() {
+    static const std::vector<std::pair<const char *, std::vector<const char *>>> arrays = {
+        {"beneficiaries", {"id", "name", "email", "percentage", "is_primary"}},
+        {"trustees", {"id", "name", "role", "successor_for"}},
+        {"grantors", {"id", "name", "address"}},
+        {"representatives", {"id", "name", "authority"}},
+        {"trust_protectors", {"id", "name"}},
+        {"assets", {"id", "name", "type", "value", "allocated_to", "address"}},
+        {"documents", {"id", "name", "type", "original_file_path", "is_notarized"}},
+        {"meeting_minutes", {"id", "meeting_date", "votes_for"}},
+    };
+    Json entry = Json::object();
+    if (in.ConsumeIntegralInRange(0, 7) != 0)
+      entry["trust"] = in.ConsumeIntegralInRange(0, 5) == 0
+                           ? value(1)
+                           : record({"name", "type", "state", "is_draft", "is_encrypted",
+                                     "terms_notarized", "trust_settings"});
+    if (in.ConsumeIntegralInRange(0, 7) != 0) {
+      Json entities = Json::object();
+      for (const auto &[name, keys] : arrays) {
+        if (!in.ConsumeBool())
+          continue;
+        Json list = Json::array();
+        for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n)
+          list.push_back(in.ConsumeIntegralInRange(0, 9) == 0 ? value(1) : record(keys));
+        entities[name] = std::move(list);
+      }
+      entry["entities"] = std::move(entities);
+    }
+    if (in.ConsumeBool())
+      entry["clause_configs"] = in.ConsumeBool() ? Json("[]") : value(1);
+    return entry;
+  }
+
+  Json document() {
+    Json trusts = Json::array();
+    for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n)
+      trusts.push_back(in.ConsumeIntegralInRange(0, 15) == 0 ? value(1) : entry());
+    Json doc = {{"trusts", std::move(trusts)}};
+    if (in.ConsumeIntegralInRange(0, 15) != 0)
+      doc["backup_version"] = "1.0";
+    return doc;
+  }
+};
+
+std::vector<fs::path> listing(const fs::path &folder) {
+  std::vector<fs::path> names;
+  for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind("fuzz.db", 0) != 0)
+      names.push_back(entry.path());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  log::set_filter("off");
+  encryption::reset_protection_for_tests(false);
+  fresh_database(state());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  State &s = state();
+  if (++s.runs > kRunsPerDatabase)
+    fresh_database(s);
+  FuzzedDataProvider in(data, size);
+  const fs::path file = s.base / "in/backup.json";
+  Json generated;
+  if (in.ConsumeIntegralInRange(0, 3) == 0) {
+    write_file(file, in.ConsumeRemainingBytesAsString());
+  } else {
+    Generator generator{in};
+    generated = generator.document();
+    write_file(file, generated.dump(2, ' ', false, Json::error_handler_t::replace));
+  }
+
+  auto &conn = s.db->conn;
+  const auto before = dump(conn);
+  const auto others = listing(s.base);
+  auto reply = lib::dispatch_or_reject(s.db.get(), "import_full_backup",
+                                       {{"backupPath", file.string()}});
+
+  if (!reply) {
+    if (dump(conn) != before)
+      die("a failed import changed the database: " + reply.error());
+  } else {
+    const Json result = Json::parse(Json::parse(*reply).get<std::string>());
+    const long long added =
+        static_cast<long long>(dump(conn)["trusts"].size() - before.at("trusts").size());
+    if (generated.is_object()) {
+      long long with_trust = 0;
+      for (const auto &entry : generated["trusts"])
+        with_trust += entry.is_object() && entry.contains("trust") ? 1 : 0;
+      if (added != with_trust)
+        die("imported " + std::to_string(added) + " trusts of " + std::to_string(with_trust));
+    }
+    if (result["imported"].get<long long>() > added)
+      die("counted more trusts than were added");
+  }
+  if (conn.in_transaction())
+    die("the import left a transaction open");
+  if (count(conn, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'") !=
+      0)
+    die("integrity check failed");
+  if (count(conn, "SELECT COUNT(*) FROM pragma_foreign_key_check") != 0)
+    die("foreign key check failed");
+  if (read_file(s.base / "outside") != "outside")
+    die("a file outside the documents folder changed");
+
+  // Copies may only appear inside the documents folder; remove them so the folder stays small.
+  for (const auto &path : listing(s.base)) {
+    if (std::find(others.begin(), others.end(), path) != others.end())
+      continue;
+    if (path.parent_path() != s.base / "in/documents")
+      die("a file appeared outside the documents folder: " + path.string());
+    std::error_code ec;
+    fs::remove(path, ec);
+  }
+  return 0;
+}

@@ -1,0 +1,184 @@
+// Feeds command sequences to the dispatcher on a fresh in-memory database and checks that the
+// database is still sound afterwards.
+//
+// Input: one command per line, "<name> <JSON arguments>" (the arguments may be missing or
+// malformed). A string argument "$N" is replaced by the N-th id seen in an earlier reply of the
+// same input, so sequences can reach records they created. Any name is tried; commands that
+// reach beyond the database (file paths, the lock state and its credential store) are skipped.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/database.hpp"
+#include "encryption/lock_state.hpp"
+#include "lib/dispatcher.hpp"
+#include "support/json.hpp"
+#include "support/log.hpp"
+
+using namespace vellacorde;
+
+namespace {
+
+constexpr std::size_t kMaxCommands = 32;
+constexpr std::size_t kMaxIds = 64;
+
+bool reaches_outside(std::string_view name) {
+  static const std::set<std::string_view> lock_and_recovery = {"check_lock_status",
+                                                               "has_passphrase",
+                                                               "set_passphrase",
+                                                               "unlock_app",
+                                                               "lock_app",
+                                                               "init_lock_state",
+                                                               "get_lock_state",
+                                                               "get_app_lock_enabled",
+                                                               "set_app_lock_enabled",
+                                                               "get_inactivity_timeout",
+                                                               "set_inactivity_timeout",
+                                                               "change_passphrase",
+                                                               "get_recovery_codes",
+                                                               "verify_recovery_code",
+                                                               "reset_passphrase_with_recovery"};
+  if (lock_and_recovery.count(name) != 0)
+    return true;
+  const auto *spec = lib::find_command(name);
+  if (spec == nullptr)
+    return false;
+  for (const auto &arg : spec->args) {
+    if (arg.key == "outputPath" || arg.key == "backupPath")
+      return true;
+  }
+  return false;
+}
+
+void collect_ids(const Json &reply, std::vector<std::string> &ids, bool top) {
+  if (ids.size() >= kMaxIds)
+    return;
+  if (reply.is_string() && top) {
+    ids.push_back(reply.get<std::string>());
+  } else if (reply.is_object()) {
+    for (const auto &[key, value] : reply.items()) {
+      if (key == "id" && value.is_string())
+        ids.push_back(value.get<std::string>());
+      else
+        collect_ids(value, ids, false);
+    }
+  } else if (reply.is_array()) {
+    for (const auto &value : reply)
+      collect_ids(value, ids, false);
+  }
+}
+
+void substitute(Json &value, const std::vector<std::string> &ids) {
+  if (value.is_string()) {
+    const auto &text = value.get_ref<const std::string &>();
+    if (text.size() >= 2 && text[0] == '$' && !ids.empty() &&
+        text.find_first_not_of("0123456789", 1) == std::string::npos && text.size() < 10) {
+      value = ids[std::stoul(text.substr(1)) % ids.size()];
+    }
+  } else if (value.is_structured()) {
+    for (auto &element : value)
+      substitute(element, ids);
+  }
+}
+
+[[noreturn]] void broken(const char *what, const std::string &detail) {
+  std::fprintf(stderr, "database left unsound: %s: %s\n", what, detail.c_str());
+  std::abort();
+}
+
+void check_sound(db::Database &database) {
+  auto &conn = database.conn;
+  if (conn.in_transaction())
+    broken("transaction", "left open");
+  auto integrity = conn.prepare("PRAGMA integrity_check");
+  if (!integrity)
+    broken("integrity_check", integrity.error());
+  auto row = integrity->step();
+  if (!row || !*row)
+    broken("integrity_check", "no answer");
+  auto verdict = integrity->text(0);
+  if (!verdict || *verdict != "ok")
+    broken("integrity_check", verdict ? *verdict : verdict.error());
+  auto keys = conn.prepare("PRAGMA foreign_key_check");
+  if (!keys)
+    broken("foreign_key_check", keys.error());
+  auto violation = keys->step();
+  if (!violation)
+    broken("foreign_key_check", violation.error());
+  if (*violation) {
+    auto table = keys->text(0);
+    broken("foreign_key_check", table ? *table : "?");
+  }
+}
+
+// A fresh database for each input: a copy of one opened (schema, seeds, migrations) at start,
+// with the connection settings that Database::open makes.
+std::unique_ptr<db::Database> fresh_database() {
+  static auto pristine = [] {
+    auto opened = db::Database::open(":memory:");
+    if (!opened)
+      broken("open", opened.error());
+    return std::move(*opened);
+  }();
+  auto conn = sqlite::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!conn)
+    broken("open", conn.error());
+  sqlite3_extended_result_codes(conn->raw(), 1);
+  auto *copy = sqlite3_backup_init(conn->raw(), "main", pristine->conn.raw(), "main");
+  if (copy == nullptr || sqlite3_backup_step(copy, -1) != SQLITE_DONE)
+    broken("copy", conn->error_message());
+  sqlite3_backup_finish(copy);
+  if (auto fk = conn->exec("PRAGMA foreign_keys = ON"); !fk)
+    broken("foreign_keys", fk.error());
+  auto database = std::make_unique<db::Database>();
+  database->conn = std::move(*conn);
+  return database;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  log::set_filter("off");
+  encryption::reset_protection_for_tests(false);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char *>(data), size);
+  auto owned = fresh_database();
+  auto &database = *owned;
+
+  std::vector<std::string> ids;
+  std::size_t commands = 0;
+  while (!input.empty() && commands < kMaxCommands) {
+    auto end = input.find('\n');
+    auto line = input.substr(0, end);
+    input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+    auto space = line.find(' ');
+    std::string name(line.substr(0, space));
+    if (name.empty() || reaches_outside(name))
+      continue;
+    ++commands;
+    Json args = space == std::string_view::npos
+                    ? Json::object()
+                    : Json::parse(line.substr(space + 1), nullptr, false);
+    if (args.is_discarded())
+      args = Json::object();
+    substitute(args, ids);
+    auto reply = lib::dispatch_or_reject(&database, name, args);
+    if (reply) {
+      auto parsed = Json::parse(*reply, nullptr, false);
+      if (parsed.is_discarded())
+        broken("reply", "not JSON: " + *reply);
+      collect_ids(parsed, ids, true);
+    }
+  }
+  check_sound(database);
+  return 0;
+}
