@@ -1,0 +1,472 @@
+#include "commands/certificate.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <fmt/format.h>
+
+#include "commands/trusts.hpp"
+#include "services/audit_service.hpp"
+#include "services/export_reveal.hpp"
+#include "support/json.hpp"
+#include "support/time.hpp"
+
+namespace vellacorde::commands {
+namespace certificate {
+namespace {
+
+constexpr const char *kUnderscores = "_____________________";
+
+// The trust's settings object; absent, unparsable or non-object settings hold nothing.
+Json settings_object(const Trust &trust) {
+  if (!trust.trust_settings)
+    return Json::object();
+  Json parsed = Json::parse(*trust.trust_settings, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object())
+    return Json::object();
+  return parsed;
+}
+
+std::optional<std::string> settings_text(const Trust &trust, const char *member) {
+  Json settings = settings_object(trust);
+  auto it = settings.find(member);
+  if (it == settings.end() || !it->is_string())
+    return std::nullopt;
+  return it->get<std::string>();
+}
+
+// Unicode white space off both ends.
+std::string_view trim(std::string_view text) {
+  const char *s = text.data();
+  auto length = static_cast<int32_t>(text.size());
+  int32_t begin = 0;
+  while (begin < length) {
+    int32_t next = begin;
+    UChar32 c = 0;
+    U8_NEXT(s, next, length, c);
+    if (c < 0 || !u_isUWhiteSpace(c))
+      break;
+    begin = next;
+  }
+  int32_t end = length;
+  while (end > begin) {
+    int32_t previous = end;
+    UChar32 c = 0;
+    U8_PREV(s, begin, previous, c);
+    if (c < 0 || !u_isUWhiteSpace(c))
+      break;
+    end = previous;
+  }
+  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
+std::string join(const std::vector<std::string> &pieces, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0)
+      out += separator;
+    out += pieces[i];
+  }
+  return out;
+}
+
+// The power keys: the user's choice when given (even an empty one), else the trustee's own.
+std::vector<std::string> power_keys(const std::optional<std::vector<std::string>> &selected,
+                                    const std::optional<std::string> &trustee_powers) {
+  if (selected)
+    return *selected;
+  if (!trustee_powers)
+    return {};
+  return split_powers(*trustee_powers);
+}
+
+std::string powers_text(const std::vector<std::string> &keys, std::string_view separator) {
+  if (keys.empty())
+    return kDefaultPowers;
+  std::vector<std::string> wordings;
+  wordings.reserve(keys.size());
+  for (const auto &key : keys)
+    wordings.push_back(power_wording(key));
+  return join(wordings, separator);
+}
+
+bool is_acting(const TrusteeInfo &trustee) {
+  return trustee.role == "primary" || trustee.role == "co_trustee";
+}
+
+std::string grantor_piece(const GrantorInfo &g) {
+  if (g.address.empty())
+    return g.name;
+  return fmt::format("{}, {}, {} {} {}", g.name, g.city, g.state, g.zip, g.address);
+}
+
+std::string acting_piece(const TrusteeInfo &t) {
+  std::string address = t.address.empty()
+                            ? std::string("Address on file")
+                            : fmt::format("{}, {}, {} {}", t.city, t.state, t.zip, t.address);
+  return fmt::format("{} - {}", t.name, address);
+}
+
+std::string successor_piece(const TrusteeInfo &t) {
+  return fmt::format("{} - {}, {}, {} {}", t.name, t.city, t.state, t.zip, t.address);
+}
+
+std::string joined_or(const std::vector<std::string> &pieces, const char *none) {
+  return pieces.empty() ? std::string(none) : join(pieces, "\n");
+}
+
+} // namespace
+
+std::string power_wording(std::string_view key) {
+  struct Wording {
+    std::string_view key;
+    std::string_view text;
+  };
+  static constexpr Wording kWordings[] = {
+      {"buy_sell_property", "Buy, sell, convey, pledge, mortgage, lease, or transfer title to "
+                            "real or personal property"},
+      {"manage_accounts", "Open, maintain, and close accounts at financial institutions"},
+      {"borrow_money", "Borrow money and pledge trust property as security"},
+      {"make_distributions", "Make distributions to beneficiaries"},
+      {"invest_assets", "Invest trust assets"},
+      {"tax_matters", "Handle tax matters"},
+  };
+  for (const auto &wording : kWordings) {
+    if (wording.key == key)
+      return std::string(wording.text);
+  }
+  return std::string(key);
+}
+
+std::vector<std::string> split_powers(std::string_view powers) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t comma = powers.find(',', start);
+    pieces.emplace_back(trim(powers.substr(start, comma - start)));
+    if (comma == std::string_view::npos)
+      break;
+    start = comma + 1;
+  }
+  return pieces;
+}
+
+std::string trust_date(const Trust &trust) {
+  if (trust.established_date)
+    return *trust.established_date;
+  if (trust.effective_date)
+    return *trust.effective_date;
+  return "N/A";
+}
+
+std::string trust_state(const Trust &trust) { return trust.state.value_or("N/A"); }
+
+bool is_revocable(const Trust &trust) {
+  return trust.type == "living" || trust.type == "revocable";
+}
+
+std::string revocability(const Trust &trust) {
+  return is_revocable(trust) ? "Revocable" : "Irrevocable";
+}
+
+std::optional<std::string> stored_tax_id(const Trust &trust) {
+  return settings_text(trust, "tax_id");
+}
+
+std::optional<std::string> title_format(const Trust &trust) {
+  return settings_text(trust, "title_format");
+}
+
+std::string co_trustee_authority(std::int64_t co_trustees) {
+  if (co_trustees == 0)
+    return "N/A - Single trustee";
+  return fmt::format("Any one (1) of the {} co-trustee(s) may act independently to exercise the "
+                     "powers of the trustee.",
+                     co_trustees);
+}
+
+std::string certificate_text(const Trust &trust, const std::string &trust_id,
+                             const std::vector<TrusteeInfo> &trustees,
+                             const std::vector<GrantorInfo> &grantors,
+                             const std::optional<std::vector<std::string>> &selected_powers,
+                             const std::string &tax_id, const std::string &date_issued) {
+  const std::string date = trust_date(trust);
+
+  std::vector<std::string> grantor_pieces, grantor_names;
+  for (const auto &g : grantors) {
+    grantor_pieces.push_back(grantor_piece(g));
+    grantor_names.push_back(g.name);
+  }
+  std::vector<std::string> acting, successors;
+  const TrusteeInfo *first_acting = nullptr;
+  std::int64_t co_trustees = 0;
+  for (const auto &t : trustees) {
+    if (is_acting(t)) {
+      if (first_acting == nullptr)
+        first_acting = &t;
+      acting.push_back(acting_piece(t));
+    }
+    if (t.role == "successor")
+      successors.push_back(successor_piece(t));
+    if (t.role == "co_trustee")
+      ++co_trustees;
+  }
+
+  std::string revoke_holders = is_revocable(trust) ? join(grantor_names, ", ") : "N/A";
+  std::optional<std::string> first_powers;
+  if (first_acting != nullptr)
+    first_powers = first_acting->powers;
+  std::string powers = powers_text(power_keys(selected_powers, first_powers), "\n   \u2022 ");
+  std::string title = title_format(trust).value_or(
+      first_acting != nullptr
+          ? fmt::format("{}, Trustee of the {} dated {}", first_acting->name, trust.name, date)
+          : fmt::format("{} dated {}", trust.name, date));
+
+  std::string out;
+  auto line = [&out](std::string_view text) {
+    out += text;
+    out += '\n';
+  };
+  line("CERTIFICATE OF TRUST");
+  line("");
+  line("1. TRUST NAME AND DATE");
+  line("   " + trust.name + " (the \"Trust\") was established on " + date + " under the laws of " +
+       trust_state(trust) + ".");
+  line("");
+  line("2. SETTLOR/GRANTOR");
+  line("   " + joined_or(grantor_pieces, "N/A"));
+  line("");
+  line("3. CURRENTLY ACTING TRUSTEE(S)");
+  line("   " + joined_or(acting, "N/A"));
+  line("");
+  line("   Successor Trustee: " + joined_or(successors, "None designated"));
+  line("");
+  line("4. REVOCABILITY");
+  line("   This is a " + revocability(trust) + " trust.");
+  line("   Person(s) holding power to revoke: " + revoke_holders);
+  line("");
+  line("5. TRUSTEE POWERS (relevant to this transaction)");
+  line("   \u2022 " + powers);
+  line("");
+  line("6. CO-TRUSTEE AUTHORITY");
+  line("   " + co_trustee_authority(co_trustees));
+  line("");
+  line("7. TAX IDENTIFICATION NUMBER");
+  line("   " + tax_id);
+  line("");
+  line("8. MANNER OF TAKING TITLE");
+  line("   " + title);
+  line("");
+  line("9. CONFIRMATION");
+  line("   The undersigned certifies that the Trust is in full force and has not been");
+  line("   revoked, modified, or amended in any manner that would cause the");
+  line("   representations in this Certificate to be incorrect.");
+  line("");
+  line("10. TRUST DETAILS");
+  line("    Trust ID: " + trust_id);
+  line("    Date Issued: " + date_issued);
+  line("");
+  line("11. NOTARY ACKNOWLEDGMENT");
+  line("");
+  line("    State of _______, County of _______");
+  line("    Subscribed and sworn to before me this ___ day of __________, 20__");
+  line("");
+  line("    Notary Public: ________________________");
+  line("    My Commission Expires: ________________");
+  line("");
+  line("    Trustee Signature: _____________________  Date: _______");
+  line("    Printed Name: __________________________");
+  return out;
+}
+
+services::pdf_service::CertificateInput
+pdf_input(const Trust &trust, const std::string &trust_id, const PdfValues &values,
+          const std::optional<std::vector<std::string>> &selected_powers, bool reveal) {
+  services::pdf_service::CertificateInput in;
+  in.trust_name = trust.name;
+  in.state = trust_state(trust);
+  in.date = trust_date(trust);
+  in.trustee_name = values.trustee_name.value_or(kUnderscores);
+  in.trustee_address = services::export_protected(values.trustee_address.value_or(""), reveal);
+  in.successor = values.successor.value_or("None designated");
+  in.grantor_name = values.grantor_name.value_or(kUnderscores);
+  in.grantor_address = services::export_protected(values.grantor_address.value_or(""), reveal);
+  in.revocability = revocability(trust);
+  in.revoke_power_holders = is_revocable(trust) ? in.grantor_name : std::string("N/A");
+  in.powers = powers_text(power_keys(selected_powers, values.trustee_powers.value_or("")), "; ");
+  in.co_trustee_authority = co_trustee_authority(values.co_trustees.value_or(0));
+  if (auto stored = stored_tax_id(trust)) {
+    in.tax_id = reveal ? services::reveal_decrypt(*stored) : services::masked_tax_id(*stored);
+  } else {
+    in.tax_id = "N/A";
+  }
+  in.title_manner = title_format(trust).value_or(
+      fmt::format("{}, Trustee of the {} dated {}", in.trustee_name, trust.name, in.date));
+  in.trust_id = trust_id;
+  return in;
+}
+
+} // namespace certificate
+
+namespace {
+
+using certificate::GrantorInfo;
+using certificate::TrusteeInfo;
+
+// Reads every row of `sql` (bound to the trust id) with `read`; a row it cannot read is left
+// out, a failing query fails.
+template <class Row, class Read>
+Result<std::vector<Row>> read_info_rows(sqlite::Connection &conn, std::string_view sql,
+                                        const std::string &trust_id, Read &&read) {
+  auto query = conn.prepare(sql);
+  if (!query)
+    return fail(query.error());
+  query->bind(1, trust_id);
+  std::vector<Row> rows;
+  while (true) {
+    auto more = query->step();
+    if (!more)
+      return fail(more.error());
+    if (!*more)
+      return rows;
+    if (auto row = read(*query))
+      rows.push_back(std::move(*row));
+  }
+}
+
+// Column `i` as text, NULL as the empty text; absent when the column holds no text.
+std::optional<std::string> text_or_empty(const sqlite::Statement &row, int i) {
+  auto value = row.optional_text(i);
+  if (!value)
+    return std::nullopt;
+  return value->value_or("");
+}
+
+std::optional<TrusteeInfo> read_trustee(const sqlite::Statement &row) {
+  auto name = row.optional_text(0);
+  if (!name || !*name)
+    return std::nullopt;
+  TrusteeInfo t;
+  t.name = std::move(**name);
+  std::string *fields[] = {&t.address, &t.city, &t.state, &t.zip, &t.powers, &t.role};
+  for (int i = 0; i < 6; ++i) {
+    auto value = text_or_empty(row, i + 1);
+    if (!value)
+      return std::nullopt;
+    *fields[i] = std::move(*value);
+  }
+  return t;
+}
+
+std::optional<GrantorInfo> read_grantor(const sqlite::Statement &row) {
+  auto name = row.optional_text(0);
+  if (!name || !*name)
+    return std::nullopt;
+  GrantorInfo g;
+  g.name = std::move(**name);
+  std::string *fields[] = {&g.address, &g.city, &g.state, &g.zip};
+  for (int i = 0; i < 4; ++i) {
+    auto value = text_or_empty(row, i + 1);
+    if (!value)
+      return std::nullopt;
+    *fields[i] = std::move(*value);
+  }
+  return g;
+}
+
+// A single-row text query of the certificate PDF; anything but a text value is absent.
+std::optional<std::string> single_text(sqlite::Connection &conn, std::string_view sql,
+                                       const std::string &trust_id) {
+  auto query = conn.prepare(sql);
+  if (!query)
+    return std::nullopt;
+  query->bind(1, trust_id);
+  auto value = sqlite::query_one(*query, [](sqlite::Statement &s) { return s.optional_text(0); });
+  if (!value)
+    return std::nullopt;
+  return *value;
+}
+
+std::optional<std::int64_t> single_count(sqlite::Connection &conn, std::string_view sql,
+                                         const std::string &trust_id) {
+  auto query = conn.prepare(sql);
+  if (!query)
+    return std::nullopt;
+  query->bind(1, trust_id);
+  auto value = sqlite::query_one(*query, [](sqlite::Statement &s) { return s.int64(0); });
+  if (!value)
+    return std::nullopt;
+  return *value;
+}
+
+} // namespace
+
+Result<std::string>
+generate_certificate(db::Database &db, const std::string &trust_id,
+                     const std::optional<std::vector<std::string>> &selected_powers) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  auto trust = get_trust_internal(conn, trust_id);
+  if (!trust)
+    return fail(trust.error());
+  auto trustees = read_info_rows<TrusteeInfo>(
+      conn, "SELECT name, address, city, state, zip, powers, role FROM trustees WHERE trust_id = ?",
+      trust_id, read_trustee);
+  if (!trustees)
+    return fail(trustees.error());
+  auto grantors = read_info_rows<GrantorInfo>(
+      conn, "SELECT name, address, city, state, zip FROM grantors WHERE trust_id = ?", trust_id,
+      read_grantor);
+  if (!grantors)
+    return fail(grantors.error());
+
+  auto stored = certificate::stored_tax_id(*trust);
+  std::string tax_id = stored ? services::masked_tax_id(*stored) : std::string("N/A");
+  std::string text = certificate::certificate_text(*trust, trust_id, *trustees, *grantors,
+                                                   selected_powers, tax_id, timeutil::today_ymd());
+  (void)services::AuditService::log(conn, trust_id, "create", "certificate", trust_id,
+                                    "Generated enhanced certificate of trust");
+  return text;
+}
+
+Result<std::string>
+export_certificate_pdf(db::Database &db, const std::string &trust_id,
+                       const std::string &output_path,
+                       const std::optional<std::vector<std::string>> &selected_powers) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  auto trust = get_trust_internal(conn, trust_id);
+  if (!trust)
+    return fail(trust.error());
+  const bool reveal = services::EXPORT_REVEAL.load();
+
+  constexpr const char *kActing =
+      " FROM trustees WHERE trust_id = ? AND (role = 'primary' OR role = 'co_trustee') LIMIT 1";
+  certificate::PdfValues values;
+  values.trustee_name = single_text(conn, std::string("SELECT name") + kActing, trust_id);
+  values.trustee_address = single_text(conn, std::string("SELECT address") + kActing, trust_id);
+  values.trustee_powers = single_text(conn, std::string("SELECT powers") + kActing, trust_id);
+  values.successor = single_text(
+      conn, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'successor' LIMIT 1",
+      trust_id);
+  values.grantor_name =
+      single_text(conn, "SELECT name FROM grantors WHERE trust_id = ? LIMIT 1", trust_id);
+  values.grantor_address =
+      single_text(conn, "SELECT address FROM grantors WHERE trust_id = ? LIMIT 1", trust_id);
+  values.co_trustees = single_count(
+      conn, "SELECT COUNT(*) FROM trustees WHERE trust_id = ? AND role = 'co_trustee'", trust_id);
+
+  auto input = certificate::pdf_input(*trust, trust_id, values, selected_powers, reveal);
+  auto written = services::PdfService::generate_certificate_pdf(input, output_path);
+  if (!written)
+    return fail(written.error());
+  (void)services::AuditService::log(conn, trust_id, "export", "certificate_pdf", trust_id,
+                                    fmt::format("Exported certificate PDF: {}", output_path));
+  return output_path;
+}
+
+} // namespace vellacorde::commands

@@ -1,0 +1,210 @@
+#include "commands/exports.hpp"
+
+#include <fmt/format.h>
+
+#include "commands/trusts.hpp"
+#include "services/audit_service.hpp"
+#include "services/docx_service.hpp"
+#include "services/export_reveal.hpp"
+#include "services/file_output.hpp"
+#include "services/terms_service.hpp"
+#include "support/log.hpp"
+#include "support/time.hpp"
+
+namespace vellacorde::commands {
+namespace {
+
+// The layout's rows, not the records of the same names.
+namespace layout = services::pdf_service;
+
+constexpr const char *kLogTarget = "vellacorde_lib::commands";
+
+std::optional<layout::Asset> read_asset(const sqlite::Statement &row, bool reveal) {
+  auto name = row.text(0);
+  auto type = row.text(1);
+  auto description = row.optional_text(2);
+  auto value = row.optional_real(3);
+  auto account = row.optional_text(4);
+  auto institution = row.optional_text(5);
+  if (!name || !type || !description || !value || !account || !institution)
+    return std::nullopt;
+  layout::Asset asset;
+  asset.name = std::move(*name);
+  asset.asset_type = std::move(*type);
+  asset.description = std::move(*description);
+  asset.value = *value;
+  if (*account)
+    asset.account_number = services::export_protected(**account, reveal);
+  asset.institution = std::move(*institution);
+  return asset;
+}
+
+// Every row of the query bound to the trust id that `read` accepts; a failing query fails.
+template <class Row, class Read>
+Result<std::vector<Row>> read_rows_skipping(sqlite::Connection &conn, std::string_view sql,
+                                            const std::string &trust_id, Read &&read) {
+  auto query = conn.prepare(sql);
+  if (!query)
+    return fail(query.error());
+  query->bind(1, trust_id);
+  std::vector<Row> rows;
+  while (true) {
+    auto more = query->step();
+    if (!more)
+      return fail(more.error());
+    if (!*more)
+      return rows;
+    if (auto row = read(*query))
+      rows.push_back(std::move(*row));
+  }
+}
+
+enum class TermsFormat { pdf, docx };
+
+Result<std::string> export_terms_document(db::Database &db, TermsFormat format,
+                                          const std::string &trust_id,
+                                          const std::string &output_path,
+                                          std::optional<bool> include_assets,
+                                          std::optional<bool> include_documents) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  const bool reveal = services::EXPORT_REVEAL.load();
+  auto terms = services::TermsService::generate_final_terms_with_values(conn, trust_id, reveal);
+  if (!terms)
+    return fail(terms.error());
+  auto trust = get_trust_internal(conn, trust_id);
+  if (!trust)
+    return fail(trust.error());
+
+  layout::TermsInput input;
+  input.trust_name = trust->name;
+  input.state = trust->state.value_or("Unknown");
+  input.trust_type = trust->type;
+  input.effective_date = trust->effective_date.value_or("");
+  input.terms = std::move(*terms);
+  input.include_assets = include_assets.value_or(false);
+  input.include_documents = include_documents.value_or(false);
+  if (input.include_assets) {
+    auto assets = read_export_assets(conn, trust_id, reveal);
+    if (!assets)
+      return fail(assets.error());
+    input.assets = std::move(*assets);
+  }
+  if (input.include_documents) {
+    auto documents = read_export_documents(conn, trust_id);
+    if (!documents)
+      return fail(documents.error());
+    input.documents = std::move(*documents);
+  }
+
+  auto written = format == TermsFormat::pdf
+                     ? services::PdfService::generate_terms_pdf(input, output_path)
+                     : services::DocxService::generate_terms_docx(input, output_path);
+  if (!written)
+    return fail(written.error());
+  if (format == TermsFormat::pdf) {
+    (void)services::AuditService::log(conn, trust_id, "export", "terms_pdf", trust_id,
+                                      fmt::format("Exported terms PDF: {}", output_path));
+  } else {
+    (void)services::AuditService::log(conn, trust_id, "export", "terms_docx", trust_id,
+                                      fmt::format("Exported terms DOCX: {}", output_path));
+  }
+  return output_path;
+}
+
+} // namespace
+
+void set_export_reveal(bool reveal) {
+  services::EXPORT_REVEAL.store(reveal);
+  log::info(kLogTarget, "Export reveal set to: {}", reveal);
+}
+
+Json terms_json_document(const std::string &trust_id, const Trust &trust, const std::string &terms,
+                         const std::string &generated_at) {
+  Json document = Json::object();
+  document["generated_at"] = generated_at;
+  document["state"] = trust.state ? Json(*trust.state) : Json(nullptr);
+  document["terms"] = terms;
+  document["trust_id"] = trust_id;
+  document["trust_name"] = trust.name;
+  document["trust_type"] = trust.type;
+  return document;
+}
+
+Result<std::vector<layout::Asset>> read_export_assets(sqlite::Connection &conn,
+                                                      const std::string &trust_id, bool reveal) {
+  return read_rows_skipping<layout::Asset>(
+      conn,
+      "SELECT name, type, description, value, account_number, institution FROM assets WHERE "
+      "trust_id = ?1",
+      trust_id, [reveal](const sqlite::Statement &row) { return read_asset(row, reveal); });
+}
+
+Result<std::vector<layout::Document>> read_export_documents(sqlite::Connection &conn,
+                                                            const std::string &trust_id) {
+  return read_rows_skipping<layout::Document>(
+      conn, "SELECT name, type FROM documents WHERE trust_id = ?1", trust_id,
+      [](const sqlite::Statement &row) -> std::optional<layout::Document> {
+        auto name = row.text(0);
+        auto type = row.text(1);
+        if (!name || !type)
+          return std::nullopt;
+        return layout::Document{std::move(*name), std::move(*type)};
+      });
+}
+
+Result<std::string> export_terms_pdf(db::Database &db, const std::string &trust_id,
+                                     const std::string &output_path,
+                                     std::optional<bool> include_assets,
+                                     std::optional<bool> include_documents) {
+  return export_terms_document(db, TermsFormat::pdf, trust_id, output_path, include_assets,
+                               include_documents);
+}
+
+Result<std::string> export_terms_docx(db::Database &db, const std::string &trust_id,
+                                      const std::string &output_path,
+                                      std::optional<bool> include_assets,
+                                      std::optional<bool> include_documents) {
+  return export_terms_document(db, TermsFormat::docx, trust_id, output_path, include_assets,
+                               include_documents);
+}
+
+Result<std::string> export_terms_json(db::Database &db, const std::string &trust_id) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  auto terms = services::TermsService::generate_terms(conn, trust_id);
+  if (!terms)
+    return fail(terms.error());
+  auto trust = get_trust_internal(conn, trust_id);
+  if (!trust)
+    return fail(trust.error());
+  return indented(terms_json_document(trust_id, *trust, *terms, timeutil::now_rfc3339()));
+}
+
+Result<std::string> export_terms_json_to_file(db::Database &db, const std::string &trust_id,
+                                              const std::string &output_path) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  const bool reveal = services::EXPORT_REVEAL.load();
+  auto terms = services::TermsService::generate_final_terms_with_values(conn, trust_id, reveal);
+  if (!terms)
+    return fail(terms.error());
+  auto trust = get_trust_internal(conn, trust_id);
+  if (!trust)
+    return fail(trust.error());
+  std::string text =
+      indented(terms_json_document(trust_id, *trust, *terms, timeutil::now_rfc3339()));
+  if (auto written = services::write_file_atomic(output_path, text); !written)
+    return fail(written.error());
+  (void)services::AuditService::log(conn, trust_id, "export", "terms_json", trust_id,
+                                    fmt::format("Exported terms JSON: {}", output_path));
+  return output_path;
+}
+
+} // namespace vellacorde::commands
