@@ -1,0 +1,190 @@
+// Passphrase change and recovery reset: everything moves to the new key, or nothing does.
+#include "commands/lock_fixture.hpp"
+#include "encryption/field_encryption.hpp"
+#include "encryption/protected_rows.hpp"
+
+namespace vellacorde::lock_test {
+namespace {
+
+namespace rows = protected_rows;
+
+const Json kChange = {{"currentPassphrase", kPassphrase}, {"newPassphrase", kNewPassphrase}};
+
+class PassphraseChange : public LockTest {
+protected:
+  std::string old_key;
+  void SetUp() override {
+    LockTest::SetUp();
+    set_up_passphrase();
+    old_key = held_key();
+    rows::seed(t, old_key);
+  }
+  // Nothing changed: verifier, keyring, held key and every value as before; after a restart
+  // only the old passphrase opens the data.
+  void expect_unchanged(const std::string &verifier) {
+    EXPECT_EQ(setting("passphrase_hash"), verifier);
+    EXPECT_EQ(keyring_item(), old_key);
+    EXPECT_EQ(held_key(), encryption::is_unlocked() ? old_key : "");
+    rows::expect_all_under(t, old_key);
+    restart();
+    call("get_lock_state");
+    EXPECT_EQ(unlock(kNewPassphrase)["success"], false);
+    EXPECT_EQ(unlock(kPassphrase)["success"], true);
+    EXPECT_EQ(held_key(), old_key);
+  }
+};
+
+TEST_F(PassphraseChange, MovesEveryValueToTheNewKey) {
+  const auto before = rows::stored(t);
+  EXPECT_EQ(call("change_passphrase", kChange), "\"Passphrase changed successfully\"");
+  const std::string new_key = key_of(kNewPassphrase);
+  EXPECT_NE(new_key, old_key);
+  EXPECT_EQ(held_key(), new_key);
+  EXPECT_EQ(keyring_item(), new_key);
+  EXPECT_EQ(call("check_lock_status"), "false"); // the session goes on
+  rows::expect_all_under(t, new_key);
+  EXPECT_EQ(security_events("passphrase_change"), 1u);
+
+  call("lock_app");
+  EXPECT_EQ(unlock(kPassphrase)["success"], false);
+  EXPECT_EQ(unlock(kNewPassphrase)["success"], true);
+  EXPECT_EQ(held_key(), new_key);
+}
+
+TEST_F(PassphraseChange, RulesComeFirstAndTheWrongPassphraseChangesNothing) {
+  const auto verifier = *setting("passphrase_hash");
+  EXPECT_EQ(call("change_passphrase", {{"currentPassphrase", "wrong"}, {"newPassphrase", "weak"}}),
+            "ERR: Passphrase must be at least 8 characters");
+  EXPECT_EQ(setting("failed_attempts"), std::nullopt);
+  EXPECT_EQ(call("change_passphrase",
+                 {{"currentPassphrase", "wrong pass 1"}, {"newPassphrase", kNewPassphrase}}),
+            "ERR: Current passphrase is incorrect");
+  expect_unchanged(verifier);
+}
+
+TEST_F(PassphraseChange, AnUpdateFailingHalfWayLeavesEverythingUnderTheOldKey) {
+  const auto verifier = *setting("passphrase_hash");
+  // Beneficiaries are converted first; the trustees' update then fails.
+  t.exec("CREATE TRIGGER fail_halfway BEFORE UPDATE ON trustees BEGIN "
+         "SELECT RAISE(ABORT, 'disk I/O error'); END");
+  EXPECT_EQ(call("change_passphrase", kChange), "ERR: disk I/O error");
+  t.exec("DROP TRIGGER fail_halfway");
+  expect_unchanged(verifier);
+  // And the change then works.
+  EXPECT_EQ(call("change_passphrase", kChange), "\"Passphrase changed successfully\"");
+  rows::expect_all_under(t, key_of(kNewPassphrase));
+}
+
+TEST_F(PassphraseChange, AKeyringThatCannotBeWrittenChangesNothing) {
+  const auto verifier = *setting("passphrase_hash");
+  auto real = keyring;
+  encryption::set_credential_store(encryption::CredentialStore{
+      real.load, [](std::string_view) -> Status { return fail("The keyring is locked"); }});
+  EXPECT_EQ(call("change_passphrase", kChange), "ERR: The keyring is locked");
+  encryption::set_credential_store(real);
+  expect_unchanged(verifier);
+}
+
+TEST_F(PassphraseChange, AValueThatDoesNotDecryptStopsTheChange) {
+  const auto verifier = *setting("passphrase_hash");
+  const std::string foreign = *encryption::encrypt_with_key_hex(std::string(64, 'e'), "x");
+  t.exec("UPDATE assets SET zip = '" + foreign + "'");
+  EXPECT_EQ(
+      call("change_passphrase", kChange),
+      "ERR: The stored value assets.zip of a-1 cannot be decrypted with the current data key");
+  t.exec("UPDATE assets SET zip = '" + *encryption::encrypt_with_key_hex(old_key, "assets.zip") +
+         "'");
+  expect_unchanged(verifier);
+}
+
+class RecoveryReset : public PassphraseChange {
+protected:
+  Json codes;
+  void SetUp() override {
+    PassphraseChange::SetUp();
+    codes = t.call_json("get_recovery_codes");
+    restart(); // the passphrase is forgotten: a new, locked process
+    call("get_lock_state");
+  }
+  std::string reset(const std::string &code, const std::string &passphrase = kNewPassphrase) {
+    return call("reset_passphrase_with_recovery",
+                {{"recoveryCode", code}, {"newPassphrase", passphrase}});
+  }
+  static std::string typed(std::string code) { // lower case, no dashes, surrounding spaces
+    std::erase(code, '-');
+    for (auto &c : code)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return "  " + code + " ";
+  }
+};
+
+TEST_F(RecoveryReset, ResetsUnlocksAndMovesEveryValue) {
+  const std::string code = codes[2];
+  EXPECT_EQ(call("verify_recovery_code", {{"code", typed(code)}}), "true");
+  EXPECT_EQ(call("verify_recovery_code", {{"code", typed(code)}}), "true"); // never consumes
+  EXPECT_EQ(call("verify_recovery_code", {{"code", ""}}), "false");
+
+  EXPECT_EQ(reset(typed(code), "weak"), "ERR: Passphrase must be at least 8 characters");
+  EXPECT_EQ(reset(typed(code)), "\"Passphrase reset successfully\"");
+  EXPECT_EQ(call("check_lock_status"), "false");
+  EXPECT_EQ(setting("app_locked"), "false");
+  const std::string new_key = key_of(kNewPassphrase);
+  EXPECT_EQ(held_key(), new_key);
+  EXPECT_EQ(keyring_item(), new_key);
+  rows::expect_all_under(t, new_key);
+
+  EXPECT_EQ(call("verify_recovery_code", {{"code", code}}), "false");
+  EXPECT_EQ(reset(code), "ERR: Invalid or already used recovery code");
+  EXPECT_EQ(call("verify_recovery_code", {{"code", codes[3]}}), "true");
+
+  restart();
+  call("get_lock_state");
+  EXPECT_EQ(unlock(kPassphrase)["success"], false);
+  EXPECT_EQ(unlock(kNewPassphrase)["success"], true);
+}
+
+TEST_F(RecoveryReset, AFailureHalfWayKeepsTheCodeAndTheData) {
+  const auto verifier = *setting("passphrase_hash");
+  t.exec("CREATE TRIGGER fail_halfway BEFORE UPDATE ON grantor_versions BEGIN "
+         "SELECT RAISE(ABORT, 'disk I/O error'); END");
+  EXPECT_EQ(reset(codes[0]), "ERR: disk I/O error");
+  t.exec("DROP TRIGGER fail_halfway");
+  EXPECT_EQ(call("check_lock_status"), "true");
+  EXPECT_EQ(call("verify_recovery_code", {{"code", codes[0]}}), "true");
+  expect_unchanged(verifier);
+}
+
+TEST_F(RecoveryReset, WithoutAnyDataKeyEncryptedDataIsNotAbandoned) {
+  auto empty = encryption::make_memory_credential_store();
+  encryption::set_credential_store(empty);
+  EXPECT_EQ(reset(codes[0]), "ERR: The stored personal data cannot be re-encrypted because its "
+                             "data key is not available; the recovery code was not used");
+  EXPECT_EQ(call("verify_recovery_code", {{"code", codes[0]}}), "true");
+
+  // With nothing encrypted stored, the reset goes ahead.
+  for (const char *table : {"grantor_versions", "grantors", "beneficiaries", "trustees",
+                            "representatives", "trust_protectors", "assets"})
+    t.exec(std::string("DELETE FROM ") + table);
+  t.exec("UPDATE trusts SET trust_settings = NULL");
+  EXPECT_EQ(reset(codes[0]), "\"Passphrase reset successfully\"");
+}
+
+TEST_F(RecoveryReset, ANewSetReplacesTheOldAndAFailedIssueKeepsIt) {
+  ASSERT_EQ(unlock(kPassphrase)["success"], true);
+  t.exec(
+      "CREATE TRIGGER fail_issue BEFORE INSERT ON recovery_codes WHEN "
+      "(SELECT COUNT(*) FROM recovery_codes) = 3 BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  EXPECT_EQ(call("get_recovery_codes"), "ERR: disk is full");
+  t.exec("DROP TRIGGER fail_issue");
+  for (const auto &code : codes)
+    EXPECT_EQ(call("verify_recovery_code", {{"code", code}}), "true");
+
+  auto fresh = t.call_json("get_recovery_codes");
+  EXPECT_NE(fresh, codes);
+  for (const auto &code : codes)
+    EXPECT_EQ(call("verify_recovery_code", {{"code", code}}), "false");
+  EXPECT_EQ(call("verify_recovery_code", {{"code", fresh[7]}}), "true");
+}
+
+} // namespace
+} // namespace vellacorde::lock_test

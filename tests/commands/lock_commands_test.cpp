@@ -1,0 +1,168 @@
+// The passphrase and lock-state commands and the app-lock settings, through the dispatcher.
+#include "commands/lock_fixture.hpp"
+#include "encryption/field_encryption.hpp"
+#include "encryption/protected_rows.hpp"
+
+namespace vellacorde::lock_test {
+namespace {
+
+namespace rows = protected_rows;
+
+TEST_F(LockTest, FirstRunSetsThePassphraseLocksAndUnlocks) {
+  EXPECT_EQ(call("has_passphrase"), "false");
+  EXPECT_EQ(call("check_lock_status"), "true");
+  EXPECT_EQ(call("get_lock_state"),
+            R"({"has_passphrase":false,"is_locked":true,"lockout_until":null})");
+
+  EXPECT_EQ(call("set_passphrase", {{"passphrase", "short1!"}}),
+            "ERR: Passphrase must be at least 8 characters");
+  EXPECT_EQ(setting("passphrase_hash"), std::nullopt);
+  EXPECT_EQ(call("has_passphrase"), "false");
+
+  EXPECT_EQ(call("set_passphrase", {{"passphrase", kPassphrase}}),
+            "\"Passphrase set successfully\"");
+  EXPECT_EQ(setting("passphrase_hash")->size(), 89u);
+  EXPECT_EQ(setting("app_locked"), "true");
+  EXPECT_EQ(call("has_passphrase"), "true");
+  EXPECT_EQ(call("check_lock_status"), "true");
+  // The first set of recovery codes is issued right after, still locked.
+  EXPECT_EQ(t.call_json("get_recovery_codes").size(), 8u);
+
+  EXPECT_EQ(call("unlock_app", {{"passphrase", "wrong pass 1"}}),
+            R"({"success":false,"failed_attempts":1,"lockout_seconds":null})");
+  EXPECT_EQ(call("unlock_app", {{"passphrase", kPassphrase}}),
+            R"({"success":true,"failed_attempts":0,"lockout_seconds":null})");
+  EXPECT_EQ(call("check_lock_status"), "false");
+  EXPECT_EQ(setting("app_locked"), "false");
+  EXPECT_EQ(setting("failed_attempts"), std::nullopt);
+  EXPECT_EQ(setting("pii_migration_done"), "true");
+  EXPECT_EQ(held_key(), key_of(kPassphrase));
+  EXPECT_EQ(keyring_item(), key_of(kPassphrase));
+  EXPECT_EQ(security_events("unlock_failed"), 1u);
+  EXPECT_EQ(security_events("unlock_success"), 1u);
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM audit_logs"), 0);
+
+  // A second set-up would orphan every encrypted value.
+  const auto verifier = setting("passphrase_hash");
+  EXPECT_EQ(call("set_passphrase", {{"passphrase", "another pass 3"}}),
+            "ERR: A passphrase is already set");
+  EXPECT_EQ(setting("passphrase_hash"), verifier);
+
+  EXPECT_EQ(call("lock_app"), "null");
+  EXPECT_EQ(call("check_lock_status"), "true");
+  EXPECT_EQ(setting("app_locked"), "true");
+  EXPECT_EQ(held_key(), key_of(kPassphrase)); // locking keeps the key
+}
+
+TEST_F(LockTest, FirstUnlockEncryptsOlderPlainData) {
+  rows::seed(t, "");
+  set_up_passphrase();
+  rows::expect_all_under(t, key_of(kPassphrase));
+
+  // With the marker written, a later unlock leaves new plain text alone.
+  t.exec("UPDATE beneficiaries SET email = 'plain@example.com'");
+  call("lock_app");
+  ASSERT_EQ(unlock(kPassphrase)["success"], true);
+  EXPECT_EQ(rows::stored(t).at("beneficiaries.email"), "plain@example.com");
+}
+
+TEST_F(LockTest, AppLockOffOpensTheDataAtTheNextStart) {
+  set_up_passphrase();
+  const std::string key = held_key();
+  EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", false}}), "null");
+  EXPECT_EQ(call("get_app_lock_enabled"), "false");
+
+  restart();
+  EXPECT_EQ(call("get_lock_state"),
+            R"({"has_passphrase":true,"is_locked":false,"lockout_until":null})");
+  EXPECT_EQ(held_key(), key);
+  EXPECT_EQ(call("check_lock_status"), "false");
+
+  // Disabling while no key is held (a new process whose flag is clear) restores it too.
+  EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", true}}), "null");
+  restart();
+  encryption::force_unlock();
+  EXPECT_EQ(held_key(), "");
+  EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", false}}), "null");
+  EXPECT_EQ(held_key(), key);
+}
+
+TEST_F(LockTest, StoredFlagsAndTheLoadedState) {
+  set_up_passphrase();
+  ASSERT_EQ(setting("app_locked"), "false"); // the session ended unlocked
+
+  // A new process stays locked whatever the stored flag says, through either command.
+  restart();
+  EXPECT_EQ(call("init_lock_state"), "true");
+  EXPECT_EQ(call("check_lock_status"), "true");
+  EXPECT_EQ(call("has_passphrase"), "true");
+  EXPECT_EQ(call("get_lock_state"),
+            R"({"has_passphrase":true,"is_locked":true,"lockout_until":null})");
+
+  // In an unlocked session the stored flag decides.
+  ASSERT_EQ(unlock(kPassphrase)["success"], true);
+  EXPECT_EQ(call("init_lock_state"), "false");
+  t.exec("UPDATE settings SET value = 'true' WHERE key = 'app_locked'");
+  EXPECT_EQ(call("init_lock_state"), "true");
+
+  // With the app lock off, nothing is locked and the persisted key is restored.
+  t.exec("INSERT OR REPLACE INTO settings (key, value) VALUES ('app_lock_enabled', 'false')");
+  restart();
+  EXPECT_EQ(call("init_lock_state"), "false");
+  EXPECT_EQ(held_key(), key_of(kPassphrase));
+}
+
+TEST_F(LockTest, NoVerifierMeansNothingToRestore) {
+  ASSERT_TRUE(keyring.save(std::string(64, 'c')));
+  t.exec("INSERT INTO settings (key, value) VALUES ('app_lock_enabled', 'false')");
+  EXPECT_EQ(call("get_lock_state"),
+            R"({"has_passphrase":false,"is_locked":false,"lockout_until":null})");
+  EXPECT_EQ(held_key(), "");
+}
+
+TEST_F(LockTest, AppLockAndTimeoutSettings) {
+  encryption::force_unlock();
+  EXPECT_EQ(call("get_app_lock_enabled"), "true");
+  EXPECT_EQ(call("get_inactivity_timeout"), "5");
+  struct Stored {
+    const char *value;
+    const char *timeout;
+  };
+  for (const auto &s :
+       {Stored{"0", "0"}, Stored{"+7", "7"}, Stored{"4294967295", "4294967295"},
+        Stored{"4294967296", "5"}, Stored{"-1", "5"}, Stored{"ten", "5"}, Stored{"", "5"}}) {
+    t.exec(std::string("INSERT OR REPLACE INTO settings (key, value) VALUES "
+                       "('inactivity_timeout', '") +
+           s.value + "')");
+    EXPECT_EQ(call("get_inactivity_timeout"), s.timeout) << s.value;
+  }
+  for (const char *flag : {"TRUE", "1", "false", "yes"}) {
+    t.exec(std::string("INSERT OR REPLACE INTO settings (key, value) VALUES "
+                       "('app_lock_enabled', '") +
+           flag + "')");
+    EXPECT_EQ(call("get_app_lock_enabled"), "false") << flag;
+  }
+
+  EXPECT_EQ(call("set_inactivity_timeout", {{"minutes", 4294967295u}}), "null");
+  EXPECT_EQ(call("get_inactivity_timeout"), "4294967295");
+  EXPECT_EQ(call("set_inactivity_timeout", {{"minutes", 0u}}), "null");
+  EXPECT_EQ(setting("inactivity_timeout"), "0");
+  EXPECT_EQ(call("set_inactivity_timeout", {{"minutes", -1}}),
+            "ERR: invalid args `minutes` for command `set_inactivity_timeout`: invalid value: "
+            "integer `-1`, expected u32");
+  EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", true}}), "null");
+  EXPECT_EQ(call("get_app_lock_enabled"), "true");
+}
+
+TEST_F(LockTest, ACredentialStoreFailureFailsTheUnlockWithItsText) {
+  ASSERT_EQ(call("set_passphrase", {{"passphrase", kPassphrase}}),
+            "\"Passphrase set successfully\"");
+  encryption::set_credential_store(encryption::CredentialStore{
+      []() -> Result<std::optional<std::string>> { return std::optional<std::string>(); },
+      [](std::string_view) -> Status { return fail("The keyring is locked"); }});
+  EXPECT_EQ(call("unlock_app", {{"passphrase", kPassphrase}}), "ERR: The keyring is locked");
+  EXPECT_EQ(call("check_lock_status"), "false"); // the unlock itself took effect
+}
+
+} // namespace
+} // namespace vellacorde::lock_test

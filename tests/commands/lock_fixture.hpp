@@ -1,0 +1,92 @@
+#pragma once
+// Lock and recovery command tests: a database per test, a pinned clock, an in-memory keyring
+// that survives simulated restarts, and helpers to set up a passphrase.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "encryption/credential_store.hpp"
+#include "encryption/lock_state.hpp"
+#include "encryption/security_log.hpp"
+#include "support/json.hpp"
+#include "support/time.hpp"
+#include "support_files/test_support.hpp"
+
+namespace vellacorde::lock_test {
+
+inline constexpr const char *kPassphrase = "first pass 1";
+inline constexpr const char *kNewPassphrase = "second pass 2";
+
+class LockTest : public ::testing::Test {
+protected:
+  testing::TestDb t;
+  encryption::CredentialStore keyring = encryption::make_memory_credential_store();
+  std::shared_ptr<std::int64_t> now = std::make_shared<std::int64_t>(1'700'000'000);
+
+  void SetUp() override {
+    auto clock = now;
+    timeutil::set_clock_for_tests(
+        [clock] { return timeutil::Clock::time_point(std::chrono::seconds(*clock)); });
+    fresh_process();
+  }
+  void TearDown() override {
+    timeutil::set_clock_for_tests({});
+    encryption::reset_protection_for_tests(true);
+  }
+
+  // The in-memory state of a new process; the keyring keeps its item.
+  void fresh_process() {
+    encryption::reset_protection_for_tests(true);
+    encryption::set_credential_store(keyring);
+  }
+  // A new process on the same database file.
+  void restart() {
+    t.db.reset();
+    auto opened = db::Database::open(t.path());
+    ASSERT_TRUE(opened) << opened.error();
+    t.db = std::move(*opened);
+    fresh_process();
+  }
+
+  std::string call(const std::string &command, const Json &args = Json::object()) {
+    return t.call(command, args);
+  }
+  Json unlock(const std::string &passphrase) {
+    return t.call_json("unlock_app", {{"passphrase", passphrase}});
+  }
+  // First start: the passphrase set, then unlocked with it.
+  void set_up_passphrase(const std::string &passphrase = kPassphrase) {
+    ASSERT_EQ(call("get_lock_state"),
+              R"({"has_passphrase":false,"is_locked":true,"lockout_until":null})");
+    ASSERT_EQ(call("set_passphrase", {{"passphrase", passphrase}}),
+              "\"Passphrase set successfully\"");
+    ASSERT_EQ(unlock(passphrase)["success"], true);
+  }
+
+  std::optional<std::string> setting(const std::string &key) {
+    auto query = t.db->conn.prepare("SELECT value FROM settings WHERE key = ?");
+    query->bind(1, key);
+    if (!*query->step())
+      return std::nullopt;
+    return *query->text(0);
+  }
+  std::optional<std::string> keyring_item() { return *keyring.load(); }
+  std::string held_key() { return encryption::get_stored_db_key().value_or(""); }
+  // The data key of `passphrase` under the stored verifier's salt.
+  std::string key_of(const std::string &passphrase) {
+    auto salt = encryption::get_salt_from_hash(setting("passphrase_hash").value_or(""));
+    return salt ? encryption::derive_db_key(passphrase, *salt) : std::string();
+  }
+  std::size_t security_events(const std::string &action) {
+    std::size_t count = 0;
+    auto events = encryption::list_security_events(t.db->conn, 1000);
+    for (const auto &event : *events)
+      count += event.action == action ? 1 : 0;
+    return count;
+  }
+};
+
+} // namespace vellacorde::lock_test
