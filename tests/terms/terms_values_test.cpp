@@ -19,7 +19,7 @@ void expect_values(const services::ValueMap &map, const Expect &expected) {
 
 constexpr const char *kBlank = "_____________________";
 
-TEST(TermsValues, EmptyTrustHasOnlyTheAlwaysPresentNames) {
+TEST(TermsValues, TrustWithoutRecords) {
   TermsDb t;
   t.add_trust("t1", "living", "CA");
   auto map = t.values("t1");
