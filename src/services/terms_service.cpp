@@ -162,7 +162,9 @@ TermsService::get_included_amendment_clauses(sqlite::Connection &conn,
   auto statement = conn.prepare("SELECT a.name, c.new_text FROM amendment_clauses c "
                                 "JOIN amendments a ON c.amendment_id = a.id "
                                 "WHERE a.trust_id = ? AND c.is_included_in_terms = 1 "
-                                "ORDER BY a.created_at DESC, c.created_at ASC");
+                                // Insertion order breaks ties, as the amendment listings do.
+                                "ORDER BY a.created_at DESC, a.rowid DESC, c.created_at ASC, "
+                                "c.rowid ASC");
   if (!statement)
     return fail(statement.error());
   statement->bind(1, trust_id);
