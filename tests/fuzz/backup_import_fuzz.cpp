@@ -144,8 +144,8 @@ struct Generator {
   std::string text() {
     switch (in.ConsumeIntegralInRange(0, 5)) {
     case 0:
-      return in.PickValueInArray<std::string>({"Will.pdf", "Link", "Pipe", "..", "../outside",
-                                               "sub/x", "Absent", ".", ""});
+      return in.PickValueInArray<std::string>(
+          {"Will.pdf", "Link", "Pipe", "..", "../outside", "sub/x", "Absent", ".", ""});
     case 1:
       return ids[in.ConsumeIntegralInRange<std::size_t>(0, ids.size() - 1)];
     case 2:
@@ -281,8 +281,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   auto &conn = s.db->conn;
   const auto before = dump(conn);
   const auto others = listing(s.base);
-  auto reply = lib::dispatch_or_reject(s.db.get(), "import_full_backup",
-                                       {{"backupPath", file.string()}});
+  auto reply =
+      lib::dispatch_or_reject(s.db.get(), "import_full_backup", {{"backupPath", file.string()}});
 
   if (!reply) {
     if (dump(conn) != before)
@@ -303,8 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   if (conn.in_transaction())
     die("the import left a transaction open");
-  if (count(conn, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'") !=
-      0)
+  if (count(conn, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'") != 0)
     die("integrity check failed");
   if (count(conn, "SELECT COUNT(*) FROM pragma_foreign_key_check") != 0)
     die("foreign key check failed");
