@@ -5,6 +5,7 @@
 #include <functional>
 #include <sstream>
 
+#include "commands/certificate.hpp"
 #include "exports_fixture.hpp"
 
 namespace vellacorde::exports_test {
@@ -218,6 +219,15 @@ TEST_F(Certificate, PiecesOfTheText) {
       ASSERT_LT(at, lines.size()) << "missing or out of order: [" << line << "]\n" << text;
     }
   }
+}
+
+TEST(CertificatePowers, CutAtCommasTrimmedOfUnicodeWhiteSpaceKeepingEmptyPieces) {
+  using commands::certificate::split_powers;
+  EXPECT_EQ(split_powers(" tax_matters ,\u00a0invest_assets\u3000,,\t"),
+            (std::vector<std::string>{"tax_matters", "invest_assets", "", ""}));
+  EXPECT_EQ(split_powers(""), std::vector<std::string>{""});
+  EXPECT_EQ(commands::certificate::power_wording("invest_assets"), "Invest trust assets");
+  EXPECT_EQ(commands::certificate::power_wording("Invest_assets"), "Invest_assets");
 }
 
 TEST_F(Certificate, TextLeavesStoredValuesAsTheyAreAndSkipsUnreadableRows) {
