@@ -2,6 +2,7 @@
 // through scripts/with-keyring, which starts a private D-Bus session and an unlocked keyring
 // and sets VELLACORDE_KEYRING_TEST; elsewhere they are skipped rather than touching the
 // user's own keyring.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,8 +26,8 @@ constexpr const char *kKeyB = "fedcba9876543210fedcba9876543210fedcba9876543210f
 
 // What `secret-tool lookup` finds under the item's attributes: an independent reader.
 std::string secret_tool_lookup() {
-  std::string command = std::string("secret-tool lookup service ") + lib::kAppIdentifier +
-                        " account db_encryption_key 2>/dev/null";
+  std::string command = fmt::format(
+      "secret-tool lookup service {} account db_encryption_key 2>/dev/null", lib::kAppIdentifier);
   std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
   std::string out;
   char buffer[256];
@@ -55,18 +56,16 @@ TEST_F(Keyring, SaveLoadAndReplaceTheItem) {
   EXPECT_EQ(secret_tool_lookup(), kKeyB);
 }
 
-TEST_F(Keyring, LegacyKeyMovesIntoTheKeyringAndSurvivesARestart) {
+TEST_F(Keyring, AnItemWrittenByAnotherToolOpensTheDataAfterARestart) {
   testing::TestDb t;
   reset_protection_for_tests(true);
   shell::install_secret_credential_store();
   ASSERT_TRUE(credential_store_save(kKeyA));
   // An item written by another tool under the same attributes is found too.
-  ASSERT_EQ(std::system((std::string("printf %s ") + kKeyB +
-                         " | secret-tool store --label=x "
-                         "service " +
-                         lib::kAppIdentifier + " account db_encryption_key")
-                            .c_str()),
-            0);
+  const std::string store = fmt::format("printf %s {} | secret-tool store --label=x service {} "
+                                        "account db_encryption_key",
+                                        kKeyB, lib::kAppIdentifier);
+  ASSERT_EQ(std::system(store.c_str()), 0);
   EXPECT_EQ(load_persisted_db_key(t.db->conn), kKeyB);
 
   // With the app lock off, a new process opens the data with the key from the keyring.
