@@ -15,6 +15,10 @@ if(VELLACORDE_FUZZ_BUILD)
   target_compile_options(fuzz_dispatch PRIVATE -fsanitize=fuzzer)
   target_link_libraries(fuzz_dispatch PRIVATE vellacorde_platform)
   target_link_options(fuzz_dispatch PRIVATE -fsanitize=fuzzer)
+  add_executable(fuzz_backup_import tests/fuzz/backup_import_fuzz.cpp)
+  target_compile_options(fuzz_backup_import PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(fuzz_backup_import PRIVATE vellacorde_platform)
+  target_link_options(fuzz_backup_import PRIVATE -fsanitize=fuzzer)
   return()
 endif()
 
@@ -50,7 +54,7 @@ ExternalProject_Add(fuzz_targets
     -DVELLACORDE_BENCH=OFF
     -DVELLACORDE_SANITIZE=ON
     -DVELLACORDE_WERROR=OFF
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${VELLACORDE_FUZZ_DIR} --target fuzz_dispatch
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${VELLACORDE_FUZZ_DIR} --target fuzz_dispatch fuzz_backup_import
                 --parallel ${VELLACORDE_FUZZ_JOBS}
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
@@ -68,3 +72,15 @@ add_test(NAME fuzz.dispatch
           ${VELLACORDE_FUZZ_WORK} ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus)
 set_tests_properties(fuzz.dispatch PROPERTIES
   FIXTURES_REQUIRED fuzz_dispatch_work LABELS fuzz TIMEOUT 300)
+
+set(VELLACORDE_FUZZ_BACKUP_WORK ${CMAKE_BINARY_DIR}/fuzz-work/backup_import)
+add_test(NAME fuzz.backup_import.workdir
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VELLACORDE_FUZZ_BACKUP_WORK})
+set_tests_properties(fuzz.backup_import.workdir PROPERTIES FIXTURES_SETUP fuzz_backup_import_work)
+add_test(NAME fuzz.backup_import
+  COMMAND ${VELLACORDE_FUZZ_DIR}/fuzz_backup_import
+          -max_total_time=${VELLACORDE_FUZZ_SECONDS} -timeout=20 -rss_limit_mb=4096
+          -print_final_stats=1 -artifact_prefix=${VELLACORDE_FUZZ_BACKUP_WORK}/
+          ${VELLACORDE_FUZZ_BACKUP_WORK} ${CMAKE_SOURCE_DIR}/tests/fuzz/backup_import_corpus)
+set_tests_properties(fuzz.backup_import PROPERTIES
+  FIXTURES_REQUIRED fuzz_backup_import_work LABELS fuzz TIMEOUT 300)
