@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "encryption/security_log.hpp"
+
 namespace vellacorde::commands {
 
 Result<std::vector<AuditLogEntry>> read_audit_logs(sqlite::Connection &conn,
@@ -57,9 +59,16 @@ Result<std::vector<AuditLogEntry>> get_audit_logs(db::Database &db,
   auto stored = read_audit_logs(lock->conn(), trust_id, count);
   if (!stored)
     return fail(stored.error());
-  // App-level events are kept apart from audit_logs (their trust id "system" names no trust);
-  // their listing joins here through merge_audit_entries.
-  return merge_audit_entries(std::move(*stored), {}, trust_id, count);
+  // App-level events are kept apart from audit_logs (their trust id "system" names no trust).
+  auto events = encryption::list_security_events(lock->conn(), count);
+  if (!events)
+    return fail(events.error());
+  std::vector<AuditLogEntry> app_events;
+  app_events.reserve(events->size());
+  for (auto &e : *events)
+    app_events.push_back({e.id, e.trust_id, e.action, e.entity_type, e.entity_id, e.details,
+                          e.timestamp});
+  return merge_audit_entries(std::move(*stored), app_events, trust_id, count);
 }
 
 } // namespace vellacorde::commands

@@ -18,6 +18,7 @@
 #include "lib/setup.hpp"
 #include "shell/app_dirs.hpp"
 #include "shell/bridge.hpp"
+#include "shell/credential_store.hpp"
 #include "shell/context.hpp"
 #include "shell/window.hpp"
 #include "support/log.hpp"
@@ -76,6 +77,8 @@ AppContext build_context_on_thread() {
 void run(const RunHooks &hooks) {
   log::init_from_env();
   log::info(lib::kLogTarget, "Vellacorde starting...");
+  // The persisted data key lives in the user's Secret Service keyring.
+  install_secret_credential_store();
 
   AppContext context = build_context_on_thread();
 
