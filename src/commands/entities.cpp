@@ -247,6 +247,78 @@ Status run_with_id(sqlite::Connection &conn, std::string_view sql, const std::st
   return {};
 }
 
+// The eight readers of a trust's rows, in the order get_entities runs them.
+constexpr const char *kSelectBeneficiaries =
+    "SELECT id, trust_id, name, relationship, date_of_birth, address, city, state, zip, email, "
+    "phone, percentage, is_primary, conditions, created_at, updated_at FROM beneficiaries WHERE "
+    "trust_id = ?1";
+constexpr const char *kSelectTrustees =
+    "SELECT id, trust_id, name, role, date_of_birth, address, city, state, zip, email, phone, "
+    "powers, compensation, successor_for, created_at, updated_at FROM trustees WHERE trust_id = ?1";
+constexpr const char *kSelectGrantors =
+    "SELECT id, trust_id, name, address, city, state, zip, email, phone, conditions, created_at, "
+    "updated_at FROM grantors WHERE trust_id = ?1";
+constexpr const char *kSelectRepresentatives =
+    "SELECT id, trust_id, name, role, phone, email, address, city, state, zip, authority, "
+    "created_at, updated_at FROM representatives WHERE trust_id = ?1";
+constexpr const char *kSelectTrustProtectors =
+    "SELECT id, trust_id, name, role, phone, email, address, city, state, zip, contact, powers, "
+    "conditions, created_at, updated_at FROM trust_protectors WHERE trust_id = ?1";
+constexpr const char *kSelectAssets =
+    "SELECT id, trust_id, name, type, description, value, account_number, institution, location, "
+    "allocated_to, notes, address, city, state, zip, created_at, updated_at FROM assets WHERE "
+    "trust_id = ?1";
+constexpr const char *kSelectDocuments =
+    "SELECT id, trust_id, name, type, file_path, file_hash, is_notarized, notarization_date, "
+    "notarization_doc, created_at, updated_at FROM documents WHERE trust_id = ?1";
+constexpr const char *kSelectMeetingMinutes =
+    "SELECT id, trust_id, name, meeting_date, meeting_time, meeting_type, location, attendees, "
+    "agenda, discussion, decisions, votes_for, votes_against, votes_abstain, action_items, "
+    "next_meeting_date, conducted_by, notes, created_at, updated_at FROM meeting_minutes WHERE "
+    "trust_id = ?1";
+
+// The decryption pass of one entity type over records of kind R. Only the protected members
+// take part: decrypt_entity_fields hands every other member back unchanged, so the record's
+// value form is cut down to them.
+template <class R> struct DecryptPass {
+  std::string_view entity_type;
+  std::vector<std::pair<std::string, OptText R::*>> slots;
+
+  explicit DecryptPass(std::string_view type) : entity_type(type) {
+    for (const auto &name : encryption::protected_fields(type)) {
+      if (auto member = optional_text_field<R>(name))
+        slots.emplace_back(name, member);
+    }
+  }
+
+  void apply(R &record) const {
+    if (slots.empty())
+      return;
+    // The stored values move into the object and back; nothing is copied but by the pass.
+    Json sealed = Json::object();
+    for (const auto &[name, member] : slots) {
+      if (record.*member)
+        sealed.emplace(name, std::move(*(record.*member)));
+    }
+    if (sealed.empty())
+      return;
+    auto opened = encryption::decrypt_entity_fields(entity_type, sealed);
+    // A result that does not read back as text leaves the record as it was read.
+    bool readable = opened.is_object();
+    for (const auto &[name, member] : slots) {
+      auto it = readable ? opened.find(name) : opened.end();
+      if (readable && it != opened.end() && !it->is_string())
+        readable = false;
+    }
+    Json &source = readable ? opened : sealed;
+    for (const auto &[name, member] : slots) {
+      auto it = source.find(name);
+      if (it != source.end())
+        record.*member = std::move(it->template get_ref<std::string &>());
+    }
+  }
+};
+
 template <class R>
 Result<std::vector<R>> read_list(sqlite::Connection &conn, std::string_view sql,
                                  const std::string &trust_id) {
@@ -257,12 +329,41 @@ Result<std::vector<R>> read_list(sqlite::Connection &conn, std::string_view sql,
   return read_rows<R>(*query);
 }
 
-template <class R> void decrypt_list(std::string_view entity_type, std::vector<R> &records) {
-  for (auto &record : records) {
-    auto opened = encryption::decrypt_entity_fields(entity_type, value_form(record));
-    if (auto read = from_value<R>(opened))
-      record = std::move(*read);
+// Reads one list row by row, decrypting and writing each record as it comes, so the whole reply
+// never has to be held as records at once.
+template <class R>
+Status append_list(std::string &out, sqlite::Connection &conn, std::string_view member,
+                   std::string_view sql, const std::string &trust_id,
+                   std::string_view entity_type) {
+  auto query = conn.prepare(sql);
+  if (!query)
+    return fail(query.error());
+  query->bind(1, trust_id);
+  DecryptPass<R> pass(entity_type);
+  out += ",\"";
+  out += member;
+  out += "\":[";
+  bool first = true;
+  while (true) {
+    auto row = query->step();
+    if (!row)
+      return fail(row.error());
+    if (!*row)
+      break;
+    auto record = read_row<R>(*query);
+    if (!record)
+      return fail(record.error());
+    pass.apply(*record);
+    // Grow the reply in large steps: each new buffer is fresh memory that must be touched.
+    if (out.capacity() - out.size() < 4096)
+      out.reserve(out.capacity() * 4);
+    if (!first)
+      out += ',';
+    first = false;
+    append_reply(out, *record);
   }
+  out += ']';
+  return {};
 }
 
 } // namespace
@@ -277,78 +378,19 @@ const std::vector<std::string_view> &entity_types() {
   return types;
 }
 
-Result<std::vector<Beneficiary>> read_beneficiaries(sqlite::Connection &conn,
-                                                    const std::string &trust_id) {
-  return read_list<Beneficiary>(
-      conn,
-      "SELECT id, trust_id, name, relationship, date_of_birth, address, city, state, zip, email, "
-      "phone, percentage, is_primary, conditions, created_at, updated_at FROM beneficiaries WHERE "
-      "trust_id = ?1",
-      trust_id);
-}
-
-Result<std::vector<Trustee>> read_trustees(sqlite::Connection &conn, const std::string &trust_id) {
-  return read_list<Trustee>(
-      conn,
-      "SELECT id, trust_id, name, role, date_of_birth, address, city, state, zip, email, phone, "
-      "powers, compensation, successor_for, created_at, updated_at FROM trustees WHERE trust_id = "
-      "?1",
-      trust_id);
-}
-
-Result<std::vector<Grantor>> read_grantors(sqlite::Connection &conn, const std::string &trust_id) {
-  return read_list<Grantor>(conn,
-                            "SELECT id, trust_id, name, address, city, state, zip, email, phone, "
-                            "conditions, created_at, updated_at FROM grantors WHERE trust_id = ?1",
-                            trust_id);
-}
-
-Result<std::vector<Representative>> read_representatives(sqlite::Connection &conn,
-                                                         const std::string &trust_id) {
-  return read_list<Representative>(
-      conn,
-      "SELECT id, trust_id, name, role, phone, email, address, city, state, zip, authority, "
-      "created_at, updated_at FROM representatives WHERE trust_id = ?1",
-      trust_id);
-}
-
-Result<std::vector<TrustProtector>> read_trust_protectors(sqlite::Connection &conn,
-                                                          const std::string &trust_id) {
-  return read_list<TrustProtector>(
-      conn,
-      "SELECT id, trust_id, name, role, phone, email, address, city, state, zip, contact, powers, "
-      "conditions, created_at, updated_at FROM trust_protectors WHERE trust_id = ?1",
-      trust_id);
-}
-
-Result<std::vector<Asset>> read_assets(sqlite::Connection &conn, const std::string &trust_id) {
-  return read_list<Asset>(
-      conn,
-      "SELECT id, trust_id, name, type, description, value, account_number, institution, "
-      "location, allocated_to, notes, address, city, state, zip, created_at, updated_at FROM "
-      "assets WHERE trust_id = ?1",
-      trust_id);
-}
-
-Result<std::vector<Document>> read_documents(sqlite::Connection &conn,
-                                             const std::string &trust_id) {
-  return read_list<Document>(
-      conn,
-      "SELECT id, trust_id, name, type, file_path, file_hash, is_notarized, notarization_date, "
-      "notarization_doc, created_at, updated_at FROM documents WHERE trust_id = ?1",
-      trust_id);
-}
-
-Result<std::vector<MeetingMinute>> read_meeting_minutes(sqlite::Connection &conn,
-                                                        const std::string &trust_id) {
-  return read_list<MeetingMinute>(
-      conn,
-      "SELECT id, trust_id, name, meeting_date, meeting_time, meeting_type, location, attendees, "
-      "agenda, discussion, decisions, votes_for, votes_against, votes_abstain, action_items, "
-      "next_meeting_date, conducted_by, notes, created_at, updated_at FROM meeting_minutes WHERE "
-      "trust_id = ?1",
-      trust_id);
-}
+#define VELLACORDE_LIST_READER(R, name, sql)                                                       \
+  Result<std::vector<R>> name(sqlite::Connection &conn, const std::string &trust_id) {             \
+    return read_list<R>(conn, sql, trust_id);                                                      \
+  }
+VELLACORDE_LIST_READER(Beneficiary, read_beneficiaries, kSelectBeneficiaries)
+VELLACORDE_LIST_READER(Trustee, read_trustees, kSelectTrustees)
+VELLACORDE_LIST_READER(Grantor, read_grantors, kSelectGrantors)
+VELLACORDE_LIST_READER(Representative, read_representatives, kSelectRepresentatives)
+VELLACORDE_LIST_READER(TrustProtector, read_trust_protectors, kSelectTrustProtectors)
+VELLACORDE_LIST_READER(Asset, read_assets, kSelectAssets)
+VELLACORDE_LIST_READER(Document, read_documents, kSelectDocuments)
+VELLACORDE_LIST_READER(MeetingMinute, read_meeting_minutes, kSelectMeetingMinutes)
+#undef VELLACORDE_LIST_READER
 
 Result<EntityResponse> read_trust_records(sqlite::Connection &conn, const std::string &trust_id) {
   EntityResponse out;
@@ -383,6 +425,19 @@ Result<EntityResponse> read_trust_records(sqlite::Connection &conn, const std::s
   return out;
 }
 
+template <class R> void decrypt_list(std::string_view entity_type, std::vector<R> &records) {
+  DecryptPass<R> pass(entity_type);
+  for (auto &record : records)
+    pass.apply(record);
+}
+template void decrypt_list(std::string_view, std::vector<Grantor> &);
+template void decrypt_list(std::string_view, std::vector<Trustee> &);
+template void decrypt_list(std::string_view, std::vector<Beneficiary> &);
+template void decrypt_list(std::string_view, std::vector<Representative> &);
+template void decrypt_list(std::string_view, std::vector<TrustProtector> &);
+template void decrypt_list(std::string_view, std::vector<Asset> &);
+template void decrypt_list(std::string_view, std::vector<GrantorVersion> &);
+
 void decrypt_records(EntityResponse &records) {
   decrypt_list("beneficiary", records.beneficiaries);
   decrypt_list("trustee", records.trustees);
@@ -401,6 +456,44 @@ Result<EntityResponse> get_entities(db::Database &db, const std::string &trust_i
     return fail(records.error());
   decrypt_records(*records);
   return records;
+}
+
+Result<std::string> get_entities_reply(db::Database &db, const std::string &trust_id) {
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  auto trust = get_trust_internal(conn, trust_id);
+  if (!trust)
+    return fail(trust.error());
+  std::string out;
+  out.reserve(16 * 1024);
+  out += "{\"trust\":";
+  append_reply(out, *trust);
+  // Lists in statement order; the first failure drops everything written so far.
+  Status ok = append_list<Beneficiary>(out, conn, "beneficiaries", kSelectBeneficiaries, trust_id,
+                                       "beneficiary");
+  if (ok)
+    ok = append_list<Trustee>(out, conn, "trustees", kSelectTrustees, trust_id, "trustee");
+  if (ok)
+    ok = append_list<Grantor>(out, conn, "grantors", kSelectGrantors, trust_id, "grantor");
+  if (ok)
+    ok = append_list<Representative>(out, conn, "representatives", kSelectRepresentatives, trust_id,
+                                     "representative");
+  if (ok)
+    ok = append_list<TrustProtector>(out, conn, "trust_protectors", kSelectTrustProtectors,
+                                     trust_id, "trust_protector");
+  if (ok)
+    ok = append_list<Asset>(out, conn, "assets", kSelectAssets, trust_id, "asset");
+  if (ok)
+    ok = append_list<Document>(out, conn, "documents", kSelectDocuments, trust_id, "");
+  if (ok)
+    ok = append_list<MeetingMinute>(out, conn, "meeting_minutes", kSelectMeetingMinutes, trust_id,
+                                    "");
+  if (!ok)
+    return fail(ok.error());
+  out += '}';
+  return out;
 }
 
 Result<std::string> create_entity(db::Database &db, const std::string &entity_type,

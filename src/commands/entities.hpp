@@ -32,12 +32,20 @@ Result<std::vector<MeetingMinute>> read_meeting_minutes(sqlite::Connection &conn
 // The trust and all eight lists as stored; fails like get_entities, without decrypting.
 Result<EntityResponse> read_trust_records(sqlite::Connection &conn, const std::string &trust_id);
 
-// Replaces the protected values of the six party and asset lists by their plain text where the
-// held data key opens them. A record whose JSON pass fails stays as it was.
+// The decryption pass over one list: the protected fields of `entity_type` that a record holds
+// go through encryption::decrypt_entity_fields and come back in plain where the held data key
+// opens them. A record whose result does not read back stays as it was. Exists for Grantor,
+// Trustee, Beneficiary, Representative, TrustProtector, Asset and GrantorVersion.
+template <class R> void decrypt_list(std::string_view entity_type, std::vector<R> &records);
+
+// The pass over the six party and asset lists, each with its own entity type.
 void decrypt_records(EntityResponse &records);
 
 // Commands.
 Result<EntityResponse> get_entities(db::Database &db, const std::string &trust_id);
+// The same reply as reply_text(get_entities(...)), written row by row as the lists are read, so
+// that a large trust is never held as records all at once. The command's handler uses it.
+Result<std::string> get_entities_reply(db::Database &db, const std::string &trust_id);
 // Returns the new record's id.
 Result<std::string> create_entity(db::Database &db, const std::string &entity_type,
                                   const std::string &trust_id, const std::string &name,

@@ -7,8 +7,7 @@ namespace vellacorde::lib {
 void add_entity_handlers(HandlerMap &map) {
   using namespace commands;
   map["get_entities"] = [](db::Database *db, const Args &a) -> Result<std::string> {
-    return reply_with(get_entities(*db, a.text(0)),
-                      [](const auto &records) { return reply_text(records); });
+    return get_entities_reply(*db, a.text(0));
   };
   map["create_entity"] = [](db::Database *db, const Args &a) -> Result<std::string> {
     return reply_with(create_entity(*db, a.text(0), a.text(1), a.text(2), a.json(3)),

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "encryption/field_encryption.hpp"
+#include "commands/entities.hpp"
 #include "services/audit_service.hpp"
 #include "services/terms_service.hpp"
 #include "support/time.hpp"
@@ -122,11 +122,8 @@ Result<std::vector<GrantorVersion>> get_grantor_versions(db::Database &db,
   auto versions = read_grantor_versions(lock->conn(), grantor_id);
   if (!versions)
     return fail(versions.error());
-  for (auto &version : *versions) {
-    auto opened = encryption::decrypt_entity_fields(entity_type, value_form(version));
-    if (auto read = from_value<GrantorVersion>(opened))
-      version = std::move(*read);
-  }
+  // The entity type picks the protected-field list; it applies to the fields a version has.
+  decrypt_list(entity_type, *versions);
   return versions;
 }
 

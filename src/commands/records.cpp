@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "support/utf8.hpp"
+
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -187,6 +189,106 @@ template <class R> Json value_of(const R &record) {
   return out;
 }
 
+// ---- writing the reply text directly -------------------------------------------------------
+
+// A JSON string as the serializer writes it: the short escapes, \u00xx for the other control
+// characters, everything else (non-ASCII included) as it is.
+void append_string(std::string &out, std::string_view text) {
+  const auto start = out.size();
+  bool beyond_ascii = false;
+  out += '"';
+  std::size_t run = 0; // start of the characters not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      beyond_ascii = beyond_ascii || c >= 0x80;
+      continue;
+    }
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default: {
+      static constexpr char hex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    }
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+  out += '"';
+  if (beyond_ascii && utf8::first_invalid(text)) {
+    // Only the serializer knows its replacement rule for broken UTF-8; let it write this one.
+    out.resize(start);
+    out += compact(Json(std::string(text)));
+  }
+}
+
+void append_value(std::string &out, const std::string &v) { append_string(out, v); }
+void append_value(std::string &out, const std::optional<std::string> &v) {
+  if (v)
+    append_string(out, *v);
+  else
+    out += "null";
+}
+void append_value(std::string &out, const std::optional<double> &v) {
+  // The serializer's shortest round-trip digits; a non-finite value is null.
+  if (v && std::isfinite(*v))
+    out += compact(Json(*v));
+  else
+    out += "null";
+}
+void append_value(std::string &out, std::int32_t v) { out += std::to_string(v); }
+void append_value(std::string &out, const std::optional<std::int32_t> &v) {
+  if (v)
+    out += std::to_string(*v);
+  else
+    out += "null";
+}
+void append_value(std::string &out, bool v) { out += v ? "true" : "false"; }
+void append_value(std::string &out, const std::optional<bool> &v) {
+  if (v)
+    out += *v ? "true" : "false";
+  else
+    out += "null";
+}
+
+template <class R> void append_of(std::string &out, const R &record) {
+  out += '{';
+  bool first = true;
+  for_each_field<R>([&](const auto &f) {
+    if (!first)
+      out += ',';
+    first = false;
+    out += '"';
+    out += f.name;
+    out += "\":";
+    append_value(out, record.*(f.member));
+  });
+  out += '}';
+}
+
 // ---- reading from an untyped object ----------------------------------------------------------
 
 std::string wrong_type(const Json &value, const char *expected) {
@@ -364,6 +466,7 @@ template <class R> Result<R> read_row_of(const sqlite::Statement &row) {
 
 #define VELLACORDE_RECORD_FORMS(R)                                                                 \
   OrderedJson reply_form(const R &r) { return reply_of(r); }                                       \
+  void append_reply(std::string &out, const R &r) { append_of(out, r); }                           \
   Json value_form(const R &r) { return value_of(r); }
 
 VELLACORDE_RECORD_FORMS(Trust)
@@ -392,6 +495,54 @@ OrderedJson reply_form(const EntityResponse &r) {
   out.emplace("meeting_minutes", reply_form(r.meeting_minutes));
   return out;
 }
+
+void append_reply(std::string &out, const EntityResponse &r) {
+  // Room for typical records up front: one large buffer instead of repeated doubling.
+  out.reserve(out.size() + 1024 +
+              512 * (r.beneficiaries.size() + r.trustees.size() + r.grantors.size() +
+                     r.representatives.size() + r.trust_protectors.size() + r.assets.size() +
+                     r.documents.size() + r.meeting_minutes.size()));
+  out += "{\"trust\":";
+  append_reply(out, r.trust);
+  out += ",\"beneficiaries\":";
+  append_reply(out, r.beneficiaries);
+  out += ",\"trustees\":";
+  append_reply(out, r.trustees);
+  out += ",\"grantors\":";
+  append_reply(out, r.grantors);
+  out += ",\"representatives\":";
+  append_reply(out, r.representatives);
+  out += ",\"trust_protectors\":";
+  append_reply(out, r.trust_protectors);
+  out += ",\"assets\":";
+  append_reply(out, r.assets);
+  out += ",\"documents\":";
+  append_reply(out, r.documents);
+  out += ",\"meeting_minutes\":";
+  append_reply(out, r.meeting_minutes);
+  out += '}';
+}
+
+template <class R> OptText R::*optional_text_field(std::string_view name) {
+  OptText R::*found = nullptr;
+  for_each_field<R>([&](const auto &f) {
+    if constexpr (std::is_same_v<std::remove_cv_t<std::remove_reference_t<decltype(f.member)>>,
+                                 OptText R::*>) {
+      if (found == nullptr && name == f.name)
+        found = f.member;
+    }
+  });
+  return found;
+}
+template OptText Grantor::*optional_text_field<Grantor>(std::string_view);
+template OptText Trustee::*optional_text_field<Trustee>(std::string_view);
+template OptText Beneficiary::*optional_text_field<Beneficiary>(std::string_view);
+template OptText Representative::*optional_text_field<Representative>(std::string_view);
+template OptText TrustProtector::*optional_text_field<TrustProtector>(std::string_view);
+template OptText Asset::*optional_text_field<Asset>(std::string_view);
+template OptText GrantorVersion::*optional_text_field<GrantorVersion>(std::string_view);
+template OptText Document::*optional_text_field<Document>(std::string_view);
+template OptText MeetingMinute::*optional_text_field<MeetingMinute>(std::string_view);
 
 template <class R> Result<R> from_value(const Json &value) { return from_value_of<R>(value); }
 template Result<Grantor> from_value<Grantor>(const Json &);

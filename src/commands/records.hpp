@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/json.hpp"
@@ -236,8 +237,36 @@ template <class R> OrderedJson reply_form(const std::vector<R> &records) {
   return list;
 }
 
-// Reply form as compact text.
-template <class R> std::string reply_text(const R &record) { return compact(reply_form(record)); }
+// Reply form as compact text, written straight from the record (the same text as
+// compact(reply_form(record))).
+void append_reply(std::string &out, const Trust &r);
+void append_reply(std::string &out, const Grantor &r);
+void append_reply(std::string &out, const Trustee &r);
+void append_reply(std::string &out, const Beneficiary &r);
+void append_reply(std::string &out, const Representative &r);
+void append_reply(std::string &out, const TrustProtector &r);
+void append_reply(std::string &out, const Asset &r);
+void append_reply(std::string &out, const Document &r);
+void append_reply(std::string &out, const MeetingMinute &r);
+void append_reply(std::string &out, const GrantorVersion &r);
+void append_reply(std::string &out, const AuditLogEntry &r);
+void append_reply(std::string &out, const EntityResponse &r);
+
+template <class R> void append_reply(std::string &out, const std::vector<R> &records) {
+  out += '[';
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i != 0)
+      out += ',';
+    append_reply(out, records[i]);
+  }
+  out += ']';
+}
+
+template <class R> std::string reply_text(const R &record) {
+  std::string out;
+  append_reply(out, record);
+  return out;
+}
 
 // Value form: sorted keys, non-finite floats as null.
 Json value_form(const Trust &r);
@@ -251,6 +280,10 @@ Json value_form(const Document &r);
 Json value_form(const MeetingMinute &r);
 Json value_form(const GrantorVersion &r);
 Json value_form(const AuditLogEntry &r);
+
+// The optional text field of a record kind named `name`, or null when the kind has none by that
+// name. Exists for every record kind of a trust and for GrantorVersion.
+template <class R> OptText R::*optional_text_field(std::string_view name);
 
 // Reads a record back from an untyped object by key; unknown keys are passed over. Exists for
 // Grantor, Trustee, Beneficiary, Representative, TrustProtector, Asset and GrantorVersion.

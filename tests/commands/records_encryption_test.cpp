@@ -2,6 +2,7 @@
 // a passphrase they are stored plain.
 #include <fmt/format.h>
 
+#include "commands/entities.hpp"
 #include "encryption/field_encryption.hpp"
 #include "records_fixture.hpp"
 
@@ -67,6 +68,24 @@ TEST_F(RecordsEncryption, WrittenWithAHeldKeyStoredAsCiphertextReadInPlain) {
   update("asset", asset, trust_id, {{"city", "Albany"}});
   std::string city = raw("SELECT city FROM assets WHERE id = ?1", asset.get<std::string>());
   EXPECT_EQ(encryption::decrypt_with_key_hex(kTestKey, city), "Albany");
+}
+
+// The command writes its reply row by row; the record readers of other subsystems must see the
+// same records.
+TEST_F(RecordsEncryption, StreamedReplyEqualsTheRecordsRead) {
+  hold_key();
+  auto trust_id = trust();
+  for (const auto &p : kProtected)
+    add(p.type, trust_id, "N \"quoted\"", data_for(p));
+  add("document", trust_id, "d", {{"type", "uploaded"}, {"is_notarized", false}});
+  add("meeting_minute", trust_id, "m", {{"votes_for", 2}});
+  auto records = commands::get_entities(*t.db, trust_id);
+  ASSERT_TRUE(records);
+  EXPECT_EQ(t.call("get_entities", {{"trustId", trust_id}}), commands::reply_text(*records));
+  auto stored = commands::read_trust_records(t.db->conn, trust_id);
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(encryption::is_encrypted_data(*stored->grantors[0].email));
+  EXPECT_EQ(*records->grantors[0].email, "email of grantor");
 }
 
 TEST_F(RecordsEncryption, GrantorVersionsKeepCiphertextAndListInPlain) {

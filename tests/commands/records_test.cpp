@@ -31,6 +31,38 @@ TEST(RecordForms, ReplyFormListsEveryFieldInDeclaredOrderWithNulls) {
   EXPECT_NE(reply_text(g).find("\"name\":\"Zoë\""), std::string::npos);
 }
 
+// The reply text is written straight from the record; it must be exactly the serializer's text.
+TEST(RecordForms, ReplyTextMatchesTheSerializer) {
+  const std::string texts[] = {"plain",
+                               "quote \" backslash \\ slash /",
+                               std::string("controls \b\f\n\r\t \x01\x1f \x7f end"),
+                               std::string("nul \0 inside", 12),
+                               "ünïcödé ✓ 𝄞",
+                               "broken \xff\xfe utf-8",
+                               ""};
+  for (const auto &text : texts) {
+    Trustee r;
+    r.id = text;
+    r.name = text;
+    r.compensation = text;
+    EXPECT_EQ(reply_text(r), compact(reply_form(r))) << text;
+  }
+  Beneficiary b;
+  for (double v : {0.0, -0.0, 50.0, 12.5, 0.1, 1e21, 1e-7, 123456789012345678.0, -3.25}) {
+    b.percentage = v;
+    EXPECT_EQ(reply_text(b), compact(reply_form(b))) << v;
+  }
+  MeetingMinute m;
+  m.votes_for = std::numeric_limits<std::int32_t>::min();
+  m.votes_abstain = 0;
+  EXPECT_EQ(reply_text(m), compact(reply_form(m)));
+  EntityResponse e;
+  e.grantors.resize(2);
+  e.trust.terms_notarized = true;
+  EXPECT_EQ(reply_text(e), compact(reply_form(e)));
+  EXPECT_EQ(reply_text(std::vector<AuditLogEntry>{}), "[]");
+}
+
 TEST(RecordForms, KeyListsOfEveryKind) {
   struct Case {
     OrderedJson form;
