@@ -66,8 +66,8 @@ Result<std::vector<AuditLogEntry>> get_audit_logs(db::Database &db,
   std::vector<AuditLogEntry> app_events;
   app_events.reserve(events->size());
   for (auto &e : *events)
-    app_events.push_back({e.id, e.trust_id, e.action, e.entity_type, e.entity_id, e.details,
-                          e.timestamp});
+    app_events.push_back(
+        {e.id, e.trust_id, e.action, e.entity_type, e.entity_id, e.details, e.timestamp});
   return merge_audit_entries(std::move(*stored), app_events, trust_id, count);
 }
 
