@@ -62,7 +62,11 @@ Result<ArgValue> read_u32(const Json &v) {
     return ArgValue(static_cast<std::uint32_t>(n));
   }
   if (v.is_number_integer()) {
-    return fail(fmt::format("invalid value: integer `{}`, expected u32", v.get<std::int64_t>()));
+    // A value built in-process may hold a non-negative number as signed.
+    auto n = v.get<std::int64_t>();
+    if (n >= 0 && n <= std::numeric_limits<std::uint32_t>::max())
+      return ArgValue(static_cast<std::uint32_t>(n));
+    return fail(fmt::format("invalid value: integer `{}`, expected u32", n));
   }
   return fail(mismatch(v, "u32"));
 }

@@ -112,6 +112,14 @@ TEST(Dispatcher, ReadValuesKeepTheirKinds) {
   EXPECT_EQ(data->json(3), Json::parse(R"({"x": [1, 2.5]})"));
 }
 
+TEST(Dispatcher, UnsignedArgumentsAcceptSignedNonNegativeValues) {
+  const auto *spec = lib::find_command("get_audit_logs");
+  auto read = read_args(*spec, Json{{"limit", 3}});
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->optional_u32(1), 3u);
+  EXPECT_FALSE(read_args(*spec, Json{{"limit", -3}}));
+}
+
 TEST(Dispatcher, TableHasEveryCommandOnce) {
   const auto &table = lib::command_table();
   EXPECT_EQ(table.size(), 70u);
