@@ -313,27 +313,6 @@ namespace {
 using certificate::GrantorInfo;
 using certificate::TrusteeInfo;
 
-// Reads every row of `sql` (bound to the trust id) with `read`; a row it cannot read is left
-// out, a failing query fails.
-template <class Row, class Read>
-Result<std::vector<Row>> read_info_rows(sqlite::Connection &conn, std::string_view sql,
-                                        const std::string &trust_id, Read &&read) {
-  auto query = conn.prepare(sql);
-  if (!query)
-    return fail(query.error());
-  query->bind(1, trust_id);
-  std::vector<Row> rows;
-  while (true) {
-    auto more = query->step();
-    if (!more)
-      return fail(more.error());
-    if (!*more)
-      return rows;
-    if (auto row = read(*query))
-      rows.push_back(std::move(*row));
-  }
-}
-
 // Column `i` as text, NULL as the empty text; absent when the column holds no text.
 std::optional<std::string> text_or_empty(const sqlite::Statement &row, int i) {
   auto value = row.optional_text(i);
@@ -411,12 +390,12 @@ generate_certificate(db::Database &db, const std::string &trust_id,
   auto trust = get_trust_internal(conn, trust_id);
   if (!trust)
     return fail(trust.error());
-  auto trustees = read_info_rows<TrusteeInfo>(
+  auto trustees = sqlite::read_rows_skipping<TrusteeInfo>(
       conn, "SELECT name, address, city, state, zip, powers, role FROM trustees WHERE trust_id = ?",
       trust_id, read_trustee);
   if (!trustees)
     return fail(trustees.error());
-  auto grantors = read_info_rows<GrantorInfo>(
+  auto grantors = sqlite::read_rows_skipping<GrantorInfo>(
       conn, "SELECT name, address, city, state, zip FROM grantors WHERE trust_id = ?", trust_id,
       read_grantor);
   if (!grantors)

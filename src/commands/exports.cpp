@@ -39,26 +39,6 @@ std::optional<layout::Asset> read_asset(const sqlite::Statement &row, bool revea
   return asset;
 }
 
-// Every row of the query bound to the trust id that `read` accepts; a failing query fails.
-template <class Row, class Read>
-Result<std::vector<Row>> read_rows_skipping(sqlite::Connection &conn, std::string_view sql,
-                                            const std::string &trust_id, Read &&read) {
-  auto query = conn.prepare(sql);
-  if (!query)
-    return fail(query.error());
-  query->bind(1, trust_id);
-  std::vector<Row> rows;
-  while (true) {
-    auto more = query->step();
-    if (!more)
-      return fail(more.error());
-    if (!*more)
-      return rows;
-    if (auto row = read(*query))
-      rows.push_back(std::move(*row));
-  }
-}
-
 enum class TermsFormat { pdf, docx };
 
 Result<std::string> export_terms_document(db::Database &db, TermsFormat format,
@@ -135,7 +115,7 @@ Json terms_json_document(const std::string &trust_id, const Trust &trust, const 
 
 Result<std::vector<layout::Asset>> read_export_assets(sqlite::Connection &conn,
                                                       const std::string &trust_id, bool reveal) {
-  return read_rows_skipping<layout::Asset>(
+  return sqlite::read_rows_skipping<layout::Asset>(
       conn,
       "SELECT name, type, description, value, account_number, institution FROM assets WHERE "
       "trust_id = ?1",
@@ -144,7 +124,7 @@ Result<std::vector<layout::Asset>> read_export_assets(sqlite::Connection &conn,
 
 Result<std::vector<layout::Document>> read_export_documents(sqlite::Connection &conn,
                                                             const std::string &trust_id) {
-  return read_rows_skipping<layout::Document>(
+  return sqlite::read_rows_skipping<layout::Document>(
       conn, "SELECT name, type FROM documents WHERE trust_id = ?1", trust_id,
       [](const sqlite::Statement &row) -> std::optional<layout::Document> {
         auto name = row.text(0);

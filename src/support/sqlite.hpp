@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -122,6 +123,27 @@ auto query_one(Statement &statement, Read &&read) -> decltype(read(statement)) {
   if (!*row)
     return fail(kNoRows);
   return read(statement);
+}
+
+// Every row of `sql` (its one parameter bound to `param`) that `read` accepts; a row it cannot
+// read is passed over, a failing query fails.
+template <class Row, class Read>
+Result<std::vector<Row>> read_rows_skipping(Connection &conn, std::string_view sql,
+                                            const std::string &param, Read &&read) {
+  auto query = conn.prepare(sql);
+  if (!query)
+    return fail(query.error());
+  query->bind(1, param);
+  std::vector<Row> rows;
+  while (true) {
+    auto more = query->step();
+    if (!more)
+      return fail(more.error());
+    if (!*more)
+      return rows;
+    if (auto row = read(*query))
+      rows.push_back(std::move(*row));
+  }
 }
 
 // A transaction that rolls back unless committed. A failed COMMIT is rolled back too,
