@@ -1,0 +1,32 @@
+import type { ReactNode } from "react";
+import { useAppStore } from "./appStore";
+import { Sidebar } from "./Sidebar";
+
+export function AppLayout({ title, children }: { title: string; children: ReactNode }) {
+  const collapsed = useAppStore((s) => s.sidebarCollapsed);
+  const hasPassphrase = useAppStore((s) => s.hasPassphrase);
+  const lock = useAppStore((s) => s.lock);
+
+  return (
+    <div className="flex min-h-screen bg-gray-100 text-gray-900 dark:bg-gray-950 dark:text-gray-100">
+      <Sidebar />
+      <div className={`flex min-w-0 flex-1 flex-col transition-[margin] duration-300 ${collapsed ? "ml-16" : "ml-64"}`}>
+        <header className="flex h-16 items-center justify-between bg-white px-6 shadow-sm dark:bg-gray-800">
+          <h1 className="truncate text-2xl font-semibold">{title}</h1>
+          {hasPassphrase && (
+            <button
+              type="button"
+              title="Lock App"
+              onClick={() => void lock()}
+              className="flex items-center gap-2 rounded-md px-3 py-2 text-gray-700 hover:bg-gray-100 dark:text-gray-200 dark:hover:bg-gray-700"
+            >
+              <span aria-hidden="true">🔒</span>
+              <span className="hidden sm:inline">Lock</span>
+            </button>
+          )}
+        </header>
+        <main className="flex-1 p-6">{children}</main>
+      </div>
+    </div>
+  );
+}

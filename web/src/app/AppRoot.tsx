@@ -1,0 +1,57 @@
+import { useEffect, useState } from "react";
+import { BrowserRouter } from "react-router";
+import { LockScreen } from "../security/LockScreen";
+import { PassphraseSetup } from "../security/PassphraseSetup";
+import { RecoveryFlow } from "../security/RecoveryFlow";
+import { useAppStore } from "./appStore";
+import { AppRoutes } from "./AppRoutes";
+import { InactivityLock } from "./InactivityLock";
+import { StartupFailure } from "./StartupFailure";
+
+export function AppRoot() {
+  const isInitialized = useAppStore((s) => s.isInitialized);
+  const initError = useAppStore((s) => s.initError);
+  const hasPassphrase = useAppStore((s) => s.hasPassphrase);
+  const isLocked = useAppStore((s) => s.isLocked);
+  const appLockEnabled = useAppStore((s) => s.appLockEnabled);
+  const isDarkMode = useAppStore((s) => s.isDarkMode);
+  const initSecurity = useAppStore((s) => s.initSecurity);
+
+  const [recoveryOpen, setRecoveryOpen] = useState(false);
+  const [setupOpen, setSetupOpen] = useState(false);
+
+  InactivityLock();
+
+  useEffect(() => {
+    void initSecurity();
+  }, [initSecurity]);
+
+  // The setup is offered only after a successful reading found no passphrase: a failed
+  // reading must never lead to a new passphrase over data encrypted under an existing one.
+  useEffect(() => {
+    if (isInitialized && initError === null && !hasPassphrase) setSetupOpen(true);
+  }, [isInitialized, initError, hasPassphrase]);
+
+  if (recoveryOpen) {
+    return <RecoveryFlow onComplete={() => setRecoveryOpen(false)} onCancel={() => setRecoveryOpen(false)} />;
+  }
+  if (!isInitialized) {
+    return (
+      <div className="flex min-h-screen items-center justify-center bg-slate-900 text-white" role="status">
+        Loading...
+      </div>
+    );
+  }
+  if (initError !== null) return <StartupFailure message={initError} onRetry={() => void initSecurity()} />;
+  if (setupOpen) return <PassphraseSetup onComplete={() => setSetupOpen(false)} />;
+  if (isLocked && hasPassphrase && appLockEnabled) {
+    return <LockScreen onUnlock={() => undefined} onForgotPassphrase={() => setRecoveryOpen(true)} />;
+  }
+  return (
+    <div className={`min-h-screen${isDarkMode ? " dark" : ""}`}>
+      <BrowserRouter>
+        <AppRoutes />
+      </BrowserRouter>
+    </div>
+  );
+}

@@ -1,0 +1,39 @@
+import { create } from "zustand";
+import { createJSONStorage, persist } from "zustand/middleware";
+
+export interface SettingsState {
+  /** Kept in the stored form only; the colour scheme follows the app store. */
+  darkMode: boolean;
+  autoSave: boolean;
+  toggleAutoSave(): void;
+}
+
+export const SETTINGS_KEY = "vellacorde-settings";
+
+// Stored as {"state":{"darkMode":…,"autoSave":…},"version":0}; a stored text that cannot be
+// read, or of another version, leaves the initial values in place.
+export const useSettingsStore = create<SettingsState>()(
+  persist(
+    (set, get) => ({
+      darkMode: false,
+      autoSave: true,
+      toggleAutoSave() {
+        set({ autoSave: !get().autoSave });
+      },
+    }),
+    {
+      name: SETTINGS_KEY,
+      version: 0,
+      storage: createJSONStorage(() => localStorage),
+      partialize: (state) => ({ darkMode: state.darkMode, autoSave: state.autoSave }),
+      merge: (persisted, current) => {
+        const stored = (persisted ?? {}) as Partial<SettingsState>;
+        return {
+          ...current,
+          ...(typeof stored.darkMode === "boolean" ? { darkMode: stored.darkMode } : {}),
+          ...(typeof stored.autoSave === "boolean" ? { autoSave: stored.autoSave } : {}),
+        };
+      },
+    },
+  ),
+);
