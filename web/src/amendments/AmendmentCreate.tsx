@@ -1,4 +1,115 @@
-// Placeholder until this screen is built.
+import { useId, useState, type FormEvent } from "react";
+import { useNavigate, useParams } from "react-router";
+import { invokeCommand } from "../app/invokeCommand";
+import { ResultModal } from "../shared/ResultModal";
+import type { Amendment } from "./types";
+
+const fieldClass =
+  "w-full rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-700";
+
 export function AmendmentCreate() {
-  return <p className="text-gray-500">AmendmentCreate</p>;
+  const { trustId } = useParams();
+  const navigate = useNavigate();
+  const nameId = useId();
+  const descriptionId = useId();
+  const dateId = useId();
+
+  const [name, setName] = useState("");
+  const [description, setDescription] = useState("");
+  const [effectiveDate, setEffectiveDate] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [failed, setFailed] = useState(false);
+
+  const blank = name.trim() === "";
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (busy || blank || !trustId) return;
+    setBusy(true);
+    try {
+      // The name goes as typed; only its blankness is checked.
+      const created = await invokeCommand<Amendment>("create_amendment", {
+        trustId,
+        name,
+        description: description === "" ? null : description,
+        effectiveDate: effectiveDate === "" ? null : effectiveDate,
+      });
+      navigate(`/trust/${trustId}/amendments/${created.id}`);
+    } catch (error) {
+      console.error("Failed to create amendment:", error);
+      setFailed(true);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <div className="mx-auto max-w-2xl rounded-lg bg-white p-6 shadow dark:bg-gray-800">
+      <h2 className="mb-6 text-xl font-semibold">Create Amendment</h2>
+      <form onSubmit={(e) => void submit(e)} className="space-y-4">
+        <div>
+          <label htmlFor={nameId} className="mb-1 block text-sm font-medium">
+            Name *
+          </label>
+          <input
+            id={nameId}
+            type="text"
+            required
+            value={name}
+            onChange={(e) => setName(e.target.value)}
+            placeholder="e.g., First Amendment 2026"
+            className={fieldClass}
+          />
+        </div>
+        <div>
+          <label htmlFor={descriptionId} className="mb-1 block text-sm font-medium">
+            Description
+          </label>
+          <textarea
+            id={descriptionId}
+            rows={3}
+            value={description}
+            onChange={(e) => setDescription(e.target.value)}
+            placeholder="Describe the purpose of this amendment"
+            className={fieldClass}
+          />
+        </div>
+        <div>
+          <label htmlFor={dateId} className="mb-1 block text-sm font-medium">
+            Effective Date
+          </label>
+          <input
+            id={dateId}
+            type="date"
+            value={effectiveDate}
+            onChange={(e) => setEffectiveDate(e.target.value)}
+            className={fieldClass}
+          />
+        </div>
+        <div className="flex justify-end gap-3 pt-2">
+          <button
+            type="button"
+            onClick={() => navigate(`/trust/${trustId}/amendments`)}
+            className="rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700"
+          >
+            Cancel
+          </button>
+          <button
+            type="submit"
+            disabled={busy || blank}
+            className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
+          >
+            {busy ? "Creating..." : "Create Amendment"}
+          </button>
+        </div>
+      </form>
+      <ResultModal
+        isOpen={failed}
+        onClose={() => setFailed(false)}
+        title="Error"
+        message="Failed to create amendment"
+        icon="error"
+      />
+    </div>
+  );
 }

@@ -1,4 +1,336 @@
-// Placeholder until this screen is built.
+import { useCallback, useEffect, useId, useRef, useState } from "react";
+import { useNavigate, useParams } from "react-router";
+import { invokeCommand, utcDate } from "../app/invokeCommand";
+import { ResultModal, type ResultIcon } from "../shared/ResultModal";
+import {
+  parseAmendmentDetail,
+  type Amendment,
+  type AmendmentClause,
+  type AmendmentSignature,
+  type SignerType,
+} from "./types";
+
+const STATUS_OPTIONS = [
+  { value: "draft", label: "Draft" },
+  { value: "signed", label: "Signed" },
+  { value: "effective", label: "Effective" },
+];
+
+const SIGNER_TYPES: { value: SignerType; label: string }[] = [
+  { value: "grantor", label: "Grantor" },
+  { value: "witness", label: "Witness" },
+  { value: "notary", label: "Notary" },
+];
+
+const fieldClass =
+  "w-full rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-700";
+const cardClass = "rounded-lg bg-white p-5 shadow dark:bg-gray-800";
+
+interface ResultState {
+  message: string;
+  icon: ResultIcon;
+}
+
 export function AmendmentEditor() {
-  return <p className="text-gray-500">AmendmentEditor</p>;
+  const { trustId, amendmentId } = useParams();
+  const navigate = useNavigate();
+  const statusId = useId();
+  const clausesId = useId();
+
+  const [amendment, setAmendment] = useState<Amendment | null>(null);
+  const [clauses, setClauses] = useState<AmendmentClause[]>([]);
+  const [signatures, setSignatures] = useState<AmendmentSignature[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [newClauseText, setNewClauseText] = useState("");
+  const [signerName, setSignerName] = useState("");
+  const [signerType, setSignerType] = useState<SignerType>("grantor");
+  const [signedDate, setSignedDate] = useState(() => utcDate());
+  const [signatureNotes, setSignatureNotes] = useState("");
+  const [clausesCollapsed, setClausesCollapsed] = useState(false);
+  const [result, setResult] = useState<ResultState | null>(null);
+
+  // A reply for an amendment the screen no longer shows must not overwrite it.
+  const shownAmendment = useRef(amendmentId);
+  shownAmendment.current = amendmentId;
+
+  const load = useCallback(async () => {
+    if (!amendmentId) return;
+    try {
+      const reply = await invokeCommand<string>("get_amendment_detail", { amendmentId });
+      const detail = parseAmendmentDetail(reply);
+      if (shownAmendment.current !== amendmentId) return;
+      setAmendment(detail.amendment);
+      setClauses(detail.clauses);
+      setSignatures(detail.signatures);
+    } catch (error) {
+      console.error("Failed to load amendment:", error);
+    } finally {
+      if (shownAmendment.current === amendmentId) setLoading(false);
+    }
+  }, [amendmentId]);
+
+  useEffect(() => {
+    if (!amendmentId) {
+      setLoading(false);
+      return;
+    }
+    void load();
+  }, [amendmentId, load]);
+
+  const back = () => navigate(`/trust/${trustId}/amendments`);
+
+  const changeStatus = async (status: string) => {
+    if (!amendmentId) return;
+    try {
+      await invokeCommand("update_amendment_status", { amendmentId, status });
+      setAmendment((shown) => (shown ? { ...shown, status } : shown));
+    } catch (error) {
+      console.error("Failed to update status:", error);
+    }
+  };
+
+  const addClause = async () => {
+    if (!amendmentId || newClauseText.trim() === "") return;
+    try {
+      await invokeCommand("add_amendment_clause", {
+        amendmentId,
+        clauseId: "",
+        action: "add",
+        originalText: null,
+        newText: newClauseText,
+        isIncludedInTerms: false,
+      });
+      setNewClauseText("");
+      await load();
+    } catch (error) {
+      console.error("Failed to add clause:", error);
+    }
+  };
+
+  const promoteClause = async (clauseId: string) => {
+    try {
+      await invokeCommand("promote_amendment_clause_to_global", { clauseId });
+      setResult({ message: "Clause promoted to global templates", icon: "success" });
+    } catch (error) {
+      console.error("Failed to promote clause:", error);
+    }
+  };
+
+  const addSignature = async () => {
+    if (!amendmentId || signerName.trim() === "") return;
+    try {
+      await invokeCommand("add_amendment_signature", {
+        amendmentId,
+        signerName,
+        signerType,
+        signedDate,
+        notes: signatureNotes === "" ? null : signatureNotes,
+      });
+      setSignerName("");
+      setSignatureNotes("");
+      await load();
+    } catch (error) {
+      console.error("Failed to add signature:", error);
+    }
+  };
+
+  if (loading) {
+    return <p className="py-12 text-center text-gray-500">Loading...</p>;
+  }
+
+  if (!amendment) {
+    // The failure is in the console; the way back stays open.
+    return (
+      <div className="space-y-4">
+        <p className="text-gray-600 dark:text-gray-400">The amendment could not be loaded.</p>
+        <button
+          type="button"
+          onClick={back}
+          className="rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700"
+        >
+          Back
+        </button>
+      </div>
+    );
+  }
+
+  return (
+    <div className="space-y-6">
+      <div className="flex flex-wrap items-center justify-between gap-3">
+        <h2 className="text-xl font-semibold">{amendment.name}</h2>
+        <button
+          type="button"
+          onClick={back}
+          className="rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700"
+        >
+          Back
+        </button>
+      </div>
+
+      <div className="grid grid-cols-1 gap-4 md:grid-cols-2">
+        <div className={cardClass}>
+          <label htmlFor={statusId} className="mb-2 block font-semibold">
+            Status
+          </label>
+          <select
+            id={statusId}
+            value={amendment.status}
+            onChange={(e) => void changeStatus(e.target.value)}
+            className={fieldClass}
+          >
+            {STATUS_OPTIONS.map((option) => (
+              <option key={option.value} value={option.value}>
+                {option.label}
+              </option>
+            ))}
+          </select>
+        </div>
+        <div className={cardClass}>
+          <h3 className="mb-2 font-semibold">Effective Date</h3>
+          <p>{amendment.effective_date || "Not set"}</p>
+        </div>
+      </div>
+
+      {amendment.description && (
+        <div className={cardClass}>
+          <h3 className="mb-2 font-semibold">Description</h3>
+          <p className="whitespace-pre-wrap">{amendment.description}</p>
+        </div>
+      )}
+
+      <section className={cardClass}>
+        <h3>
+          <button
+            type="button"
+            aria-expanded={!clausesCollapsed}
+            aria-controls={clausesId}
+            onClick={() => setClausesCollapsed((c) => !c)}
+            className="flex w-full items-center justify-between text-left font-semibold"
+          >
+            Amendment Clauses ({clauses.length}) {clausesCollapsed ? "▶" : "▼"}
+          </button>
+        </h3>
+        {!clausesCollapsed && (
+          <div id={clausesId} className="mt-4 space-y-4">
+            {clauses.length > 0 && (
+              <ul className="space-y-3">
+                {clauses.map((clause) => (
+                  <li key={clause.id} className="border-l-4 border-blue-500 py-1 pl-4">
+                    <div className="mb-1 flex items-center gap-2">
+                      <span className="text-xs font-medium uppercase text-gray-500 dark:text-gray-400">
+                        New Clause
+                      </span>
+                      {clause.is_included_in_terms && (
+                        <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800 dark:bg-green-900/40 dark:text-green-300">
+                          Included in Terms
+                        </span>
+                      )}
+                    </div>
+                    <p className="mb-2 whitespace-pre-wrap">{clause.new_text}</p>
+                    <button
+                      type="button"
+                      onClick={() => void promoteClause(clause.id)}
+                      className="rounded-md bg-purple-600 px-3 py-1 text-sm font-medium text-white hover:bg-purple-700"
+                    >
+                      Promote to Global
+                    </button>
+                  </li>
+                ))}
+              </ul>
+            )}
+            <div className="space-y-2 border-t border-gray-200 pt-4 dark:border-gray-700">
+              <h4 className="font-medium">Add New Clause</h4>
+              <textarea
+                rows={3}
+                value={newClauseText}
+                onChange={(e) => setNewClauseText(e.target.value)}
+                placeholder="Enter new clause text"
+                aria-label="Enter new clause text"
+                className={fieldClass}
+              />
+              <button
+                type="button"
+                onClick={() => void addClause()}
+                className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
+              >
+                Add Clause
+              </button>
+            </div>
+          </div>
+        )}
+      </section>
+
+      <section className={cardClass}>
+        <h3 className="mb-4 font-semibold">Signatures</h3>
+        {signatures.length > 0 && (
+          <ul className="mb-4 space-y-2">
+            {signatures.map((signature) => (
+              <li key={signature.id} className="rounded-md bg-gray-50 p-3 dark:bg-gray-700">
+                <p className="font-medium">{signature.signer_name}</p>
+                <p className="text-sm text-gray-600 dark:text-gray-400">
+                  {signature.signer_type} - {signature.signed_date}
+                  {signature.notes ? ` - ${signature.notes}` : ""}
+                </p>
+              </li>
+            ))}
+          </ul>
+        )}
+        <div className="space-y-2 border-t border-gray-200 pt-4 dark:border-gray-700">
+          <h4 className="font-medium">Add Signature</h4>
+          <div className="grid grid-cols-1 gap-2 md:grid-cols-2">
+            <input
+              type="text"
+              value={signerName}
+              onChange={(e) => setSignerName(e.target.value)}
+              placeholder="Signer name"
+              aria-label="Signer name"
+              className={fieldClass}
+            />
+            <select
+              value={signerType}
+              onChange={(e) => setSignerType(e.target.value as SignerType)}
+              aria-label="Signer type"
+              className={fieldClass}
+            >
+              {SIGNER_TYPES.map((option) => (
+                <option key={option.value} value={option.value}>
+                  {option.label}
+                </option>
+              ))}
+            </select>
+            <input
+              type="date"
+              value={signedDate}
+              onChange={(e) => setSignedDate(e.target.value)}
+              aria-label="Signed date"
+              className={fieldClass}
+            />
+            <input
+              type="text"
+              value={signatureNotes}
+              onChange={(e) => setSignatureNotes(e.target.value)}
+              placeholder="Notes (optional)"
+              aria-label="Notes (optional)"
+              className={fieldClass}
+            />
+          </div>
+          <button
+            type="button"
+            onClick={() => void addSignature()}
+            className="rounded-md bg-green-600 px-4 py-2 font-medium text-white hover:bg-green-700"
+          >
+            Add Signature
+          </button>
+        </div>
+      </section>
+
+      <ResultModal
+        isOpen={result !== null}
+        onClose={() => setResult(null)}
+        title={result?.icon === "success" ? "Success" : "Error"}
+        message={result?.message ?? ""}
+        icon={result?.icon ?? "info"}
+      />
+    </div>
+  );
 }

@@ -1,4 +1,125 @@
-// Placeholder until this screen is built.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { Link, useParams } from "react-router";
+import { invokeCommand } from "../app/invokeCommand";
+import { ConfirmDialog } from "../shared/ConfirmDialog";
+import { parseAmendmentList, type Amendment } from "./types";
+
 export function AmendmentList() {
-  return <p className="text-gray-500">AmendmentList</p>;
+  const { trustId } = useParams();
+  const [amendments, setAmendments] = useState<Amendment[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [pendingDelete, setPendingDelete] = useState<string | null>(null);
+  // A reply for a trust the screen no longer shows must not overwrite the list.
+  const shownTrust = useRef(trustId);
+  shownTrust.current = trustId;
+
+  const load = useCallback(async () => {
+    if (!trustId) return;
+    try {
+      const reply = await invokeCommand<string>("get_amendments", { trustId });
+      const list = parseAmendmentList(reply);
+      if (shownTrust.current === trustId) setAmendments(list);
+    } catch (error) {
+      console.error("Failed to load amendments:", error);
+    } finally {
+      if (shownTrust.current === trustId) setLoading(false);
+    }
+  }, [trustId]);
+
+  useEffect(() => {
+    if (!trustId) {
+      setLoading(false);
+      return;
+    }
+    void load();
+  }, [trustId, load]);
+
+  const confirmDelete = async () => {
+    const amendmentId = pendingDelete;
+    if (!amendmentId) return;
+    try {
+      await invokeCommand("delete_amendment", { amendmentId });
+      setPendingDelete(null);
+      await load();
+    } catch (error) {
+      console.error("Failed to delete:", error);
+      setPendingDelete(null);
+    }
+  };
+
+  if (loading) {
+    return <p className="py-12 text-center text-gray-500">Loading...</p>;
+  }
+
+  return (
+    <div className="space-y-6">
+      <div className="flex flex-wrap items-center justify-between gap-3">
+        <h2 className="text-xl font-semibold">Amendments</h2>
+        <div className="flex gap-3">
+          <Link
+            to={`/trusts/${trustId}`}
+            className="rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700"
+          >
+            Back to Trust
+          </Link>
+          <Link
+            to={`/trust/${trustId}/amendments/new`}
+            className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
+          >
+            New Amendment
+          </Link>
+        </div>
+      </div>
+
+      {amendments.length === 0 ? (
+        <p className="rounded-lg bg-white p-8 text-center text-gray-600 shadow dark:bg-gray-800 dark:text-gray-400">
+          No amendments yet. Create your first amendment.
+        </p>
+      ) : (
+        <ul className="space-y-4">
+          {amendments.map((amendment) => (
+            <li
+              key={amendment.id}
+              className="flex items-start justify-between gap-4 rounded-lg bg-white p-5 shadow dark:bg-gray-800"
+            >
+              <div className="min-w-0">
+                <h3 className="text-lg font-semibold">{amendment.name}</h3>
+                {amendment.description && (
+                  <p className="mt-1 text-gray-700 dark:text-gray-300">{amendment.description}</p>
+                )}
+                <p className="mt-2 flex flex-wrap gap-x-4 text-sm text-gray-600 dark:text-gray-400">
+                  <span>Status: {amendment.status}</span>
+                  {amendment.effective_date && <span>Effective: {amendment.effective_date}</span>}
+                  <span>Created: {new Date(amendment.created_at).toLocaleDateString()}</span>
+                </p>
+              </div>
+              <div className="flex shrink-0 gap-2">
+                <Link
+                  to={`/trust/${trustId}/amendments/${amendment.id}`}
+                  className="rounded-md bg-blue-600 px-3 py-2 text-sm font-medium text-white hover:bg-blue-700"
+                >
+                  View
+                </Link>
+                <button
+                  type="button"
+                  onClick={() => setPendingDelete(amendment.id)}
+                  className="rounded-md bg-red-600 px-3 py-2 text-sm font-medium text-white hover:bg-red-700"
+                >
+                  Delete
+                </button>
+              </div>
+            </li>
+          ))}
+        </ul>
+      )}
+
+      {pendingDelete && (
+        <ConfirmDialog
+          message="Delete this amendment?"
+          onConfirm={() => void confirmDelete()}
+          onCancel={() => setPendingDelete(null)}
+        />
+      )}
+    </div>
+  );
 }

@@ -1,4 +1,266 @@
-// Placeholder until this screen is built.
+import { memo, useCallback, useEffect, useId, useMemo, useState } from "react";
+import { useNavigate } from "react-router";
+import { useAppStore } from "../app/appStore";
+import { trustTypeLabel } from "../app/trustTypes";
+import type { Trust } from "../app/types";
+import { ConfirmDialog } from "../shared/ConfirmDialog";
+
+export type SortKey = "name" | "type" | "updated_at";
+export type SortDirection = "asc" | "desc";
+
+const SORT_BUTTONS: { key: SortKey; label: string }[] = [
+  { key: "name", label: "Name" },
+  { key: "type", label: "Type" },
+  { key: "updated_at", label: "Date" },
+];
+
+function compareBy(key: SortKey): (a: Trust, b: Trust) => number {
+  switch (key) {
+    case "name":
+      return (a, b) => (a.name ?? "").localeCompare(b.name ?? "");
+    case "type":
+      return (a, b) => (a.type ?? "").localeCompare(b.type ?? "");
+    case "updated_at":
+      return (a, b) => new Date(a.updated_at).getTime() - new Date(b.updated_at).getTime();
+  }
+}
+
+/** The trusts shown for a search, a type filter and a sort; pure, so the list can memoise it. */
+export function shownTrusts(
+  trusts: readonly Trust[],
+  search: string,
+  typeFilter: string,
+  key: SortKey,
+  direction: SortDirection,
+): Trust[] {
+  let shown = [...trusts];
+  if (search) {
+    const needle = search.toLowerCase();
+    shown = shown.filter((t) => (t.name ?? "").toLowerCase().includes(needle));
+  }
+  if (typeFilter) shown = shown.filter((t) => t.type === typeFilter);
+  const compare = compareBy(key);
+  // Array.prototype.sort is stable, so ties keep the list's order.
+  shown.sort(direction === "asc" ? compare : (a, b) => -compare(a, b));
+  return shown;
+}
+
+function localDate(timestamp: string): string {
+  return new Date(timestamp).toLocaleDateString();
+}
+
+interface TrustCardProps {
+  trust: Trust;
+  onView: (id: string) => void;
+  onDelete: (trust: Trust) => void;
+}
+
+// Memoised: a search keystroke redraws only the grid's membership, not every unchanged card.
+const TrustCard = memo(function TrustCard({ trust, onView, onDelete }: TrustCardProps) {
+  return (
+    <li className="flex flex-col rounded-lg bg-white p-5 shadow dark:bg-gray-800">
+      <div className="mb-3 flex items-start justify-between gap-2">
+        <h3 className="break-words text-lg font-semibold">{trust.name}</h3>
+        <div className="flex shrink-0 gap-1 text-xs font-medium">
+          {trust.terms_notarized === true && (
+            <span className="rounded-full bg-green-100 px-2 py-1 text-green-800 dark:bg-green-900/40 dark:text-green-300">
+              ✓ Notarized
+            </span>
+          )}
+          {trust.is_draft ? (
+            <span className="rounded-full bg-yellow-100 px-2 py-1 text-yellow-800 dark:bg-yellow-900/40 dark:text-yellow-300">
+              Draft
+            </span>
+          ) : (
+            <span className="rounded-full bg-green-100 px-2 py-1 text-green-800 dark:bg-green-900/40 dark:text-green-300">
+              Active
+            </span>
+          )}
+        </div>
+      </div>
+      <dl className="mb-4 space-y-1 text-sm text-gray-600 dark:text-gray-400">
+        <div>
+          <dt className="inline">Type: </dt>
+          <dd className="inline">{trustTypeLabel(trust.type)}</dd>
+        </div>
+        <div>
+          <dt className="inline">State: </dt>
+          <dd className="inline">{trust.state || "Not specified"}</dd>
+        </div>
+        <div>
+          <dt className="inline">Updated: </dt>
+          <dd className="inline">{localDate(trust.updated_at)}</dd>
+        </div>
+      </dl>
+      <div className="mt-auto flex gap-2">
+        <button
+          type="button"
+          onClick={() => onView(trust.id)}
+          className="flex-1 rounded-md bg-blue-600 px-3 py-2 text-sm font-medium text-white hover:bg-blue-700"
+        >
+          View
+        </button>
+        <button
+          type="button"
+          onClick={() => onDelete(trust)}
+          className="rounded-md bg-red-600 px-3 py-2 text-sm font-medium text-white hover:bg-red-700"
+        >
+          Delete
+        </button>
+      </div>
+    </li>
+  );
+});
+
 export function TrustList() {
-  return <p className="text-gray-500">TrustList</p>;
+  const trusts = useAppStore((s) => s.trusts);
+  const isLoading = useAppStore((s) => s.isLoading);
+  const fetchTrusts = useAppStore((s) => s.fetchTrusts);
+  const deleteTrust = useAppStore((s) => s.deleteTrust);
+  const navigate = useNavigate();
+  const searchId = useId();
+  const typeId = useId();
+
+  const [pendingDelete, setPendingDelete] = useState<{ id: string; name: string } | null>(null);
+  const [search, setSearch] = useState("");
+  const [typeFilter, setTypeFilter] = useState("");
+  const [sortKey, setSortKey] = useState<SortKey>("updated_at");
+  const [direction, setDirection] = useState<SortDirection>("desc");
+
+  useEffect(() => {
+    void fetchTrusts();
+  }, [fetchTrusts]);
+
+  // Computed from the store's list: typing never goes back to the native half.
+  const shown = useMemo(
+    () => shownTrusts(trusts, search, typeFilter, sortKey, direction),
+    [trusts, search, typeFilter, sortKey, direction],
+  );
+  const presentTypes = useMemo(
+    () => [...new Set(trusts.map((t) => t.type).filter((type): type is string => !!type))].sort(),
+    [trusts],
+  );
+
+  const onView = useCallback((id: string) => navigate(`/trusts/${id}`), [navigate]);
+  const onDelete = useCallback((trust: Trust) => setPendingDelete({ id: trust.id, name: trust.name }), []);
+
+  const pressSort = (key: SortKey) => {
+    if (key === sortKey) {
+      setDirection((d) => (d === "asc" ? "desc" : "asc"));
+    } else {
+      setSortKey(key);
+      setDirection("asc");
+    }
+  };
+
+  const confirmDelete = () => {
+    if (!pendingDelete) return;
+    const { id } = pendingDelete;
+    setPendingDelete(null);
+    void deleteTrust(id);
+  };
+
+  if (isLoading) {
+    return <p className="py-12 text-center text-gray-500">Loading...</p>;
+  }
+
+  return (
+    <div className="space-y-6">
+      <div className="flex items-center justify-between">
+        <h2 className="text-xl font-semibold">All Trusts</h2>
+        <button
+          type="button"
+          onClick={() => navigate("/trusts/new")}
+          className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
+        >
+          + New Trust
+        </button>
+      </div>
+
+      {trusts.length > 0 && (
+        <div className="flex flex-wrap items-center gap-3">
+          <label htmlFor={searchId} className="sr-only">
+            Search by name...
+          </label>
+          <input
+            id={searchId}
+            type="search"
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+            placeholder="Search by name..."
+            className="min-w-48 flex-1 rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-800"
+          />
+          <label htmlFor={typeId} className="sr-only">
+            Trust type
+          </label>
+          <select
+            id={typeId}
+            value={typeFilter}
+            onChange={(e) => setTypeFilter(e.target.value)}
+            className="rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-800"
+          >
+            <option value="">All types</option>
+            {presentTypes.map((type) => (
+              <option key={type} value={type}>
+                {trustTypeLabel(type)}
+              </option>
+            ))}
+          </select>
+          <div className="flex items-center gap-1" role="group" aria-label="Sort">
+            <span className="mr-1 text-sm text-gray-600 dark:text-gray-400">Sort:</span>
+            {SORT_BUTTONS.map(({ key, label }) => {
+              const active = key === sortKey;
+              return (
+                <button
+                  key={key}
+                  type="button"
+                  aria-pressed={active}
+                  onClick={() => pressSort(key)}
+                  className={`rounded-md px-3 py-2 text-sm ${
+                    active
+                      ? "bg-blue-600 text-white"
+                      : "bg-white text-gray-700 hover:bg-gray-100 dark:bg-gray-800 dark:text-gray-300 dark:hover:bg-gray-700"
+                  }`}
+                >
+                  {label}
+                  {active && (direction === "asc" ? " ↑" : " ↓")}
+                </button>
+              );
+            })}
+          </div>
+        </div>
+      )}
+
+      {trusts.length === 0 ? (
+        <div className="rounded-lg bg-white p-12 text-center shadow dark:bg-gray-800">
+          <p className="mb-4 text-lg text-gray-600 dark:text-gray-400">No trusts yet</p>
+          <button
+            type="button"
+            onClick={() => navigate("/trusts/new")}
+            className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
+          >
+            Create Your First Trust
+          </button>
+        </div>
+      ) : shown.length === 0 ? (
+        <div className="rounded-lg bg-white p-12 text-center shadow dark:bg-gray-800">
+          <p className="text-gray-600 dark:text-gray-400">No trusts match your search</p>
+        </div>
+      ) : (
+        <ul className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3">
+          {shown.map((trust) => (
+            <TrustCard key={trust.id} trust={trust} onView={onView} onDelete={onDelete} />
+          ))}
+        </ul>
+      )}
+
+      {pendingDelete && (
+        <ConfirmDialog
+          message={`Are you sure you want to delete "${pendingDelete.name}"?`}
+          onConfirm={confirmDelete}
+          onCancel={() => setPendingDelete(null)}
+        />
+      )}
+    </div>
+  );
 }
