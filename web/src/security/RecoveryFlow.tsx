@@ -1,4 +1,192 @@
-// Placeholder until this screen is built.
-export function RecoveryFlow({ onCancel }: { onComplete: () => void; onCancel: () => void }) {
-  return <button type="button" onClick={onCancel}>Recover Access</button>;
+import { useEffect, useId, useRef, useState, type FormEvent } from "react";
+import { useAppStore } from "../app/appStore";
+import { invokeCommand } from "../app/invokeCommand";
+import { formatRecoveryCode, plainRecoveryCode, validatePassphrase } from "./passphrase";
+import { errorText, INPUT_CLASS, LABEL_CLASS, PRIMARY_BUTTON_CLASS, SecurityCard } from "./SecurityCard";
+
+type Step = "code" | "passphrase" | "success";
+
+const CODE_LENGTH = 12;
+
+const BACK_BUTTON_CLASS =
+  "mt-4 w-full rounded-lg px-4 py-2 text-sm font-medium text-gray-600 hover:bg-gray-100 hover:text-gray-900 dark:text-gray-400 dark:hover:bg-slate-700 dark:hover:text-white";
+
+export interface RecoveryFlowProps {
+  onComplete: () => void;
+  onCancel: () => void;
+}
+
+/** A new passphrase in exchange for a one-time recovery code, then unlocked with it. */
+export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
+  const unlock = useAppStore((s) => s.unlock);
+
+  const [step, setStep] = useState<Step>("code");
+  const [code, setCode] = useState("");
+  const [error, setError] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [passphrase, setPassphrase] = useState("");
+  const [confirmation, setConfirmation] = useState("");
+  // The code is spent once the reset went through: a retry after a failed unlock only unlocks.
+  const resetTo = useRef<string | null>(null);
+
+  const codeField = useRef<HTMLInputElement>(null);
+  const passphraseField = useRef<HTMLInputElement>(null);
+  const continueButton = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    if (step === "code") codeField.current?.focus();
+    else if (step === "passphrase") passphraseField.current?.focus();
+    else continueButton.current?.focus();
+  }, [step]);
+
+  const codeId = useId();
+  const passphraseId = useId();
+  const confirmId = useId();
+  const plainCode = plainRecoveryCode(code);
+
+  async function verify(event: FormEvent) {
+    event.preventDefault();
+    if (busy || plainCode.length !== CODE_LENGTH) return;
+    setError("");
+    setBusy(true);
+    try {
+      const valid = await invokeCommand<boolean>("verify_recovery_code", { code: plainCode });
+      if (valid === true) {
+        setStep("passphrase");
+      } else {
+        setError("Invalid or already used recovery code");
+      }
+    } catch (failure) {
+      setError(errorText(failure));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  async function reset(event: FormEvent) {
+    event.preventDefault();
+    if (busy || passphrase === "" || confirmation === "") return;
+    setError("");
+    const invalid = validatePassphrase(passphrase);
+    if (invalid) {
+      setError(invalid);
+      return;
+    }
+    if (passphrase !== confirmation) {
+      setError("Passphrases do not match");
+      return;
+    }
+    setBusy(true);
+    try {
+      if (resetTo.current === null) {
+        await invokeCommand("reset_passphrase_with_recovery", { recoveryCode: plainCode, newPassphrase: passphrase });
+        resetTo.current = passphrase;
+      }
+      await unlock(resetTo.current);
+      setStep("success");
+    } catch (failure) {
+      setError(errorText(failure));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  if (step === "success") {
+    return (
+      <SecurityCard
+        badge="success"
+        heading="Recovery Successful"
+        line="Your passphrase has been reset. You are now unlocked."
+      >
+        <button ref={continueButton} type="button" onClick={onComplete} className={PRIMARY_BUTTON_CLASS}>
+          Continue
+        </button>
+      </SecurityCard>
+    );
+  }
+
+  const back = (
+    <button type="button" onClick={onCancel} className={BACK_BUTTON_CLASS}>
+      Back to Lock Screen
+    </button>
+  );
+
+  if (step === "code") {
+    return (
+      <SecurityCard badge="recovery" heading="Recover Access" line="Enter one of your recovery codes" error={error}>
+        <form onSubmit={verify} className="space-y-4" noValidate>
+          <div>
+            <label htmlFor={codeId} className={LABEL_CLASS}>
+              Recovery Code
+            </label>
+            <input
+              ref={codeField}
+              id={codeId}
+              type="text"
+              autoComplete="off"
+              autoCapitalize="characters"
+              spellCheck={false}
+              placeholder="XXXX-XXXX-XXXX"
+              maxLength={14}
+              value={code}
+              onChange={(event) => setCode(formatRecoveryCode(event.target.value))}
+              className={`${INPUT_CLASS} text-center font-mono text-lg tracking-widest`}
+            />
+          </div>
+          <button type="submit" disabled={busy || plainCode.length !== CODE_LENGTH} className={PRIMARY_BUTTON_CLASS}>
+            {busy ? "Verifying..." : "Verify Code"}
+          </button>
+        </form>
+        {back}
+      </SecurityCard>
+    );
+  }
+
+  return (
+    <SecurityCard
+      badge="recovery"
+      heading="Create New Passphrase"
+      line="Choose a new passphrase for your account"
+      error={error}
+    >
+      <form onSubmit={reset} className="space-y-4" noValidate>
+        <div>
+          <label htmlFor={passphraseId} className={LABEL_CLASS}>
+            New Passphrase
+          </label>
+          <input
+            ref={passphraseField}
+            id={passphraseId}
+            type="password"
+            autoComplete="new-password"
+            placeholder="Create a new passphrase"
+            value={passphrase}
+            onChange={(event) => setPassphrase(event.target.value)}
+            className={INPUT_CLASS}
+          />
+        </div>
+        <div>
+          <label htmlFor={confirmId} className={LABEL_CLASS}>
+            Confirm New Passphrase
+          </label>
+          <input
+            id={confirmId}
+            type="password"
+            autoComplete="new-password"
+            placeholder="Confirm new passphrase"
+            value={confirmation}
+            onChange={(event) => setConfirmation(event.target.value)}
+            className={INPUT_CLASS}
+          />
+        </div>
+        <button
+          type="submit"
+          disabled={busy || passphrase === "" || confirmation === ""}
+          className={PRIMARY_BUTTON_CLASS}
+        >
+          {busy ? "Resetting..." : "Reset Passphrase"}
+        </button>
+      </form>
+      {back}
+    </SecurityCard>
+  );
 }

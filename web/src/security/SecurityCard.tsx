@@ -1,0 +1,61 @@
+import type { ReactNode } from "react";
+
+export type BadgeKind = "lock" | "setup" | "recovery" | "success";
+
+const BADGES: Record<BadgeKind, { glyph: string; className: string }> = {
+  lock: { glyph: "🔒", className: "bg-blue-100 text-blue-600 dark:bg-blue-900/50" },
+  setup: { glyph: "🛡️", className: "bg-green-100 text-green-600 dark:bg-green-900/50" },
+  recovery: { glyph: "🔒", className: "bg-yellow-100 text-yellow-600 dark:bg-yellow-900/50" },
+  success: { glyph: "✓", className: "bg-green-100 text-green-600 dark:bg-green-900/50" },
+};
+
+interface SecurityCardProps {
+  badge: BadgeKind;
+  heading: string;
+  line: string;
+  error?: string;
+  children: ReactNode;
+}
+
+/** The full-window frame shared by the setup, lock and recovery screens. */
+export function SecurityCard({ badge, heading, line, error, children }: SecurityCardProps) {
+  const shown = BADGES[badge];
+  return (
+    <div className="flex min-h-screen items-center justify-center bg-gradient-to-br from-slate-900 via-slate-800 to-slate-900 p-4">
+      <main className="w-full max-w-md rounded-2xl bg-white p-8 text-gray-900 shadow-2xl dark:bg-slate-800 dark:text-gray-100">
+        <div className="mb-6 text-center">
+          <div
+            aria-hidden="true"
+            className={`mx-auto mb-4 flex h-16 w-16 items-center justify-center rounded-full text-3xl font-bold ${shown.className}`}
+          >
+            {shown.glyph}
+          </div>
+          <h1 className="text-2xl font-bold">{heading}</h1>
+          <p className="mt-2 text-gray-600 dark:text-gray-400">{line}</p>
+        </div>
+        {error ? (
+          <div
+            role="alert"
+            className="mb-4 rounded-lg border border-red-200 bg-red-50 p-3 text-sm break-words text-red-700 dark:border-red-800 dark:bg-red-900/30 dark:text-red-300"
+          >
+            {error}
+          </div>
+        ) : null}
+        {children}
+      </main>
+    </div>
+  );
+}
+
+export const INPUT_CLASS =
+  "w-full rounded-lg border border-gray-300 bg-white px-4 py-3 text-gray-900 focus:border-blue-500 focus:ring-2 focus:ring-blue-500 focus:outline-none disabled:bg-gray-100 disabled:text-gray-500 dark:border-slate-600 dark:bg-slate-700 dark:text-white";
+
+export const PRIMARY_BUTTON_CLASS =
+  "w-full rounded-lg bg-blue-600 px-4 py-3 font-semibold text-white transition-colors hover:bg-blue-700 disabled:cursor-not-allowed disabled:bg-gray-400";
+
+export const LABEL_CLASS = "mb-2 block text-sm font-medium text-gray-700 dark:text-gray-300";
+
+/** An error thrown by a store action or the native half, as the user reads it. */
+export function errorText(error: unknown): string {
+  return String(error);
+}
