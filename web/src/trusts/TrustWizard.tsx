@@ -1,4 +1,139 @@
-// Placeholder until this screen is built.
+import { useRef, useState } from "react";
+import { useNavigate } from "react-router";
+import { useAppStore } from "../app/appStore";
+import { invokeCommand } from "../app/invokeCommand";
+import type { Trust } from "../app/types";
+import { taxIdSchema } from "../shared/schemas";
+import { ResultModal } from "../shared/ResultModal";
+import { ClausesStep } from "./wizard/ClausesStep";
+import { PartiesStep } from "./wizard/PartiesStep";
+import { StepIndicator } from "./wizard/StepIndicator";
+import { taxIdMessage } from "./wizard/taxId";
+import { TrustInfoStep } from "./wizard/TrustInfoStep";
+import { EMPTY_INFO, NO_PARTIES, partyCreations, type TrustInfo, type WizardParties } from "./wizard/wizardModel";
+
+const secondaryButton =
+  "rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700";
+
 export function TrustWizard() {
-  return <p className="text-gray-500">TrustWizard</p>;
+  const navigate = useNavigate();
+  const createTrust = useAppStore((s) => s.createTrust);
+  const createEntity = useAppStore((s) => s.createEntity);
+
+  const [step, setStep] = useState(1);
+  const [info, setInfo] = useState<TrustInfo>(EMPTY_INFO);
+  const [parties, setParties] = useState<WizardParties>(NO_PARTIES);
+  const [creating, setCreating] = useState(false);
+  const [createdTrust, setCreatedTrust] = useState<Trust | null>(null);
+  const [errorText, setErrorText] = useState<string | null>(null);
+  // Guards against a second run before the disabled button has been drawn.
+  const running = useRef(false);
+
+  const step1Ready =
+    info.name !== "" && info.trustType !== "" && info.state !== "" && taxIdMessage(info.taxIdType, info.taxId) === null;
+
+  const runCreation = async () => {
+    if (running.current || createdTrust) return;
+    running.current = true;
+    setCreating(true);
+    try {
+      let trust: Trust | null = null;
+      try {
+        trust = await createTrust(info.name, info.trustType, info.state, info.effectiveDate || null);
+      } catch (error) {
+        console.error("Failed to create trust:", error);
+        setErrorText(`Failed to create trust: ${String(error)}`);
+      }
+      if (!trust) return;
+
+      if (info.taxId !== "" && taxIdSchema.safeParse({ type: info.taxIdType, value: info.taxId }).success) {
+        try {
+          await invokeCommand("set_trust_tax_id", { trustId: trust.id, taxId: info.taxId });
+        } catch (error) {
+          console.error("Failed to save tax ID:", error);
+        }
+      }
+
+      // One after another; after the first failure the rest are dropped and the trust stays.
+      for (const party of partyCreations(parties)) {
+        try {
+          await createEntity(party.entityType, trust.id, party.name, party.data);
+        } catch (error) {
+          console.error("Failed to create some entities:", error);
+          break;
+        }
+      }
+      setCreatedTrust(trust);
+      setStep(3);
+    } finally {
+      running.current = false;
+      setCreating(false);
+    }
+  };
+
+  const next = () => {
+    if (step === 1) {
+      if (step1Ready) setStep(2);
+    } else if (step === 2) {
+      void runCreation();
+    }
+  };
+
+  return (
+    <div className="mx-auto max-w-4xl">
+      <StepIndicator step={step} />
+
+      <div className="rounded-lg bg-white p-6 shadow dark:bg-gray-800">
+        {step === 1 && (
+          <TrustInfoStep info={info} onChange={(changes) => setInfo((old) => ({ ...old, ...changes }))} />
+        )}
+        {step === 2 && (
+          <PartiesStep parties={parties} onChange={(changes) => setParties((old) => ({ ...old, ...changes }))} />
+        )}
+        {step === 3 && createdTrust && (
+          <ClausesStep trustId={createdTrust.id} onComplete={() => navigate("/trusts")} />
+        )}
+      </div>
+
+      <div className="mt-6 flex items-center justify-between gap-4">
+        <div>
+          {step === 1 && (
+            <button type="button" onClick={() => navigate("/trusts")} className={secondaryButton}>
+              Cancel
+            </button>
+          )}
+          {/* Once the trust exists there is no way back into its creation: it would store a second trust. */}
+          {step === 2 && (
+            <button type="button" onClick={() => setStep(1)} className={secondaryButton}>
+              Back
+            </button>
+          )}
+        </div>
+        <div>
+          {step < 3 ? (
+            <button
+              type="button"
+              onClick={next}
+              disabled={creating || (step === 1 && !step1Ready)}
+              className="rounded-md bg-blue-600 px-6 py-2 font-medium text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
+            >
+              {creating ? "Creating..." : "Next"}
+            </button>
+          ) : (
+            <p className="text-sm text-gray-600 dark:text-gray-400">
+              Trust created. Use "Save &amp; Complete Trust" button above to finish.
+            </p>
+          )}
+        </div>
+      </div>
+
+      <ResultModal
+        isOpen={errorText !== null}
+        onClose={() => setErrorText(null)}
+        title="Error"
+        message={errorText ?? ""}
+        icon="error"
+      />
+    </div>
+  );
 }

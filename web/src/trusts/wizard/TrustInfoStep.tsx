@@ -1,0 +1,153 @@
+import { useId, useState } from "react";
+import { formatTaxId, type TaxIdType } from "../../shared/masks";
+import { US_STATE_OPTIONS } from "../../shared/states";
+import { taxIdMessage } from "./taxId";
+import { TRUST_TYPE_OPTIONS, type TrustInfo } from "./wizardModel";
+
+const fieldClass =
+  "w-full rounded-md border bg-white px-3 py-2 dark:bg-gray-700 border-gray-300 dark:border-gray-600";
+const errorFieldClass = "w-full rounded-md border bg-white px-3 py-2 dark:bg-gray-700 border-red-500";
+
+const TAX_ID_TYPES: { value: TaxIdType; label: string; placeholder: string; maxLength: number }[] = [
+  { value: "ein", label: "EIN (XX-XXXXXXX)", placeholder: "12-3456789", maxLength: 10 },
+  { value: "ssn", label: "SSN (XXX-XX-XXXX)", placeholder: "123-45-6789", maxLength: 11 },
+];
+
+interface TrustInfoStepProps {
+  info: TrustInfo;
+  onChange: (changes: Partial<TrustInfo>) => void;
+}
+
+export function TrustInfoStep({ info, onChange }: TrustInfoStepProps) {
+  const nameId = useId();
+  const typeLabelId = useId();
+  const stateId = useId();
+  const dateId = useId();
+  const taxIdId = useId();
+  const taxErrorId = useId();
+  // Shown once the user leaves a tax id that fails its check; any change clears it.
+  const [taxError, setTaxError] = useState<string | null>(null);
+  const taxType = TAX_ID_TYPES.find((t) => t.value === info.taxIdType) ?? TAX_ID_TYPES[0];
+
+  return (
+    <div className="space-y-6">
+      <div>
+        <label htmlFor={nameId} className="mb-1 block font-medium">
+          Trust Name
+        </label>
+        <input
+          id={nameId}
+          type="text"
+          value={info.name}
+          onChange={(e) => onChange({ name: e.target.value })}
+          placeholder="e.g., Smith Family Trust"
+          className={fieldClass}
+        />
+      </div>
+
+      <div role="group" aria-labelledby={typeLabelId}>
+        <p id={typeLabelId} className="mb-2 font-medium">
+          Trust Type
+        </p>
+        <div className="grid grid-cols-2 gap-3">
+          {TRUST_TYPE_OPTIONS.map((option) => {
+            const selected = info.trustType === option.value;
+            return (
+              <button
+                key={option.value}
+                type="button"
+                aria-pressed={selected}
+                onClick={() => onChange({ trustType: option.value })}
+                className={`rounded-lg border-2 p-4 text-left transition-colors ${
+                  selected
+                    ? "border-blue-600 bg-blue-50 dark:bg-blue-900/30"
+                    : "border-gray-200 hover:border-blue-300 dark:border-gray-600"
+                }`}
+              >
+                <span className="block font-semibold">{option.label}</span>
+                <span className="block text-sm text-gray-600 dark:text-gray-400">{option.description}</span>
+              </button>
+            );
+          })}
+        </div>
+      </div>
+
+      <div>
+        <label htmlFor={stateId} className="mb-1 block font-medium">
+          Governing State
+        </label>
+        <select
+          id={stateId}
+          value={info.state}
+          onChange={(e) => onChange({ state: e.target.value })}
+          className={fieldClass}
+        >
+          <option value="">Select a state</option>
+          {US_STATE_OPTIONS.map((option) => (
+            <option key={option.value} value={option.value}>
+              {option.label}
+            </option>
+          ))}
+        </select>
+      </div>
+
+      <div>
+        <label htmlFor={dateId} className="mb-1 block font-medium">
+          Effective Date <span className="text-sm font-normal text-gray-500">(optional)</span>
+        </label>
+        <input
+          id={dateId}
+          type="date"
+          value={info.effectiveDate}
+          onChange={(e) => onChange({ effectiveDate: e.target.value })}
+          className={fieldClass}
+        />
+      </div>
+
+      <div>
+        <label htmlFor={taxIdId} className="mb-1 block font-medium">
+          Tax Identification Number <span className="text-sm font-normal text-gray-500">(optional)</span>
+        </label>
+        <div role="radiogroup" aria-label="Tax ID type" className="mb-2 flex gap-6">
+          {TAX_ID_TYPES.map((type) => (
+            <label key={type.value} className="flex items-center gap-2">
+              <input
+                type="radio"
+                name="wizard-tax-id-type"
+                value={type.value}
+                checked={info.taxIdType === type.value}
+                onChange={() => {
+                  setTaxError(null);
+                  onChange({ taxIdType: type.value, taxId: "" });
+                }}
+              />
+              {type.label}
+            </label>
+          ))}
+        </div>
+        <input
+          id={taxIdId}
+          type="text"
+          inputMode="numeric"
+          value={info.taxId}
+          maxLength={taxType.maxLength}
+          onChange={(e) => {
+            setTaxError(null);
+            onChange({ taxId: formatTaxId(info.taxIdType, e.target.value) });
+          }}
+          onBlur={() => setTaxError(taxIdMessage(info.taxIdType, info.taxId))}
+          placeholder={taxType.placeholder}
+          aria-invalid={taxError ? true : undefined}
+          aria-describedby={taxError ? taxErrorId : undefined}
+          className={taxError ? errorFieldClass : fieldClass}
+        />
+        {taxError && (
+          <p id={taxErrorId} className="mt-1 text-sm text-red-600 dark:text-red-400">
+            {taxError}
+          </p>
+        )}
+        <p className="mt-1 text-sm text-gray-500 dark:text-gray-400">Used for Certificate of Trust generation</p>
+      </div>
+    </div>
+  );
+}
