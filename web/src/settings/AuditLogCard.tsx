@@ -1,0 +1,122 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { invokeCommand } from "../app/invokeCommand";
+import type { AuditLogEntry } from "../app/types";
+import { BUTTON_CLASS, Card, INPUT_CLASS } from "./parts";
+
+const SHOWN_ROWS = 50;
+
+const BADGE_CLASSES: Record<string, string> = {
+  unlock_success: "bg-green-100 text-green-800 dark:bg-green-900/40 dark:text-green-300",
+  unlock_failed: "bg-red-100 text-red-800 dark:bg-red-900/40 dark:text-red-300",
+  passphrase_change: "bg-yellow-100 text-yellow-800 dark:bg-yellow-900/40 dark:text-yellow-300",
+  export: "bg-blue-100 text-blue-800 dark:bg-blue-900/40 dark:text-blue-300",
+};
+const OTHER_BADGE = "bg-gray-100 text-gray-800 dark:bg-gray-700 dark:text-gray-300";
+
+/** The entries whose action, entity type or details hold the filter, ignoring case; at most 50. */
+export function filterAuditLogs(entries: AuditLogEntry[], filter: string): AuditLogEntry[] {
+  const needle = filter.toLowerCase();
+  const matching =
+    needle === ""
+      ? entries
+      : entries.filter((entry) =>
+          [entry.action, entry.entity_type, entry.details].some((field) =>
+            (field ?? "").toLowerCase().includes(needle),
+          ),
+        );
+  return matching.slice(0, SHOWN_ROWS);
+}
+
+function localTime(timestamp: string): string {
+  const date = new Date(timestamp);
+  return Number.isNaN(date.getTime()) ? timestamp : date.toLocaleString();
+}
+
+export function AuditLogCard() {
+  const [entries, setEntries] = useState<AuditLogEntry[]>([]);
+  const [filter, setFilter] = useState("");
+  const [loading, setLoading] = useState(false);
+  // Only the newest request's reply is kept when loads overlap.
+  const request = useRef(0);
+
+  const load = useCallback(async () => {
+    const mine = ++request.current;
+    setLoading(true);
+    try {
+      const reply = await invokeCommand<AuditLogEntry[]>("get_audit_logs", { trustId: null, limit: 100 });
+      if (mine === request.current) setEntries(reply);
+    } catch (error) {
+      console.error("Failed to load audit logs:", error);
+    } finally {
+      if (mine === request.current) setLoading(false);
+    }
+  }, []);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const shown = filterAuditLogs(entries, filter);
+
+  return (
+    <Card title="Audit Log">
+      <div className="mb-3 flex gap-3">
+        <input
+          type="search"
+          aria-label="Filter logs..."
+          placeholder="Filter logs..."
+          value={filter}
+          onChange={(event) => setFilter(event.target.value)}
+          className={INPUT_CLASS}
+        />
+        <button type="button" onClick={() => void load()} className={BUTTON_CLASS}>
+          Refresh
+        </button>
+      </div>
+      <div className="max-h-64 overflow-y-auto rounded-md border border-gray-200 dark:border-gray-700">
+        {loading ? (
+          <p className="p-4 text-center text-sm text-gray-500 dark:text-gray-400">Loading...</p>
+        ) : shown.length === 0 ? (
+          <p className="p-4 text-center text-sm text-gray-500 dark:text-gray-400">No audit logs found</p>
+        ) : (
+          <table className="w-full table-fixed text-left text-sm">
+            <thead className="sticky top-0 bg-gray-50 text-xs text-gray-500 uppercase dark:bg-gray-900 dark:text-gray-400">
+              <tr>
+                <th scope="col" className="w-44 px-3 py-2">
+                  Time
+                </th>
+                <th scope="col" className="w-40 px-3 py-2">
+                  Action
+                </th>
+                <th scope="col" className="px-3 py-2">
+                  Details
+                </th>
+              </tr>
+            </thead>
+            <tbody className="divide-y divide-gray-200 dark:divide-gray-700">
+              {shown.map((entry) => (
+                <tr key={entry.id}>
+                  <td className="px-3 py-2 whitespace-nowrap text-gray-600 dark:text-gray-400">
+                    {localTime(entry.timestamp)}
+                  </td>
+                  <td className="px-3 py-2">
+                    <span
+                      className={`inline-block max-w-full truncate rounded px-2 py-0.5 text-xs font-medium ${
+                        BADGE_CLASSES[entry.action] ?? OTHER_BADGE
+                      }`}
+                    >
+                      {entry.action}
+                    </span>
+                  </td>
+                  <td className="truncate px-3 py-2 text-gray-700 dark:text-gray-300" title={entry.details ?? ""}>
+                    {entry.details}
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        )}
+      </div>
+    </Card>
+  );
+}

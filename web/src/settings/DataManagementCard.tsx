@@ -1,0 +1,150 @@
+import { useId, useState } from "react";
+import { useAppStore } from "../app/appStore";
+import { invokeCommand, openDialog, saveDialog, utcDate } from "../app/invokeCommand";
+import { Modal } from "../shared/Modal";
+import { BUTTON_CLASS, Card, JSON_FILTERS, PRIMARY_CLASS, useTimedMessage } from "./parts";
+
+const SAVED_MESSAGE_MS = 3000;
+const IMPORT_MESSAGE_MS = 5000;
+
+interface ImportReply {
+  imported: number;
+  errors: string[];
+}
+
+/** The import reply is a JSON text with the count of imported trusts and the per-trust errors. */
+export function readImportReply(reply: unknown): ImportReply {
+  const value: unknown = typeof reply === "string" ? JSON.parse(reply) : reply;
+  const { imported, errors } = (value ?? {}) as Partial<ImportReply>;
+  if (typeof imported !== "number" || !Array.isArray(errors)) {
+    throw "The import reply could not be read";
+  }
+  return { imported, errors: errors.map(String) };
+}
+
+export function importMessage({ imported, errors }: ImportReply): string {
+  const base = `Imported ${imported} trust(s) successfully.`;
+  return errors.length > 0 ? `${base} Errors: ${errors.join(", ")}` : base;
+}
+
+interface DataManagementCardProps {
+  showDataMessage: (text: string, clearAfterMs?: number) => void;
+  showImportMessage: (text: string, clearAfterMs?: number) => void;
+}
+
+export function DataManagementCard({ showDataMessage, showImportMessage }: DataManagementCardProps) {
+  const exportUnencryptedBackup = useAppStore((s) => s.exportUnencryptedBackup);
+  const [exporting, setExporting] = useState(false);
+  // An import adds its trusts beside the existing ones: a second click while one runs would
+  // add them twice.
+  const [importing, setImporting] = useState(false);
+  const [confirmOpen, setConfirmOpen] = useState(false);
+  const [unencryptedMessage, showUnencryptedMessage] = useTimedMessage();
+  const confirmTitleId = useId();
+
+  async function exportBackup() {
+    setExporting(true);
+    try {
+      const outputPath = await saveDialog({
+        title: "Save Backup",
+        defaultPath: `vellacorde-backup-${utcDate()}.json`,
+        filters: JSON_FILTERS,
+      });
+      if (!outputPath) return;
+      await invokeCommand("export_full_backup", { outputPath });
+      showDataMessage("Backup saved successfully!", SAVED_MESSAGE_MS);
+    } catch (failure) {
+      showDataMessage(`Export failed: ${String(failure)}`);
+    } finally {
+      setExporting(false);
+    }
+  }
+
+  async function importBackup() {
+    setImporting(true);
+    try {
+      const backupPath = await openDialog({ title: "Select Backup File", filters: JSON_FILTERS });
+      if (!backupPath) return;
+      showImportMessage("Importing...");
+      const reply = await invokeCommand<unknown>("import_full_backup", { backupPath });
+      showImportMessage(importMessage(readImportReply(reply)), IMPORT_MESSAGE_MS);
+    } catch (failure) {
+      showImportMessage(`Import failed: ${String(failure)}`);
+    } finally {
+      setImporting(false);
+    }
+  }
+
+  async function exportUnencrypted() {
+    setConfirmOpen(false);
+    try {
+      const outputPath = await saveDialog({
+        title: "Save Unencrypted Backup",
+        defaultPath: `vellacorde-unencrypted-backup-${utcDate()}.json`,
+        filters: JSON_FILTERS,
+      });
+      if (!outputPath) return;
+      await exportUnencryptedBackup(outputPath);
+      showUnencryptedMessage("Unencrypted backup saved successfully!", SAVED_MESSAGE_MS);
+    } catch (failure) {
+      showUnencryptedMessage(`Export failed: ${String(failure)}`);
+    }
+  }
+
+  const unencryptedFailed = /failed|Failed/.test(unencryptedMessage);
+
+  return (
+    <Card title="Data Management">
+      <div className="flex flex-wrap gap-3">
+        <button type="button" onClick={() => void exportBackup()} disabled={exporting} className={PRIMARY_CLASS}>
+          Export Data (JSON)
+        </button>
+        <button type="button" onClick={() => void importBackup()} disabled={importing} className={BUTTON_CLASS}>
+          Import Data (JSON)
+        </button>
+      </div>
+
+      <hr className="my-4 border-gray-200 dark:border-gray-700" />
+
+      <button
+        type="button"
+        onClick={() => setConfirmOpen(true)}
+        className="rounded-md bg-yellow-500 px-4 py-2 text-sm font-medium text-white hover:bg-yellow-600"
+      >
+        Export Unencrypted Backup (sensitive data readable)
+      </button>
+      {unencryptedMessage && (
+        <p
+          role={unencryptedFailed ? "alert" : "status"}
+          className={`mt-2 text-sm break-words ${
+            unencryptedFailed ? "text-red-600 dark:text-red-400" : "text-green-600 dark:text-green-400"
+          }`}
+        >
+          {unencryptedMessage}
+        </p>
+      )}
+
+      {confirmOpen && (
+        <Modal labelledBy={confirmTitleId} onDismiss={() => setConfirmOpen(false)}>
+          <h2 id={confirmTitleId} className="mb-3 text-lg font-semibold">
+            Export Unencrypted Backup
+          </h2>
+          <p className="mb-3 text-gray-700 dark:text-gray-300">
+            This will export all trust data with PII fields (names, addresses, SSNs) in plaintext.
+          </p>
+          <p className="mb-6 text-sm font-medium text-red-600 dark:text-red-400">
+            Warning: The exported file contains sensitive information. Handle it securely and delete after use.
+          </p>
+          <div className="flex justify-end gap-3">
+            <button type="button" onClick={() => void exportUnencrypted()} className={PRIMARY_CLASS}>
+              Continue Export
+            </button>
+            <button type="button" onClick={() => setConfirmOpen(false)} className={BUTTON_CLASS}>
+              Cancel
+            </button>
+          </div>
+        </Modal>
+      )}
+    </Card>
+  );
+}

@@ -1,0 +1,160 @@
+import { useEffect, useId, useRef, useState, type FormEvent } from "react";
+import { useAppStore } from "../app/appStore";
+import { validatePassphrase } from "../security/passphrase";
+import { BUTTON_CLASS, INPUT_CLASS, PRIMARY_CLASS } from "./parts";
+
+const CLOSE_AFTER_SUCCESS_MS = 2000;
+
+function PasswordField({
+  label,
+  value,
+  onChange,
+  autoComplete,
+  inputRef,
+}: {
+  label: string;
+  value: string;
+  onChange: (value: string) => void;
+  autoComplete: string;
+  inputRef?: React.Ref<HTMLInputElement>;
+}) {
+  const id = useId();
+  return (
+    <div>
+      <label htmlFor={id} className="mb-1 block text-sm font-medium text-gray-700 dark:text-gray-300">
+        {label}
+      </label>
+      <input
+        ref={inputRef}
+        id={id}
+        type="password"
+        autoComplete={autoComplete}
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+        className={INPUT_CLASS}
+      />
+    </div>
+  );
+}
+
+/** "Change Passphrase", opening into the form with the current and the new passphrase. */
+export function PassphraseChangeForm() {
+  const changePassphrase = useAppStore((s) => s.changePassphrase);
+
+  const [open, setOpen] = useState(false);
+  const [current, setCurrent] = useState("");
+  const [next, setNext] = useState("");
+  const [confirmation, setConfirmation] = useState("");
+  const [error, setError] = useState("");
+  const [success, setSuccess] = useState("");
+  const [busy, setBusy] = useState(false);
+
+  const firstField = useRef<HTMLInputElement>(null);
+  const openButton = useRef<HTMLButtonElement>(null);
+  const wasOpen = useRef(false);
+  useEffect(() => {
+    if (open) firstField.current?.focus();
+    else if (wasOpen.current) openButton.current?.focus();
+    wasOpen.current = open;
+  }, [open]);
+
+  const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(
+    () => () => {
+      if (closeTimer.current !== null) clearTimeout(closeTimer.current);
+    },
+    [],
+  );
+
+  function clearFields() {
+    setCurrent("");
+    setNext("");
+    setConfirmation("");
+  }
+
+  function cancel() {
+    setOpen(false);
+    clearFields();
+    setError("");
+  }
+
+  const incomplete = current === "" || next === "" || confirmation === "";
+
+  async function submit(event: FormEvent) {
+    event.preventDefault();
+    if (busy || incomplete) return;
+    setError("");
+    setSuccess("");
+    if (next !== confirmation) {
+      setError("New passphrases do not match");
+      return;
+    }
+    if (validatePassphrase(next) !== null) {
+      setError("New passphrase must be at least 8 characters with a number and symbol");
+      return;
+    }
+    setBusy(true);
+    try {
+      await changePassphrase(current, next);
+      setSuccess("Passphrase changed successfully");
+      clearFields();
+      if (closeTimer.current !== null) clearTimeout(closeTimer.current);
+      closeTimer.current = setTimeout(() => {
+        closeTimer.current = null;
+        setOpen(false);
+        setSuccess("");
+      }, CLOSE_AFTER_SUCCESS_MS);
+    } catch (failure) {
+      setError(String(failure));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  if (!open) {
+    return (
+      <div className="pt-3">
+        <button ref={openButton} type="button" onClick={() => setOpen(true)} className={BUTTON_CLASS}>
+          Change Passphrase
+        </button>
+      </div>
+    );
+  }
+
+  return (
+    <form onSubmit={submit} noValidate className="mt-3 space-y-3 rounded-md border border-gray-200 p-4 dark:border-gray-700">
+      <PasswordField
+        label="Current Passphrase"
+        value={current}
+        onChange={setCurrent}
+        autoComplete="current-password"
+        inputRef={firstField}
+      />
+      <PasswordField label="New Passphrase" value={next} onChange={setNext} autoComplete="new-password" />
+      <PasswordField
+        label="Confirm New Passphrase"
+        value={confirmation}
+        onChange={setConfirmation}
+        autoComplete="new-password"
+      />
+      {error && (
+        <p role="alert" className="text-sm break-words text-red-600 dark:text-red-400">
+          {error}
+        </p>
+      )}
+      {success && (
+        <p role="status" className="text-sm text-green-600 dark:text-green-400">
+          {success}
+        </p>
+      )}
+      <div className="flex gap-3">
+        <button type="submit" disabled={busy || incomplete} className={PRIMARY_CLASS}>
+          {busy ? "Changing..." : "Update Passphrase"}
+        </button>
+        <button type="button" onClick={cancel} className={BUTTON_CLASS}>
+          Cancel
+        </button>
+      </div>
+    </form>
+  );
+}
