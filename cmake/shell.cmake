@@ -59,6 +59,11 @@ gtest_discover_tests(tests_shell DISCOVERY_TIMEOUT 60 PROPERTIES LABELS shell)
 add_executable(vellacorde-startup-probe tests/shell/startup_probe.cpp)
 target_link_libraries(vellacorde-startup-probe PRIVATE vellacorde_shell)
 
+# The real app with WebDriver automation allowed and preset dialog answers, for the
+# end-to-end suites only (never installed; `make run` starts the product binary).
+add_executable(vellacorde-automation tests/shell/automation_main.cpp)
+target_link_libraries(vellacorde-automation PRIVATE vellacorde_shell)
+
 find_program(XVFB_RUN_EXECUTABLE xvfb-run REQUIRED)
 find_program(DBUS_RUN_SESSION_EXECUTABLE dbus-run-session REQUIRED)
 add_executable(tests_startup tests/shell/startup_test.cpp)

@@ -35,6 +35,8 @@ void handle(Bridge &bridge, JSCValue *message, WebKitScriptMessageReply *reply) 
   }
   const std::string name = call["cmd"].get<std::string>();
   const Json args = call.contains("args") ? call["args"] : Json::object();
+  if (bridge.hooks.call && bridge.hooks.call(bridge, name, args, reply))
+    return;
 
   if (std::string_view(name).starts_with(kShellPrefix)) {
     std::optional<DialogKind> kind = dialog_kind(name);
@@ -47,7 +49,11 @@ void handle(Bridge &bridge, JSCValue *message, WebKitScriptMessageReply *reply) 
       reject(reply, options.error());
       return;
     }
-    show_file_dialog(*options, bridge.window, reply);
+    if (bridge.hooks.dialog) {
+      bridge.hooks.dialog(*options, reply);
+    } else {
+      show_file_dialog(*options, bridge.window, reply);
+    }
     return;
   }
 

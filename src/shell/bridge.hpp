@@ -2,21 +2,37 @@
 // The command bridge: the page posts {cmd, args} to the "ipc" script message handler and
 // gets a promise of the reply. Commands go to the dispatcher; the file dialogs are served
 // here and never reach it.
+#include <functional>
 #include <string>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include "db/database.hpp"
+#include "shell/dialog_options.hpp"
+#include "support/json.hpp"
 
 namespace vellacorde::shell {
 
 inline constexpr const char *kIpcHandler = "ipc";
 
+struct Bridge;
+
+// Test programs built from the same shell extend the bridge here; the product sets neither.
+struct BridgeHooks {
+  // Offered every call first; answers `reply` and returns true when it serves the call.
+  std::function<bool(Bridge &, const std::string &name, const Json &args,
+                     WebKitScriptMessageReply *reply)>
+      call;
+  // Answers the page's file dialogs in place of the native ones.
+  std::function<void(const DialogOptions &, WebKitScriptMessageReply *reply)> dialog;
+};
+
 struct Bridge {
   db::Database *db = nullptr; // registered by the setup step before the page loads
   GtkWindow *window = nullptr;
   WebKitWebView *view = nullptr;
+  BridgeHooks hooks;
 };
 
 // Registers the handler on `manager`; `bridge` must outlive the web view.

@@ -18,8 +18,8 @@
 #include "lib/setup.hpp"
 #include "shell/app_dirs.hpp"
 #include "shell/bridge.hpp"
-#include "shell/credential_store.hpp"
 #include "shell/context.hpp"
+#include "shell/credential_store.hpp"
 #include "shell/window.hpp"
 #include "support/log.hpp"
 
@@ -113,7 +113,9 @@ void run(const RunHooks &hooks) {
 
   Bridge bridge;
   bridge.db = database->get();
-  WebKitWebView *view = open_web_view(window, context, *data_dir, &bridge);
+  bridge.hooks = hooks.bridge;
+  WebViewOptions view_options{hooks.on_web_context, hooks.controlled_by_automation};
+  WebKitWebView *view = open_web_view(window, context, *data_dir, &bridge, view_options);
   if (hooks.on_page_loading)
     hooks.on_page_loading(window, view);
 

@@ -2,14 +2,19 @@
 // Start-up: from the process entry to the running event loop of the window.
 #include <functional>
 
-typedef struct _GtkWindow GtkWindow;
-typedef struct _WebKitWebView WebKitWebView;
+#include "shell/bridge.hpp"
 
 namespace vellacorde::shell {
 
-// Only for test programs built from the same shell: called once the page has started
-// loading in the window. The product passes none.
+// Only for test programs built from the same shell; the product passes none.
 struct RunHooks {
+  // Called with the web context before the view is created (e.g. to allow automation).
+  std::function<void(WebKitWebContext *)> on_web_context;
+  // The view is created as one that a WebDriver session may take over.
+  bool controlled_by_automation = false;
+  // Calls the bridge offers beside the product's (see BridgeHooks).
+  BridgeHooks bridge;
+  // Called once the page has started loading in the window.
   std::function<void(GtkWindow *, WebKitWebView *)> on_page_loading;
 };
 

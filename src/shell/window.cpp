@@ -77,7 +77,8 @@ GtkWindow *create_main_window(const AppContext &context) {
 }
 
 WebKitWebView *open_web_view(GtkWindow *window, const AppContext &context,
-                             const std::filesystem::path &data_dir, Bridge *bridge) {
+                             const std::filesystem::path &data_dir, Bridge *bridge,
+                             const WebViewOptions &options) {
   std::string data = (data_dir / "webview").string();
   std::string cache = cache_dir().string();
   WebKitWebsiteDataManager *data_manager = webkit_website_data_manager_new(
@@ -85,6 +86,8 @@ WebKitWebView *open_web_view(GtkWindow *window, const AppContext &context,
   WebKitWebContext *web_context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   register_asset_scheme(web_context);
+  if (options.on_web_context)
+    options.on_web_context(web_context);
 
   WebKitUserContentManager *content = webkit_user_content_manager_new();
   connect_bridge(content, bridge);
@@ -93,9 +96,10 @@ WebKitWebView *open_web_view(GtkWindow *window, const AppContext &context,
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
-  auto *view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                   "user-content-manager", content, "settings", settings, nullptr));
+  auto *view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                   content, "settings", settings, "is-controlled-by-automation",
+                   static_cast<gboolean>(options.controlled_by_automation), nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   // The web context lives as long as the process: one per process, like the view.

@@ -1,0 +1,183 @@
+// vellacorde-automation: the real application (same run(), window, scheme, bridge, setup
+// step and data folder) for end-to-end tests only. It is built with the tests, never
+// installed and never started by `make run`.
+//
+//   vellacorde-automation [--automation]
+//
+// With --automation the window's web context allows WebDriver automation, so that
+// WebKitWebDriver can drive the window over W3C WebDriver. Start the driver yourself
+// (`WebKitWebDriver --port=4444`) under a display and create a session with
+//
+//   {"capabilities": {"alwaysMatch": {
+//      "browserName": "vellacorde-automation",
+//      "webkitgtk:browserOptions": {"binary": "<path>/vellacorde-automation",
+//                                   "args": ["--automation"]}}}}
+//
+// (WebdriverIO also needs "wdio:enforceWebDriverClassic": true). The session drives the
+// app's one window; deleting the session closes it and ends the process.
+//
+// The native open and save dialogs never appear here: each dialog call of the page takes
+// the next answer of a queue that the test fills through the bridge, in page context:
+//
+//   await window.webkit.messageHandlers.ipc.postMessage(
+//       {cmd: "plugin:dialog|queue", args: {paths: ["/tmp/out.json", null]}});
+//
+// Each entry answers one dialog, in order: a path (the chosen file), null (the user
+// cancelled) or a list of paths (a multiple open). The reply is the number of answers
+// waiting. A dialog call with an empty queue is refused with "no dialog answer queued".
+// `plugin:dialog|history` answers the options of every dialog asked for so far, oldest
+// first: [{"kind": "save", "title": ..., "defaultPath": ..., "filters": [{"name",
+// "extensions"}], "multiple": ..., "directory": ...}].
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/bridge.hpp"
+#include "shell/dialog_options.hpp"
+#include "shell/run.hpp"
+#include "support/json.hpp"
+
+namespace {
+
+using vellacorde::Json;
+using vellacorde::shell::DialogKind;
+using vellacorde::shell::DialogOptions;
+
+constexpr const char *kBrowserName = "vellacorde-automation";
+constexpr const char *kQueueCall = "plugin:dialog|queue";
+constexpr const char *kHistoryCall = "plugin:dialog|history";
+
+struct State {
+  GtkWindow *window = nullptr;
+  WebKitWebView *view = nullptr;
+  std::deque<Json> answers;
+  Json history = Json::array();
+};
+
+State state;
+
+void reject(WebKitScriptMessageReply *reply, const std::string &text) {
+  webkit_script_message_reply_return_error_message(reply, text.c_str());
+}
+
+bool valid_answer(const Json &entry) {
+  if (entry.is_null() || entry.is_string())
+    return true;
+  if (!entry.is_array())
+    return false;
+  for (const Json &path : entry) {
+    if (!path.is_string())
+      return false;
+  }
+  return true;
+}
+
+void queue_answers(const Json &args, WebKitScriptMessageReply *reply) {
+  const Json *paths = args.is_object() && args.contains("paths") ? &args["paths"] : nullptr;
+  if (!paths || !paths->is_array()) {
+    reject(reply, "invalid dialog queue: `paths` must be a list");
+    return;
+  }
+  for (const Json &entry : *paths) {
+    if (!valid_answer(entry)) {
+      reject(reply, "invalid dialog queue: each entry is a path, null or a list of paths");
+      return;
+    }
+  }
+  for (const Json &entry : *paths)
+    state.answers.push_back(entry);
+  vellacorde::shell::reply_json(reply, std::to_string(state.answers.size()));
+}
+
+Json describe(const DialogOptions &options) {
+  Json filters = Json::array();
+  for (const auto &f : options.filters)
+    filters.push_back({{"name", f.name}, {"extensions", f.extensions}});
+  return {{"kind", options.kind == DialogKind::save ? "save" : "open"},
+          {"title", options.title ? Json(*options.title) : Json()},
+          {"defaultPath", options.default_path ? Json(*options.default_path) : Json()},
+          {"filters", filters},
+          {"multiple", options.multiple},
+          {"directory", options.directory}};
+}
+
+void answer_dialog(const DialogOptions &options, WebKitScriptMessageReply *reply) {
+  state.history.push_back(describe(options));
+  if (state.answers.empty()) {
+    reject(reply, "no dialog answer queued");
+    return;
+  }
+  Json entry = std::move(state.answers.front());
+  state.answers.pop_front();
+  std::vector<std::string> chosen;
+  if (entry.is_string()) {
+    chosen.push_back(entry.get<std::string>());
+  } else if (entry.is_array()) {
+    for (const Json &path : entry)
+      chosen.push_back(path.get<std::string>());
+  }
+  vellacorde::shell::reply_json(reply, vellacorde::shell::dialog_reply(options, chosen));
+}
+
+bool serve_call(vellacorde::shell::Bridge &, const std::string &name, const Json &args,
+                WebKitScriptMessageReply *reply) {
+  if (name == kQueueCall) {
+    queue_answers(args, reply);
+    return true;
+  }
+  if (name == kHistoryCall) {
+    vellacorde::shell::reply_json(reply, state.history.dump());
+    return true;
+  }
+  return false;
+}
+
+WebKitWebView *on_create_web_view(WebKitAutomationSession *, gpointer) { return state.view; }
+
+void on_automation_started(WebKitWebContext *, WebKitAutomationSession *session, gpointer) {
+  WebKitApplicationInfo *info = webkit_application_info_new();
+  webkit_application_info_set_name(info, kBrowserName);
+  webkit_application_info_set_version(info, 1, 0, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), nullptr);
+}
+
+// A session's "close window" (and deleting the session) closes the view: the window
+// goes with it, which ends the event loop.
+void on_view_close(WebKitWebView *, gpointer) {
+  if (state.window)
+    gtk_widget_destroy(GTK_WIDGET(state.window));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  bool automation = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0)
+      automation = true;
+  }
+
+  vellacorde::shell::RunHooks hooks;
+  hooks.controlled_by_automation = automation;
+  if (automation) {
+    hooks.on_web_context = [](WebKitWebContext *context) {
+      webkit_web_context_set_automation_allowed(context, TRUE);
+      g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+    };
+  }
+  hooks.bridge.call = serve_call;
+  hooks.bridge.dialog = answer_dialog;
+  hooks.on_page_loading = [](GtkWindow *window, WebKitWebView *view) {
+    state.window = window;
+    state.view = view;
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
+  };
+  vellacorde::shell::run(hooks);
+  return 0;
+}
