@@ -1,0 +1,36 @@
+// A suite as one user's journey through the window: one app for the whole suite (restarts are
+// steps of their own), steps run in order, and the steps after a failed one are skipped
+// rather than failing for the wrong reason. A failed step leaves a screenshot behind.
+import { after, before, describe, it } from "node:test";
+import { App } from "./rig.mjs";
+
+export function journey(name, body, { stepTimeout = 120000 } = {}) {
+  describe(name, () => {
+    const app = { current: null };
+    let failed = null;
+    before(async () => {
+      app.current = await App.start();
+    }, { timeout: 90000 });
+    after(async () => {
+      await app.current?.stop().catch(() => undefined);
+    }, { timeout: 30000 });
+
+    function step(title, fn, { timeout = stepTimeout } = {}) {
+      it(title, { timeout }, async (t) => {
+        if (failed !== null) {
+          t.skip(`skipped after the failed step "${failed}"`);
+          return;
+        }
+        try {
+          await fn(app.current);
+        } catch (e) {
+          failed = title;
+          const slug = title.toLowerCase().replace(/[^a-z0-9]+/g, "-").slice(0, 40);
+          await app.current?.screenshot(`failed-${slug}`).catch(() => undefined);
+          throw e;
+        }
+      });
+    }
+    body(step);
+  });
+}

@@ -1,0 +1,265 @@
+// The real window under test: sessions of the automation build driven through WebKitWebDriver,
+// the app's own command bridge called from the page, the preset answers of its file dialogs,
+// the system clipboard and screenshots. scripts/e2e sets the environment read here:
+//   E2E_PORT       the port WebKitWebDriver listens on (127.0.0.1)
+//   E2E_APP        the automation executable
+//   E2E_DRIVER_PID the driver's process id (its children are the app processes)
+//   E2E_OUT        where screenshots of this suite go
+//   XDG_DATA_HOME  this suite's fresh data folder (the app's lives below it)
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readdirSync, readFileSync, readlinkSync } from "node:fs";
+import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { remote } from "webdriverio";
+import { locateInPage, textInPage } from "./locate.mjs";
+
+export const BROWSER_NAME = "vellacorde-automation";
+export const APP_DIR_NAME = "com.vellacorde.app";
+
+function required(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set: run the suites through scripts/e2e`);
+  return value;
+}
+
+/** The app's own data folder of this suite. */
+export function appDataDir() {
+  return join(required("XDG_DATA_HOME"), APP_DIR_NAME);
+}
+
+/** A fresh folder for files a suite writes or offers to the dialogs. */
+export function workDir(name) {
+  const dir = join(required("E2E_OUT"), "files", name);
+  mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+let shotCount = 0;
+
+/** Child processes of the driver running the app (the app of an ended session may linger). */
+function appProcesses() {
+  const driver = Number(process.env.E2E_DRIVER_PID);
+  const app = required("E2E_APP");
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (ppid === driver && readlinkSync(`/proc/${entry}/exe`) === app) found.push(Number(entry));
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  return found;
+}
+
+export class App {
+  constructor(browser) {
+    this.browser = browser;
+  }
+
+  /** Starts the app in a new session and waits until the page has drawn its first screen. */
+  static async start() {
+    // A restart must find the previous process gone, its database and local storage closed.
+    const deadline = Date.now() + 15000;
+    while (appProcesses().length > 0) {
+      if (Date.now() > deadline) throw new Error("the previous app process did not end");
+      await sleep(100);
+    }
+    const browser = await remote({
+      hostname: "127.0.0.1",
+      port: Number(required("E2E_PORT")),
+      logLevel: process.env.E2E_WDIO_LOG ?? "error",
+      connectionRetryTimeout: 60000,
+      connectionRetryCount: 1,
+      waitforTimeout: 10000,
+      capabilities: {
+        browserName: BROWSER_NAME,
+        "wdio:enforceWebDriverClassic": true,
+        "webkitgtk:browserOptions": { binary: required("E2E_APP"), args: ["--automation"] },
+      },
+    });
+    const app = new App(browser);
+    await browser.waitUntil(
+      () => browser.execute(() => document.readyState === "complete" && !!document.getElementById("root")?.firstChild),
+      { timeout: 20000, timeoutMsg: "the page did not draw" },
+    );
+    return app;
+  }
+
+  /** Ends the session, which closes the window and ends the app. */
+  async stop() {
+    try {
+      await this.browser.deleteSession();
+    } finally {
+      const deadline = Date.now() + 15000;
+      while (appProcesses().length > 0 && Date.now() < deadline) await sleep(100);
+    }
+  }
+
+  /** Ends the app and starts it again on the same data folder; this object drives the new one. */
+  async restart() {
+    await this.stop();
+    const next = await App.start();
+    this.browser = next.browser;
+  }
+
+  /** Calls a native command through the page's bridge, as the interface does. */
+  async invoke(cmd, args = {}) {
+    const result = await this.browser.executeAsync(
+      function (cmd, args, done) {
+        window.webkit.messageHandlers.ipc.postMessage({ cmd, args }).then(
+          (reply) => done({ ok: true, value: JSON.parse(String(reply)) }),
+          (e) => done({ ok: false, error: e instanceof Error ? e.message : String(e) }),
+        );
+      },
+      cmd,
+      args,
+    );
+    if (!result.ok) throw new Error(result.error);
+    return result.value;
+  }
+
+  /** Presets the answers of the next file dialogs: a path, null (cancelled) or a list of paths. */
+  queueDialogs(...answers) {
+    return this.invoke("plugin:dialog|queue", { paths: answers });
+  }
+
+  /** The options of every dialog asked for so far, oldest first. */
+  dialogHistory() {
+    return this.invoke("plugin:dialog|history");
+  }
+
+  /** The text on the system clipboard of this display. */
+  clipboard() {
+    return execFileSync("xclip", ["-o", "-selection", "clipboard"], { encoding: "utf8", timeout: 5000 });
+  }
+
+  /** A PNG of the window into the suite's output folder; returns its path. */
+  async screenshot(name) {
+    const dir = required("E2E_OUT");
+    mkdirSync(dir, { recursive: true });
+    shotCount += 1;
+    const path = join(dir, `${String(shotCount).padStart(2, "0")}-${name}.png`);
+    // The window draws on the next frames after a change; a snapshot before that is blank.
+    await this.browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+    await this.browser.saveScreenshot(path);
+    return path;
+  }
+
+  /** The page's local storage value of `key` (null when absent). */
+  localStorage(key) {
+    return this.browser.execute((key) => window.localStorage.getItem(key), key);
+  }
+
+  path() {
+    return this.browser.execute(() => window.location.pathname);
+  }
+
+  // --- The screen as the user sees it -------------------------------------------------------
+
+  /** The first drawn element of `role` named `name` (text or RegExp), or null; no waiting. */
+  async query(role, name, { within } = {}) {
+    const ref = await this.browser.execute(locateInPage, role, nameSpec(name), within ?? null, false);
+    return ref ? this.browser.$(ref) : null;
+  }
+
+  async queryAll(role, name, { within } = {}) {
+    const refs = await this.browser.execute(locateInPage, role, nameSpec(name), within ?? null, true);
+    return Promise.all(refs.map((ref) => this.browser.$(ref)));
+  }
+
+  /** Waits until an element of `role` named `name` is drawn and returns it. */
+  async find(role, name, { within, timeout = 10000 } = {}) {
+    let el = null;
+    await this.browser
+      .waitUntil(async () => (el = await this.query(role, name, { within })) !== null, { timeout, interval: 100 })
+      .catch(async () => {
+        throw new Error(`no ${role} named ${describe(name)} on screen; it shows:\n${await this.text().catch(() => "?")}`);
+      });
+    return el;
+  }
+
+  async waitGone(role, name, { within, timeout = 10000 } = {}) {
+    await this.browser
+      .waitUntil(async () => (await this.query(role, name, { within })) === null, { timeout, interval: 100 })
+      .catch(() => {
+        throw new Error(`the ${role} named ${describe(name)} is still on screen`);
+      });
+  }
+
+  async click(role, name, options) {
+    const el = await this.find(role, name, options);
+    await this.browser.waitUntil(() => el.isEnabled(), {
+      timeout: options?.timeout ?? 10000,
+      timeoutMsg: `the ${role} named ${describe(name)} stays disabled`,
+    });
+    await el.click();
+    return el;
+  }
+
+  /** The form control labelled `label`. */
+  field(label, options) {
+    return this.find("field", label, options);
+  }
+
+  /** Replaces the text of the field labelled `label` by typing `value`. */
+  async fill(label, value, options) {
+    const el = await this.field(label, options);
+    await el.setValue(value);
+    return el;
+  }
+
+  /** The drawn text of the page (or of one element). */
+  text(within) {
+    return this.browser.execute(textInPage, within ?? null);
+  }
+
+  /** Waits until the page (or `within`) shows `text` (a text it contains, or a RegExp). */
+  async waitForText(text, { within, timeout = 10000 } = {}) {
+    let last = "";
+    const ok = await this.browser
+      .waitUntil(
+        async () => {
+          last = await this.text(within);
+          return typeof text === "string" ? norm(last).includes(norm(text)) : text.test(last);
+        },
+        { timeout, interval: 100 },
+      )
+      .catch(() => false);
+    if (!ok) throw new Error(`the screen never showed ${describe(text)}; it shows:\n${last}`);
+    return last;
+  }
+
+  /** The modal dialog titled `title`, once it is drawn. */
+  dialog(title, options) {
+    return this.find("dialog", title, options);
+  }
+}
+
+function norm(s) {
+  return String(s).replace(/\s+/g, " ").trim();
+}
+
+function nameSpec(name) {
+  if (name instanceof RegExp) return { re: name.source, flags: name.flags };
+  return name ?? null;
+}
+
+function describe(name) {
+  return name instanceof RegExp ? String(name) : JSON.stringify(name);
+}
+
+/** Runs `fn` with a started app and always stops it, screenshotting the window on failure. */
+export async function withApp(name, fn) {
+  const app = await App.start();
+  try {
+    return await fn(app);
+  } catch (e) {
+    await app.screenshot(`${name}-failure`).catch(() => undefined);
+    throw e;
+  } finally {
+    await app.stop().catch(() => undefined);
+  }
+}
