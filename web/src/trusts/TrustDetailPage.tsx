@@ -1,6 +1,228 @@
-// Placeholder until this screen is built. It draws its own frame.
+// Everything about one trust: overview, one list per kind of record, terms and tax ID.
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { useNavigate, useParams } from "react-router";
 import { AppLayout } from "../app/AppLayout";
+import { useAppStore } from "../app/appStore";
+import { invokeCommand } from "../app/invokeCommand";
+import type { EntityResponse } from "../app/types";
+import { ConfirmDialog } from "../shared/ConfirmDialog";
+import { TermsTab } from "../terms/TermsTab";
+import { EntityList, type FormState } from "./detail/EntityList";
+import { OverviewTab } from "./detail/OverviewTab";
+import { TabCards, type DetailView, type TabCard } from "./detail/TabCards";
+import { CLOSED_TAX_ID_EDITOR, TaxIdTab, type TaxIdEditorState } from "./detail/TaxIdTab";
+import { useAllocationNames } from "./detail/useAllocationNames";
+import { ENTITY_TYPE_OF_TAB, type EntityRecord, type EntityTab } from "./entityTabs";
+
+type Lists = Omit<EntityResponse, "trust">;
+
+const NO_LISTS: Lists = {
+  beneficiaries: [],
+  trustees: [],
+  grantors: [],
+  representatives: [],
+  trust_protectors: [],
+  assets: [],
+  documents: [],
+  meeting_minutes: [],
+};
+
+const ENTITY_CARDS: { key: EntityTab; icon: string; title: string }[] = [
+  { key: "beneficiaries", icon: "👥", title: "Beneficiaries" },
+  { key: "trustees", icon: "🛡️", title: "Trustees" },
+  { key: "grantors", icon: "📝", title: "Grantors" },
+  { key: "representatives", icon: "👔", title: "Representatives" },
+  { key: "trust_protectors", icon: "🔒", title: "Trust Protectors" },
+  { key: "assets", icon: "💰", title: "Assets" },
+  { key: "documents", icon: "📄", title: "Documents" },
+  { key: "meeting_minutes", icon: "📅", title: "Meetings" },
+];
+
+function isEntityTab(view: DetailView): view is EntityTab {
+  return Object.hasOwn(ENTITY_TYPE_OF_TAB, view);
+}
+
+const CLOSED_FORM: FormState = { open: false, editing: null, generation: 0 };
 
 export function TrustDetailPage() {
-  return <AppLayout title="Trust">TrustDetailPage</AppLayout>;
+  const { id = "" } = useParams();
+  const navigate = useNavigate();
+  const currentTrust = useAppStore((s) => s.currentTrust);
+  const currentEntities = useAppStore((s) => s.currentEntities);
+  const fetchTrust = useAppStore((s) => s.fetchTrust);
+  const fetchEntities = useAppStore((s) => s.fetchEntities);
+  const updateTrust = useAppStore((s) => s.updateTrust);
+  const deleteEntity = useAppStore((s) => s.deleteEntity);
+
+  const [view, setView] = useState<DetailView>("overview");
+  const [form, setForm] = useState<FormState>(CLOSED_FORM);
+  const [error, setErrorText] = useState<string | null>(null);
+  const [pendingDelete, setPendingDelete] = useState<{ tab: EntityTab; record: EntityRecord } | null>(null);
+  const [revealed, setRevealed] = useState<ReadonlySet<string>>(() => new Set());
+  const [taxId, setTaxId] = useState<string | null>(null);
+  const [taxEditor, setTaxEditor] = useState<TaxIdEditorState>(CLOSED_TAX_ID_EDITOR);
+  const [amendmentCount, setAmendmentCount] = useState(0);
+  const [linksRefresh, setLinksRefresh] = useState(0);
+
+  // Opening the page (or another trust) starts from a masked, empty state.
+  useEffect(() => {
+    let current = true;
+    setView("overview");
+    setForm(CLOSED_FORM);
+    setErrorText(null);
+    setPendingDelete(null);
+    setRevealed(new Set());
+    setTaxId(null);
+    setTaxEditor(CLOSED_TAX_ID_EDITOR);
+    setAmendmentCount(0);
+    void fetchTrust(id);
+    void fetchEntities(id);
+    invokeCommand<string | null>("get_trust_tax_id", { trustId: id })
+      .then((value) => {
+        if (current) setTaxId(value ?? null);
+      })
+      .catch((failure) => console.error("Failed to fetch tax ID:", failure));
+    invokeCommand<number>("get_amendment_count", { trustId: id })
+      .then((count) => {
+        if (current && typeof count === "number") setAmendmentCount(count);
+      })
+      .catch(() => {
+        // The card keeps showing 0.
+      });
+    return () => {
+      current = false;
+    };
+  }, [id, fetchTrust, fetchEntities]);
+
+  const trust = currentTrust && currentTrust.id === id ? currentTrust : null;
+  const lists: Lists =
+    currentEntities && (!currentEntities.trust || currentEntities.trust.id === id) ? currentEntities : NO_LISTS;
+
+  const allocationNames = useAllocationNames(lists.assets, lists.beneficiaries, linksRefresh);
+
+  const setError = useCallback((text: string) => setErrorText(text), []);
+  const closeForm = useCallback(() => setForm((f) => ({ open: false, editing: null, generation: f.generation })), []);
+  const toggleReveal = useCallback((key: string) => {
+    setRevealed((previous) => {
+      const next = new Set(previous);
+      if (next.has(key)) next.delete(key);
+      else next.add(key);
+      return next;
+    });
+  }, []);
+
+  const cards: TabCard[] = useMemo(
+    () => [
+      ...ENTITY_CARDS.map((card) => ({ ...card, count: lists[card.key].length })),
+      { key: "terms", icon: "📄", title: "Terms", count: trust?.terms ? 1 : 0 },
+      { key: "amendments", icon: "📋", title: "Amendments", count: amendmentCount },
+      { key: "tax_id", icon: "🔢", title: "Tax ID", count: taxId ? 1 : 0 },
+    ],
+    [lists, trust?.terms, amendmentCount, taxId],
+  );
+
+  if (!trust) {
+    return (
+      <AppLayout title="Loading...">
+        <p className="text-gray-500 dark:text-gray-400">Loading trust...</p>
+      </AppLayout>
+    );
+  }
+
+  const selectView = (next: DetailView) => {
+    setView(next);
+    closeForm();
+  };
+
+  async function toggleDraft() {
+    if (!trust) return;
+    await updateTrust(trust.id, { is_draft: !trust.is_draft });
+    await fetchTrust(trust.id);
+  }
+
+  async function confirmDelete() {
+    const request = pendingDelete;
+    setPendingDelete(null);
+    if (!request) return;
+    try {
+      await deleteEntity(ENTITY_TYPE_OF_TAB[request.tab], request.record.id, id);
+    } catch (failure) {
+      const text = failure == null ? "" : String(failure);
+      setErrorText(text === "" ? "Failed to delete" : text);
+    }
+  }
+
+  return (
+    <AppLayout title={trust.name}>
+      <div className="mb-6 flex items-start justify-between gap-4">
+        <TabCards
+          cards={cards}
+          active={view}
+          amendmentsPath={`/trust/${trust.id}/amendments`}
+          onSelect={selectView}
+        />
+        <button
+          type="button"
+          onClick={() => navigate("/trusts")}
+          className="shrink-0 rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700"
+        >
+          Back
+        </button>
+      </div>
+
+      {view === "overview" && (
+        <OverviewTab
+          trust={trust}
+          entities={lists}
+          error={error}
+          onToggleDraft={() => void toggleDraft()}
+          onViewTerms={() => selectView("terms")}
+        />
+      )}
+
+      {isEntityTab(view) && (
+        <EntityList
+          tab={view}
+          trustId={trust.id}
+          records={lists[view]}
+          beneficiaries={lists.beneficiaries}
+          trustees={lists.trustees}
+          error={error}
+          setError={setError}
+          revealed={revealed}
+          onToggleReveal={toggleReveal}
+          allocationNames={allocationNames}
+          form={form}
+          onAdd={() => setForm((f) => ({ open: true, editing: null, generation: f.generation + 1 }))}
+          onEdit={(record) => setForm((f) => ({ open: true, editing: record, generation: f.generation + 1 }))}
+          onCloseForm={closeForm}
+          onDelete={(record) => setPendingDelete({ tab: view, record })}
+          onLinksChanged={() => setLinksRefresh((n) => n + 1)}
+        />
+      )}
+
+      {view === "terms" && <TermsTab trust={trust} onTrustChanged={() => void fetchTrust(trust.id)} />}
+
+      {view === "tax_id" && (
+        <TaxIdTab
+          trust={trust}
+          taxId={taxId}
+          onTaxIdChanged={setTaxId}
+          editor={taxEditor}
+          setEditor={setTaxEditor}
+          error={error}
+          setError={setError}
+          refetchTrust={() => fetchTrust(trust.id)}
+        />
+      )}
+
+      {pendingDelete && (
+        <ConfirmDialog
+          message="Are you sure you want to delete this item?"
+          onConfirm={() => void confirmDelete()}
+          onCancel={() => setPendingDelete(null)}
+        />
+      )}
+    </AppLayout>
+  );
 }

@@ -1,0 +1,87 @@
+// One tab's list of records, with its add/edit form below the cards.
+import type { Beneficiary, Trustee } from "../../app/types";
+import { EntityForm } from "../EntityForm";
+import type { EntityRecord, EntityTab } from "../entityTabs";
+import { ErrorBox } from "./ErrorBox";
+import { RecordCard } from "./RecordCard";
+
+export function addLabel(tab: EntityTab): string {
+  if (tab === "meeting_minutes") return "+ Add Meeting";
+  if (tab === "beneficiaries") return "+ Add Beneficiary";
+  return `+ Add ${tab.slice(0, -1)}`;
+}
+
+export interface FormState {
+  open: boolean;
+  editing: EntityRecord | null;
+  /** Changes whenever the form is opened anew, so it starts from fresh values. */
+  generation: number;
+}
+
+interface EntityListProps {
+  tab: EntityTab;
+  trustId: string;
+  records: EntityRecord[];
+  beneficiaries: Beneficiary[];
+  trustees: Trustee[];
+  error: string | null;
+  setError: (text: string) => void;
+  revealed: ReadonlySet<string>;
+  onToggleReveal: (key: string) => void;
+  allocationNames: Readonly<Record<string, string>>;
+  form: FormState;
+  onAdd: () => void;
+  onEdit: (record: EntityRecord) => void;
+  onCloseForm: () => void;
+  onDelete: (record: EntityRecord) => void;
+  onLinksChanged: () => void;
+}
+
+export function EntityList(props: EntityListProps) {
+  const { tab, records, form } = props;
+  return (
+    <div>
+      <ErrorBox text={props.error} />
+      {records.length === 0 ? (
+        <p className="text-gray-500 dark:text-gray-400">{`No ${tab} added yet`}</p>
+      ) : (
+        <div className="grid grid-cols-1 gap-4 md:grid-cols-2">
+          {records.map((record) => (
+            <RecordCard
+              key={record.id}
+              tab={tab}
+              record={record}
+              trustId={props.trustId}
+              revealed={props.revealed}
+              onToggleReveal={props.onToggleReveal}
+              allocationNames={props.allocationNames}
+              onEdit={() => props.onEdit(record)}
+              onDelete={() => props.onDelete(record)}
+            />
+          ))}
+        </div>
+      )}
+      {form.open ? (
+        <EntityForm
+          key={form.generation}
+          trustId={props.trustId}
+          tab={tab}
+          beneficiaries={props.beneficiaries}
+          trustees={props.trustees}
+          editing={form.editing}
+          setError={props.setError}
+          onClose={props.onCloseForm}
+          onLinksChanged={props.onLinksChanged}
+        />
+      ) : (
+        <button
+          type="button"
+          onClick={props.onAdd}
+          className="mt-4 rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
+        >
+          {addLabel(tab)}
+        </button>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,231 @@
+// The tax ID tab: the masked tax id with its editor, and the trust's effective date.
+import { useEffect, useId, useState } from "react";
+import { invokeCommand } from "../../app/invokeCommand";
+import type { Trust } from "../../app/types";
+import { detectTaxIdType, formatTaxId, type TaxIdType } from "../../shared/masks";
+import { taxIdSchema } from "../../shared/schemas";
+import { ErrorBox } from "./ErrorBox";
+import { maskValue } from "./mask";
+import { RevealButton } from "./RevealButton";
+
+export interface TaxIdEditorState {
+  open: boolean;
+  type: TaxIdType;
+  text: string;
+  error: string | null;
+  saving: boolean;
+  revealed: boolean;
+}
+
+export const CLOSED_TAX_ID_EDITOR: TaxIdEditorState = {
+  open: false,
+  type: "ssn",
+  text: "",
+  error: null,
+  saving: false,
+  revealed: false,
+};
+
+interface TaxIdTabProps {
+  trust: Trust;
+  taxId: string | null;
+  onTaxIdChanged: (taxId: string | null) => void;
+  editor: TaxIdEditorState;
+  setEditor: (update: (state: TaxIdEditorState) => TaxIdEditorState) => void;
+  error: string | null;
+  setError: (text: string) => void;
+  /** Re-reads the trust after its effective date was stored. */
+  refetchTrust: () => Promise<void>;
+}
+
+const CARD = "rounded-lg border border-gray-200 bg-white p-4 shadow-sm dark:border-gray-700 dark:bg-gray-800";
+const BUTTON =
+  "rounded-md border border-gray-300 px-3 py-1.5 text-sm hover:bg-gray-100 disabled:cursor-not-allowed disabled:opacity-50 dark:border-gray-600 dark:hover:bg-gray-700";
+
+export function TaxIdTab({
+  trust,
+  taxId,
+  onTaxIdChanged,
+  editor,
+  setEditor,
+  error,
+  setError,
+  refetchTrust,
+}: TaxIdTabProps) {
+  const fieldId = useId();
+  const messageId = useId();
+  const dateId = useId();
+  const storedDay = (trust.effective_date ?? "").split("T")[0];
+  const [effectiveDate, setEffectiveDate] = useState(storedDay);
+
+  // Every re-read of the trust shows its stored date again.
+  useEffect(() => {
+    setEffectiveDate(storedDay);
+  }, [trust, storedDay]);
+
+  const openEditor = () =>
+    setEditor(() => ({
+      ...CLOSED_TAX_ID_EDITOR,
+      open: true,
+      type: detectTaxIdType(taxId ?? ""),
+    }));
+
+  const closeEditor = () => setEditor(() => CLOSED_TAX_ID_EDITOR);
+
+  async function save() {
+    const value = editor.text.trim();
+    const check = taxIdSchema.safeParse({ type: editor.type, value });
+    if (!check.success) {
+      const message = check.error.issues[0]?.message || "Invalid Tax ID";
+      setEditor((s) => ({ ...s, error: message }));
+      return;
+    }
+    setEditor((s) => ({ ...s, saving: true }));
+    try {
+      await invokeCommand("set_trust_tax_id", { trustId: trust.id, taxId: value });
+      const stored = await invokeCommand<string | null>("get_trust_tax_id", { trustId: trust.id });
+      onTaxIdChanged(stored ?? null);
+      setEditor(() => CLOSED_TAX_ID_EDITOR);
+    } catch (failure) {
+      setError(String(failure));
+      setEditor((s) => ({ ...s, saving: false }));
+    }
+  }
+
+  async function clear() {
+    try {
+      await invokeCommand("clear_trust_tax_id", { trustId: trust.id });
+      onTaxIdChanged(null);
+      setEditor(() => CLOSED_TAX_ID_EDITOR);
+    } catch (failure) {
+      setError(String(failure));
+    }
+  }
+
+  async function changeEffectiveDate(value: string) {
+    setEffectiveDate(value);
+    try {
+      await invokeCommand("update_trust", { id: trust.id, effectiveDate: value === "" ? null : value });
+      await refetchTrust();
+    } catch (failure) {
+      setError(String(failure));
+    }
+  }
+
+  const ein = editor.type === "ein";
+
+  return (
+    <div className="space-y-6">
+      <ErrorBox text={error} />
+      <section className={CARD} aria-labelledby={`${fieldId}-title`}>
+        <h3 id={`${fieldId}-title`} className="text-lg font-semibold">
+          Tax Identification Number
+        </h3>
+        <p className="mb-4 text-sm text-gray-600 dark:text-gray-400">
+          This is used for Certificate of Trust generation. The value is masked for security.
+        </p>
+        {!editor.open ? (
+          <div className="flex flex-wrap items-center gap-4">
+            {taxId ? (
+              <div className="flex items-center gap-2">
+                <span className="font-mono text-2xl">{editor.revealed ? taxId : maskValue(taxId)}</span>
+                <RevealButton
+                  revealed={editor.revealed}
+                  onToggle={() => setEditor((s) => ({ ...s, revealed: !s.revealed }))}
+                />
+              </div>
+            ) : (
+              <span className="text-gray-500 dark:text-gray-400">Not set</span>
+            )}
+            <button type="button" onClick={openEditor} className={BUTTON}>
+              {taxId ? "Edit" : "Add Tax ID"}
+            </button>
+          </div>
+        ) : (
+          <div className="space-y-4">
+            <fieldset>
+              <legend className="mb-1 text-sm font-medium text-gray-700 dark:text-gray-300">ID Type</legend>
+              <div className="flex gap-6">
+                {(
+                  [
+                    ["ein", "EIN (XX-XXXXXXX)"],
+                    ["ssn", "SSN (XXX-XX-XXXX)"],
+                  ] as const
+                ).map(([type, label]) => (
+                  <label key={type} className="flex items-center gap-2 text-sm">
+                    <input
+                      type="radio"
+                      name={`${fieldId}-type`}
+                      value={type}
+                      checked={editor.type === type}
+                      onChange={() => setEditor((s) => ({ ...s, type, text: "", error: null }))}
+                    />
+                    {label}
+                  </label>
+                ))}
+              </div>
+            </fieldset>
+            <div>
+              <label htmlFor={fieldId} className="mb-1 block text-sm font-medium text-gray-700 dark:text-gray-300">
+                Tax ID
+              </label>
+              <input
+                id={fieldId}
+                type="text"
+                value={editor.text}
+                placeholder={ein ? "12-3456789" : "123-45-6789"}
+                maxLength={ein ? 10 : 11}
+                aria-invalid={editor.error ? true : undefined}
+                aria-describedby={editor.error ? messageId : undefined}
+                onChange={(event) => {
+                  const text = formatTaxId(editor.type, event.target.value);
+                  setEditor((s) => ({ ...s, text, error: null }));
+                }}
+                className={`w-full max-w-xs rounded-md border px-3 py-2 font-mono bg-white dark:bg-gray-700 ${
+                  editor.error ? "border-red-500" : "border-gray-300 dark:border-gray-600"
+                }`}
+              />
+              {editor.error && (
+                <p id={messageId} className="mt-1 text-sm text-red-600 dark:text-red-400">
+                  {editor.error}
+                </p>
+              )}
+            </div>
+            <div className="flex gap-3">
+              <button
+                type="button"
+                onClick={() => void save()}
+                disabled={editor.saving || editor.text.trim() === ""}
+                className="rounded-md bg-blue-600 px-4 py-2 text-sm font-medium text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
+              >
+                {editor.saving ? "Saving..." : "Save"}
+              </button>
+              <button type="button" onClick={() => void clear()} disabled={editor.saving} className={BUTTON}>
+                Clear
+              </button>
+              <button type="button" onClick={closeEditor} className={BUTTON}>
+                Cancel
+              </button>
+            </div>
+          </div>
+        )}
+      </section>
+
+      <section className={CARD}>
+        <h3 className="text-lg font-semibold">
+          <label htmlFor={dateId}>Effective Date</label>
+        </h3>
+        <p className="mb-4 text-sm text-gray-600 dark:text-gray-400">
+          The date this trust becomes effective. Used in generated documents.
+        </p>
+        <input
+          id={dateId}
+          type="date"
+          value={effectiveDate}
+          onChange={(event) => void changeEffectiveDate(event.target.value)}
+          className="rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-700"
+        />
+      </section>
+    </div>
+  );
+}

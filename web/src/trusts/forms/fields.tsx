@@ -1,0 +1,172 @@
+// Labelled inputs of the entity form; a field with a message shows it below itself in red.
+import { useId, type ReactNode } from "react";
+import { US_STATE_OPTIONS } from "../../shared/states";
+
+const BASE =
+  "w-full rounded-md border px-3 py-2 bg-white text-gray-900 focus:outline-none focus:ring-2 focus:ring-blue-500 dark:bg-gray-700 dark:text-gray-100";
+
+export function inputClass(invalid: boolean): string {
+  return `${BASE} ${invalid ? "border-red-500" : "border-gray-300 dark:border-gray-600"}`;
+}
+
+function Message({ id, text }: { id: string; text?: string }) {
+  if (!text) return null;
+  return (
+    <p id={id} className="mt-1 text-sm text-red-600 dark:text-red-400">
+      {text}
+    </p>
+  );
+}
+
+interface CommonProps {
+  label: string;
+  value: string;
+  onChange: (value: string) => void;
+  placeholder?: string;
+  /** The message shown below the field (and its red border). */
+  error?: string;
+  /** A red border without a message slot. */
+  invalid?: boolean;
+}
+
+interface InputProps extends CommonProps {
+  type?: string;
+  maxLength?: number;
+  min?: number;
+  max?: number;
+  step?: string;
+}
+
+export function InputField({ label, value, onChange, placeholder, error, invalid, type = "text", ...rest }: InputProps) {
+  const id = useId();
+  const messageId = `${id}-message`;
+  return (
+    <div>
+      <label htmlFor={id} className="mb-1 block text-sm font-medium text-gray-700 dark:text-gray-300">
+        {label}
+      </label>
+      <input
+        id={id}
+        type={type}
+        value={value}
+        placeholder={placeholder}
+        onChange={(event) => onChange(event.target.value)}
+        aria-invalid={error || invalid ? true : undefined}
+        aria-describedby={error ? messageId : undefined}
+        className={inputClass(Boolean(error) || Boolean(invalid))}
+        {...rest}
+      />
+      <Message id={messageId} text={error} />
+    </div>
+  );
+}
+
+export function TextAreaField({
+  label,
+  value,
+  onChange,
+  placeholder,
+  error,
+  invalid,
+  rows = 2,
+}: CommonProps & { rows?: number }) {
+  const id = useId();
+  const messageId = `${id}-message`;
+  return (
+    <div>
+      <label htmlFor={id} className="mb-1 block text-sm font-medium text-gray-700 dark:text-gray-300">
+        {label}
+      </label>
+      <textarea
+        id={id}
+        rows={rows}
+        value={value}
+        placeholder={placeholder}
+        onChange={(event) => onChange(event.target.value)}
+        aria-invalid={error || invalid ? true : undefined}
+        aria-describedby={error ? messageId : undefined}
+        className={inputClass(Boolean(error) || Boolean(invalid))}
+      />
+      <Message id={messageId} text={error} />
+    </div>
+  );
+}
+
+export interface Option {
+  value: string;
+  label: string;
+}
+
+export function SelectField({
+  label,
+  value,
+  onChange,
+  options,
+  error,
+}: Omit<CommonProps, "placeholder" | "invalid"> & { options: readonly Option[] }) {
+  const id = useId();
+  const messageId = `${id}-message`;
+  return (
+    <div>
+      <label htmlFor={id} className="mb-1 block text-sm font-medium text-gray-700 dark:text-gray-300">
+        {label}
+      </label>
+      <select
+        id={id}
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+        aria-invalid={error ? true : undefined}
+        aria-describedby={error ? messageId : undefined}
+        className={inputClass(Boolean(error))}
+      >
+        {options.map((option) => (
+          <option key={option.value} value={option.value}>
+            {option.label}
+          </option>
+        ))}
+      </select>
+      <Message id={messageId} text={error} />
+    </div>
+  );
+}
+
+/**
+ * The state choices: the empty choice, the 50 states, and a stored value that is none of
+ * them (a full name or an abbreviation) so that editing shows what is stored.
+ */
+export function stateOptions(emptyLabel: string, current: string): Option[] {
+  const options: Option[] = [{ value: "", label: emptyLabel }, ...US_STATE_OPTIONS];
+  if (current !== "" && !US_STATE_OPTIONS.some((o) => o.value === current)) {
+    options.push({ value: current, label: current });
+  }
+  return options;
+}
+
+export function CheckboxField({
+  label,
+  checked,
+  onChange,
+  note,
+}: {
+  label: string;
+  checked: boolean;
+  onChange: (checked: boolean) => void;
+  note?: ReactNode;
+}) {
+  const id = useId();
+  return (
+    <div className="flex items-center gap-2">
+      <input
+        id={id}
+        type="checkbox"
+        checked={checked}
+        onChange={(event) => onChange(event.target.checked)}
+        className="h-4 w-4"
+      />
+      <label htmlFor={id} className="text-sm font-medium text-gray-700 dark:text-gray-300">
+        {label}
+      </label>
+      {note && <span className="text-sm text-gray-500 dark:text-gray-400">{note}</span>}
+    </div>
+  );
+}
