@@ -1,9 +1,461 @@
-// Placeholder until the terms panel is built.
+// Shows, edits, previews and exports one trust's terms.
+import { useEffect, useId, useRef, useState } from "react";
+import { useAppStore } from "../app/appStore";
+import { invokeCommand, saveDialog } from "../app/invokeCommand";
+import { useSettingsStore } from "../app/settingsStore";
+import type { Trust } from "../app/types";
+import { ResultModal, type ResultIcon } from "../shared/ResultModal";
+import { ClauseEditorDialog } from "./ClauseEditorDialog";
+import { ExportRevealPrompt } from "./ExportRevealPrompt";
+import {
+  CERTIFICATE_POWERS,
+  DEFAULT_POWERS,
+  EXPORTS,
+  EXPORT_KINDS,
+  defaultExportFileName,
+  togglePower,
+  type ExportKind,
+} from "./termsExports";
+import { VariableEditor, type VariableEditorHandle } from "./VariableEditor";
+import { VariablesHelpDialog } from "./VariablesHelpDialog";
+
 export interface TrustDocumentPanelProps {
   trustId: string;
   showSections?: { documentEditor?: boolean; exportButtons?: boolean };
 }
 
-export function TrustDocumentPanel({ trustId }: TrustDocumentPanelProps) {
-  return <p className="text-gray-500">Terms of {trustId}</p>;
+type AutoSaveStatus = "idle" | "saving" | "saved";
+type OpenDialog = "reveal" | "clauses" | "variables" | null;
+
+interface Notice {
+  title: string;
+  message: string;
+  icon: ResultIcon;
+}
+
+const AUTO_SAVE_MS = 3000;
+const SAVED_MARK_MS = 2000;
+
+function storeTerms(trustId: string, terms: string): Promise<unknown> {
+  return invokeCommand("update_trust_terms", { trustId, terms });
+}
+
+function generateTerms(trustId: string): Promise<string> {
+  return invokeCommand<string>("generate_terms_command", { trustId });
+}
+
+const buttonClass =
+  "rounded-md border border-gray-300 px-3 py-1.5 text-sm hover:bg-gray-100 disabled:cursor-not-allowed " +
+  "disabled:opacity-50 dark:border-gray-600 dark:hover:bg-gray-700";
+const primaryClass =
+  "rounded-md bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50";
+
+export function TrustDocumentPanel({ trustId, showSections }: TrustDocumentPanelProps) {
+  const sections = showSections ?? { documentEditor: true, exportButtons: true };
+  const showEditor = sections.documentEditor === true;
+  const showExports = sections.exportButtons === true;
+
+  const headingId = useId();
+  const assetsId = useId();
+  const documentsId = useId();
+  const powersId = useId();
+
+  const [terms, setTerms] = useState("");
+  const [editing, setEditing] = useState(false);
+  const [previewing, setPreviewing] = useState(false);
+  const [previewText, setPreviewText] = useState("");
+  const [saving, setSaving] = useState(false);
+  const [autoSaveStatus, setAutoSaveStatus] = useState<AutoSaveStatus>("idle");
+  const [autoSaveEnabled] = useState(() => useSettingsStore.getState().autoSave);
+  const [exporting, setExporting] = useState(false);
+  const [includeAssets, setIncludeAssets] = useState(false);
+  const [includeDocuments, setIncludeDocuments] = useState(false);
+  const [selectedPowers, setSelectedPowers] = useState<string[]>([...DEFAULT_POWERS]);
+  const [pendingExport, setPendingExport] = useState<ExportKind | null>(null);
+  const [openDialog, setOpenDialog] = useState<OpenDialog>(null);
+  const [notice, setNotice] = useState<Notice | null>(null);
+
+  const editor = useRef<VariableEditorHandle>(null);
+  const trustIdRef = useRef(trustId);
+  const termsRef = useRef("");
+  // Reads the editor's text; set by the user's first change since the text was last known,
+  // so a keystroke never has to read a long text.
+  const unread = useRef<(() => string) | null>(null);
+  const autoSave = useRef<{ trustId: string; timer: ReturnType<typeof setTimeout> } | null>(null);
+  const savedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const mounted = useRef(true);
+
+  const knowTerms = (text: string) => {
+    termsRef.current = text;
+    unread.current = null;
+    setTerms(text);
+  };
+
+  /** The latest terms text, the user's unsaved typing included. */
+  const currentTerms = (): string => {
+    if (unread.current) {
+      termsRef.current = unread.current();
+    }
+    return termsRef.current;
+  };
+
+  const clearAutoSave = () => {
+    if (autoSave.current) clearTimeout(autoSave.current.timer);
+    autoSave.current = null;
+  };
+
+  const runAutoSave = async (forTrust: string) => {
+    const text = currentTerms();
+    if (mounted.current) setAutoSaveStatus("saving");
+    clearTimeout(savedTimer.current);
+    try {
+      await storeTerms(forTrust, text);
+      if (!mounted.current) return;
+      setAutoSaveStatus("saved");
+      savedTimer.current = setTimeout(() => {
+        if (mounted.current) setAutoSaveStatus("idle");
+      }, SAVED_MARK_MS);
+    } catch (error) {
+      console.error("Debounced terms save failed:", error);
+      if (mounted.current) setAutoSaveStatus("idle");
+    }
+  };
+
+  /** Writes a pending auto-save at once instead of waiting for its timer. */
+  const flushAutoSave = (): Promise<void> => {
+    const pending = autoSave.current;
+    if (!pending) return Promise.resolve();
+    clearAutoSave();
+    return runAutoSave(pending.trustId);
+  };
+  const flushRef = useRef(flushAutoSave);
+  flushRef.current = flushAutoSave;
+
+  const onEdit = (read: () => string) => {
+    unread.current = read;
+    if (!autoSaveEnabled) return;
+    clearAutoSave();
+    const forTrust = trustIdRef.current;
+    autoSave.current = {
+      trustId: forTrust,
+      timer: setTimeout(() => {
+        autoSave.current = null;
+        void runAutoSave(forTrust);
+      }, AUTO_SAVE_MS),
+    };
+  };
+
+  useEffect(() => {
+    mounted.current = true;
+    const unregister = useAppStore.getState().registerFlusher(() => flushRef.current());
+    return () => {
+      mounted.current = false;
+      clearTimeout(savedTimer.current);
+      unregister();
+    };
+  }, []);
+
+  // Loading, for the panel's trust; typed text still waiting is written first, to its trust.
+  useEffect(() => {
+    trustIdRef.current = trustId;
+    let current = true;
+    const load = async () => {
+      try {
+        const trust = await invokeCommand<Trust | null>("get_trust", { id: trustId });
+        const stored = trust?.terms;
+        if (typeof stored === "string" && stored.trim() !== "") {
+          if (current && !unread.current) knowTerms(stored);
+          return;
+        }
+      } catch (error) {
+        console.error("Failed to load saved terms:", error);
+      }
+      try {
+        const generated = await generateTerms(trustId);
+        if (current && !unread.current && typeof generated === "string") knowTerms(generated);
+      } catch (error) {
+        console.error("Failed to generate terms:", error);
+      }
+    };
+    void load();
+    return () => {
+      current = false;
+      void flushRef.current();
+      unread.current = null;
+      termsRef.current = "";
+      setTerms("");
+      setEditing(false);
+      setPreviewing(false);
+      setPreviewText("");
+    };
+  }, [trustId]);
+
+  const preview = async () => {
+    try {
+      const text = await invokeCommand<string>("generate_terms_preview_command", { trustId });
+      setPreviewText(text);
+      setPreviewing(true);
+    } catch (error) {
+      console.error("Failed to generate preview:", error);
+    }
+  };
+
+  const save = async () => {
+    const text = currentTerms();
+    clearAutoSave();
+    setSaving(true);
+    try {
+      await storeTerms(trustId, text);
+      knowTerms(text);
+      setEditing(false);
+      setPreviewing(false);
+      setNotice({ title: "Saved", message: "Terms saved successfully!", icon: "success" });
+    } catch (error) {
+      console.error("Failed to save terms:", error);
+      setNotice({ title: "Save Failed", message: `Failed to save terms: ${String(error)}`, icon: "error" });
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const cancel = async () => {
+    clearAutoSave();
+    knowTerms(currentTerms());
+    setEditing(false);
+    setPreviewing(false);
+    const forTrust = trustId;
+    try {
+      const text = await generateTerms(forTrust);
+      if (forTrust === trustIdRef.current && !unread.current) knowTerms(text);
+    } catch {
+      // The text stays as it was.
+    }
+  };
+
+  const onTermsUpdated = (text: string) => {
+    clearAutoSave();
+    knowTerms(text);
+    editor.current?.setText(text);
+  };
+
+  const startExport = (kind: ExportKind) => {
+    setPendingExport(kind);
+    setOpenDialog("reveal");
+  };
+
+  const closeReveal = () => {
+    setOpenDialog(null);
+    setPendingExport(null);
+  };
+
+  const runExport = async (kind: ExportKind) => {
+    const spec = EXPORTS[kind];
+    setExporting(true);
+    try {
+      const outputPath = await saveDialog({
+        title: spec.dialogTitle,
+        defaultPath: defaultExportFileName(kind),
+        filters: [{ name: spec.filterName, extensions: [spec.extension] }],
+      });
+      if (!outputPath) return;
+      if (kind === "certificate") {
+        await invokeCommand(spec.command, { trustId, outputPath, selectedPowers });
+      } else if (kind === "json") {
+        await invokeCommand(spec.command, { trustId, outputPath });
+      } else {
+        await invokeCommand(spec.command, { trustId, outputPath, includeAssets, includeDocuments });
+      }
+      setNotice({ title: "Export Complete", message: spec.success, icon: "success" });
+    } catch (error) {
+      console.error(spec.log, error);
+      setNotice({ title: "Export Failed", message: `${spec.failure}${String(error)}`, icon: "error" });
+    } finally {
+      setExporting(false);
+    }
+  };
+
+  const answerReveal = async (reveal: boolean) => {
+    const kind = pendingExport;
+    closeReveal();
+    if (!kind) return;
+    try {
+      await invokeCommand("set_export_reveal", { reveal });
+    } catch (error) {
+      console.error("Failed to set reveal state:", error);
+    }
+    await runExport(kind);
+  };
+
+  return (
+    <div className="space-y-6">
+      {showEditor && (
+        <section aria-labelledby={headingId} className="rounded-lg bg-white p-4 shadow dark:bg-gray-800">
+          <div className="mb-3 flex flex-wrap items-center gap-2">
+            <h3 id={headingId} className="mr-auto text-lg font-semibold">
+              Trust Document
+            </h3>
+            <span role="status" className="flex items-center gap-1 text-sm text-gray-600 dark:text-gray-300">
+              {autoSaveStatus === "saving" && (
+                <>
+                  <span
+                    aria-hidden="true"
+                    className="inline-block h-3 w-3 animate-spin rounded-full border-2 border-blue-600 border-t-transparent"
+                  />
+                  Auto-saving...
+                </>
+              )}
+              {autoSaveStatus === "saved" && (
+                <>
+                  <span aria-hidden="true" className="text-green-600">
+                    ✓
+                  </span>
+                  Saved
+                </>
+              )}
+            </span>
+            <button type="button" className={buttonClass} onClick={() => setOpenDialog("clauses")}>
+              +/- Clauses
+            </button>
+            <button
+              type="button"
+              className={buttonClass}
+              title="View available variables"
+              onClick={() => setOpenDialog("variables")}
+            >
+              <span className="font-mono">{"{ }"}</span> Variables
+            </button>
+            {!editing ? (
+              <button type="button" className={primaryClass} onClick={() => setEditing(true)}>
+                Edit Document
+              </button>
+            ) : (
+              <>
+                {previewing ? (
+                  <button type="button" className={buttonClass} onClick={() => setPreviewing(false)}>
+                    Edit
+                  </button>
+                ) : (
+                  <button type="button" className={buttonClass} onClick={() => void preview()}>
+                    Preview
+                  </button>
+                )}
+                <button
+                  type="button"
+                  className={primaryClass}
+                  disabled={saving || previewing}
+                  onClick={() => void save()}
+                >
+                  {saving ? "Saving..." : "Save"}
+                </button>
+                <button type="button" className={buttonClass} onClick={() => void cancel()}>
+                  Cancel
+                </button>
+              </>
+            )}
+          </div>
+
+          {!editing && (
+            <div className="max-h-[500px] overflow-y-auto whitespace-pre-wrap break-words rounded border border-gray-200 p-4 font-serif text-sm dark:border-gray-700">
+              {terms === "" ? 'No terms generated yet. Click "Edit Document" to customize.' : terms}
+            </div>
+          )}
+          {editing && (
+            // The editor stays while the preview shows, so "Edit" returns to the same text
+            // and caret.
+            <div hidden={previewing}>
+              <VariableEditor
+                ref={editor}
+                value={terms}
+                onEdit={onEdit}
+                aria-labelledby={headingId}
+                className="min-h-[400px]"
+              />
+            </div>
+          )}
+          {editing && previewing && (
+            <div className="max-h-[600px] overflow-y-auto whitespace-pre-wrap break-words rounded border border-gray-200 p-4 font-serif text-sm dark:border-gray-700">
+              {previewText === "" ? "Loading preview..." : previewText}
+            </div>
+          )}
+        </section>
+      )}
+
+      {showExports && (
+        <section aria-label="Export" className="space-y-4 rounded-lg bg-white p-4 shadow dark:bg-gray-800">
+          <div className="flex flex-wrap gap-6 text-sm">
+            <span className="flex items-center gap-2">
+              <input
+                id={assetsId}
+                type="checkbox"
+                checked={includeAssets}
+                onChange={(event) => setIncludeAssets(event.target.checked)}
+              />
+              <label htmlFor={assetsId}>Include Asset Schedules</label>
+            </span>
+            <span className="flex items-center gap-2">
+              <input
+                id={documentsId}
+                type="checkbox"
+                checked={includeDocuments}
+                onChange={(event) => setIncludeDocuments(event.target.checked)}
+              />
+              <label htmlFor={documentsId}>Include Documents</label>
+            </span>
+          </div>
+          <fieldset className="rounded-md border border-gray-200 p-3 dark:border-gray-700">
+            <legend className="px-1 text-sm font-medium">Certificate Powers (for Certificate of Trust)</legend>
+            <div className="grid grid-cols-2 gap-2 text-sm">
+              {CERTIFICATE_POWERS.map((power) => (
+                <span key={power.key} className="flex items-center gap-2">
+                  <input
+                    id={`${powersId}-${power.key}`}
+                    type="checkbox"
+                    checked={selectedPowers.includes(power.key)}
+                    onChange={(event) =>
+                      setSelectedPowers((list) => togglePower(list, power.key, event.target.checked))
+                    }
+                  />
+                  <label htmlFor={`${powersId}-${power.key}`}>{power.label}</label>
+                </span>
+              ))}
+            </div>
+          </fieldset>
+          <div className="flex flex-wrap gap-3">
+            {EXPORT_KINDS.map((kind) => (
+              <button
+                key={kind}
+                type="button"
+                className={primaryClass}
+                disabled={exporting}
+                onClick={() => startExport(kind)}
+              >
+                {exporting ? "Exporting..." : EXPORTS[kind].button}
+              </button>
+            ))}
+          </div>
+        </section>
+      )}
+
+      <ExportRevealPrompt
+        isOpen={openDialog === "reveal"}
+        variant={pendingExport ? EXPORTS[pendingExport].prompt : "sensitive"}
+        onClose={closeReveal}
+        onExport={(reveal) => void answerReveal(reveal)}
+      />
+      <ClauseEditorDialog
+        trustId={trustId}
+        isOpen={openDialog === "clauses"}
+        onClose={() => setOpenDialog(null)}
+        onTermsUpdated={onTermsUpdated}
+      />
+      <VariablesHelpDialog isOpen={openDialog === "variables"} onClose={() => setOpenDialog(null)} />
+      <ResultModal
+        isOpen={notice !== null}
+        onClose={() => setNotice(null)}
+        title={notice?.title}
+        message={notice?.message ?? ""}
+        icon={notice?.icon ?? "info"}
+      />
+    </div>
+  );
 }

@@ -1,0 +1,176 @@
+// An editable text area that shows every placeholder as a badge that cannot be typed into.
+// React never renders its content: the editor draws it itself, once per text from outside,
+// so a keystroke costs the same in a long text as in a short one.
+import { useEffect, useImperativeHandle, useLayoutEffect, useRef, type Ref } from "react";
+import { caretOffset, insertPlainText, insideBadge, placeCaret, readText, renderText } from "./editorDom";
+
+export interface VariableEditorHandle {
+  /** The text shown now (reads the content: proportional to its length). */
+  getText(): string;
+  /** Shows a text from outside, redrawing only when it differs from what is shown. */
+  setText(text: string): void;
+}
+
+export interface VariableEditorProps {
+  value: string;
+  /** Called with the whole new text after every change by the user. */
+  onChange?: (text: string) => void;
+  /**
+   * Called after every change by the user with a reader of the text, for callers that
+   * need the text only later (a long text is then not read per keystroke).
+   */
+  onEdit?: (read: () => string) => void;
+  className?: string;
+  ref?: Ref<VariableEditorHandle>;
+  "aria-label"?: string;
+  "aria-labelledby"?: string;
+  id?: string;
+}
+
+export function VariableEditor({
+  value,
+  onChange,
+  onEdit,
+  className = "",
+  ref,
+  id,
+  ...aria
+}: VariableEditorProps) {
+  const root = useRef<HTMLDivElement>(null);
+  // Held from a change reported by the editor (or a redraw) until the next turn of the
+  // event loop, so the caller's echo of the user's own typing never redraws the content.
+  const guard = useRef(false);
+  const guardTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const pasteTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const latestValue = useRef(value);
+  latestValue.current = value;
+  const callbacks = useRef({ onChange, onEdit });
+  callbacks.current = { onChange, onEdit };
+
+  const hold = () => {
+    guard.current = true;
+    clearTimeout(guardTimer.current);
+    guardTimer.current = setTimeout(() => {
+      guard.current = false;
+    }, 0);
+  };
+
+  const show = (text: string) => {
+    const el = root.current;
+    if (!el || readText(el) === text) return;
+    hold();
+    renderText(el, text);
+  };
+
+  const report = () => {
+    const el = root.current;
+    if (!el) return;
+    hold();
+    const { onChange: change, onEdit: edit } = callbacks.current;
+    if (edit) edit(() => readText(el));
+    if (change) change(readText(el));
+  };
+
+  useImperativeHandle(
+    ref,
+    () => ({
+      getText: () => (root.current ? readText(root.current) : latestValue.current),
+      setText: show,
+    }),
+    [],
+  );
+
+  // First drawing, and every later value from outside while no own change is being echoed.
+  const drawn = useRef(false);
+  useLayoutEffect(() => {
+    const el = root.current;
+    if (!el) return;
+    if (!drawn.current) {
+      drawn.current = true;
+      renderText(el, value);
+      return;
+    }
+    if (!guard.current) show(value);
+  }, [value]);
+
+  useEffect(
+    () => () => {
+      clearTimeout(guardTimer.current);
+      clearTimeout(pasteTimer.current);
+    },
+    [],
+  );
+
+  const onKeyDown = (event: React.KeyboardEvent<HTMLDivElement>) => {
+    const el = event.currentTarget;
+    if (event.key === "Backspace" || event.key === "Delete") {
+      if (insideBadge(el.ownerDocument.getSelection()?.focusNode ?? null)) event.preventDefault();
+      return;
+    }
+    // A line break is a "\n" in the text; the browser's own <div>/<br> would not read back.
+    if (event.key === "Enter" && !event.nativeEvent.isComposing) {
+      event.preventDefault();
+      insertPlainText(el, "\n");
+      report();
+    }
+  };
+
+  const onPaste = (event: React.ClipboardEvent<HTMLDivElement>) => {
+    event.preventDefault();
+    const el = event.currentTarget;
+    const text = (event.clipboardData?.getData("text/plain") ?? "").replace(/\r\n?/g, "\n");
+    if (text === "") return;
+    insertPlainText(el, text);
+    report();
+    // Draw the whole content again so that pasted placeholders become badges.
+    clearTimeout(pasteTimer.current);
+    pasteTimer.current = setTimeout(() => {
+      const current = root.current;
+      if (!current) return;
+      const caret = caretOffset(current);
+      hold();
+      renderText(current, readText(current));
+      if (caret !== null) placeCaret(current, caret);
+    }, 0);
+  };
+
+  // Only plain text may be dropped in; a dropped page fragment would bring its markup.
+  const onDrop = (event: React.DragEvent<HTMLDivElement>) => {
+    event.preventDefault();
+    const el = event.currentTarget;
+    const text = (event.dataTransfer?.getData("text/plain") ?? "").replace(/\r\n?/g, "\n");
+    if (text === "") return;
+    const doc = el.ownerDocument as Document & { caretRangeFromPoint?: (x: number, y: number) => Range | null };
+    const at = doc.caretRangeFromPoint?.(event.clientX, event.clientY);
+    if (at && el.contains(at.startContainer)) {
+      const selection = doc.getSelection();
+      selection?.removeAllRanges();
+      selection?.addRange(at);
+    }
+    insertPlainText(el, text);
+    report();
+  };
+
+  return (
+    <div
+      ref={root}
+      id={id}
+      role="textbox"
+      aria-multiline="true"
+      {...aria}
+      contentEditable
+      suppressContentEditableWarning
+      spellCheck={false}
+      onInput={report}
+      onKeyDown={onKeyDown}
+      onPaste={onPaste}
+      onDrop={onDrop}
+      className={
+        "variable-editor min-h-[150px] overflow-y-auto whitespace-pre-wrap break-words rounded border " +
+        "border-gray-300 bg-white p-3 font-mono text-sm leading-5 text-gray-900 outline-none " +
+        "focus:ring-2 focus:ring-blue-500 dark:border-gray-600 dark:bg-gray-900 dark:text-gray-100 " +
+        className
+      }
+    />
+  );
+}

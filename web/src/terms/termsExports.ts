@@ -1,0 +1,102 @@
+// The four exports of the terms panel: what each asks, where it saves and what it reports.
+
+export type ExportKind = "pdf" | "certificate" | "docx" | "json";
+
+export type RevealVariant = "sensitive" | "taxId";
+
+export interface ExportSpec {
+  button: string;
+  prompt: RevealVariant;
+  dialogTitle: string;
+  filePrefix: string;
+  extension: string;
+  filterName: string;
+  command: string;
+  success: string;
+  /** Shown before the error text. */
+  failure: string;
+  /** Logged with the error. */
+  log: string;
+}
+
+/** In the order the buttons are shown. */
+export const EXPORT_KINDS: readonly ExportKind[] = ["pdf", "certificate", "docx", "json"];
+
+export const EXPORTS: Record<ExportKind, ExportSpec> = {
+  pdf: {
+    button: "Export Terms PDF",
+    prompt: "sensitive",
+    dialogTitle: "Save Trust Terms PDF",
+    filePrefix: "trust_terms_",
+    extension: "pdf",
+    filterName: "PDF Documents",
+    command: "export_terms_pdf",
+    success: "PDF exported successfully.",
+    failure: "Failed to export PDF: ",
+    log: "Failed to export PDF:",
+  },
+  certificate: {
+    button: "Export Certificate",
+    prompt: "taxId",
+    dialogTitle: "Save Certificate PDF",
+    filePrefix: "trust_certificate_",
+    extension: "pdf",
+    filterName: "PDF Documents",
+    command: "export_certificate_pdf",
+    success: "Certificate exported successfully.",
+    failure: "Failed to export certificate: ",
+    log: "Failed to export certificate:",
+  },
+  docx: {
+    button: "Export DOCX",
+    prompt: "sensitive",
+    dialogTitle: "Save Trust Terms DOCX",
+    filePrefix: "trust_terms_",
+    extension: "docx",
+    filterName: "Word Documents",
+    command: "export_terms_docx",
+    success: "DOCX exported successfully.",
+    failure: "Failed to export Word document: ",
+    log: "Failed to export Word document:",
+  },
+  json: {
+    button: "Export JSON",
+    prompt: "sensitive",
+    dialogTitle: "Save Trust Terms JSON",
+    filePrefix: "trust_terms_",
+    extension: "json",
+    filterName: "JSON Files",
+    command: "export_terms_json_to_file",
+    success: "JSON exported successfully.",
+    failure: "Failed to export JSON: ",
+    log: "Failed to export JSON:",
+  },
+};
+
+/** The current UTC time as 2026-03-01T14-05-09 (no characters a file name may not hold). */
+export function exportTimestamp(now: Date = new Date()): string {
+  return now.toISOString().replace(/[:.]/g, "-").slice(0, 19);
+}
+
+export function defaultExportFileName(kind: ExportKind, now: Date = new Date()): string {
+  const spec = EXPORTS[kind];
+  return `${spec.filePrefix}${exportTimestamp(now)}.${spec.extension}`;
+}
+
+/** Certificate powers, in the order shown. */
+export const CERTIFICATE_POWERS = [
+  { key: "buy_sell_property", label: "Buy/Sell Property" },
+  { key: "manage_accounts", label: "Manage Accounts" },
+  { key: "borrow_money", label: "Borrow Money" },
+  { key: "make_distributions", label: "Make Distributions" },
+  { key: "invest_assets", label: "Invest Assets" },
+  { key: "tax_matters", label: "Tax Matters" },
+] as const;
+
+export const DEFAULT_POWERS: readonly string[] = ["buy_sell_property", "manage_accounts"];
+
+/** Ticking appends a power at the end, unticking removes it: the list keeps the ticking order. */
+export function togglePower(powers: readonly string[], key: string, ticked: boolean): string[] {
+  const without = powers.filter((p) => p !== key);
+  return ticked ? [...without, key] : without;
+}
