@@ -1,0 +1,46 @@
+import type { Amendment, AmendmentClause, AmendmentSignature } from "../../src/amendments/types";
+
+export function amendment(id: string, name: string, changes: Partial<Amendment> = {}): Amendment {
+  return {
+    id,
+    trust_id: "trust-1",
+    name,
+    description: null,
+    effective_date: null,
+    status: "draft",
+    created_at: "2026-03-01T10:00:00.000000+00:00",
+    updated_at: null,
+    ...changes,
+  };
+}
+
+export function clause(id: string, text: string, included = false): AmendmentClause {
+  return {
+    id,
+    amendment_id: "am-1",
+    clause_id: "",
+    action: "add",
+    original_text: null,
+    new_text: text,
+    is_included_in_terms: included,
+    created_at: "2026-03-01T10:00:00.000000+00:00",
+  };
+}
+
+export function signature(id: string, name: string, changes: Partial<AmendmentSignature> = {}): AmendmentSignature {
+  return {
+    id,
+    amendment_id: "am-1",
+    signer_name: name,
+    signer_type: "grantor",
+    signed_date: "2026-03-01",
+    notes: null,
+    created_at: "2026-03-01T10:00:00.000000+00:00",
+    ...changes,
+  };
+}
+
+/** The commands answer JSON text, which the screens parse themselves. */
+export function asJsonText(value: unknown): string {
+  return JSON.stringify(value);
+}
