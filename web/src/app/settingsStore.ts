@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { createJSONStorage, persist } from "zustand/middleware";
+import { createJSONStorage, persist, type StateStorage } from "zustand/middleware";
 
 export interface SettingsState {
   /** Kept in the stored form only; the colour scheme follows the app store. */
@@ -9,6 +9,23 @@ export interface SettingsState {
 }
 
 export const SETTINGS_KEY = "vellacorde-settings";
+
+// A refused write (storage full or disabled) keeps the change in memory instead of throwing
+// out of the action that made it.
+function settingsStorage(): StateStorage {
+  const storage = localStorage;
+  return {
+    getItem: (name) => storage.getItem(name),
+    setItem: (name, value) => {
+      try {
+        storage.setItem(name, value);
+      } catch (error) {
+        console.error("Failed to save settings:", error);
+      }
+    },
+    removeItem: (name) => storage.removeItem(name),
+  };
+}
 
 // Stored as {"state":{"darkMode":…,"autoSave":…},"version":0}; a stored text that cannot be
 // read, or of another version, leaves the initial values in place.
@@ -24,7 +41,7 @@ export const useSettingsStore = create<SettingsState>()(
     {
       name: SETTINGS_KEY,
       version: 0,
-      storage: createJSONStorage(() => localStorage),
+      storage: createJSONStorage(settingsStorage),
       partialize: (state) => ({ darkMode: state.darkMode, autoSave: state.autoSave }),
       merge: (persisted, current) => {
         const stored = (persisted ?? {}) as Partial<SettingsState>;
