@@ -1,0 +1,116 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { createRef } from "react";
+import { describe, expect, it, vi } from "vitest";
+import { VariableEditor, type VariableEditorHandle } from "../../src/terms/VariableEditor";
+import { badges, caretAtEnd, caretIn, typeAtEnd } from "./editorHelpers";
+import { seedTemplateTexts } from "./seedTemplates";
+
+function renderEditor(value: string, onChange = vi.fn()) {
+  const ref = createRef<VariableEditorHandle>();
+  const view = render(<VariableEditor value={value} onChange={onChange} ref={ref} aria-label="Text" />);
+  return { ...view, ref, onChange, editor: screen.getByRole("textbox", { name: "Text" }) };
+}
+
+describe("VariableEditor reading back", () => {
+  it.each(seedTemplateTexts().map((t) => [t.id, t.text]))("the seed text of %s comes back unchanged", (_id, text) => {
+    const { ref } = renderEditor(text);
+    expect(ref.current!.getText()).toBe(text);
+  });
+
+  it.each([
+    ["angle brackets and ampersands", "<b>bold</b> & <script>alert(1)</script> &amp; &lt;{{TRUST_NAME}}&gt;"],
+    ["white space and line breaks", "  two  blanks\n\n\tTab\nend with newline\n"],
+    ["braces that are no placeholder", "{{ TRUST_NAME }} {TRUST_NAME} {{}} {{{TRUST_NAME}}} {{lower_case9}}"],
+    ["adjacent placeholders", "{{A}}{{B}}{{C}}"],
+    ["only a line break", "\n"],
+    ["nothing", ""],
+  ])("%s come back unchanged", (_name, text) => {
+    const { ref, editor } = renderEditor(text);
+    expect(ref.current!.getText()).toBe(text);
+    // Nothing of the text became an element other than a badge or the closing break.
+    for (const el of editor.querySelectorAll("*")) {
+      expect(el.hasAttribute("data-variable") || el.tagName === "BR").toBe(true);
+    }
+  });
+
+  it("shows each placeholder as a badge that cannot be edited, braces included", () => {
+    const { editor } = renderEditor("Grantor: {{GRANTOR_NAME}}, {{UNKNOWN_NAME}}.");
+    expect(badges(editor)).toEqual(["GRANTOR_NAME", "UNKNOWN_NAME"]);
+    const badge = editor.querySelector("[data-variable]")!;
+    expect(badge.textContent).toBe("{{GRANTOR_NAME}}");
+    expect(badge.getAttribute("contenteditable")).toBe("false");
+    expect(badge).toHaveClass("variable-badge");
+    expect(editor).toHaveClass("variable-editor");
+  });
+
+  it("reports the whole text with a typed letter, and the caller's echo does not redraw", () => {
+    const onChange = vi.fn();
+    const { editor, rerender } = renderEditor("Word {{GRANTOR_NAME}},", onChange);
+    const badge = editor.querySelector("[data-variable]");
+    typeAtEnd(editor, "x");
+    expect(onChange).toHaveBeenLastCalledWith("Word {{GRANTOR_NAME}},x");
+    rerender(<VariableEditor value="Word {{GRANTOR_NAME}},x" onChange={onChange} aria-label="Text" />);
+    expect(editor.querySelector("[data-variable]")).toBe(badge);
+  });
+
+  it("redraws for a new value from outside", async () => {
+    const { editor, rerender, ref } = renderEditor("old {{A}}");
+    await act(() => new Promise((r) => setTimeout(r, 1)));
+    rerender(<VariableEditor value="new {{B}} <i>" ref={ref} aria-label="Text" />);
+    expect(badges(editor)).toEqual(["B"]);
+    expect(ref.current!.getText()).toBe("new {{B}} <i>");
+  });
+
+  it("gives a lazy reader per change instead of the text", () => {
+    const onEdit = vi.fn();
+    render(<VariableEditor value="abc" onEdit={onEdit} aria-label="Text" />);
+    const editor = screen.getByRole("textbox", { name: "Text" });
+    typeAtEnd(editor, "d");
+    expect(onEdit).toHaveBeenCalledTimes(1);
+    const read = onEdit.mock.calls[0][0] as () => string;
+    typeAtEnd(editor, "e");
+    expect(read()).toBe("abcde");
+  });
+
+  it("turns Enter into a line break of the text", () => {
+    const { editor, onChange } = renderEditor("ab");
+    caretAtEnd(editor);
+    fireEvent.keyDown(editor, { key: "Enter" });
+    expect(onChange).toHaveBeenLastCalledWith("ab\n");
+  });
+});
+
+describe("VariableEditor keys and paste", () => {
+  it("Backspace and Delete do nothing with the caret inside a badge", () => {
+    const { editor } = renderEditor("Name {{TRUST_NAME}} here");
+    const badgeText = editor.querySelector("[data-variable]")!.firstChild!;
+    caretIn(badgeText, 4);
+    expect(fireEvent.keyDown(editor, { key: "Backspace" })).toBe(false);
+    expect(fireEvent.keyDown(editor, { key: "Delete" })).toBe(false);
+  });
+
+  it("Backspace outside a badge is left to the browser", () => {
+    const { editor } = renderEditor("Name {{TRUST_NAME}} here");
+    caretAtEnd(editor);
+    expect(fireEvent.keyDown(editor, { key: "Backspace" })).toBe(true);
+  });
+
+  it("a paste inserts plain text and turns its placeholders into badges", async () => {
+    vi.useFakeTimers();
+    try {
+      const { editor, onChange, ref } = renderEditor("Start ");
+      caretAtEnd(editor);
+      const getData = vi.fn((type: string) => (type === "text/plain" ? "of {{TRUST_NAME}} & <b>x</b>\r\nend" : ""));
+      const notPrevented = fireEvent.paste(editor, { clipboardData: { getData } });
+      expect(notPrevented).toBe(false);
+      expect(onChange).toHaveBeenLastCalledWith("Start of {{TRUST_NAME}} & <b>x</b>\nend");
+      expect(badges(editor)).toEqual([]);
+      await act(() => vi.advanceTimersByTimeAsync(0));
+      expect(badges(editor)).toEqual(["TRUST_NAME"]);
+      expect(ref.current!.getText()).toBe("Start of {{TRUST_NAME}} & <b>x</b>\nend");
+      expect(editor.querySelector("b")).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
