@@ -40,4 +40,11 @@ Result<std::string> decompress(const EmbeddedAsset &asset) {
   return out;
 }
 
+std::vector<Header> response_headers(const EmbeddedAsset &asset) {
+  std::vector<Header> headers{{"Content-Type", asset.content_type}};
+  if (asset.content_type == "text/html")
+    headers.emplace_back("Content-Security-Policy", kContentSecurityPolicy);
+  return headers;
+}
+
 } // namespace vellacorde::shell

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "support/result.hpp"
 
@@ -32,5 +34,19 @@ const EmbeddedAsset *resolve_asset(std::string_view request_path, const AssetLoo
 const EmbeddedAsset *resolve_asset(std::string_view request_path);
 
 Result<std::string> decompress(const EmbeddedAsset &asset);
+
+// The policy the page runs under: everything only from our own scheme, and of that no
+// inline script, no eval, no plug-in objects, no frames, no network origins. React's style
+// properties go through the CSSOM, which style-src does not govern.
+inline constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
+    "font-src 'self'; connect-src 'self'; object-src 'none'; frame-src 'none'; "
+    "child-src 'none'; worker-src 'none'; frame-ancestors 'none'; form-action 'none'; "
+    "base-uri 'none'";
+
+using Header = std::pair<std::string_view, std::string_view>;
+// The HTTP headers the scheme answers `asset` with: its content type, and for a page the
+// content security policy.
+std::vector<Header> response_headers(const EmbeddedAsset &asset);
 
 } // namespace vellacorde::shell

@@ -41,9 +41,12 @@ void serve(WebKitURISchemeRequest *request, gpointer) {
   std::string type(asset->content_type);
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, "OK");
-  // Also as a header, so that the page's own requests (fetch) see the type.
+  // The type also as a header, so that the page's own requests (fetch) see it; the page
+  // gets its content security policy with it.
   SoupMessageHeaders *headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_replace(headers, "Content-Type", type.c_str());
+  for (const auto &[name, value] : response_headers(*asset)) {
+    soup_message_headers_replace(headers, std::string(name).c_str(), std::string(value).c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers); // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -1,5 +1,6 @@
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -126,6 +127,65 @@ TEST(EmbeddedAssets, DamagedStreamFailsInsteadOfServingGarbage) {
     ASSERT_FALSE(body);
     EXPECT_EQ(body.error(), "corrupt embedded asset /index.html");
   }
+}
+
+// Directive name -> its sources, from a policy text.
+std::map<std::string, std::vector<std::string>> directives(std::string_view policy) {
+  std::map<std::string, std::vector<std::string>> out;
+  std::istringstream in{std::string(policy)};
+  for (std::string part; std::getline(in, part, ';');) {
+    std::istringstream words(part);
+    std::string name;
+    if (!(words >> name))
+      continue;
+    auto &sources = out[name];
+    for (std::string w; words >> w;)
+      sources.push_back(w);
+  }
+  return out;
+}
+
+TEST(ContentSecurityPolicy, OnlyThePageGetsItAndItAllowsNothingFromElsewhere) {
+  for (const EmbeddedAsset &asset : embedded_assets()) {
+    std::map<std::string, std::string> headers;
+    for (const auto &[name, value] : response_headers(asset))
+      headers.emplace(name, value);
+    EXPECT_EQ(headers["Content-Type"], asset.content_type) << asset.path;
+    EXPECT_EQ(headers.count("Content-Security-Policy"), asset.path == "/index.html" ? 1u : 0u)
+        << asset.path;
+  }
+
+  auto policy = directives(kContentSecurityPolicy);
+  using Sources = std::vector<std::string>;
+  EXPECT_EQ(policy["default-src"], Sources{"'none'"});
+  EXPECT_EQ(policy["script-src"], Sources{"'self'"}) << "no inline script, no eval";
+  EXPECT_EQ(policy["style-src"], Sources{"'self'"});
+  EXPECT_EQ(policy["object-src"], Sources{"'none'"});
+  EXPECT_EQ(policy["frame-src"], Sources{"'none'"});
+  EXPECT_EQ(policy["frame-ancestors"], Sources{"'none'"});
+  EXPECT_EQ(policy["base-uri"], Sources{"'none'"});
+  // No directive names a network origin, a wildcard or an unsafe keyword.
+  for (const auto &[name, sources] : policy) {
+    for (const std::string &source : sources) {
+      EXPECT_TRUE(source == "'self'" || source == "'none'" || source == "data:")
+          << name << " allows " << source;
+    }
+  }
+}
+
+TEST(ContentSecurityPolicy, ThePageHoldsNoInlineScriptOrStyle) {
+  const EmbeddedAsset *page = find_embedded_asset("/index.html");
+  ASSERT_NE(page, nullptr);
+  std::string html = decompress(*page).value();
+  for (std::size_t at = html.find("<script"); at != std::string::npos;
+       at = html.find("<script", at + 1)) {
+    std::string tag = html.substr(at, html.find('>', at) - at);
+    EXPECT_NE(tag.find(" src="), std::string::npos) << "inline script: " << tag;
+  }
+  EXPECT_EQ(html.find("<style"), std::string::npos);
+  EXPECT_EQ(html.find(" style="), std::string::npos);
+  EXPECT_FALSE(std::regex_search(html, std::regex(R"(\son[a-z]+\s*=)", std::regex::icase)))
+      << "inline event handler";
 }
 
 } // namespace

@@ -37,7 +37,7 @@ struct Probe {
 
 Probe probe;
 
-// What the page sees: its title and text after the ping reply, its assets as fetched from
+// What the page sees: its title and first heading once drawn, its assets as fetched from
 // the scheme, the fallback for a history route, a few bridge answers and local storage.
 constexpr const char *kPageChecks = R"JS(
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -51,10 +51,8 @@ const call = async (cmd, args) => {
   try { return { ok: await ipc.postMessage({ cmd, args }) }; }
   catch (e) { return { err: e instanceof Error ? e.message : String(e) }; }
 };
-await until(() => {
-  const e = document.getElementById("ping-result");
-  return e && e.textContent !== "\u2026";
-}, 20000);
+// The interface has drawn its first screen once a heading shows.
+await until(() => (document.querySelector("h1")?.textContent ?? "") !== "", 20000);
 const assets = {};
 for (const el of document.querySelectorAll("script[src], link[rel=stylesheet]")) {
   const path = el.getAttribute("src") || el.getAttribute("href");
@@ -72,7 +70,6 @@ return JSON.stringify({
   lang: document.documentElement.lang,
   url: location.href,
   heading: document.querySelector("h1")?.textContent ?? null,
-  ping: document.getElementById("ping-result")?.textContent ?? null,
   body_margin: getComputedStyle(document.body).marginTop,
   assets,
   route_serves_page: route === page && page.includes('<div id="root">'),
@@ -85,6 +82,41 @@ return JSON.stringify({
   dialog_bad_options: await call("plugin:dialog|open", { options: { title: 5 } }),
   other_shell_call: await call("plugin:opener|open_url", { url: "http://127.0.0.1:9/" }),
   local_storage_before: stored,
+});
+)JS";
+
+// The page's content security policy as the engine applies it: no eval, no inline script,
+// nothing from the network, no frames or objects; our own assets still load.
+constexpr const char *kPolicyChecks = R"JS(
+const violations = [];
+document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective));
+const blocked = (f) => { try { f(); return false; } catch (e) { return e instanceof EvalError; } };
+const evalBlocked = blocked(() => eval("1 + 1"));
+const functionBlocked = blocked(() => new Function("return 1")());
+window.__inlineRan = false;
+const inline = document.createElement("script");
+inline.textContent = "window.__inlineRan = true;";
+document.body.appendChild(inline);
+const img = new Image();
+const imgLoaded = new Promise((r) => { img.onload = () => r(true); img.onerror = () => r(false); });
+img.src = "http://127.0.0.1:9/pixel.png";
+const frame = document.createElement("iframe");
+frame.src = "vellacorde://localhost/";
+document.body.appendChild(frame);
+const object = document.createElement("object");
+object.data = "vellacorde://localhost/";
+document.body.appendChild(object);
+let fetchRemote;
+try { await fetch("http://127.0.0.1:9/"); fetchRemote = "allowed"; }
+catch (e) { fetchRemote = "refused"; }
+const ownScript = await fetch(document.querySelector("script[src]").getAttribute("src"));
+await imgLoaded;
+await new Promise((r) => setTimeout(r, 300));
+frame.remove();
+object.remove();
+return JSON.stringify({
+  evalBlocked, functionBlocked, inlineRan: window.__inlineRan, fetchRemote,
+  ownFetch: ownScript.status, violations: [...new Set(violations)].sort(),
 });
 )JS";
 
@@ -309,14 +341,17 @@ void run_checks() {
     probe.report["page"] = parse_or_error(r);
     if (!probe.screenshot_path.empty())
       take_screenshot();
-    run_js(kNavigationChecks, [](Result<std::string> r2) {
-      probe.report["navigation"] = parse_or_error(r2);
-      check_min_size([] {
-        if (probe.dialog_dir.empty()) {
-          finish();
-        } else {
-          check_dialogs(finish);
-        }
+    run_js(kPolicyChecks, [](Result<std::string> rp) {
+      probe.report["policy"] = parse_or_error(rp);
+      run_js(kNavigationChecks, [](Result<std::string> r2) {
+        probe.report["navigation"] = parse_or_error(r2);
+        check_min_size([] {
+          if (probe.dialog_dir.empty()) {
+            finish();
+          } else {
+            check_dialogs(finish);
+          }
+        });
       });
     });
   });

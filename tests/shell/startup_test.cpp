@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -247,8 +248,7 @@ TEST_F(Startup, ThePageIsServedAndCallsTheNativeHalf) {
   EXPECT_EQ(page["url"], "vellacorde://localhost/");
   EXPECT_EQ(page["title"], "Vellacorde");
   EXPECT_EQ(page["lang"], "en");
-  EXPECT_EQ(page["heading"], "Vellacorde");
-  EXPECT_EQ(page["ping"], "pong");
+  EXPECT_EQ(page["heading"], "Secure Your Vellacorde") << "a first start asks for a passphrase";
   EXPECT_EQ(page["body_margin"], "0px") << "the stylesheet applies";
   EXPECT_EQ(page["route_serves_page"], true);
   ASSERT_EQ(page["assets"].size(), 2u);
@@ -267,6 +267,21 @@ TEST_F(Startup, ThePageIsServedAndCallsTheNativeHalf) {
   EXPECT_EQ(page["dialog_bad_options"],
             Json({{"err", "invalid dialog options: `title` must be a string"}}));
   EXPECT_EQ(page["bad_message"], "invalid call: expected an object with a `cmd` string");
+
+  // The content security policy holds in the engine: no eval, no inline script, nothing
+  // from the network, no frames or objects, and the page's own script still runs.
+  const Json &policy = r["policy"];
+  EXPECT_EQ(policy["evalBlocked"], true) << policy.dump();
+  EXPECT_EQ(policy["functionBlocked"], true) << policy.dump();
+  EXPECT_EQ(policy["inlineRan"], false) << policy.dump();
+  EXPECT_EQ(policy["fetchRemote"], "refused") << policy.dump();
+  EXPECT_EQ(policy["ownFetch"], 200) << policy.dump();
+  for (const char *directive :
+       {"script-src", "img-src", "connect-src", "frame-src", "object-src"}) {
+    EXPECT_NE(std::find(policy["violations"].begin(), policy["violations"].end(), directive),
+              policy["violations"].end())
+        << directive << " in " << policy.dump();
+  }
 
   // Navigation stays on our page and opens no window.
   EXPECT_EQ(r["navigation"]["url"], "vellacorde://localhost/");
@@ -304,7 +319,7 @@ TEST_F(Startup, ThePageIsServedAndCallsTheNativeHalf) {
   Json r2 = Json::parse(read_file(dir / "report2.json"), nullptr, false);
   ASSERT_TRUE(r2.is_object());
   EXPECT_EQ(r2["page"]["local_storage_before"], "kept");
-  EXPECT_EQ(r2["page"]["ping"], "pong");
+  EXPECT_EQ(r2["page"]["ping_raw"], Json({{"ok", "\"pong\""}}));
 }
 
 // Lines of ours on standard error, the logger's prefix (time and level) cut off.
