@@ -1,0 +1,136 @@
+import { render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { AppRoot } from "../../src/app/AppRoot";
+import { initialAppState, useAppStore } from "../../src/app/appStore";
+import { fails, native } from "../fakeInvoke";
+
+vi.mock("../../src/app/invokeCommand", async (original) =>
+  (await import("../fakeInvoke")).fakeInvokeModule(await original()),
+);
+
+interface Start {
+  hasPassphrase: boolean;
+  isLocked: boolean;
+  appLock?: boolean;
+}
+
+function nativeState({ hasPassphrase, isLocked, appLock = true }: Start) {
+  native.reset({
+    get_lock_state: { has_passphrase: hasPassphrase, is_locked: isLocked, lockout_until: null },
+    get_app_lock_enabled: appLock,
+    get_inactivity_timeout: 5,
+    get_trusts: [],
+    lock_app: null,
+    set_passphrase: "Passphrase set successfully",
+    get_recovery_codes: ["AAAA-BBBB-CCCC"],
+    unlock_app: { success: true, failed_attempts: 0, lockout_seconds: null },
+  });
+}
+
+beforeEach(() => {
+  useAppStore.setState(initialAppState);
+  window.history.replaceState(null, "", "/");
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+});
+
+function start() {
+  const user = userEvent.setup();
+  render(<AppRoot />);
+  return user;
+}
+
+describe("AppRoot", () => {
+  it("shows the loading screen until the reading is done", async () => {
+    nativeState({ hasPassphrase: true, isLocked: true });
+    let answer!: (value: unknown) => void;
+    native.set("get_lock_state", () => new Promise((resolve) => (answer = resolve)));
+    start();
+    expect(screen.getByText("Loading...")).toBeInTheDocument();
+    answer({ has_passphrase: true, is_locked: true, lockout_until: null });
+    expect(await screen.findByRole("heading", { name: "Vellacorde Locked" })).toBeInTheDocument();
+    expect(screen.queryByText("Loading...")).not.toBeInTheDocument();
+  });
+
+  it.each(["get_lock_state", "get_app_lock_enabled", "get_inactivity_timeout"])(
+    "never offers the setup after a failed %s; Retry reads again",
+    async (failing) => {
+      nativeState({ hasPassphrase: true, isLocked: true });
+      native.set(failing, fails("database is locked"));
+      const user = start();
+
+      expect(await screen.findByRole("button", { name: "Retry" })).toBeInTheDocument();
+      expect(screen.getByRole("alert")).toHaveTextContent("database is locked");
+      expect(screen.queryByRole("heading", { name: "Secure Your Vellacorde" })).not.toBeInTheDocument();
+      expect(screen.queryByLabelText("Confirm Passphrase")).not.toBeInTheDocument();
+
+      nativeState({ hasPassphrase: true, isLocked: true });
+      await user.click(screen.getByRole("button", { name: "Retry" }));
+      expect(await screen.findByRole("heading", { name: "Vellacorde Locked" })).toBeInTheDocument();
+      expect(screen.queryByRole("heading", { name: "Secure Your Vellacorde" })).not.toBeInTheDocument();
+    },
+  );
+
+  it("a retry that finds no passphrase opens the setup", async () => {
+    nativeState({ hasPassphrase: false, isLocked: true });
+    native.set("get_lock_state", fails("database is locked"));
+    const user = start();
+    await user.click(await screen.findByRole("button", { name: "Retry" }));
+    native.set("get_lock_state", { has_passphrase: false, is_locked: true, lockout_until: null });
+    await user.click(await screen.findByRole("button", { name: "Retry" }));
+    expect(await screen.findByRole("heading", { name: "Secure Your Vellacorde" })).toBeInTheDocument();
+  });
+
+  it("first start: setup, codes, then the lock screen, then the routes", async () => {
+    nativeState({ hasPassphrase: false, isLocked: false });
+    const user = start();
+    await user.type(await screen.findByLabelText("Passphrase"), "abcdefg1!");
+    await user.type(screen.getByLabelText("Confirm Passphrase"), "abcdefg1!{Enter}");
+    // The setup stays up over the codes though the app is now locked with a passphrase.
+    await user.click(await screen.findByRole("button", { name: "Close" }));
+
+    await user.type(await screen.findByLabelText("Passphrase"), "abcdefg1!{Enter}");
+    expect(await screen.findByRole("heading", { name: "Dashboard", level: 1 })).toBeInTheDocument();
+    expect(native.argsOf("unlock_app")).toEqual([{ passphrase: "abcdefg1!" }]);
+  });
+
+  it("the lock screen opens the recovery flow, and its cancel comes back", async () => {
+    nativeState({ hasPassphrase: true, isLocked: true });
+    const user = start();
+    await user.click(await screen.findByRole("button", { name: "Forgot passphrase?" }));
+    expect(screen.getByRole("heading", { name: "Recover Access" })).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Back to Lock Screen" }));
+    expect(screen.getByRole("heading", { name: "Vellacorde Locked" })).toBeInTheDocument();
+  });
+
+  it("the header's Lock button brings the lock screen back", async () => {
+    nativeState({ hasPassphrase: true, isLocked: false });
+    const user = start();
+    const lockButton = await screen.findByRole("button", { name: "Lock" });
+    expect(lockButton).toHaveAttribute("title", "Lock App");
+    await user.click(lockButton);
+    expect(await screen.findByRole("heading", { name: "Vellacorde Locked" })).toBeInTheDocument();
+    expect(native.names()).toContain("lock_app");
+  });
+
+  it("with the app lock off, locking calls lock_app but the routes stay", async () => {
+    nativeState({ hasPassphrase: true, isLocked: true, appLock: false });
+    const user = start();
+    expect(await screen.findByRole("heading", { name: "Dashboard", level: 1 })).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Lock" }));
+    expect(native.names()).toContain("lock_app");
+    expect(useAppStore.getState().isLocked).toBe(true);
+    expect(screen.getByRole("heading", { name: "Dashboard", level: 1 })).toBeInTheDocument();
+  });
+
+  it("the routes' container carries the dark class while dark mode is on", async () => {
+    nativeState({ hasPassphrase: true, isLocked: false });
+    const user = start();
+    const heading = await screen.findByRole("heading", { name: "Dashboard", level: 1 });
+    expect(heading.closest(".dark")).toBeNull();
+    await user.click(screen.getByRole("button", { name: "Switch to Dark Mode" }));
+    expect(heading.closest(".dark")).not.toBeNull();
+    await user.click(screen.getByRole("button", { name: "Switch to Light Mode" }));
+    expect(heading.closest(".dark")).toBeNull();
+  });
+});
