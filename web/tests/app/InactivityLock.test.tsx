@@ -18,8 +18,8 @@ function Probe() {
 const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 const lockCalls = () => native.names().filter((name) => name === "lock_app").length;
 
-function watchedListeners(spy: ReturnType<typeof vi.spyOn>) {
-  return spy.mock.calls.map((call) => call[0] as string).filter((name) => WATCHED.includes(name));
+function watchedListeners(spy: { mock: { calls: unknown[][] } }): string[] {
+  return spy.mock.calls.map((call) => String(call[0])).filter((name) => WATCHED.includes(name));
 }
 
 beforeEach(() => {
