@@ -88,7 +88,7 @@ export function TrustWizard() {
           <TrustInfoStep info={info} onChange={(changes) => setInfo((old) => ({ ...old, ...changes }))} />
         )}
         {step === 2 && (
-          <PartiesStep parties={parties} onChange={(changes) => setParties((old) => ({ ...old, ...changes }))} />
+          <PartiesStep parties={parties} setParties={setParties} />
         )}
         {step === 3 && createdTrust && (
           <ClausesStep trustId={createdTrust.id} onComplete={() => navigate("/trusts")} />

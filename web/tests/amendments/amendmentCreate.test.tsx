@@ -38,7 +38,7 @@ describe("AmendmentCreate", () => {
     ["empty", "", true],
     ["spaces only", "   ", true],
     ["a real name", "First", false],
-  ])("with a name that is %s the button is disabled: %s", async (_case, name, disabled) => {
+  ])("with a name that is %s, Create Amendment is enabled only for a real name", async (_case, name, disabled) => {
     const user = userEvent.setup();
     showCreate();
     if (name) await user.type(screen.getByRole("textbox", { name: "Name *" }), name);

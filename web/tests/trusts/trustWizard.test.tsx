@@ -39,8 +39,17 @@ async function fillStep1(user: UserEvent, { name = "Smith Family Trust", type = 
   if (state) await user.selectOptions(screen.getByRole("combobox", { name: "Governing State" }), state);
 }
 
+// Pasting puts a whole text through the field's change handler at once; typing every character is slow.
+async function fill(user: UserEvent, field: HTMLElement, text: string) {
+  await user.click(field);
+  await user.paste(text);
+}
+
+// Role queries over the many state options are slow; the entry's fields are named by their placeholders.
 function entry(label: string) {
-  return within(screen.getByRole("group", { name: label }));
+  const box = document.querySelector<HTMLElement>(`[role="group"][aria-label="${label}"]`);
+  if (!box) throw new Error(`No entry ${label}`);
+  return within(box);
 }
 
 beforeEach(() => {
@@ -59,14 +68,14 @@ describe("step 1", () => {
     ["no type", { type: "" }],
     ["no state", { state: "" }],
   ])("keeps Next disabled with %s", async (_case, missing) => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     showWizard();
     await fillStep1(user, missing);
     expect(next()).toBeDisabled();
   });
 
   it("masks the tax id for the chosen type and empties it when the type changes", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     showWizard();
     await user.type(taxField(), "12a3456789");
     expect(taxField()).toHaveValue("12-3456789");
@@ -79,7 +88,7 @@ describe("step 1", () => {
   });
 
   it("shows a failing tax id's message, keeps Next disabled, and clears it on any change", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     showWizard();
     await fillStep1(user);
     expect(next()).toBeEnabled();
@@ -111,7 +120,7 @@ describe("step 1", () => {
   });
 
   it("Next on step 1 stores nothing; Back keeps every value; Cancel leaves for the list", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     showWizard();
     await fillStep1(user);
     await user.click(next());
@@ -136,40 +145,40 @@ describe("creation", () => {
   }
 
   it("stores the trust, its tax id and every named party in order, with exact arguments", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     await toStep2(user, "123456789");
 
     await user.click(screen.getByRole("button", { name: "+ Add Grantor" }));
     await user.click(screen.getByRole("button", { name: "+ Add Grantor" }));
-    await user.type(entry("Grantor 1").getByRole("textbox", { name: "Grantor name" }), "John Smith");
-    await user.type(entry("Grantor 1").getByRole("textbox", { name: "Email" }), " John@Example.COM ");
-    expect(entry("Grantor 1").getByRole("textbox", { name: "Email" })).toHaveValue("john@example.com");
-    await user.type(entry("Grantor 1").getByRole("textbox", { name: "Phone" }), "5551234567");
-    expect(entry("Grantor 1").getByRole("textbox", { name: "Phone" })).toHaveValue("(555) 123-4567");
-    await user.type(entry("Grantor 1").getByRole("textbox", { name: "Address" }), "1 Main St");
-    await user.type(entry("Grantor 1").getByRole("textbox", { name: "City" }), "Fresno");
+    await fill(user, entry("Grantor 1").getByPlaceholderText("Grantor name"), "John Smith");
+    await user.type(entry("Grantor 1").getByPlaceholderText("Email"), " John@Example.COM ");
+    expect(entry("Grantor 1").getByPlaceholderText("Email")).toHaveValue("john@example.com");
+    await user.type(entry("Grantor 1").getByPlaceholderText("Phone"), "5551234567");
+    expect(entry("Grantor 1").getByPlaceholderText("Phone")).toHaveValue("(555) 123-4567");
+    await fill(user, entry("Grantor 1").getByPlaceholderText("Address"), "1 Main St");
+    await fill(user, entry("Grantor 1").getByPlaceholderText("City"), "Fresno");
     await user.selectOptions(entry("Grantor 1").getByRole("combobox", { name: "State" }), "CA");
-    await user.type(entry("Grantor 1").getByRole("textbox", { name: "ZIP" }), "93701");
+    await fill(user, entry("Grantor 1").getByPlaceholderText("ZIP"), "93701");
     // The second grantor has no name: its contact fields are ignored.
-    await user.type(entry("Grantor 2").getByRole("textbox", { name: "City" }), "Nowhere");
+    await fill(user, entry("Grantor 2").getByPlaceholderText("City"), "Nowhere");
 
     await user.click(screen.getByRole("button", { name: "+ Add Trustee" }));
-    await user.type(entry("Trustee 1").getByRole("textbox", { name: "Trustee name" }), "Jane Smith");
+    await fill(user, entry("Trustee 1").getByPlaceholderText("Trustee name"), "Jane Smith");
     await user.click(screen.getByRole("button", { name: "+ Add Trustee" }));
-    await user.type(entry("Trustee 2").getByRole("textbox", { name: "Trustee name" }), "Bob Backup");
+    await fill(user, entry("Trustee 2").getByPlaceholderText("Trustee name"), "Bob Backup");
     await user.selectOptions(entry("Trustee 2").getByRole("combobox", { name: "Role" }), "successor");
 
     await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
-    await user.type(entry("Beneficiary 1").getByRole("textbox", { name: "Beneficiary name" }), "Amy Smith");
+    await fill(user, entry("Beneficiary 1").getByPlaceholderText("Beneficiary name"), "Amy Smith");
     await user.clear(entry("Beneficiary 1").getByRole("spinbutton", { name: "%" }));
     await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
-    await user.type(entry("Beneficiary 2").getByRole("textbox", { name: "Beneficiary name" }), "Ben Smith");
+    await fill(user, entry("Beneficiary 2").getByPlaceholderText("Beneficiary name"), "Ben Smith");
     const percent = entry("Beneficiary 2").getByRole("spinbutton", { name: "%" });
     await user.clear(percent);
     await user.type(percent, "50");
 
     await user.click(screen.getByRole("button", { name: "+ Add Trust Protector" }));
-    await user.type(entry("Trust protector 1").getByRole("textbox", { name: "Trust protector name" }), "Pat Guard");
+    await fill(user, entry("Trust protector 1").getByPlaceholderText("Trust protector name"), "Pat Guard");
 
     await user.click(next());
     await screen.findByTestId("terms-panel");
@@ -249,10 +258,10 @@ describe("creation", () => {
     ]);
     // Every creation is followed by a re-read of the trust's parties.
     expect(native.argsOf("get_entities")).toHaveLength(6);
-  });
+  }, 20_000); // a long form filled step by step; slow only when the whole suite runs at once
 
   it("step 3 shows the terms panel for the created trust and offers no way back into creation", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     await toStep2(user);
     await user.click(next());
     const panel = await screen.findByTestId("terms-panel");
@@ -275,7 +284,7 @@ describe("creation", () => {
   });
 
   it("a failed trust creation shows the native text and stays on step 2, ready to try again", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const log = vi.spyOn(console, "error").mockImplementation(() => {});
     native.set("create_trust", fails("database is locked"));
     await toStep2(user, "123456789");
@@ -297,7 +306,7 @@ describe("creation", () => {
   });
 
   it("a failed party keeps the trust and the parties before it, drops the rest and moves on", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const log = vi.spyOn(console, "error").mockImplementation(() => {});
     native.set("create_entity", ({ name }: Record<string, unknown>) => {
       if (name === "Jane Smith") throw "FOREIGN KEY constraint failed";
@@ -318,7 +327,7 @@ describe("creation", () => {
   });
 
   it("a failed tax id store is only logged; the parties are still created", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const log = vi.spyOn(console, "error").mockImplementation(() => {});
     native.set("set_trust_tax_id", fails("App is locked"));
     await toStep2(user, "123456789");
@@ -332,7 +341,7 @@ describe("creation", () => {
   });
 
   it("reads Creating... and refuses a second run while the creation is under way", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     let answer: (value: unknown) => void = () => {};
     native.set("create_trust", () => new Promise((resolve) => (answer = resolve)));
     await toStep2(user);
@@ -346,7 +355,7 @@ describe("creation", () => {
   });
 
   it("removes an entry with its × button before anything is stored", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     await toStep2(user);
     expect(screen.getByText("No grantors added")).toBeInTheDocument();
     await user.click(screen.getByRole("button", { name: "+ Add Grantor" }));

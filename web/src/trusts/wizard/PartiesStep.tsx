@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { memo, useCallback, type Dispatch, type ReactNode, type SetStateAction } from "react";
 import { formatPhone } from "../../shared/masks";
 import { US_STATE_OPTIONS } from "../../shared/states";
 import {
@@ -8,6 +8,7 @@ import {
   TRUSTEE_ROLE_OPTIONS,
   type BeneficiaryEntry,
   type PartyEntry,
+  type PartyKind,
   type TrusteeEntry,
   type TrusteeRole,
   type WizardParties,
@@ -16,24 +17,21 @@ import {
 const fieldClass =
   "w-full rounded-md border border-gray-300 bg-white px-3 py-2 text-sm dark:border-gray-600 dark:bg-gray-700";
 
-interface EntryBoxProps<T extends PartyEntry> {
-  entry: T;
+type AnyEntry = PartyEntry & Partial<Pick<TrusteeEntry, "role">> & Partial<Pick<BeneficiaryEntry, "percentage">>;
+type SetParties = Dispatch<SetStateAction<WizardParties>>;
+
+interface EntryBoxProps {
+  kind: PartyKind;
+  entry: AnyEntry;
   groupLabel: string;
   namePlaceholder: string;
-  extra?: ReactNode;
-  onChange: (changes: Partial<T>) => void;
-  onRemove: () => void;
+  onChange: (kind: PartyKind, key: number, changes: Partial<AnyEntry>) => void;
+  onRemove: (kind: PartyKind, key: number) => void;
 }
 
-function EntryBox<T extends PartyEntry>({
-  entry,
-  groupLabel,
-  namePlaceholder,
-  extra,
-  onChange,
-  onRemove,
-}: EntryBoxProps<T>) {
-  const change = (changes: Partial<PartyEntry>) => onChange(changes as Partial<T>);
+// Memoised with stable handlers: a keystroke redraws only the entry being typed in.
+const EntryBox = memo(function EntryBox({ kind, entry, groupLabel, namePlaceholder, onChange, onRemove }: EntryBoxProps) {
+  const change = (changes: Partial<AnyEntry>) => onChange(kind, entry.key, changes);
   return (
     <li
       role="group"
@@ -49,12 +47,35 @@ function EntryBox<T extends PartyEntry>({
           aria-label={namePlaceholder}
           className={`${fieldClass} flex-1`}
         />
-        {extra}
+        {kind === "trustees" && (
+          <select
+            value={entry.role}
+            onChange={(e) => change({ role: e.target.value as TrusteeRole })}
+            aria-label="Role"
+            className="rounded-md border border-gray-300 bg-white px-3 py-2 text-sm dark:border-gray-600 dark:bg-gray-700"
+          >
+            {TRUSTEE_ROLE_OPTIONS.map((option) => (
+              <option key={option.value} value={option.value}>
+                {option.label}
+              </option>
+            ))}
+          </select>
+        )}
+        {kind === "beneficiaries" && (
+          <input
+            type="number"
+            value={entry.percentage}
+            onChange={(e) => change({ percentage: e.target.value })}
+            placeholder="%"
+            aria-label="%"
+            className="w-24 rounded-md border border-gray-300 bg-white px-3 py-2 text-sm dark:border-gray-600 dark:bg-gray-700"
+          />
+        )}
         <button
           type="button"
           title="Remove"
           aria-label="Remove"
-          onClick={onRemove}
+          onClick={() => onRemove(kind, entry.key)}
           className="rounded-md px-3 py-2 text-lg leading-none text-red-600 hover:bg-red-50 dark:hover:bg-red-900/30"
         >
           <span aria-hidden="true">×</span>
@@ -119,146 +140,119 @@ function EntryBox<T extends PartyEntry>({
       </div>
     </li>
   );
-}
+});
 
-interface SectionProps<T extends PartyEntry> {
+interface SectionSpec {
+  kind: PartyKind;
   heading: ReactNode;
   addLabel: string;
   emptyNote: string;
   singular: string;
   namePlaceholder: string;
-  entries: T[];
-  create: () => T;
-  extra?: (entry: T, change: (changes: Partial<T>) => void) => ReactNode;
-  onEntries: (entries: T[]) => void;
+  create: () => AnyEntry;
 }
 
-function PartySection<T extends PartyEntry>({
-  heading,
-  addLabel,
-  emptyNote,
-  singular,
-  namePlaceholder,
-  entries,
-  create,
-  extra,
-  onEntries,
-}: SectionProps<T>) {
-  const update = (key: number, changes: Partial<T>) =>
-    onEntries(entries.map((entry) => (entry.key === key ? { ...entry, ...changes } : entry)));
-
-  return (
-    <section className="space-y-3">
-      <div className="flex items-center justify-between">
-        <h3 className="text-lg font-semibold">{heading}</h3>
-        <button
-          type="button"
-          onClick={() => onEntries([...entries, create()])}
-          className="text-sm font-medium text-blue-600 hover:underline dark:text-blue-400"
-        >
-          {addLabel}
-        </button>
-      </div>
-      {entries.length === 0 ? (
-        <p className="text-sm text-gray-500 dark:text-gray-400">{emptyNote}</p>
-      ) : (
-        <ul className="space-y-3">
-          {entries.map((entry, index) => {
-            const change = (changes: Partial<T>) => update(entry.key, changes);
-            return (
-              <EntryBox
-                key={entry.key}
-                entry={entry}
-                groupLabel={`${singular} ${index + 1}`}
-                namePlaceholder={namePlaceholder}
-                extra={extra?.(entry, change)}
-                onChange={change}
-                onRemove={() => onEntries(entries.filter((e) => e.key !== entry.key))}
-              />
-            );
-          })}
-        </ul>
-      )}
-    </section>
-  );
-}
+const SECTIONS: SectionSpec[] = [
+  {
+    kind: "grantors",
+    heading: "Grantors",
+    addLabel: "+ Add Grantor",
+    emptyNote: "No grantors added",
+    singular: "Grantor",
+    namePlaceholder: "Grantor name",
+    create: emptyParty,
+  },
+  {
+    kind: "trustees",
+    heading: "Trustees",
+    addLabel: "+ Add Trustee",
+    emptyNote: "No trustees added",
+    singular: "Trustee",
+    namePlaceholder: "Trustee name",
+    create: emptyTrustee,
+  },
+  {
+    kind: "beneficiaries",
+    heading: "Beneficiaries",
+    addLabel: "+ Add Beneficiary",
+    emptyNote: "No beneficiaries added",
+    singular: "Beneficiary",
+    namePlaceholder: "Beneficiary name",
+    create: emptyBeneficiary,
+  },
+  {
+    kind: "trustProtectors",
+    heading: (
+      <>
+        Trust Protector <span className="text-sm font-normal text-gray-500">(optional)</span>
+      </>
+    ),
+    addLabel: "+ Add Trust Protector",
+    emptyNote: "No trust protectors added",
+    singular: "Trust protector",
+    namePlaceholder: "Trust protector name",
+    create: emptyParty,
+  },
+];
 
 interface PartiesStepProps {
   parties: WizardParties;
-  onChange: (changes: Partial<WizardParties>) => void;
+  setParties: SetParties;
 }
 
-export function PartiesStep({ parties, onChange }: PartiesStepProps) {
+export function PartiesStep({ parties, setParties }: PartiesStepProps) {
+  const onChange = useCallback(
+    (kind: PartyKind, key: number, changes: Partial<AnyEntry>) =>
+      setParties((old) => ({
+        ...old,
+        [kind]: (old[kind] as AnyEntry[]).map((entry) => (entry.key === key ? { ...entry, ...changes } : entry)),
+      })),
+    [setParties],
+  );
+  const onRemove = useCallback(
+    (kind: PartyKind, key: number) =>
+      setParties((old) => ({ ...old, [kind]: (old[kind] as AnyEntry[]).filter((entry) => entry.key !== key) })),
+    [setParties],
+  );
+  const onAdd = (spec: SectionSpec) =>
+    setParties((old) => ({ ...old, [spec.kind]: [...(old[spec.kind] as AnyEntry[]), spec.create()] }));
+
   return (
     <div className="space-y-8">
-      <PartySection<PartyEntry>
-        heading="Grantors"
-        addLabel="+ Add Grantor"
-        emptyNote="No grantors added"
-        singular="Grantor"
-        namePlaceholder="Grantor name"
-        entries={parties.grantors}
-        create={emptyParty}
-        onEntries={(grantors) => onChange({ grantors })}
-      />
-      <PartySection<TrusteeEntry>
-        heading="Trustees"
-        addLabel="+ Add Trustee"
-        emptyNote="No trustees added"
-        singular="Trustee"
-        namePlaceholder="Trustee name"
-        entries={parties.trustees}
-        create={emptyTrustee}
-        extra={(entry, change) => (
-          <select
-            value={entry.role}
-            onChange={(e) => change({ role: e.target.value as TrusteeRole })}
-            aria-label="Role"
-            className="rounded-md border border-gray-300 bg-white px-3 py-2 text-sm dark:border-gray-600 dark:bg-gray-700"
-          >
-            {TRUSTEE_ROLE_OPTIONS.map((option) => (
-              <option key={option.value} value={option.value}>
-                {option.label}
-              </option>
-            ))}
-          </select>
-        )}
-        onEntries={(trustees) => onChange({ trustees })}
-      />
-      <PartySection<BeneficiaryEntry>
-        heading="Beneficiaries"
-        addLabel="+ Add Beneficiary"
-        emptyNote="No beneficiaries added"
-        singular="Beneficiary"
-        namePlaceholder="Beneficiary name"
-        entries={parties.beneficiaries}
-        create={emptyBeneficiary}
-        extra={(entry, change) => (
-          <input
-            type="number"
-            value={entry.percentage}
-            onChange={(e) => change({ percentage: e.target.value })}
-            placeholder="%"
-            aria-label="%"
-            className="w-24 rounded-md border border-gray-300 bg-white px-3 py-2 text-sm dark:border-gray-600 dark:bg-gray-700"
-          />
-        )}
-        onEntries={(beneficiaries) => onChange({ beneficiaries })}
-      />
-      <PartySection<PartyEntry>
-        heading={
-          <>
-            Trust Protector <span className="text-sm font-normal text-gray-500">(optional)</span>
-          </>
-        }
-        addLabel="+ Add Trust Protector"
-        emptyNote="No trust protectors added"
-        singular="Trust protector"
-        namePlaceholder="Trust protector name"
-        entries={parties.trustProtectors}
-        create={emptyParty}
-        onEntries={(trustProtectors) => onChange({ trustProtectors })}
-      />
+      {SECTIONS.map((spec) => {
+        const entries = parties[spec.kind] as AnyEntry[];
+        return (
+          <section key={spec.kind} className="space-y-3">
+            <div className="flex items-center justify-between">
+              <h3 className="text-lg font-semibold">{spec.heading}</h3>
+              <button
+                type="button"
+                onClick={() => onAdd(spec)}
+                className="text-sm font-medium text-blue-600 hover:underline dark:text-blue-400"
+              >
+                {spec.addLabel}
+              </button>
+            </div>
+            {entries.length === 0 ? (
+              <p className="text-sm text-gray-500 dark:text-gray-400">{spec.emptyNote}</p>
+            ) : (
+              <ul className="space-y-3">
+                {entries.map((entry, index) => (
+                  <EntryBox
+                    key={entry.key}
+                    kind={spec.kind}
+                    entry={entry}
+                    groupLabel={`${spec.singular} ${index + 1}`}
+                    namePlaceholder={spec.namePlaceholder}
+                    onChange={onChange}
+                    onRemove={onRemove}
+                  />
+                ))}
+              </ul>
+            )}
+          </section>
+        );
+      })}
     </div>
   );
 }
