@@ -15,3 +15,11 @@ export function useRealClock() {
   vi.useRealTimers();
   delete (globalThis as { jest?: unknown }).jest;
 }
+
+/** Lets pending promise chains (fake native replies and what follows them) run, without moving the clock. */
+export async function settle() {
+  const { act } = await import("@testing-library/react");
+  await act(async () => {
+    for (let i = 0; i < 20; i++) await Promise.resolve();
+  });
+}
