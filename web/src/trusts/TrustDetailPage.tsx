@@ -212,7 +212,10 @@ export function TrustDetailPage() {
           setEditor={setTaxEditor}
           error={error}
           setError={setError}
-          refetchTrust={() => fetchTrust(trust.id)}
+          refetchTrust={async () => {
+            await fetchTrust(trust.id);
+            return useAppStore.getState().currentTrust;
+          }}
         />
       )}
 

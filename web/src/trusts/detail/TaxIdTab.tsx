@@ -34,8 +34,12 @@ interface TaxIdTabProps {
   setEditor: (update: (state: TaxIdEditorState) => TaxIdEditorState) => void;
   error: string | null;
   setError: (text: string) => void;
-  /** Re-reads the trust after its effective date was stored. */
-  refetchTrust: () => Promise<void>;
+  /** Re-reads the trust after its effective date was stored; gives the trust as read. */
+  refetchTrust: () => Promise<Trust | null>;
+}
+
+function dayOf(trust: Trust): string {
+  return (trust.effective_date ?? "").split("T")[0];
 }
 
 const CARD = "rounded-lg border border-gray-200 bg-white p-4 shadow-sm dark:border-gray-700 dark:bg-gray-800";
@@ -55,7 +59,7 @@ export function TaxIdTab({
   const fieldId = useId();
   const messageId = useId();
   const dateId = useId();
-  const storedDay = (trust.effective_date ?? "").split("T")[0];
+  const storedDay = dayOf(trust);
   const [effectiveDate, setEffectiveDate] = useState(storedDay);
 
   // Every re-read of the trust shows its stored date again.
@@ -106,7 +110,9 @@ export function TaxIdTab({
     setEffectiveDate(value);
     try {
       await invokeCommand("update_trust", { id: trust.id, effectiveDate: value === "" ? null : value });
-      await refetchTrust();
+      // The field shows what is stored, also when an emptied field left the date in place.
+      const reread = await refetchTrust();
+      if (reread) setEffectiveDate(dayOf(reread));
     } catch (failure) {
       setError(String(failure));
     }
