@@ -42,7 +42,7 @@ beforeEach(() => {
   vi.spyOn(console, "warn").mockImplementation(() => {});
   useSettingsStore.setState({ autoSave: true });
   native.reset({
-    get_trust: (args) => trust(args.id as string),
+    get_trust: (args: Record<string, unknown>) => trust(args.id as string),
     generate_terms_command: GENERATED,
     generate_terms_preview_command: "Terms of Trust t1 with values",
     update_trust_terms: null,
