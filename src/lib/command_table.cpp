@@ -73,6 +73,7 @@ const std::vector<CommandSpec> &command_table() {
        true,
        {{"recoveryCode", ArgType::text}, {"newPassphrase", ArgType::text}}},
       {"get_templates", true, {}},
+      {"import_template_update", true, {{"jsonContent", ArgType::text}}},
       {"generate_terms_command", true, {{"trustId", ArgType::text}}},
       {"generate_terms_preview_command", true, {{"trustId", ArgType::text}}},
       {"generate_transfer_wording",

@@ -123,6 +123,7 @@ const HandlerMap &handlers() {
     add_recovery_handlers(m);
     add_terms_handlers(m);
     add_clause_handlers(m);
+    add_template_handlers(m);
     add_amendment_handlers(m);
     add_working_copy_handlers(m);
     add_terms_version_handlers(m);

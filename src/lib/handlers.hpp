@@ -21,6 +21,7 @@ void add_lock_handlers(HandlerMap &map);
 void add_recovery_handlers(HandlerMap &map);
 void add_terms_handlers(HandlerMap &map);
 void add_clause_handlers(HandlerMap &map);
+void add_template_handlers(HandlerMap &map);
 void add_amendment_handlers(HandlerMap &map);
 void add_working_copy_handlers(HandlerMap &map);
 void add_terms_version_handlers(HandlerMap &map);

@@ -122,7 +122,7 @@ TEST(Dispatcher, UnsignedArgumentsAcceptSignedNonNegativeValues) {
 
 TEST(Dispatcher, TableHasEveryCommandOnce) {
   const auto &table = lib::command_table();
-  EXPECT_EQ(table.size(), 70u);
+  EXPECT_EQ(table.size(), 71u);
   std::set<std::string_view> names;
   for (const auto &spec : table)
     EXPECT_TRUE(names.insert(spec.name).second) << spec.name;

@@ -1,0 +1,200 @@
+#include "commands/templates.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "support/json.hpp"
+#include "support/sqlite.hpp"
+
+namespace vellacorde::commands {
+namespace {
+
+constexpr std::string_view kPrefix = "Invalid template update: ";
+constexpr std::size_t kMaxIdLength = 100;
+// Deeper texts are refused before anything reads them recursively.
+// TODO(lead): switch to support::parse_json_checked once it is in src/support/json.hpp.
+constexpr int kMaxDepth = 512;
+constexpr std::array<std::string_view, 7> kCategories = {
+    "core", "trustee", "beneficiary", "distribution", "administrative", "special", "amendment"};
+
+struct TemplateEntry {
+  std::string id;
+  std::string name;
+  std::string description;
+  std::string type;
+  std::string default_terms;
+  std::string required_fields;
+  std::optional<std::string> category;
+};
+
+struct TooDeep {};
+
+Result<Json> parse(const std::string &text) {
+  try {
+    return Json::parse(text, [](int depth, Json::parse_event_t event, Json &) {
+      if (depth >= kMaxDepth &&
+          (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start))
+        throw TooDeep{};
+      return true;
+    });
+  } catch (const Json::parse_error &error) {
+    return fail(fmt::format("{}invalid JSON: {}", kPrefix, error.what()));
+  } catch (const TooDeep &) {
+    return fail(fmt::format("{}nested deeper than {} levels", kPrefix, kMaxDepth));
+  }
+}
+
+bool valid_id(const std::string &id) {
+  return !id.empty() && id.size() <= kMaxIdLength && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+// A text member: absent gives `fallback` (none: the member is required).
+Result<std::string> text_member(const Json &entry, const char *key,
+                                const std::optional<std::string> &fallback) {
+  auto it = entry.find(key);
+  if (it == entry.end()) {
+    if (fallback)
+      return *fallback;
+    return fail(fmt::format("`{}` is missing", key));
+  }
+  if (!it->is_string())
+    return fail(fmt::format("`{}` must be a text", key));
+  return it->get<std::string>();
+}
+
+Result<TemplateEntry> read_entry(const Json &entry) {
+  if (!entry.is_object())
+    return fail("not an object");
+  TemplateEntry out;
+  auto id = text_member(entry, "id", std::nullopt);
+  if (!id)
+    return fail(id.error());
+  if (!valid_id(*id))
+    return fail("`id` must be 1 to 100 characters of a-z, 0-9 and _");
+  out.id = std::move(*id);
+
+  auto name = text_member(entry, "name", std::nullopt);
+  if (!name)
+    return fail(name.error());
+  if (name->empty())
+    return fail("`name` must not be empty");
+  out.name = std::move(*name);
+
+  struct Field {
+    const char *key;
+    std::string *into;
+    std::optional<std::string> fallback;
+  };
+  for (const Field &f :
+       {Field{"default_terms", &out.default_terms, std::nullopt},
+        Field{"description", &out.description, ""}, Field{"type", &out.type, "living"},
+        Field{"required_fields", &out.required_fields, ""}}) {
+    auto value = text_member(entry, f.key, f.fallback);
+    if (!value)
+      return fail(value.error());
+    *f.into = std::move(*value);
+  }
+
+  if (auto it = entry.find("category"); it != entry.end() && !it->is_null()) {
+    if (!it->is_string() || std::find(kCategories.begin(), kCategories.end(),
+                                      it->get<std::string>()) == kCategories.end()) {
+      return fail("`category` must be one of core, trustee, beneficiary, distribution, "
+                  "administrative, special, amendment or null");
+    }
+    out.category = it->get<std::string>();
+  }
+  return out;
+}
+
+Result<std::vector<TemplateEntry>> read_update(const std::string &json_content) {
+  if (json_content.size() > kMaxTemplateUpdateBytes)
+    return fail(fmt::format("{}the text is larger than 10 MiB", kPrefix));
+  auto document = parse(json_content);
+  if (!document)
+    return fail(document.error());
+  const Json *list = &*document;
+  if (document->is_object()) {
+    auto it = document->find("templates");
+    list = it == document->end() ? nullptr : &*it;
+  }
+  if (list == nullptr || !list->is_array()) {
+    return fail(fmt::format(
+        "{}expected an array of templates or an object whose `templates` is one", kPrefix));
+  }
+
+  std::vector<TemplateEntry> entries;
+  entries.reserve(list->size());
+  std::unordered_map<std::string, std::size_t> seen;
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    auto entry = read_entry((*list)[i]);
+    if (!entry)
+      return fail(fmt::format("{}template at index {}: {}", kPrefix, i, entry.error()));
+    auto [at, fresh] = seen.emplace(entry->id, i);
+    if (!fresh) {
+      return fail(fmt::format("{}template at index {}: id \"{}\" repeats the one at index {}",
+                              kPrefix, i, entry->id, at->second));
+    }
+    entries.push_back(std::move(*entry));
+  }
+  return entries;
+}
+
+} // namespace
+
+Result<std::string> import_template_update(db::Database &db, const std::string &json_content) {
+  // Everything is checked before the connection is taken: a refused update touches nothing.
+  auto entries = read_update(json_content);
+  if (!entries)
+    return fail(entries.error());
+
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  auto &conn = lock->conn();
+  auto transaction = sqlite::Transaction::begin(conn);
+  if (!transaction)
+    return fail(transaction.error());
+
+  auto exists = conn.prepare("SELECT 1 FROM templates WHERE id = ?");
+  if (!exists)
+    return fail(exists.error());
+  // Only the listed columns change; a template's other columns keep their values.
+  auto upsert = conn.prepare(
+      "INSERT INTO templates (id, name, description, type, default_terms, required_fields, "
+      "category) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET "
+      "name = excluded.name, description = excluded.description, type = excluded.type, "
+      "default_terms = excluded.default_terms, required_fields = excluded.required_fields, "
+      "category = excluded.category");
+  if (!upsert)
+    return fail(upsert.error());
+
+  std::size_t added = 0;
+  std::size_t updated = 0;
+  for (const TemplateEntry &e : *entries) {
+    exists->reset();
+    exists->bind(1, e.id);
+    auto found = exists->step();
+    if (!found)
+      return fail(found.error());
+    ++(*found ? updated : added);
+
+    upsert->reset();
+    upsert->bind_all(e.id, e.name, e.description, e.type, e.default_terms, e.required_fields,
+                     e.category);
+    if (auto ran = upsert->run(); !ran)
+      return fail(ran.error());
+  }
+  if (auto committed = transaction->commit(); !committed)
+    return fail(committed.error());
+  return fmt::format("Template update imported: {} added, {} updated.", added, updated);
+}
+
+} // namespace vellacorde::commands
