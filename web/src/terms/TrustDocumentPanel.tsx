@@ -278,6 +278,8 @@ export function TrustDocumentPanel({ trustId, showSections }: TrustDocumentPanel
     const kind = pendingExport;
     closeReveal();
     if (!kind) return;
+    // The buttons are disabled from the answer on, so a second export cannot start meanwhile.
+    setExporting(true);
     try {
       await invokeCommand("set_export_reveal", { reveal });
     } catch (error) {
