@@ -1,0 +1,241 @@
+import { act, fireEvent, screen, within } from "@testing-library/react";
+import type userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fails, native } from "../fakeInvoke";
+import { settle, useFakeClock, useRealClock } from "../fakeTimers";
+import { renderSettings } from "./renderSettings";
+
+vi.mock("../../src/app/invokeCommand", async (original) =>
+  (await import("../fakeInvoke")).fakeInvokeModule(await original()),
+);
+
+const JSON_FILTERS = [{ name: "JSON Files", extensions: ["json"] }];
+
+let user: ReturnType<typeof userEvent.setup>;
+beforeEach(() => {
+  // Late evening in UTC: the default file names carry the UTC date, whatever the local zone.
+  user = useFakeClock("2026-03-04T23:30:00Z");
+  native.reset({ get_audit_logs: [] });
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+});
+afterEach(useRealClock);
+
+const after = (ms: number) => act(async () => vi.advanceTimersByTime(ms));
+const dataBox = () => screen.getAllByRole("status")[0];
+const importBox = () => screen.getAllByRole("status")[1];
+
+async function press(name: string) {
+  await user.click(screen.getByRole("button", { name }));
+  await settle();
+}
+
+describe("full backup export", () => {
+  it("asks where to save, exports there and confirms for 3 seconds", async () => {
+    native.set("dialog:save", "/home/u/backup.json");
+    native.set("export_full_backup", "Backup exported");
+    renderSettings();
+    await press("Export Data (JSON)");
+    expect(native.calls.slice(1)).toEqual([
+      { name: "dialog:save", args: { title: "Save Backup", defaultPath: "vellacorde-backup-2026-03-04.json", filters: JSON_FILTERS } },
+      { name: "export_full_backup", args: { outputPath: "/home/u/backup.json" } },
+    ]);
+    expect(dataBox()).toHaveTextContent(/^Backup saved successfully!$/);
+    await after(2999);
+    expect(dataBox()).toHaveTextContent("Backup saved successfully!");
+    await after(1);
+    expect(dataBox()).toBeEmptyDOMElement();
+  });
+
+  it("a dialog closed without a choice ends silently", async () => {
+    native.set("dialog:save", null);
+    renderSettings();
+    await press("Export Data (JSON)");
+    expect(native.names()).toEqual(["get_audit_logs", "dialog:save"]);
+    expect(dataBox()).toBeEmptyDOMElement();
+  });
+
+  it("a failure shows the native text after the prefix, kept until replaced", async () => {
+    native.set("dialog:save", "/ro/backup.json");
+    native.set("export_full_backup", fails("Permission denied"));
+    renderSettings();
+    await press("Export Data (JSON)");
+    expect(dataBox()).toHaveTextContent(/^Export failed: Permission denied$/);
+    await after(60_000);
+    expect(dataBox()).toHaveTextContent("Export failed: Permission denied");
+  });
+});
+
+describe("full backup import", () => {
+  it("opens one JSON file, shows Importing... and then the count with the errors, for 5 seconds", async () => {
+    let answer!: (reply: string) => void;
+    native.set("dialog:open", "/home/u/backup.json");
+    native.set("import_full_backup", () => new Promise((resolve) => (answer = resolve)));
+    renderSettings();
+    await press("Import Data (JSON)");
+    expect(native.calls.slice(1)).toEqual([
+      { name: "dialog:open", args: { title: "Select Backup File", filters: JSON_FILTERS } },
+      { name: "import_full_backup", args: { backupPath: "/home/u/backup.json" } },
+    ]);
+    expect(importBox()).toHaveTextContent(/^Importing...$/);
+    expect(screen.getByRole("button", { name: "Import Data (JSON)" })).toBeDisabled();
+
+    answer('{"errors":["Trust \'Old\': UNIQUE constraint failed"],"imported":2}');
+    await settle();
+    expect(importBox()).toHaveTextContent(
+      /^Imported 2 trust\(s\) successfully\. Errors: Trust 'Old': UNIQUE constraint failed$/,
+    );
+    expect(screen.getByRole("button", { name: "Import Data (JSON)" })).toBeEnabled();
+    await after(4999);
+    expect(importBox()).not.toBeEmptyDOMElement();
+    await after(1);
+    expect(importBox()).toBeEmptyDOMElement();
+  });
+
+  it.each([
+    ['{"errors":[],"imported":0}', "Imported 0 trust(s) successfully."],
+    ['{"errors":["a","b"],"imported":1}', "Imported 1 trust(s) successfully. Errors: a, b"],
+  ])("reply %s reads %j", async (reply, message) => {
+    native.set("dialog:open", "/b.json");
+    native.set("import_full_backup", reply);
+    renderSettings();
+    await press("Import Data (JSON)");
+    expect(importBox()).toHaveTextContent(message);
+  });
+
+  it.each([
+    [fails("Invalid backup file: missing version"), "Import failed: Invalid backup file: missing version"],
+    ["not json", /^Import failed: SyntaxError/],
+    ['{"imported":"two"}', "Import failed: The import reply could not be read"],
+  ])("a failure (%#) shows the prefixed text, kept", async (reply, message) => {
+    native.set("dialog:open", "/b.json");
+    native.set("import_full_backup", reply);
+    renderSettings();
+    await press("Import Data (JSON)");
+    expect(importBox()).toHaveTextContent(message);
+    await after(60_000);
+    expect(importBox()).toHaveTextContent(message);
+  });
+
+  it("a dialog closed without a choice ends silently", async () => {
+    native.set("dialog:open", null);
+    renderSettings();
+    await press("Import Data (JSON)");
+    expect(native.names()).toEqual(["get_audit_logs", "dialog:open"]);
+    expect(importBox()).toBeEmptyDOMElement();
+  });
+});
+
+describe("unencrypted backup", () => {
+  async function openConfirmation() {
+    renderSettings();
+    await press("Export Unencrypted Backup (sensitive data readable)");
+    return screen.getByRole("dialog", { name: "Export Unencrypted Backup" });
+  }
+
+  it("asks first, with the warning", async () => {
+    const dialog = await openConfirmation();
+    expect(dialog).toHaveTextContent(
+      "This will export all trust data with PII fields (names, addresses, SSNs) in plaintext.",
+    );
+    expect(dialog).toHaveTextContent(
+      "Warning: The exported file contains sensitive information. Handle it securely and delete after use.",
+    );
+    expect(native.names()).toEqual(["get_audit_logs"]);
+  });
+
+  it.each([
+    ["Cancel", () => user.click(screen.getByRole("button", { name: "Cancel" }))],
+    ["the backdrop", async () => fireEvent.mouseDown(screen.getByRole("dialog").parentElement!)],
+  ])("%s closes the confirmation without exporting", async (_, action) => {
+    await openConfirmation();
+    await action();
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(native.names()).toEqual(["get_audit_logs"]);
+  });
+
+  it("a click inside the card keeps it open", async () => {
+    const dialog = await openConfirmation();
+    await user.click(within(dialog).getByText(/in plaintext/));
+    expect(screen.getByRole("dialog")).toBeInTheDocument();
+  });
+
+  it("Continue Export saves through the dialog and confirms in green for 3 seconds", async () => {
+    native.set("dialog:save", "/home/u/plain.json");
+    native.set("export_unencrypted_backup", "Unencrypted backup exported");
+    await openConfirmation();
+    await press("Continue Export");
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(native.calls.slice(1)).toEqual([
+      {
+        name: "dialog:save",
+        args: { title: "Save Unencrypted Backup", defaultPath: "vellacorde-unencrypted-backup-2026-03-04.json", filters: JSON_FILTERS },
+      },
+      { name: "export_unencrypted_backup", args: { outputPath: "/home/u/plain.json" } },
+    ]);
+    const message = screen.getByText("Unencrypted backup saved successfully!");
+    expect(message).toHaveClass("text-green-600");
+    await after(3000);
+    expect(screen.queryByText("Unencrypted backup saved successfully!")).not.toBeInTheDocument();
+  });
+
+  it("a refusal shows the prefixed native text in red", async () => {
+    native.set("dialog:save", "/home/u/plain.json");
+    native.set("export_unencrypted_backup", fails("App must be unlocked to export unencrypted backup"));
+    await openConfirmation();
+    await press("Continue Export");
+    const message = screen.getByRole("alert");
+    expect(message).toHaveTextContent(/^Export failed: App must be unlocked to export unencrypted backup$/);
+    expect(message).toHaveClass("text-red-600");
+  });
+
+  it("a dialog closed without a choice ends silently", async () => {
+    native.set("dialog:save", null);
+    await openConfirmation();
+    await press("Continue Export");
+    expect(native.names()).toEqual(["get_audit_logs", "dialog:save"]);
+  });
+});
+
+describe("template update", () => {
+  const update = () => new File(['[{"id":"x","name":"X","default_terms":"T"}]'], "update.json", { type: "application/json" });
+
+  it("is a keyboard-reachable file chooser for .json files named by its label", () => {
+    renderSettings();
+    const chooser = screen.getByLabelText("Import Template Update (JSON)");
+    expect(chooser).toHaveAttribute("type", "file");
+    expect(chooser).toHaveAttribute("accept", ".json");
+    chooser.focus();
+    expect(chooser).toHaveFocus();
+  });
+
+  it("sends the file's text, shows the reply for 5 seconds, and takes the same file again", async () => {
+    native.set("import_template_update", "Template update imported: 2 added, 1 updated.");
+    renderSettings();
+    const chooser = screen.getByLabelText<HTMLInputElement>("Import Template Update (JSON)");
+    await user.upload(chooser, update());
+    await settle();
+    expect(native.argsOf("import_template_update")).toEqual([
+      { jsonContent: '[{"id":"x","name":"X","default_terms":"T"}]' },
+    ]);
+    expect(importBox()).toHaveTextContent(/^Template update imported: 2 added, 1 updated\.$/);
+    expect(chooser.value).toBe("");
+    await after(5000);
+    expect(importBox()).toBeEmptyDOMElement();
+
+    await user.upload(chooser, update());
+    await settle();
+    expect(native.argsOf("import_template_update")).toHaveLength(2);
+  });
+
+  it("a refusal shows the prefixed native text, kept, and resets the chooser", async () => {
+    native.set("import_template_update", fails("Invalid template update: entry 0: id is missing"));
+    renderSettings();
+    const chooser = screen.getByLabelText<HTMLInputElement>("Import Template Update (JSON)");
+    await user.upload(chooser, update());
+    await settle();
+    expect(importBox()).toHaveTextContent(/^Template import failed: Invalid template update: entry 0: id is missing$/);
+    expect(chooser.value).toBe("");
+    await after(60_000);
+    expect(importBox()).not.toBeEmptyDOMElement();
+  });
+});
