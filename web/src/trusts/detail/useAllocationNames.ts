@@ -19,11 +19,12 @@ export function useAllocationNames(
     let current = true;
     (async () => {
       const next: Record<string, string> = {};
+      const nameOf = new Map(beneficiaries.map((b) => [b.id, b.name]));
       for (const asset of assets) {
         try {
           const ids = await invokeCommand<string[]>("get_asset_beneficiaries", { assetId: asset.id });
           if (Array.isArray(ids) && ids.length > 0) {
-            next[asset.id] = ids.map((id) => beneficiaries.find((b) => b.id === id)?.name ?? id).join(", ");
+            next[asset.id] = ids.map((id) => nameOf.get(id) ?? id).join(", ");
           }
         } catch {
           // An asset whose links cannot be read shows its stored allocation text instead.
