@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { useAppStore } from "../app/appStore";
 
 export type BadgeKind = "lock" | "setup" | "recovery" | "success";
 
@@ -20,8 +21,14 @@ interface SecurityCardProps {
 /** The full-window frame shared by the setup, lock and recovery screens. */
 export function SecurityCard({ badge, heading, line, error, children }: SecurityCardProps) {
   const shown = BADGES[badge];
+  // These screens stand outside the routes' container, so they carry the dark class themselves.
+  const isDarkMode = useAppStore((s) => s.isDarkMode);
   return (
-    <div className="flex min-h-screen items-center justify-center bg-gradient-to-br from-slate-900 via-slate-800 to-slate-900 p-4">
+    <div
+      className={`flex min-h-screen items-center justify-center bg-gradient-to-br from-slate-900 via-slate-800 to-slate-900 p-4${
+        isDarkMode ? " dark" : ""
+      }`}
+    >
       <main className="w-full max-w-md rounded-2xl bg-white p-8 text-gray-900 shadow-2xl dark:bg-slate-800 dark:text-gray-100">
         <div className="mb-6 text-center">
           <div

@@ -59,7 +59,7 @@ export function SecuritySettingsCard() {
             value={inactivityTimeout}
             disabled={!appLockEnabled}
             onChange={(event) => void change(() => setInactivityTimeout(Number(event.target.value)))}
-            className="rounded-md border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 disabled:opacity-50 dark:border-gray-600 dark:bg-gray-700 dark:text-white"
+            className="rounded-md border border-gray-300 bg-white py-2 pr-8 pl-3 text-sm text-gray-900 disabled:opacity-50 dark:border-gray-600 dark:bg-gray-700 dark:text-white"
           >
             {choices.map((choice) => (
               <option key={choice.minutes} value={choice.minutes}>

@@ -133,4 +133,13 @@ describe("AppRoot", () => {
     await user.click(screen.getByRole("button", { name: "Switch to Light Mode" }));
     expect(heading.closest(".dark")).toBeNull();
   });
+
+  it("the lock screen follows the dark mode too", async () => {
+    nativeState({ hasPassphrase: true, isLocked: false });
+    const user = start();
+    await user.click(await screen.findByRole("button", { name: "Switch to Dark Mode" }));
+    await user.click(screen.getByRole("button", { name: "Lock" }));
+    const heading = await screen.findByRole("heading", { name: "Vellacorde Locked" });
+    expect(heading.closest(".dark")).not.toBeNull();
+  });
 });
