@@ -1,6 +1,7 @@
 // A suite as one user's journey through the window: one app for the whole suite (restarts are
 // steps of their own), steps run in order, and the steps after a failed one are skipped
-// rather than failing for the wrong reason. A failed step leaves a screenshot behind.
+// rather than failing for the wrong reason (unless the failed step said { keepGoing: true }:
+// it leaves nothing behind that later steps build on). A failed step leaves a screenshot.
 import { after, before, describe, it } from "node:test";
 import { App } from "./rig.mjs";
 
@@ -15,7 +16,7 @@ export function journey(name, body, { stepTimeout = 120000 } = {}) {
       await app.current?.stop().catch(() => undefined);
     }, { timeout: 30000 });
 
-    function step(title, fn, { timeout = stepTimeout } = {}) {
+    function step(title, fn, { timeout = stepTimeout, keepGoing = false } = {}) {
       it(title, { timeout }, async (t) => {
         if (failed !== null) {
           t.skip(`skipped after the failed step "${failed}"`);
@@ -24,7 +25,7 @@ export function journey(name, body, { stepTimeout = 120000 } = {}) {
         try {
           await fn(app.current);
         } catch (e) {
-          failed = title;
+          if (!keepGoing) failed = title;
           const slug = title.toLowerCase().replace(/[^a-z0-9]+/g, "-").slice(0, 40);
           await app.current?.screenshot(`failed-${slug}`).catch(() => undefined);
           throw e;

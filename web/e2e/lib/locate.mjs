@@ -42,6 +42,7 @@ export function locateInPage(role, name, within, all) {
     if (tag === "nav") return "navigation";
     if (tag === "main") return "main";
     if (tag === "form") return "form";
+    if (tag === "section") return el.hasAttribute("aria-labelledby") || el.hasAttribute("aria-label") ? "region" : null;
     if (tag === "ul" || tag === "ol") return "list";
     if (tag === "input") {
       const type = (el.getAttribute("type") || "text").toLowerCase();

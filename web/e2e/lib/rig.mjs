@@ -207,8 +207,18 @@ export class App {
   /** Replaces the text of the field labelled `label` by typing `value`. */
   async fill(label, value, options) {
     const el = await this.field(label, options);
-    await el.setValue(value);
+    if (value === "") await this.erase(el);
+    else await el.setValue(value);
     return el;
+  }
+
+  /** Empties a text field as a user does: select everything, then Backspace. */
+  async erase(el) {
+    await this.browser.execute((el) => {
+      el.focus();
+      el.select();
+    }, el);
+    await el.addValue("\uE003");
   }
 
   /** The drawn text of the page (or of one element). */
