@@ -15,6 +15,7 @@ import {
   trusteeSchema,
   type FieldErrors,
 } from "../shared/schemas";
+import { getAssetBeneficiaries, setAssetBeneficiaries } from "./assetLinks";
 import { ENTITY_TYPE_OF_TAB, isPersonTab, type EntityRecord, type EntityTab } from "./entityTabs";
 import { AssetFields } from "./forms/AssetFields";
 import { DocumentFields } from "./forms/DocumentFields";
@@ -100,7 +101,7 @@ export function EntityForm({
   useEffect(() => {
     if (tab !== "assets" || editingId === null) return;
     let current = true;
-    invokeCommand<string[]>("get_asset_beneficiaries", { assetId: editingId })
+    getAssetBeneficiaries(editingId)
       .then((ids) => {
         if (current && Array.isArray(ids)) setValues((v) => ({ ...v, linkedBeneficiaries: ids }));
       })
@@ -129,7 +130,7 @@ export function EntityForm({
 
   async function setLinks(assetId: string, ids: string[]) {
     try {
-      await invokeCommand("set_asset_beneficiaries", { assetId, beneficiaryIds: ids });
+      await setAssetBeneficiaries(assetId, ids);
     } catch (error) {
       console.error("Failed to set asset beneficiaries:", error);
     }
