@@ -40,6 +40,7 @@ export function locateInPage(role, name, within, all) {
     if (tag === "img") return "img";
     if (tag === "li") return "listitem";
     if (tag === "nav") return "navigation";
+    if (tag === "article") return "article";
     if (tag === "main") return "main";
     if (tag === "form") return "form";
     if (tag === "section") return el.hasAttribute("aria-labelledby") || el.hasAttribute("aria-label") ? "region" : null;

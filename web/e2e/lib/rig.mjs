@@ -212,6 +212,25 @@ export class App {
     return el;
   }
 
+  /**
+   * Sets a date or time field, whose typed form depends on the locale, the way its picker
+   * does: the value, then the input and change events the page listens to.
+   */
+  async pick(label, value, options) {
+    const el = await this.field(label, options);
+    await this.browser.execute(
+      (el, value) => {
+        const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+        setter.call(el, value);
+        el.dispatchEvent(new Event("input", { bubbles: true }));
+        el.dispatchEvent(new Event("change", { bubbles: true }));
+      },
+      el,
+      value,
+    );
+    return el;
+  }
+
   /** Empties a text field as a user does: select everything, then Backspace. */
   async erase(el) {
     await this.browser.execute((el) => {

@@ -1,20 +1,25 @@
-import { writeFileSync } from "node:fs";
+import { setTimeout as sleep } from "node:timers/promises";
 import { journey } from "../lib/journey.mjs";
 import { setUpAndUnlock } from "../lib/flows.mjs";
 import { createSampleTrust } from "../lib/sample.mjs";
+import { caretToEnd, openTermsTab, typeSlowly, watchCommand } from "../lib/terms-flows.mjs";
 journey("explore", (step) => {
   step("x", async (app) => {
-    const t0 = Date.now();
     await setUpAndUnlock(app);
-    console.log("setup ms", Date.now() - t0);
     const s = await createSampleTrust(app, "Explore Trust");
-    const out = {};
-    out.trust = await app.invoke("get_trust", { id: s.trust.id });
-    out.terms = await app.invoke("generate_terms_command", { trustId: s.trust.id });
-    out.preview = await app.invoke("generate_terms_preview_command", { trustId: s.trust.id });
-    out.templates = await app.invoke("get_templates");
-    out.configs = await app.invoke("get_trust_clause_configs", { trustId: s.trust.id });
-    out.audit = await app.invoke("get_audit_logs", { limit: 50 }).catch(e => String(e));
-    writeFileSync("/tmp/te/explore.json", JSON.stringify(out, null, 1));
+    await app.click("button", "Settings");
+    await (await app.find("switch", "Auto-save")).click();
+    console.log("toggled");
+    const section = await openTermsTab(app, "Explore Trust");
+    console.log("tab");
+    await app.click("button", "Edit Document", { within: section });
+    const editor = await app.find("textbox", "Trust Document", { within: section });
+    await caretToEnd(app, editor);
+    console.log("caret");
+    const watch = await watchCommand(app, "get_trust", { id: s.trust.id });
+    await typeSlowly(app, "off", 200);
+    console.log("typed");
+    for (let i = 0; i < 10; i++) { await sleep(500); console.log(i, await app.path()); }
+    console.log((await watch.stop()).length);
   });
 });
