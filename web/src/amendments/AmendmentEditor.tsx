@@ -217,7 +217,7 @@ export function AmendmentEditor() {
                 {clauses.map((clause) => (
                   <li key={clause.id} className="border-l-4 border-blue-500 py-1 pl-4">
                     <div className="mb-1 flex items-center gap-2">
-                      <span className="text-xs font-medium uppercase text-gray-500 dark:text-gray-400">
+                      <span className="text-xs font-medium text-gray-500 dark:text-gray-400">
                         New Clause
                       </span>
                       {clause.is_included_in_terms && (

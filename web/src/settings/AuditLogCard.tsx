@@ -80,7 +80,7 @@ export function AuditLogCard() {
           <p className="p-4 text-center text-sm text-gray-500 dark:text-gray-400">No audit logs found</p>
         ) : (
           <table className="w-full table-fixed text-left text-sm">
-            <thead className="sticky top-0 bg-gray-50 text-xs text-gray-500 uppercase dark:bg-gray-900 dark:text-gray-400">
+            <thead className="sticky top-0 bg-gray-50 text-xs text-gray-500 dark:bg-gray-900 dark:text-gray-400">
               <tr>
                 <th scope="col" className="w-44 px-3 py-2">
                   Time
