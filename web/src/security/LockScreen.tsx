@@ -74,8 +74,10 @@ export function LockScreen({ onUnlock, onForgotPassphrase }: LockScreenProps) {
   return (
     <SecurityCard badge="lock" heading="Vellacorde Locked" line="Enter your passphrase to continue" error={error}>
       {lockedOut && (
+        // A timer, not a live region: the error box has announced the lock-out once, and the
+        // digits change every second.
         <div
-          role="status"
+          role="timer"
           className="mb-4 rounded-lg border border-red-200 bg-red-50 p-4 text-center text-red-700 dark:border-red-800 dark:bg-red-900/30 dark:text-red-300"
         >
           <p className="font-semibold">Too many failed attempts</p>

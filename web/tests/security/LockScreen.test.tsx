@@ -70,7 +70,7 @@ describe("LockScreen", () => {
     expect(await screen.findByRole("alert")).toHaveTextContent("Too many failed attempts. Try again in 5:00");
     expect(useAppStore.getState().lockoutUntil).toBe(START_SECONDS + 300);
 
-    const countdown = screen.getByRole("status");
+    const countdown = screen.getByRole("timer");
     expect(countdown).toHaveTextContent("Too many failed attempts5:00Try again in");
     expect(screen.getByRole("button", { name: "5:00 remaining" })).toBeDisabled();
     expect(field).toBeDisabled();
@@ -78,10 +78,10 @@ describe("LockScreen", () => {
     await tick(1000);
     expect(screen.getByRole("button", { name: "4:59 remaining" })).toBeDisabled();
     await tick(235_000);
-    expect(screen.getByRole("status")).toHaveTextContent("1:04");
+    expect(screen.getByRole("timer")).toHaveTextContent("1:04");
 
     await tick(64_000);
-    expect(screen.queryByRole("status")).not.toBeInTheDocument();
+    expect(screen.queryByRole("timer")).not.toBeInTheDocument();
     expect(field).toBeEnabled();
     expect(field).toHaveFocus();
     await user.type(field, "x");
@@ -91,7 +91,7 @@ describe("LockScreen", () => {
   it("shows a lock-out that was running at start", () => {
     useAppStore.setState({ lockoutUntil: START_SECONDS + 65 });
     show();
-    expect(screen.getByRole("status")).toHaveTextContent("1:05");
+    expect(screen.getByRole("timer")).toHaveTextContent("1:05");
     expect(screen.getByRole("button", { name: "1:05 remaining" })).toBeDisabled();
   });
 
