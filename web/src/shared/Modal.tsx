@@ -57,7 +57,10 @@ export function Modal({ labelledBy, label, onDismiss, cardClassName, children }:
     <div
       className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4"
       onMouseDown={(event) => {
-        if (event.target === event.currentTarget) dismiss.current?.();
+        if (event.target !== event.currentTarget) return;
+        // A press on the backdrop must not move the focus out of the dialog behind its back.
+        event.preventDefault();
+        dismiss.current?.();
       }}
     >
       <div

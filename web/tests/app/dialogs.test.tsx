@@ -80,6 +80,15 @@ describe("ConfirmDialog", () => {
     expect(screen.getByRole("dialog")).toBeInTheDocument();
   });
 
+  it("a press on the backdrop neither closes it nor pulls the focus out of it", async () => {
+    const onCancel = vi.fn();
+    render(<ConfirmDialog message="Delete it?" onConfirm={() => undefined} onCancel={onCancel} />);
+    const dialog = screen.getByRole("dialog");
+    await user.click(dialog.parentElement!);
+    expect(onCancel).not.toHaveBeenCalled();
+    expect(dialog).toHaveFocus();
+  });
+
   it("defaults to Confirm, is named by its message without a title, and draws nothing when closed", () => {
     const { rerender } = render(<ConfirmDialog message="Go on?" onConfirm={() => undefined} onCancel={() => undefined} />);
     expect(screen.getByRole("dialog", { name: "Go on?" })).toBeInTheDocument();
