@@ -135,7 +135,7 @@ export function AmendmentEditor() {
   };
 
   if (loading) {
-    return <p className="py-12 text-center text-gray-500">Loading...</p>;
+    return <p className="py-12 text-center text-gray-500 dark:text-gray-400">Loading...</p>;
   }
 
   if (!amendment) {

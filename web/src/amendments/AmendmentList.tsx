@@ -48,7 +48,7 @@ export function AmendmentList() {
   };
 
   if (loading) {
-    return <p className="py-12 text-center text-gray-500">Loading...</p>;
+    return <p className="py-12 text-center text-gray-500 dark:text-gray-400">Loading...</p>;
   }
 
   return (

@@ -4,7 +4,11 @@ import { passphraseRequirements, passphraseStrength, validatePassphrase } from "
 import { RecoveryCodesDialog } from "./RecoveryCodesDialog";
 import { errorText, INPUT_CLASS, LABEL_CLASS, PRIMARY_BUTTON_CLASS, SecurityCard } from "./SecurityCard";
 
-const TEXT_COLORS = { 1: "text-red-600", 2: "text-yellow-600", 3: "text-green-600" } as const;
+const TEXT_COLORS = {
+  1: "text-red-600 dark:text-red-400",
+  2: "text-yellow-600 dark:text-yellow-400",
+  3: "text-green-600 dark:text-green-400",
+} as const;
 
 function Requirement({ met, children }: { met: boolean; children: string }) {
   return (
@@ -16,7 +20,7 @@ function Requirement({ met, children }: { met: boolean; children: string }) {
       >
         {met ? "✓" : "✗"}
       </span>
-      <span className={met ? "text-gray-800 dark:text-gray-200" : "text-gray-500"}>{children}</span>
+      <span className={met ? "text-gray-800 dark:text-gray-200" : "text-gray-500 dark:text-gray-400"}>{children}</span>
     </li>
   );
 }

@@ -30,7 +30,7 @@ export function Dashboard() {
   const drafts = useMemo(() => trusts.filter((t) => t.is_draft).length, [trusts]);
 
   if (isLoading) {
-    return <p className="py-12 text-center text-gray-500">Loading...</p>;
+    return <p className="py-12 text-center text-gray-500 dark:text-gray-400">Loading...</p>;
   }
 
   // get_trusts lists the most recently updated first, so the head of the list is the recent set.

@@ -161,7 +161,7 @@ export function TrustList() {
   };
 
   if (isLoading) {
-    return <p className="py-12 text-center text-gray-500">Loading...</p>;
+    return <p className="py-12 text-center text-gray-500 dark:text-gray-400">Loading...</p>;
   }
 
   return (

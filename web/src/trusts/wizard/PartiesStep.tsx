@@ -184,7 +184,7 @@ const SECTIONS: SectionSpec[] = [
     kind: "trustProtectors",
     heading: (
       <>
-        Trust Protector <span className="text-sm font-normal text-gray-500">(optional)</span>
+        Trust Protector <span className="text-sm font-normal text-gray-500 dark:text-gray-400">(optional)</span>
       </>
     ),
     addLabel: "+ Add Trust Protector",

@@ -93,7 +93,7 @@ export function TrustInfoStep({ info, onChange }: TrustInfoStepProps) {
 
       <div>
         <label htmlFor={dateId} className="mb-1 block font-medium">
-          Effective Date <span className="text-sm font-normal text-gray-500">(optional)</span>
+          Effective Date <span className="text-sm font-normal text-gray-500 dark:text-gray-400">(optional)</span>
         </label>
         <input
           id={dateId}
@@ -106,7 +106,7 @@ export function TrustInfoStep({ info, onChange }: TrustInfoStepProps) {
 
       <div>
         <label htmlFor={taxIdId} className="mb-1 block font-medium">
-          Tax Identification Number <span className="text-sm font-normal text-gray-500">(optional)</span>
+          Tax Identification Number <span className="text-sm font-normal text-gray-500 dark:text-gray-400">(optional)</span>
         </label>
         <div role="radiogroup" aria-label="Tax ID type" className="mb-2 flex gap-6">
           {TAX_ID_TYPES.map((type) => (
