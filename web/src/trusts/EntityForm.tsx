@@ -1,5 +1,5 @@
 // The add and edit form of a trust's records, below the list of the page's active tab.
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
 import { useAppStore } from "../app/appStore";
 import { invokeCommand, openDialog, utcDate } from "../app/invokeCommand";
 import type { Beneficiary, Trustee } from "../app/types";
@@ -113,20 +113,21 @@ export function EntityForm({
     };
   }, [tab, editingId]);
 
-  const form: FormApi = {
-    values,
-    errors,
-    set(key, value, clears) {
-      setValues((v) => ({ ...v, [key]: value }));
-      if (clears && clears in errors) {
-        setErrors((e) => {
-          const next = { ...e };
-          delete next[clears];
-          return next;
-        });
-      }
-    },
-  };
+  // Stable, so that the long lists inside the form (beneficiary links, primary trustees) can
+  // skip redrawing on every keystroke in another field.
+  const set = useCallback<FormApi["set"]>((key, value, clears) => {
+    setValues((v) => ({ ...v, [key]: value }));
+    if (clears) {
+      setErrors((e) => {
+        if (!(clears in e)) return e;
+        const next = { ...e };
+        delete next[clears];
+        return next;
+      });
+    }
+  }, []);
+
+  const form: FormApi = { values, errors, set };
 
   async function setLinks(assetId: string, ids: string[]) {
     try {

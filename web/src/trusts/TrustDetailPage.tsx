@@ -111,6 +111,19 @@ export function TrustDetailPage() {
     });
   }, []);
 
+  const openAdd = useCallback(() => setForm((f) => ({ open: true, editing: null, generation: f.generation + 1 })), []);
+  const openEdit = useCallback(
+    (record: EntityRecord) => setForm((f) => ({ open: true, editing: record, generation: f.generation + 1 })),
+    [],
+  );
+  const requestDelete = useCallback(
+    (record: EntityRecord) => {
+      if (isEntityTab(view)) setPendingDelete({ tab: view, record });
+    },
+    [view],
+  );
+  const linksChanged = useCallback(() => setLinksRefresh((n) => n + 1), []);
+
   const cards: TabCard[] = useMemo(
     () => [
       ...ENTITY_CARDS.map((card) => ({ ...card, count: lists[card.key].length })),
@@ -193,11 +206,11 @@ export function TrustDetailPage() {
           onToggleReveal={toggleReveal}
           allocationNames={allocationNames}
           form={form}
-          onAdd={() => setForm((f) => ({ open: true, editing: null, generation: f.generation + 1 }))}
-          onEdit={(record) => setForm((f) => ({ open: true, editing: record, generation: f.generation + 1 }))}
+          onAdd={openAdd}
+          onEdit={openEdit}
           onCloseForm={closeForm}
-          onDelete={(record) => setPendingDelete({ tab: view, record })}
-          onLinksChanged={() => setLinksRefresh((n) => n + 1)}
+          onDelete={requestDelete}
+          onLinksChanged={linksChanged}
         />
       )}
 

@@ -55,8 +55,8 @@ export function EntityList(props: EntityListProps) {
               revealed={props.revealed}
               onToggleReveal={props.onToggleReveal}
               allocationNames={props.allocationNames}
-              onEdit={() => props.onEdit(record)}
-              onDelete={() => props.onDelete(record)}
+              onEdit={props.onEdit}
+              onDelete={props.onDelete}
             />
           ))}
         </div>

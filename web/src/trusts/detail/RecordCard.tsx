@@ -1,4 +1,5 @@
 // One record of an entity list: title, actions, and the record's lines with masked values.
+import { memo } from "react";
 import { Link } from "react-router";
 import type { Asset, Beneficiary, MeetingMinute, Representative, Trustee, TrustDocument, TrustProtector } from "../../app/types";
 import type { EntityRecord, EntityTab } from "../entityTabs";
@@ -28,8 +29,8 @@ export interface RecordCardProps {
   revealed: ReadonlySet<string>;
   onToggleReveal: (key: string) => void;
   allocationNames: Readonly<Record<string, string>>;
-  onEdit: () => void;
-  onDelete: () => void;
+  onEdit: (record: EntityRecord) => void;
+  onDelete: (record: EntityRecord) => void;
 }
 
 function fieldText(record: EntityRecord, field: string): string {
@@ -64,7 +65,7 @@ function MeetingLines({ meeting }: { meeting: MeetingMinute }) {
   );
 }
 
-export function RecordCard({
+function RecordCardView({
   tab,
   record,
   trustId,
@@ -98,10 +99,10 @@ export function RecordCard({
               History
             </Link>
           )}
-          <button type="button" onClick={onEdit} className="text-blue-600 hover:underline dark:text-blue-400">
+          <button type="button" onClick={() => onEdit(record)} className="text-blue-600 hover:underline dark:text-blue-400">
             Edit
           </button>
-          <button type="button" onClick={onDelete} className="text-red-600 hover:underline dark:text-red-400">
+          <button type="button" onClick={() => onDelete(record)} className="text-red-600 hover:underline dark:text-red-400">
             Delete
           </button>
         </div>
@@ -174,3 +175,26 @@ export function RecordCard({
     </article>
   );
 }
+
+/** Only this record's own revealed values matter to its card. */
+function sameCard(previous: RecordCardProps, next: RecordCardProps): boolean {
+  if (
+    previous.tab !== next.tab ||
+    previous.record !== next.record ||
+    previous.trustId !== next.trustId ||
+    previous.onToggleReveal !== next.onToggleReveal ||
+    previous.onEdit !== next.onEdit ||
+    previous.onDelete !== next.onDelete ||
+    previous.allocationNames[next.record.id] !== next.allocationNames[next.record.id]
+  ) {
+    return false;
+  }
+  if (previous.revealed === next.revealed) return true;
+  return MASKED_ROWS.every(
+    (row) =>
+      previous.revealed.has(`${next.record.id}-${row.field}`) === next.revealed.has(`${next.record.id}-${row.field}`),
+  );
+}
+
+/** A long list redraws only the cards whose record, links or revealed values changed. */
+export const RecordCard = memo(RecordCardView, sameCard);

@@ -1,6 +1,6 @@
 // Fields of an asset: type-dependent place or account fields, value, beneficiary links and
 // the generated transfer wording with its effective date.
-import { useId } from "react";
+import { memo, useId } from "react";
 import type { Beneficiary } from "../../app/types";
 import { ACCOUNT_ASSET_TYPES, ASSET_TYPES } from "./entityData";
 import { CheckboxField, InputField, inputClass, SelectField, stateOptions, TextAreaField } from "./fields";
@@ -12,15 +12,43 @@ interface AssetFieldsProps {
   onGenerateWording: () => void;
 }
 
+/** One check box per beneficiary; redrawn only when the list or the ticked ids change. */
+const BeneficiaryChoices = memo(function BeneficiaryChoices({
+  beneficiaries,
+  linked,
+  set,
+}: {
+  beneficiaries: Beneficiary[];
+  linked: string[];
+  set: FormApi["set"];
+}) {
+  const groupId = useId();
+  const toggleLink = (id: string, tick: boolean) => {
+    const rest = linked.filter((x) => x !== id);
+    set("linkedBeneficiaries", tick ? [...rest, id] : rest);
+  };
+  return (
+    <div role="group" aria-labelledby={groupId}>
+      <p id={groupId} className="mb-1 block text-sm font-medium text-gray-700 dark:text-gray-300">
+        Allocated To (Beneficiaries)
+      </p>
+      <div className="max-h-40 space-y-1 overflow-y-auto rounded-md border border-gray-300 p-2 dark:border-gray-600">
+        {beneficiaries.map((b) => (
+          <CheckboxField
+            key={b.id}
+            label={`${b.name}${b.is_primary === false ? " (Contingent)" : ""}`}
+            checked={linked.includes(b.id)}
+            onChange={(tick) => toggleLink(b.id, tick)}
+          />
+        ))}
+      </div>
+    </div>
+  );
+});
+
 export function AssetFields({ form, beneficiaries, onGenerateWording }: AssetFieldsProps) {
   const { values: v, errors: e, set } = form;
-  const groupId = useId();
   const wordingId = useId();
-
-  const toggleLink = (id: string, linked: boolean) => {
-    const rest = v.linkedBeneficiaries.filter((x) => x !== id);
-    set("linkedBeneficiaries", linked ? [...rest, id] : rest);
-  };
 
   const changeWordingDate = (date: string) => {
     set("wordingDate", date);
@@ -102,21 +130,7 @@ export function AssetFields({ form, beneficiaries, onGenerateWording }: AssetFie
         onChange={(x) => set("value", x, "value")}
       />
       {beneficiaries.length > 0 && (
-        <div role="group" aria-labelledby={groupId}>
-          <p id={groupId} className="mb-1 block text-sm font-medium text-gray-700 dark:text-gray-300">
-            Allocated To (Beneficiaries)
-          </p>
-          <div className="max-h-40 space-y-1 overflow-y-auto rounded-md border border-gray-300 p-2 dark:border-gray-600">
-            {beneficiaries.map((b) => (
-              <CheckboxField
-                key={b.id}
-                label={`${b.name}${b.is_primary === false ? " (Contingent)" : ""}`}
-                checked={v.linkedBeneficiaries.includes(b.id)}
-                onChange={(linked) => toggleLink(b.id, linked)}
-              />
-            ))}
-          </div>
-        </div>
+        <BeneficiaryChoices beneficiaries={beneficiaries} linked={v.linkedBeneficiaries} set={set} />
       )}
       <div>
         <button

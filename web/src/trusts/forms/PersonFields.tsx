@@ -1,4 +1,5 @@
 // Fields of the five person kinds: the shared contact block, then the kind's own fields.
+import { memo, useMemo } from "react";
 import type { Trustee } from "../../app/types";
 import { formatPhone } from "../../shared/masks";
 import type { EntityTab } from "../entityTabs";
@@ -10,6 +11,37 @@ const ROLE_OPTIONS = [
   { value: "successor", label: "Successor" },
   { value: "co_trustee", label: "Co-Trustee" },
 ];
+
+/** The primary trustee a successor succeeds; its options are built once per trustee list. */
+const SuccessorField = memo(function SuccessorField({
+  value,
+  trustees,
+  editingId,
+  set,
+}: {
+  value: string;
+  trustees: Trustee[];
+  editingId: string | null;
+  set: FormApi["set"];
+}) {
+  const options = useMemo(
+    () => [
+      { value: "", label: "-- Select primary trustee --" },
+      ...trustees
+        .filter((t) => t.role === "primary" && t.id !== editingId)
+        .map((t) => ({ value: t.id, label: t.name })),
+    ],
+    [trustees, editingId],
+  );
+  return (
+    <SelectField
+      label="Succeeds (Primary Trustee)"
+      value={value}
+      onChange={(x) => set("successorFor", x)}
+      options={options}
+    />
+  );
+});
 
 interface PersonFieldsProps {
   form: FormApi;
@@ -142,17 +174,7 @@ export function PersonFields({ form, tab, trustees, editingId }: PersonFieldsPro
             onChange={(x) => set("compensation", x)}
           />
           {v.role === "successor" && (
-            <SelectField
-              label="Succeeds (Primary Trustee)"
-              value={v.successorFor}
-              onChange={(x) => set("successorFor", x)}
-              options={[
-                { value: "", label: "-- Select primary trustee --" },
-                ...trustees
-                  .filter((t) => t.role === "primary" && t.id !== editingId)
-                  .map((t) => ({ value: t.id, label: t.name })),
-              ]}
-            />
+            <SuccessorField value={v.successorFor} trustees={trustees} editingId={editingId} set={set} />
           )}
         </>
       )}
