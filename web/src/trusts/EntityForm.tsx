@@ -96,6 +96,9 @@ export function EntityForm({
   }, []);
 
   const editingId = editing?.id ?? null;
+  // Whether the ticks show the asset's stored links: until they are read, an Update with
+  // nothing ticked must not remove links the user never saw.
+  const storedLinksShown = useRef(false);
 
   // An asset under edit shows its current links once they are read.
   useEffect(() => {
@@ -103,7 +106,10 @@ export function EntityForm({
     let current = true;
     getAssetBeneficiaries(editingId)
       .then((ids) => {
-        if (current && Array.isArray(ids)) setValues((v) => ({ ...v, linkedBeneficiaries: ids }));
+        if (current && Array.isArray(ids)) {
+          storedLinksShown.current = true;
+          setValues((v) => ({ ...v, linkedBeneficiaries: ids }));
+        }
       })
       .catch(() => {
         // The form opens with no links ticked.
@@ -155,7 +161,9 @@ export function EntityForm({
         setError(failureText(error, "Failed to update"));
         return;
       }
-      if (tab === "assets") await setLinks(editing.id, values.linkedBeneficiaries);
+      if (tab === "assets" && (storedLinksShown.current || values.linkedBeneficiaries.length > 0)) {
+        await setLinks(editing.id, values.linkedBeneficiaries);
+      }
       onClose();
       return;
     }

@@ -696,6 +696,16 @@ describe("editing", () => {
     expect(native.argsOf("set_asset_beneficiaries")).toEqual([{ assetId: "a1", beneficiaryIds: [] }]);
   });
 
+  it("leaves an asset's links alone when they could not be read and none was ticked", async () => {
+    const user = userEvent.setup();
+    native.set("get_asset_beneficiaries", fails("database is locked"));
+    const { onClose } = showForm("assets", EDIT_CASES[5][1].record);
+    await user.click(screen.getByRole("button", { name: "Update" }));
+    expect(native.argsOf("update_entity")).toHaveLength(1);
+    expect(native.argsOf("set_asset_beneficiaries")).toEqual([]);
+    expect(onClose).toHaveBeenCalledOnce();
+  });
+
   it("offers only the other primary trustees as the one succeeded", async () => {
     const user = userEvent.setup();
     showForm("trustees", trustee("tr1", "Pat Prime"));
