@@ -8,9 +8,20 @@ import { setTimeout as sleep } from "node:timers/promises";
 /** Opens a trust's page from the trust list (its card's "View" button). */
 export async function openTrust(app, name) {
   await app.click("button", "Trusts");
-  const heading = await app.find("heading", name);
-  const card = await app.browser.execute((h) => h.closest("li"), heading);
-  await app.click("button", "View", { within: card });
+  // The list may draw again while it loads: find the card and press its button in one go.
+  await app.browser.waitUntil(
+    () =>
+      app.browser.execute((name) => {
+        const heading = Array.from(document.querySelectorAll("li h3")).find((h) => h.textContent.trim() === name);
+        const view = heading
+          ? Array.from(heading.closest("li").querySelectorAll("button")).find((b) => b.textContent.trim() === "View")
+          : null;
+        if (!view) return false;
+        view.click();
+        return true;
+      }, name),
+    { timeout: 10000, interval: 100, timeoutMsg: `no trust card named "${name}" with a View button` },
+  );
   await app.find("navigation", "Trust sections", { timeout: 15000 });
 }
 
