@@ -28,9 +28,10 @@ export function AppRoot() {
 
   // The setup is offered only after a successful reading found no passphrase: a failed
   // reading must never lead to a new passphrase over data encrypted under an existing one.
+  const setupNeeded = isInitialized && initError === null && !hasPassphrase;
   useEffect(() => {
-    if (isInitialized && initError === null && !hasPassphrase) setSetupOpen(true);
-  }, [isInitialized, initError, hasPassphrase]);
+    if (setupNeeded) setSetupOpen(true);
+  }, [setupNeeded]);
 
   if (recoveryOpen) {
     return <RecoveryFlow onComplete={() => setRecoveryOpen(false)} onCancel={() => setRecoveryOpen(false)} />;
@@ -43,7 +44,9 @@ export function AppRoot() {
     );
   }
   if (initError !== null) return <StartupFailure message={initError} onRetry={() => void initSecurity()} />;
-  if (setupOpen) return <PassphraseSetup onComplete={() => setSetupOpen(false)} />;
+  // Also on the very draw that finds no passphrase, before the flag is set: the routes must
+  // not appear (and read data) for a frame first.
+  if (setupOpen || setupNeeded) return <PassphraseSetup onComplete={() => setSetupOpen(false)} />;
   if (isLocked && hasPassphrase && appLockEnabled) {
     return <LockScreen onUnlock={() => undefined} onForgotPassphrase={() => setRecoveryOpen(true)} />;
   }

@@ -81,6 +81,13 @@ describe("AppRoot", () => {
     expect(await screen.findByRole("heading", { name: "Secure Your Vellacorde" })).toBeInTheDocument();
   });
 
+  it("first start goes from the loading screen straight to the setup, never through the routes", async () => {
+    nativeState({ hasPassphrase: false, isLocked: false });
+    start();
+    expect(await screen.findByRole("heading", { name: "Secure Your Vellacorde" })).toBeInTheDocument();
+    expect(native.names()).toEqual(["get_lock_state", "get_app_lock_enabled", "get_inactivity_timeout"]);
+  });
+
   it("first start: setup, codes, then the lock screen, then the routes", async () => {
     nativeState({ hasPassphrase: false, isLocked: false });
     const user = start();
