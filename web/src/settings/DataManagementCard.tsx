@@ -109,7 +109,7 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
       <button
         type="button"
         onClick={() => setConfirmOpen(true)}
-        className="rounded-md bg-yellow-500 px-4 py-2 text-sm font-medium text-white hover:bg-yellow-600"
+        className="rounded-md bg-yellow-500 px-4 py-2 text-sm font-medium text-gray-900 hover:bg-yellow-400"
       >
         Export Unencrypted Backup (sensitive data readable)
       </button>
