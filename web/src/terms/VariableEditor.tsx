@@ -2,7 +2,7 @@
 // React never renders its content: the editor draws it itself, once per text from outside,
 // so a keystroke costs the same in a long text as in a short one.
 import { useEffect, useImperativeHandle, useLayoutEffect, useRef, type Ref } from "react";
-import { caretOffset, insertPlainText, insideBadge, placeCaret, readText, renderText } from "./editorDom";
+import { breakLine, caretOffset, insertPlainText, insideBadge, placeCaret, readText, renderText } from "./editorDom";
 
 export interface VariableEditorHandle {
   /** The text shown now (reads the content: proportional to its length). */
@@ -107,10 +107,11 @@ export function VariableEditor({
       if (insideBadge(el.ownerDocument.getSelection()?.focusNode ?? null)) event.preventDefault();
       return;
     }
-    // A line break is a "\n" in the text; the browser's own <div>/<br> would not read back.
+    // Every line is its own block; Enter (with or without Shift) starts the next one,
+    // rather than whatever break the browser would insert.
     if (event.key === "Enter" && !event.nativeEvent.isComposing) {
       event.preventDefault();
-      insertPlainText(el, "\n");
+      breakLine(el);
       report();
     }
   };
@@ -165,6 +166,9 @@ export function VariableEditor({
       onKeyDown={onKeyDown}
       onPaste={onPaste}
       onDrop={onDrop}
+      // Line breaks and runs of blanks are part of the text: without this the browser would
+      // fold them while editing.
+      style={{ whiteSpace: "pre-wrap" }}
       className={
         "variable-editor min-h-[150px] overflow-y-auto whitespace-pre-wrap break-words rounded border " +
         "border-gray-300 bg-white p-3 font-mono text-sm leading-5 text-gray-900 outline-none " +

@@ -1,12 +1,14 @@
-// The DOM side of the variable editor: drawing a text as text nodes and placeholder badges,
-// and reading it back. Nothing here ever parses text as markup.
+// The DOM side of the variable editor: drawing a text as lines of text nodes and
+// placeholder badges, and reading it back. Nothing here ever parses text as markup.
+//
+// Each line of the text is its own block element: the browser's editing work for a
+// keystroke then stays within one line, so typing in a long text costs what it costs in a
+// short one (one block holding the whole text makes every keystroke re-lay it all).
 import { PLACEHOLDER_PATTERN, placeholder } from "./variableCatalogue";
 
 /** Carries a badge's placeholder name. */
 export const BADGE_ATTR = "data-variable";
 export const BADGE_CLASS = "variable-badge";
-/** Marks the line break that only lets an empty last line show; it is no part of the text. */
-const END_ATTR = "data-editor-end";
 
 const BADGE_STYLE =
   "variable-badge mx-1 inline-block select-none rounded bg-yellow-100 px-1 font-bold text-amber-900 " +
@@ -23,7 +25,7 @@ function badge(doc: Document, name: string): HTMLElement {
   return el;
 }
 
-/** The nodes showing a text: its characters as text nodes, every placeholder as a badge. */
+/** The nodes showing one line: its characters as text nodes, every placeholder as a badge. */
 export function textToNodes(doc: Document, text: string): Node[] {
   const nodes: Node[] = [];
   let at = 0;
@@ -37,62 +39,99 @@ export function textToNodes(doc: Document, text: string): Node[] {
   return nodes;
 }
 
-/** Replaces the editor's content by the drawing of a text. */
-export function renderText(root: HTMLElement, text: string): void {
-  const end = root.ownerDocument.createElement("br");
-  end.setAttribute(END_ATTR, "");
-  root.replaceChildren(...textToNodes(root.ownerDocument, text), end);
+/** One line's block; an empty line holds a <br> so that it shows and takes the caret. */
+function lineElement(doc: Document, line: string): HTMLElement {
+  const div = doc.createElement("div");
+  const nodes = textToNodes(doc, line);
+  if (nodes.length > 0) div.append(...nodes);
+  else div.append(doc.createElement("br"));
+  return div;
 }
 
-function isBadge(node: Node): node is Element {
-  return node.nodeType === Node.ELEMENT_NODE && (node as Element).hasAttribute(BADGE_ATTR);
+/** Replaces the editor's content by the drawing of a text. */
+export function renderText(root: HTMLElement, text: string): void {
+  const doc = root.ownerDocument;
+  root.replaceChildren(...text.split("\n").map((line) => lineElement(doc, line)));
+}
+
+function isElement(node: Node): node is Element {
+  return node.nodeType === Node.ELEMENT_NODE;
+}
+
+function isBlock(node: Node): boolean {
+  return isElement(node) && BLOCKS.has(node.tagName);
 }
 
 /**
- * The plain text of the editor's content: text nodes as they are, each badge as its
- * placeholder, line breaks (also those a browser may insert as <br> or block elements) as
- * "\n".
+ * The plain text of a run of inline nodes: text as it is, each badge as its placeholder, a
+ * <br> as "\n" unless nothing follows it (such a <br> only holds a line open; browsers add
+ * these themselves).
  */
-export function readText(root: Node): string {
-  const parts: string[] = [];
-  let last = "";
+function readInline(nodes: readonly Node[], parts: string[]): boolean {
+  let pendingBreaks = 0;
+  let any = false;
   const push = (s: string) => {
     if (s === "") return;
+    for (; pendingBreaks > 0; pendingBreaks -= 1) parts.push("\n");
     parts.push(s);
-    last = s;
   };
-  const walk = (node: Node, inBlock: boolean) => {
-    for (let child = node.firstChild; child; child = child.nextSibling) {
-      if (child.nodeType === Node.TEXT_NODE) {
-        push((child as Text).data);
-      } else if (child.nodeType === Node.ELEMENT_NODE) {
-        const el = child as Element;
-        const name = el.getAttribute(BADGE_ATTR);
-        if (name !== null) {
-          push(placeholder(name));
-        } else if (el.tagName === "BR") {
-          // A block's closing <br> only holds its line open.
-          const closesBlock = inBlock && child.nextSibling === null;
-          if (!el.hasAttribute(END_ATTR) && !closesBlock) push("\n");
-        } else if (BLOCKS.has(el.tagName)) {
-          if (parts.length > 0 && !last.endsWith("\n")) push("\n");
-          walk(el, true);
-        } else {
-          walk(el, false);
-        }
-      }
+  const walk = (node: Node) => {
+    if (node.nodeType === Node.TEXT_NODE) {
+      const data = (node as Text).data;
+      if (data !== "") any = true;
+      push(data);
+      return;
+    }
+    if (!isElement(node)) return;
+    const name = node.getAttribute(BADGE_ATTR);
+    if (name !== null) {
+      any = true;
+      push(placeholder(name));
+    } else if (node.tagName === "BR") {
+      any = true;
+      pendingBreaks += 1;
+    } else {
+      for (let child = node.firstChild; child; child = child.nextSibling) walk(child);
     }
   };
-  walk(root, false);
-  return parts.join("");
+  for (const node of nodes) walk(node);
+  return any;
+}
+
+/** The lines of a container: each block child is a line, and so is each run of inline nodes. */
+function readLines(container: Node, lines: string[]): void {
+  let run: Node[] = [];
+  const endRun = () => {
+    if (run.length === 0) return;
+    const parts: string[] = [];
+    if (readInline(run, parts)) lines.push(parts.join(""));
+    run = [];
+  };
+  for (let child = container.firstChild; child; child = child.nextSibling) {
+    if (isBlock(child) && !(child as Element).hasAttribute(BADGE_ATTR)) {
+      endRun();
+      const inner: string[] = [];
+      readLines(child, inner);
+      lines.push(inner.length > 0 ? inner.join("\n") : "");
+    } else {
+      run.push(child);
+    }
+  }
+  endRun();
+}
+
+/** The editor's text: its lines joined by "\n". */
+export function readText(root: Node): string {
+  const lines: string[] = [];
+  readLines(root, lines);
+  return lines.join("\n");
 }
 
 /** Walks up from a node to the document body; true when it lies inside a badge. */
 export function insideBadge(node: Node | null): boolean {
   for (let at: Node | null = node; at && at.nodeName !== "BODY"; at = at.parentNode) {
-    if (at.nodeType !== Node.ELEMENT_NODE) continue;
-    const el = at as Element;
-    if (el.classList.contains(BADGE_CLASS) || el.hasAttribute(BADGE_ATTR)) return true;
+    if (!isElement(at)) continue;
+    if (at.classList.contains(BADGE_CLASS) || at.hasAttribute(BADGE_ATTR)) return true;
   }
   return false;
 }
@@ -105,28 +144,93 @@ export function rangeIn(root: HTMLElement): Range | null {
   return root.contains(range.startContainer) && root.contains(range.endContainer) ? range : null;
 }
 
+/** The child of root that holds node (its line), or null for root itself. */
+function lineOf(root: HTMLElement, node: Node): ChildNode | null {
+  let at: Node | null = node;
+  while (at && at.parentNode !== root) at = at.parentNode;
+  return at && at !== root ? (at as ChildNode) : null;
+}
+
+function select(root: HTMLElement, range: Range): void {
+  const selection = root.ownerDocument.getSelection();
+  selection?.removeAllRanges();
+  selection?.addRange(range);
+}
+
+/** The range to edit at: the selection in root, or the end of the last line. */
+function editRange(root: HTMLElement): Range {
+  const found = rangeIn(root);
+  if (found) return found;
+  const range = root.ownerDocument.createRange();
+  const last = root.lastChild;
+  if (last && isBlock(last)) {
+    range.selectNodeContents(last);
+    const br = last.lastChild;
+    if (br && br.nodeName === "BR") range.setStartBefore(br);
+  } else range.selectNodeContents(root);
+  range.collapse(false);
+  return range;
+}
+
+/** Removes the selected content; a selection over several lines leaves one line. */
+function deleteSelection(root: HTMLElement, range: Range): void {
+  if (range.collapsed) return;
+  const first = lineOf(root, range.startContainer);
+  const last = lineOf(root, range.endContainer);
+  // Deleting would leave the range between the lines; the caret belongs where the
+  // selection started.
+  const start = range.cloneRange();
+  start.collapse(true);
+  range.deleteContents();
+  if (first && last && first !== last && isBlock(first) && isBlock(last) && last.parentNode === root) {
+    while (last.firstChild) first.appendChild(last.firstChild);
+    last.remove();
+  }
+  range.setStart(start.startContainer, start.startOffset);
+  range.collapse(true);
+}
+
 /**
  * Inserts plain text at the selection (or at the end when the selection is elsewhere) as a
  * text node and puts the caret after it.
  */
 export function insertPlainText(root: HTMLElement, text: string): void {
-  const doc = root.ownerDocument;
-  let range = rangeIn(root);
-  if (!range) {
-    range = doc.createRange();
-    const end = root.lastChild;
-    if (end && end.nodeName === "BR" && (end as Element).hasAttribute(END_ATTR)) range.setStartBefore(end);
-    else range.selectNodeContents(root);
-    range.collapse(false);
-  }
-  range.deleteContents();
-  const node = doc.createTextNode(text);
+  const range = editRange(root);
+  deleteSelection(root, range);
+  const node = root.ownerDocument.createTextNode(text);
   range.insertNode(node);
   range.setStartAfter(node);
   range.collapse(true);
-  const selection = doc.getSelection();
-  selection?.removeAllRanges();
-  selection?.addRange(range);
+  select(root, range);
+}
+
+/** Ends the line at the caret: what follows it moves to a new line below. */
+export function breakLine(root: HTMLElement): void {
+  const doc = root.ownerDocument;
+  const range = editRange(root);
+  deleteSelection(root, range);
+  const line = lineOf(root, range.startContainer);
+  const next = doc.createElement("div");
+  if (line && isElement(line) && isBlock(line)) {
+    const tail = doc.createRange();
+    tail.setStart(range.startContainer, range.startOffset);
+    tail.setEnd(line, line.childNodes.length);
+    next.append(tail.extractContents());
+    line.after(next);
+    if (!hasContent(line)) line.replaceChildren(doc.createElement("br"));
+  } else {
+    // The caret sits between lines or in loose inline content: start a line there.
+    range.insertNode(next);
+  }
+  if (!hasContent(next)) next.replaceChildren(doc.createElement("br"));
+  const caret = doc.createRange();
+  caret.setStart(next, 0);
+  caret.collapse(true);
+  select(root, caret);
+}
+
+function hasContent(el: Element): boolean {
+  return el.textContent !== "" || el.querySelector(`[${BADGE_ATTR}]`) !== null;
 }
 
 /** The caret's position counted in characters of the read-back text, or null. */
@@ -141,35 +245,33 @@ export function caretOffset(root: HTMLElement): number | null {
 
 /** Puts the caret at a position counted in characters of the read-back text. */
 export function placeCaret(root: HTMLElement, offset: number): void {
-  const doc = root.ownerDocument;
-  const range = doc.createRange();
+  const range = root.ownerDocument.createRange();
   let left = offset;
-  let placed = false;
-  for (let child = root.firstChild; child && !placed; child = child.nextSibling) {
-    if (child.nodeType === Node.TEXT_NODE) {
-      const length = (child as Text).data.length;
-      if (left <= length) {
-        range.setStart(child, left);
-        placed = true;
-      } else left -= length;
-    } else if (isBadge(child)) {
-      const length = placeholder(child.getAttribute(BADGE_ATTR) ?? "").length;
-      if (left === 0) {
-        range.setStartBefore(child);
-        placed = true;
-      } else if (left < length) {
-        range.setStartAfter(child);
-        placed = true;
-      } else left -= length;
+  let line = root.firstChild;
+  while (line && line.nextSibling) {
+    const length = readText(line).length;
+    if (left <= length) break;
+    left -= length + 1;
+    line = line.nextSibling;
+  }
+  if (!line) {
+    range.selectNodeContents(root);
+  } else {
+    range.setStart(line, 0);
+    for (let child = line.firstChild; child && left > 0; child = child.nextSibling) {
+      if (child.nodeType === Node.TEXT_NODE) {
+        const size = (child as Text).data.length;
+        if (left <= size) {
+          range.setStart(child, left);
+          break;
+        }
+        left -= size;
+      } else if (isElement(child) && child.hasAttribute(BADGE_ATTR)) {
+        left -= placeholder(child.getAttribute(BADGE_ATTR) ?? "").length;
+      } else break;
+      range.setStartAfter(child);
     }
   }
-  if (!placed) {
-    const end = root.lastChild;
-    if (end && end.nodeName === "BR") range.setStartBefore(end);
-    else range.selectNodeContents(root);
-  }
   range.collapse(true);
-  const selection = doc.getSelection();
-  selection?.removeAllRanges();
-  selection?.addRange(range);
+  select(root, range);
 }

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { createRef } from "react";
 import { describe, expect, it, vi } from "vitest";
+import { readText } from "../../src/terms/editorDom";
 import { VariableEditor, type VariableEditorHandle } from "../../src/terms/VariableEditor";
 import { badges, caretAtEnd, caretIn, typeAtEnd } from "./editorHelpers";
 import { seedTemplateTexts } from "./seedTemplates";
@@ -27,9 +28,9 @@ describe("VariableEditor reading back", () => {
   ])("%s come back unchanged", (_name, text) => {
     const { ref, editor } = renderEditor(text);
     expect(ref.current!.getText()).toBe(text);
-    // Nothing of the text became an element other than a badge or the closing break.
+    // Nothing of the text became an element: only lines, badges and empty lines' breaks.
     for (const el of editor.querySelectorAll("*")) {
-      expect(el.hasAttribute("data-variable") || el.tagName === "BR").toBe(true);
+      expect(el.hasAttribute("data-variable") || el.tagName === "BR" || el.tagName === "DIV").toBe(true);
     }
   });
 
@@ -77,6 +78,56 @@ describe("VariableEditor reading back", () => {
     caretAtEnd(editor);
     fireEvent.keyDown(editor, { key: "Enter" });
     expect(onChange).toHaveBeenLastCalledWith("ab\n");
+    typeAtEnd(editor, "c");
+    expect(onChange).toHaveBeenLastCalledWith("ab\nc");
+  });
+
+  it("Enter in the middle of a line moves the rest, badges included, to a new line", () => {
+    const { editor, onChange } = renderEditor("one {{A}} two\nthree");
+    caretIn(editor.firstChild!.firstChild!, 2);
+    fireEvent.keyDown(editor, { key: "Enter", shiftKey: true });
+    expect(onChange).toHaveBeenLastCalledWith("on\ne {{A}} two\nthree");
+    expect(badges(editor)).toEqual(["A"]);
+  });
+
+  it("Enter over a selection across lines replaces it by one line break", () => {
+    const { editor, onChange } = renderEditor("abc\ndef\nghi");
+    const range = document.createRange();
+    range.setStart(editor.children[0].firstChild!, 1);
+    range.setEnd(editor.children[1].firstChild!, 2);
+    document.getSelection()!.removeAllRanges();
+    document.getSelection()!.addRange(range);
+    fireEvent.keyDown(editor, { key: "Enter" });
+    expect(onChange).toHaveBeenLastCalledWith("a\nf\nghi");
+  });
+});
+
+describe("reading back what a browser leaves", () => {
+  function h(tag: string, ...children: (Node | string)[]): HTMLElement {
+    const el = document.createElement(tag);
+    el.append(...children);
+    return el;
+  }
+  const badge = (name: string) => {
+    const el = h("span", `{{${name}}}`);
+    el.setAttribute("data-variable", name);
+    return el;
+  };
+  const br = () => h("br");
+
+  it.each<[string, () => (Node | string)[], string]>([
+    ["lines with an empty one", () => [h("div", "abc"), h("div", br()), h("div", "d")], "abc\n\nd"],
+    ["a line's closing placeholder break", () => [h("div", "abc", br())], "abc"],
+    ["a break inside a line", () => [h("div", "a", br(), "b")], "a\nb"],
+    ["loose text with line feeds", () => ["abc\ndef"], "abc\ndef"],
+    ["loose text before a line", () => ["ab", h("div", "c")], "ab\nc"],
+    ["an empty text between lines", () => [h("div", "a"), "", h("div", "b")], "a\nb"],
+    ["nested lines", () => [h("div", h("div", "a"), h("div", "b"))], "a\nb"],
+    ["only a placeholder break", () => [br()], ""],
+    ["a badge whose shown text was changed", () => [h("div", "x ", badge("TRUST_NAME"), " y")], "x {{TRUST_NAME}} y"],
+    ["markup a browser wrapped around text", () => [h("div", h("b", "bold"), h("span", " & more"))], "bold & more"],
+  ])("%s", (_name, build, text) => {
+    expect(readText(h("div", ...build()))).toBe(text);
   });
 });
 

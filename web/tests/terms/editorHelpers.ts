@@ -2,27 +2,34 @@
 // input event follows.
 import { fireEvent } from "@testing-library/react";
 
-function endMarker(editor: HTMLElement): ChildNode | null {
-  const last = editor.lastChild;
-  return last && last.nodeName === "BR" ? last : null;
+function lastLine(editor: HTMLElement): HTMLElement {
+  const last = editor.lastElementChild;
+  if (last && last.tagName === "DIV") return last as HTMLElement;
+  const line = document.createElement("div");
+  editor.append(line);
+  return line;
 }
 
-/** Types text at the end of the editor's content. */
+/** Types text at the end of the editor's content (the browser drops an empty line's <br>). */
 export function typeAtEnd(editor: HTMLElement, text: string): void {
-  const marker = endMarker(editor);
-  const before = marker ? marker.previousSibling : editor.lastChild;
+  const line = lastLine(editor);
+  if (line.lastChild?.nodeName === "BR" && line.childNodes.length === 1) line.replaceChildren();
+  const before = line.lastChild;
   if (before && before.nodeType === Node.TEXT_NODE) (before as Text).appendData(text);
-  else editor.insertBefore(document.createTextNode(text), marker);
+  else line.append(document.createTextNode(text));
   fireEvent.input(editor);
 }
 
 /** Puts the caret at the end of the editor's content. */
 export function caretAtEnd(editor: HTMLElement): void {
+  const line = lastLine(editor);
   const range = document.createRange();
-  const marker = endMarker(editor);
-  if (marker) range.setStartBefore(marker);
-  else range.selectNodeContents(editor);
-  range.collapse(true);
+  range.selectNodeContents(line);
+  range.collapse(false);
+  if (line.lastChild?.nodeName === "BR") {
+    range.setStartBefore(line.lastChild);
+    range.collapse(true);
+  }
   const selection = document.getSelection()!;
   selection.removeAllRanges();
   selection.addRange(range);
