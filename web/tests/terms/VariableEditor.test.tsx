@@ -140,6 +140,17 @@ describe("VariableEditor keys and paste", () => {
     expect(fireEvent.keyDown(editor, { key: "Delete" })).toBe(false);
   });
 
+  it("a paste over a selection across lines replaces it, leaving one line", () => {
+    const { editor, onChange } = renderEditor("abc\ndef");
+    const range = document.createRange();
+    range.setStart(editor.children[0].firstChild!, 2);
+    range.setEnd(editor.children[1].firstChild!, 1);
+    document.getSelection()!.removeAllRanges();
+    document.getSelection()!.addRange(range);
+    fireEvent.paste(editor, { clipboardData: { getData: () => "{{X}}" } });
+    expect(onChange).toHaveBeenLastCalledWith("ab{{X}}ef");
+  });
+
   it("Backspace outside a badge is left to the browser", () => {
     const { editor } = renderEditor("Name {{TRUST_NAME}} here");
     caretAtEnd(editor);
