@@ -51,7 +51,7 @@ export async function storedClauses(app, trustId) {
 }
 
 /**
- * Starts asking the native half `cmd` every 100 ms from inside the page and keeps each reply
+ * Starts asking the native half `cmd` every 200 ms from inside the page and keeps each reply
  * that differs from the one before, with the time it was first seen. `stop()` ends the
  * watch and returns [{at, value}] (the first entry is the state when the watch began).
  */
@@ -70,7 +70,7 @@ export async function watchCommand(app, cmd, args) {
         } catch (e) {
           rec.seen.push({ at: Date.now(), reply: JSON.stringify({ watchError: String(e) }) });
         }
-        rec.timer = setTimeout(tick, 100);
+        rec.timer = setTimeout(tick, 200);
       };
       void tick();
     },
