@@ -251,20 +251,22 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
   const templatesById = useMemo(() => new Map(templates.map((t) => [t.id, t])), [templates]);
   const globalClauses = useMemo(() => templates.filter((t) => t.category === "amendment"), [templates]);
 
-  const updateEntry = (clauseId: string, change: Partial<ClauseConfig>): ClauseConfig[] =>
+  // Changes work on the newest configuration, not on the one last drawn, so two quick
+  // clicks both count.
+  const updateEntry = (clauseId: string, change: (entry: ClauseConfig) => Partial<ClauseConfig>): ClauseConfig[] =>
     configRef.current.map((entry) =>
-      isConfigEntry(entry) && entry.clause_id === clauseId ? { ...entry, ...change } : entry,
+      isConfigEntry(entry) && entry.clause_id === clauseId ? { ...entry, ...change(entry) } : entry,
     );
 
-  const toggleInclude = (entry: ClauseConfig) =>
-    changeAndSync(updateEntry(entry.clause_id, { is_included: !entry.is_included }));
+  const toggleInclude = (clauseId: string) =>
+    changeAndSync(updateEntry(clauseId, (entry) => ({ is_included: entry.is_included !== true })));
 
   const editWording = (clauseId: string, text: string) => {
-    replaceConfig(updateEntry(clauseId, { custom_text: text === "" ? null : text }));
+    replaceConfig(updateEntry(clauseId, () => ({ custom_text: text === "" ? null : text })));
     scheduleWordingSync();
   };
 
-  const resetWording = (clauseId: string) => changeAndSync(updateEntry(clauseId, { custom_text: null }));
+  const resetWording = (clauseId: string) => changeAndSync(updateEntry(clauseId, () => ({ custom_text: null })));
 
   const toggleGlobal = (template: ClauseTemplate, include: boolean) =>
     changeAndSync(withGlobalClause(configRef.current, template.id, include));
@@ -403,7 +405,7 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
                 collapsed={collapsed.has(entry.clause_id)}
                 variablesOpen={openVariables.has(entry.clause_id)}
                 onToggleCollapse={() => setCollapsedFor([entry.clause_id], !collapsed.has(entry.clause_id))}
-                onToggleInclude={() => toggleInclude(entry)}
+                onToggleInclude={() => toggleInclude(entry.clause_id)}
                 onEditWording={(text) => editWording(entry.clause_id, text)}
                 onReset={() => resetWording(entry.clause_id)}
                 onToggleVariables={() => toggleVariables(entry.clause_id)}
