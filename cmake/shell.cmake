@@ -29,6 +29,7 @@ std::span<const unsigned char> embedded_window_icon_png() { return kIcon; }
 add_library(vellacorde_shell STATIC
   src/shell/assets.cpp
   src/shell/bridge.cpp
+  src/shell/command_worker.cpp
   src/shell/context.cpp
   src/shell/dialog_options.cpp
   src/shell/dialogs.cpp
@@ -80,3 +81,18 @@ add_test(NAME shell.startup
   COMMAND "${DBUS_RUN_SESSION_EXECUTABLE}" -- "${XVFB_RUN_EXECUTABLE}" -a
     -s "-screen 0 1400x1000x24" "$<TARGET_FILE:tests_startup>")
 set_tests_properties(shell.startup PROPERTIES LABELS "shell;window" TIMEOUT 300)
+
+# The automation executable under WebKitWebDriver, as the end-to-end suites use it.
+find_program(WEBKIT_WEBDRIVER_EXECUTABLE WebKitWebDriver REQUIRED)
+add_executable(tests_automation tests/shell/automation_test.cpp)
+target_include_directories(tests_automation PRIVATE src)
+target_link_libraries(tests_automation PRIVATE nlohmann_json::nlohmann_json GTest::gtest
+  GTest::gtest_main)
+target_compile_definitions(tests_automation PRIVATE
+  VELLACORDE_AUTOMATION="$<TARGET_FILE:vellacorde-automation>"
+  WEBKIT_WEBDRIVER="${WEBKIT_WEBDRIVER_EXECUTABLE}")
+add_dependencies(tests_automation vellacorde-automation)
+add_test(NAME shell.automation
+  COMMAND "${DBUS_RUN_SESSION_EXECUTABLE}" -- "${XVFB_RUN_EXECUTABLE}" -a
+    -s "-screen 0 1400x1000x24" "$<TARGET_FILE:tests_automation>")
+set_tests_properties(shell.automation PROPERTIES LABELS "shell;window" TIMEOUT 300)

@@ -1,6 +1,7 @@
 #include "shell/bridge.hpp"
 
 #include <exception>
+#include <memory>
 #include <string_view>
 
 #include "lib/dispatcher.hpp"
@@ -16,6 +17,39 @@ constexpr std::string_view kShellPrefix = "plugin:";
 
 void reject(WebKitScriptMessageReply *reply, const std::string &text) {
   webkit_script_message_reply_return_error_message(reply, text.c_str());
+}
+
+// On the worker: nothing here may touch GTK or WebKit.
+Result<std::string> execute(Bridge &bridge, const std::string &name, const Json &args) {
+  try {
+    if (bridge.hooks.command) {
+      if (auto served = bridge.hooks.command(name, args))
+        return std::move(*served);
+    }
+    return lib::dispatch_or_reject(bridge.db, name, args);
+  } catch (const std::exception &e) {
+    return fail(e.what());
+  } catch (...) {
+    return fail("unexpected failure");
+  }
+}
+
+// The command runs on the worker behind every call sent before it; its reply is delivered
+// on the main loop, which keeps drawing meanwhile.
+void run_command(Bridge &bridge, const std::string &name, const Json &args,
+                 WebKitScriptMessageReply *reply) {
+  webkit_script_message_reply_ref(reply);
+  bridge.worker->post([&bridge, name, args, reply] {
+    auto result = std::make_shared<Result<std::string>>(execute(bridge, name, args));
+    run_on_main_loop([reply, result] {
+      if (*result) {
+        reply_json(reply, **result);
+      } else {
+        reject(reply, result->error());
+      }
+      webkit_script_message_reply_unref(reply);
+    });
+  });
 }
 
 void handle(Bridge &bridge, JSCValue *message, WebKitScriptMessageReply *reply) {
@@ -57,12 +91,7 @@ void handle(Bridge &bridge, JSCValue *message, WebKitScriptMessageReply *reply) 
     return;
   }
 
-  Result<std::string> result = lib::dispatch_or_reject(bridge.db, name, args);
-  if (result) {
-    reply_json(reply, *result);
-  } else {
-    reject(reply, result.error());
-  }
+  run_command(bridge, name, args, reply);
 }
 
 gboolean on_message(WebKitUserContentManager *, JSCValue *message, WebKitScriptMessageReply *reply,
@@ -88,7 +117,14 @@ void reply_json(WebKitScriptMessageReply *reply, const std::string &json) {
   g_object_unref(value);
 }
 
+void finish_commands(Bridge &bridge) {
+  if (bridge.worker)
+    bridge.worker->finish();
+}
+
 void connect_bridge(WebKitUserContentManager *manager, Bridge *bridge) {
+  if (!bridge->worker)
+    bridge->worker = std::make_unique<CommandWorker>();
   std::string signal = std::string("script-message-with-reply-received::") + kIpcHandler;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), bridge);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kIpcHandler,

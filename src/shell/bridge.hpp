@@ -1,16 +1,21 @@
 #pragma once
 // The command bridge: the page posts {cmd, args} to the "ipc" script message handler and
-// gets a promise of the reply. Commands go to the dispatcher; the file dialogs are served
-// here and never reach it.
+// gets a promise of the reply. Commands go to the dispatcher on the command worker's thread
+// and their replies come back on the main loop; the file dialogs are served here, on the
+// main thread, and never reach it.
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include "db/database.hpp"
+#include "shell/command_worker.hpp"
 #include "shell/dialog_options.hpp"
 #include "support/json.hpp"
+#include "support/result.hpp"
 
 namespace vellacorde::shell {
 
@@ -26,6 +31,10 @@ struct BridgeHooks {
       call;
   // Answers the page's file dialogs in place of the native ones.
   std::function<void(const DialogOptions &, WebKitScriptMessageReply *reply)> dialog;
+  // Commands of the test program, run on the command worker like the dispatcher's and
+  // tried before them; nullopt: not one of its commands.
+  std::function<std::optional<Result<std::string>>(const std::string &name, const Json &args)>
+      command;
 };
 
 struct Bridge {
@@ -33,10 +42,16 @@ struct Bridge {
   GtkWindow *window = nullptr;
   WebKitWebView *view = nullptr;
   BridgeHooks hooks;
+  std::unique_ptr<CommandWorker> worker; // started by connect_bridge
 };
 
-// Registers the handler on `manager`; `bridge` must outlive the web view.
+// Registers the handler on `manager` and starts the command worker; `bridge` must outlive
+// the web view.
 void connect_bridge(WebKitUserContentManager *manager, Bridge *bridge);
+
+// Runs the commands already sent to their end, then stops the worker. Call once the event
+// loop has ended, before the database is closed; replies no longer reach the page.
+void finish_commands(Bridge &bridge);
 
 // Resolves the page's promise with `json` (a JSON text, which the page parses).
 void reply_json(WebKitScriptMessageReply *reply, const std::string &json);

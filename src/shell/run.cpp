@@ -120,6 +120,9 @@ void run(const RunHooks &hooks) {
     hooks.on_page_loading(window, view);
 
   gtk_main();
+  // Commands still running or queued when the window closed finish before the database
+  // is closed.
+  finish_commands(bridge);
 }
 
 } // namespace vellacorde::shell

@@ -28,9 +28,16 @@
 // `plugin:dialog|history` answers the options of every dialog asked for so far, oldest
 // first: [{"kind": "save", "title": ..., "defaultPath": ..., "filters": [{"name",
 // "extensions"}], "multiple": ..., "directory": ...}].
+//
+// `automation:sleep` {ms} is a command like the product's (it runs on the command worker,
+// in turn with them) that takes that long and answers null; tests use it to show that the
+// window keeps drawing while a command runs and that commands run in arrival order.
+#include <chrono>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -40,6 +47,7 @@
 #include "shell/dialog_options.hpp"
 #include "shell/run.hpp"
 #include "support/json.hpp"
+#include "support/result.hpp"
 
 namespace {
 
@@ -50,6 +58,7 @@ using vellacorde::shell::DialogOptions;
 constexpr const char *kBrowserName = "vellacorde-automation";
 constexpr const char *kQueueCall = "plugin:dialog|queue";
 constexpr const char *kHistoryCall = "plugin:dialog|history";
+constexpr const char *kSleepCommand = "automation:sleep";
 
 struct State {
   GtkWindow *window = nullptr;
@@ -136,6 +145,18 @@ bool serve_call(vellacorde::shell::Bridge &, const std::string &name, const Json
   return false;
 }
 
+// On the command worker.
+std::optional<vellacorde::Result<std::string>> serve_command(const std::string &name,
+                                                             const Json &args) {
+  if (name != kSleepCommand)
+    return std::nullopt;
+  const Json *ms = args.is_object() && args.contains("ms") ? &args["ms"] : nullptr;
+  if (!ms || !ms->is_number_unsigned() || ms->get<std::uint64_t>() > 60000)
+    return vellacorde::fail("invalid args: `ms` must be a whole number up to 60000");
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms->get<std::uint64_t>()));
+  return std::string("null");
+}
+
 WebKitWebView *on_create_web_view(WebKitAutomationSession *, gpointer) { return state.view; }
 
 void on_automation_started(WebKitWebContext *, WebKitAutomationSession *session, gpointer) {
@@ -173,6 +194,7 @@ int main(int argc, char **argv) {
   }
   hooks.bridge.call = serve_call;
   hooks.bridge.dialog = answer_dialog;
+  hooks.bridge.command = serve_command;
   hooks.on_page_loading = [](GtkWindow *window, WebKitWebView *view) {
     state.window = window;
     state.view = view;
