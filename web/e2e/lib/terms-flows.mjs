@@ -200,3 +200,31 @@ export function docxText(path) {
 
 /** A run of Base64 long enough to be an encrypted field value (nonce, text and tag). */
 export const CIPHERTEXT = /[A-Za-z0-9+/]{36,}={0,2}/;
+
+/**
+ * Runs one export of the terms tab as a user does: the button, the reveal prompt's answer
+ * (`answer`, a button of the prompt titled `prompt`), then the save dialog answered with
+ * `path` (null: cancelled). Returns the options the save dialog was opened with.
+ */
+export async function exportThrough(app, button, { prompt, answer, path }) {
+  const asked = (await app.dialogHistory()).length;
+  await app.queueDialogs(path);
+  await app.click("button", button);
+  const dialog = await app.dialog(prompt);
+  await app.click("button", answer, { within: dialog });
+  await app.waitGone("dialog", prompt);
+  await app.browser.waitUntil(async () => (await app.dialogHistory()).length > asked, {
+    timeout: 10000,
+    timeoutMsg: "the save dialog was never asked for",
+  });
+  return (await app.dialogHistory()).at(-1);
+}
+
+/** Waits for the result notice titled `title`, checks its message, and closes it with OK. */
+export async function closeNotice(app, title, message) {
+  const notice = await app.dialog(title, { timeout: 15000 });
+  const text = await app.waitForText(message, { within: notice });
+  await app.click("button", "OK", { within: notice });
+  await app.waitGone("dialog", title);
+  return text;
+}
