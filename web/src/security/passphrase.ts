@@ -1,6 +1,7 @@
 // The passphrase rules as the native half applies them, checked here first so the user sees
 // the reason before anything is sent; plus the strength meter and the recovery-code shape.
-import { z } from "zod";
+import * as z from "zod/mini";
+import "../shared/zodLocale";
 
 export const PASSPHRASE_MESSAGES = {
   length: "Passphrase must be at least 8 characters",
@@ -22,9 +23,11 @@ function charCount(text: string): number {
 // issue is the first rule that failed.
 const passphraseSchema = z
   .string()
-  .refine((text) => charCount(text) >= 8, PASSPHRASE_MESSAGES.length)
-  .regex(DIGIT, PASSPHRASE_MESSAGES.number)
-  .regex(SYMBOL, PASSPHRASE_MESSAGES.symbol);
+  .check(
+    z.refine((text) => charCount(text) >= 8, PASSPHRASE_MESSAGES.length),
+    z.regex(DIGIT, PASSPHRASE_MESSAGES.number),
+    z.regex(SYMBOL, PASSPHRASE_MESSAGES.symbol),
+  );
 
 /** The message of the first rule the text breaks, or null when it keeps them all. */
 export function validatePassphrase(text: string): string | null {

@@ -1,16 +1,16 @@
 // Form schemas of the party, asset, document, meeting and tax id forms. Only the rules and
 // their messages matter to the forms: each form shows the first message per field.
-import { z } from "zod";
+import * as z from "zod/mini";
+import "./zodLocale";
 import { isValidUsState } from "./states";
 
-const optionalText = z.string().optional();
+const optionalText = z.optional(z.string());
 
 const emailFormat = z.email();
 
 const nameField = z
   .string({ error: "Name is required" })
-  .min(1, "Name is required")
-  .min(2, "Name must be at least 2 characters");
+  .check(z.minLength(1, "Name is required"), z.minLength(2, "Name must be at least 2 characters"));
 
 function digitCount(text: string): number {
   return text.replace(/\D/g, "").length;
@@ -18,20 +18,20 @@ function digitCount(text: string): number {
 
 export const personBaseFields = {
   name: nameField,
-  email: optionalText.refine((v) => !v || emailFormat.safeParse(v).success, "Invalid email address"),
-  phone: optionalText.refine(
-    (v) => !v || (digitCount(v) >= 10 && digitCount(v) <= 15),
-    "Phone must be 10-15 digits (include country code for non-US numbers)",
+  email: optionalText.check(z.refine((v) => !v || emailFormat.safeParse(v).success, "Invalid email address")),
+  phone: optionalText.check(
+    z.refine(
+      (v) => !v || (digitCount(v) >= 10 && digitCount(v) <= 15),
+      "Phone must be 10-15 digits (include country code for non-US numbers)",
+    ),
   ),
   address: optionalText,
   city: optionalText,
-  state: optionalText.refine(
-    (v) => !v || isValidUsState(v),
-    "Must be a valid US state (2-letter code, abbreviation, or full name)",
+  state: optionalText.check(
+    z.refine((v) => !v || isValidUsState(v), "Must be a valid US state (2-letter code, abbreviation, or full name)"),
   ),
-  zip: optionalText.refine(
-    (v) => !v || /^(exempt|\d{5}(-\d{4})?)$/i.test(v),
-    'Must be 5-digit ZIP, ZIP+4 format, or "exempt"',
+  zip: optionalText.check(
+    z.refine((v) => !v || /^(exempt|\d{5}(-\d{4})?)$/i.test(v), 'Must be 5-digit ZIP, ZIP+4 format, or "exempt"'),
   ),
 };
 
@@ -52,13 +52,12 @@ export const trusteeSchema = z.object({
 export const beneficiarySchema = z.object({
   ...personBaseFields,
   relationship: optionalText,
-  percentage: z
-    .number()
-    .min(0, "Percentage cannot be negative")
-    .max(100, "Percentage cannot exceed 100")
-    .nullable()
-    .optional(),
-  is_primary: z.boolean().optional(),
+  percentage: z.optional(
+    z.nullable(
+      z.number().check(z.gte(0, "Percentage cannot be negative"), z.lte(100, "Percentage cannot exceed 100")),
+    ),
+  ),
+  is_primary: z.optional(z.boolean()),
   conditions: optionalText,
   date_of_birth: optionalText,
 });
@@ -76,34 +75,28 @@ export const trustProtectorSchema = z.object({
 
 export const assetSchema = z.object({
   name: nameField,
-  type: z.string({ error: "Asset type is required" }).min(1, "Asset type is required"),
+  type: z.string({ error: "Asset type is required" }).check(z.minLength(1, "Asset type is required")),
   description: optionalText,
-  value: z.number().min(0, "Value cannot be negative").nullable().optional(),
+  value: z.optional(z.nullable(z.number().check(z.gte(0, "Value cannot be negative")))),
   account_number: optionalText,
   institution: optionalText,
   location: optionalText,
-  allocated_to: z.string().nullable().optional(),
+  allocated_to: z.optional(z.nullable(z.string())),
   notes: optionalText,
 });
 
 export const documentSchema = z.object({
   name: z
     .string({ error: "Document name is required" })
-    .min(1, "Document name is required")
-    .min(2, "Name must be at least 2 characters"),
+    .check(z.minLength(1, "Document name is required"), z.minLength(2, "Name must be at least 2 characters")),
   type: optionalText,
-  is_notarized: z.boolean().optional(),
+  is_notarized: z.optional(z.boolean()),
 });
 
-const voteCount = z
-  .number()
-  .int("Must be a whole number")
-  .min(0, "Cannot be negative")
-  .nullable()
-  .optional();
+const voteCount = z.optional(z.nullable(z.number().check(z.int("Must be a whole number"), z.gte(0, "Cannot be negative"))));
 
 export const meetingMinuteSchema = z.object({
-  meeting_date: z.string({ error: "Meeting date is required" }).min(1, "Meeting date is required"),
+  meeting_date: z.string({ error: "Meeting date is required" }).check(z.minLength(1, "Meeting date is required")),
   meeting_name: optionalText,
   meeting_time: optionalText,
   meeting_type: optionalText,
@@ -126,23 +119,25 @@ const TAX_ID_PATTERNS = { ein: /^\d{2}-\d{7}$/, ssn: /^\d{3}-\d{2}-\d{4}$/ } as 
 export const taxIdSchema = z
   .object({
     type: z.enum(["ein", "ssn"], { error: "Select EIN or SSN" }),
-    value: z.string({ error: "Tax ID is required" }).min(1, "Tax ID is required"),
+    value: z.string({ error: "Tax ID is required" }).check(z.minLength(1, "Tax ID is required")),
   })
-  .superRefine((entry, ctx) => {
-    const pattern = TAX_ID_PATTERNS[entry.type];
-    if (pattern && !pattern.test(entry.value)) {
-      ctx.addIssue({
-        code: "custom",
-        path: ["value"],
-        message: "Invalid format (EIN: XX-XXXXXXX, SSN: XXX-XX-XXXX)",
-      });
-    }
-  });
+  .check(
+    z.superRefine((entry, ctx) => {
+      const pattern = TAX_ID_PATTERNS[entry.type];
+      if (pattern && !pattern.test(entry.value)) {
+        ctx.addIssue({
+          code: "custom",
+          path: ["value"],
+          message: "Invalid format (EIN: XX-XXXXXXX, SSN: XXX-XX-XXXX)",
+        });
+      }
+    }),
+  );
 
 export type FieldErrors = Record<string, string>;
 
 /** The first message per field; an empty object when the values pass. */
-export function fieldErrors(schema: z.ZodType, values: unknown): FieldErrors {
+export function fieldErrors(schema: z.ZodMiniType, values: unknown): FieldErrors {
   const result = schema.safeParse(values);
   const errors: FieldErrors = {};
   if (result.success) return errors;
