@@ -52,7 +52,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_executable(tests_shell tests/shell/assets_test.cpp tests/shell/dialog_options_test.cpp
-  tests/shell/app_dirs_test.cpp)
+  tests/shell/app_dirs_test.cpp tests/shell/instance_test.cpp)
 target_link_libraries(tests_shell PRIVATE vellacorde_shell GTest::gtest GTest::gtest_main)
 target_compile_definitions(tests_shell PRIVATE VELLACORDE_WEB_DIST="${VELLACORDE_WEB_DIST}")
 gtest_discover_tests(tests_shell DISCOVERY_TIMEOUT 60 PROPERTIES LABELS shell)
@@ -74,8 +74,9 @@ target_link_libraries(tests_startup PRIVATE nlohmann_json::nlohmann_json GTest::
 target_compile_definitions(tests_startup PRIVATE
   VELLACORDE_APP="$<TARGET_FILE:vellacorde>"
   VELLACORDE_PROBE="$<TARGET_FILE:vellacorde-startup-probe>"
+  VELLACORDE_INVOKE="$<TARGET_FILE:vellacorde-invoke>"
   VELLACORDE_WEB_DIST="${VELLACORDE_WEB_DIST}")
-add_dependencies(tests_startup vellacorde vellacorde-startup-probe)
+add_dependencies(tests_startup vellacorde vellacorde-startup-probe vellacorde-invoke)
 # A private session bus and a virtual X server of its own, whatever the machine has.
 add_test(NAME shell.startup
   COMMAND "${DBUS_RUN_SESSION_EXECUTABLE}" -- "${XVFB_RUN_EXECUTABLE}" -a

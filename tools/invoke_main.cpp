@@ -1,14 +1,18 @@
 // Test-only harness: runs the application's setup step against DIR/vellacorde.db without a
 // window, then serves one JSON request per line ({"cmd": ..., "args": {...}}) from standard
 // input through the same dispatcher, answering {"ok": <result>} or {"err": "<text>"} per line.
+// Like the app it holds the data directory's one-instance lock: while another process holds
+// it, it prints "Vellacorde is already running" and exits with status 0.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "lib/dispatcher.hpp"
 #include "lib/setup.hpp"
 #include "shell/credential_store.hpp"
+#include "shell/instance.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 
@@ -26,9 +30,27 @@ int main(int argc, char **argv) {
   }
   log::init_from_env();
   shell::install_secret_credential_store();
-  auto database = lib::run_setup([&]() -> Result<std::filesystem::path> { return data_dir; });
-  if (!database)
+  // The same one-instance lock as the app: never two processes on one database.
+  std::optional<shell::InstanceLock> instance;
+  auto take_instance_lock = [&instance](const std::filesystem::path &dir) -> Status {
+    auto lock = shell::lock_data_dir(dir);
+    if (!lock)
+      return fail("Failed to lock app data dir: " + lock.error());
+    if (!*lock)
+      return fail(shell::kAlreadyRunning);
+    instance = std::move(**lock);
+    return {};
+  };
+  auto database = lib::run_setup([&]() -> Result<std::filesystem::path> { return data_dir; },
+                                 take_instance_lock);
+  if (!database && database.error() == shell::kAlreadyRunning) {
+    std::fprintf(stderr, "%s\n", shell::kAlreadyRunning);
+    return 0;
+  }
+  if (!database) {
+    std::fprintf(stderr, "%s\n", database.error().c_str());
     return 101;
+  }
 
   std::string line;
   while (std::getline(std::cin, line)) {

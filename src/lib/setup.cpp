@@ -75,7 +75,8 @@ Status create_app_data_dir(const std::filesystem::path &dir) {
 
 } // namespace
 
-Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolve_app_data_dir) {
+Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolve_app_data_dir,
+                                                const BeforeOpen &before_open) {
   auto dir = resolve_app_data_dir();
   if (!dir) {
     auto text = fmt::format("Failed to get app data dir: {}", dir.error());
@@ -86,6 +87,10 @@ Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolv
     auto text = fmt::format("Failed to create app data dir: {}", created.error());
     report(text, text);
     return fail(text);
+  }
+  if (before_open) {
+    if (auto ready = before_open(*dir); !ready)
+      return fail(ready.error());
   }
   auto path = (*dir / kDatabaseFileName).string();
   log::info(kLogTarget, "Database path: {}", debug_quoted(path));

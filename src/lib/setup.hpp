@@ -14,6 +14,12 @@ namespace vellacorde::lib {
 // fails with "unknown path" when the per-user folder cannot be determined.
 using AppDataDirResolver = std::function<Result<std::filesystem::path>()>;
 
-Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolve_app_data_dir);
+// Runs once the directory exists and before the database is opened (the caller takes its
+// one-instance lock there). Its failure ends the setup with its text, unreported: the caller
+// reports it.
+using BeforeOpen = std::function<Status(const std::filesystem::path &app_data_dir)>;
+
+Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolve_app_data_dir,
+                                                const BeforeOpen &before_open = {});
 
 } // namespace vellacorde::lib

@@ -20,6 +20,7 @@
 #include "shell/bridge.hpp"
 #include "shell/context.hpp"
 #include "shell/credential_store.hpp"
+#include "shell/instance.hpp"
 #include "shell/window.hpp"
 #include "support/log.hpp"
 
@@ -95,8 +96,6 @@ void run(const RunHooks &hooks) {
                     reason));
   }
 
-  GtkWindow *window = create_main_window(context);
-
   // The setup step resolves the data folder itself; keep what it found for the web view.
   std::optional<std::filesystem::path> data_dir;
   auto resolver = [&data_dir]() -> Result<std::filesystem::path> {
@@ -105,11 +104,40 @@ void run(const RunHooks &hooks) {
       data_dir = *dir;
     return dir;
   };
-  Result<std::unique_ptr<db::Database>> database = lib::run_setup(resolver);
+  // One instance per data folder, held from before the database opens until the process ends.
+  std::optional<InstanceLock> instance;
+  auto take_instance_lock = [&instance](const std::filesystem::path &dir) -> Status {
+    auto lock = lock_data_dir(dir);
+    if (!lock) {
+      auto text = fmt::format("Failed to lock app data dir: {}", lock.error());
+      log::error(lib::kLogTarget, "{}", text);
+      std::fprintf(stderr, "%s\n", text.c_str());
+      return fail(text);
+    }
+    if (!*lock)
+      return fail(kAlreadyRunning);
+    instance = std::move(**lock);
+    return {};
+  };
+  Result<std::unique_ptr<db::Database>> database = lib::run_setup(resolver, take_instance_lock);
+  if (!database && database.error() == kAlreadyRunning) {
+    // The running window comes to the front where the desktop allows; this start ends
+    // without having opened anything.
+    ask_running_instance_to_show(*data_dir);
+    std::fputs((std::string(kAlreadyRunning) + "\n").c_str(), stderr);
+    std::fflush(stderr);
+    std::exit(0);
+  }
   if (!database) {
     die(fmt::format("Failed to setup app: error encountered during setup hook: {}",
                     database.error()));
   }
+
+  GtkWindow *window = create_main_window(context);
+  serve_show_requests(*data_dir, [window] {
+    log::info(lib::kLogTarget, "Another start asked for the window");
+    gtk_window_present(window);
+  });
 
   Bridge bridge;
   bridge.db = database->get();

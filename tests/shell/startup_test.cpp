@@ -202,6 +202,44 @@ TEST_F(Startup, ThePageIsServedAndCallsTheNativeHalf) {
   EXPECT_EQ(r2["page"]["ping_raw"], Json({{"ok", "\"pong\""}}));
 }
 
+TEST_F(Startup, ASecondStartOnTheSameDataFolderShowsTheRunningWindowAndEndsWithoutOpeningIt) {
+  Child first(dir / "first");
+  first.start(app(), /*log_info=*/true);
+  ASSERT_TRUE(first.wait_for_output("Vellacorde initialized successfully", 60s)) << first.err();
+
+  // The app and the test harness alike: the message, status 0, and no database opened.
+  struct Case {
+    const char *name;
+    std::vector<std::string> argv;
+  };
+  const fs::path app_dir = fs::path(first.env["XDG_DATA_HOME"]) / "com.vellacorde.app";
+  const Case cases[] = {
+      {"app", app()},
+      {"harness", {VELLACORDE_INVOKE, "--data-dir", app_dir.string()}},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Child second(dir / ("second" + std::to_string(n++)));
+    second.env["XDG_DATA_HOME"] = first.env["XDG_DATA_HOME"];
+    second.start(c.argv, /*log_info=*/true);
+    Finished f = second.wait(60s);
+    ASSERT_FALSE(f.timed_out) << f.err;
+    EXPECT_EQ(f.exit_code, 0) << f.err;
+    EXPECT_NE(f.err.find("Vellacorde is already running\n"), std::string::npos) << f.err;
+    EXPECT_EQ(f.err.find("Database path:"), std::string::npos) << f.err;
+  }
+  EXPECT_TRUE(first.wait_for_output("Another start asked for the window", 30s)) << first.err();
+  EXPECT_TRUE(first.running());
+
+  // Another data folder is another instance.
+  Child other(dir / "other");
+  other.start(app(), /*log_info=*/true);
+  EXPECT_TRUE(other.wait_for_output("Vellacorde initialized successfully", 60s)) << other.err();
+  other.stop();
+  first.stop();
+}
+
 // Lines of ours on standard error, the logger's prefix (time and level) cut off.
 std::vector<std::string> our_lines(const std::string &err) {
   std::vector<std::string> out;

@@ -1,0 +1,41 @@
+#pragma once
+// One running instance per data directory. Two processes on one database could each write
+// values under a data key the other has just replaced, so the app (and the test harness)
+// holds an exclusive lock on the directory from before the database is opened until it
+// ends. A second start asks the running instance to show its window and then stops.
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "support/result.hpp"
+
+namespace vellacorde::shell {
+
+inline constexpr const char *kAlreadyRunning = "Vellacorde is already running";
+
+// An exclusive flock on DIR/vellacorde.lock, released when this goes (or the process ends).
+class InstanceLock {
+public:
+  InstanceLock(InstanceLock &&other) noexcept;
+  InstanceLock &operator=(InstanceLock &&other) noexcept;
+  InstanceLock(const InstanceLock &) = delete;
+  InstanceLock &operator=(const InstanceLock &) = delete;
+  ~InstanceLock();
+
+private:
+  friend Result<std::optional<InstanceLock>> lock_data_dir(const std::filesystem::path &dir);
+  explicit InstanceLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// The lock, nullopt when another process holds it, or the system's error text.
+Result<std::optional<InstanceLock>> lock_data_dir(const std::filesystem::path &dir);
+
+// Asks the instance holding `dir` to bring its window to the front; false when none answers.
+bool ask_running_instance_to_show(const std::filesystem::path &dir);
+
+// While the lock is held: runs `show` on the main loop whenever a second start asks.
+// Best effort: where the desktop or the path does not allow it, nothing is served.
+void serve_show_requests(const std::filesystem::path &dir, std::function<void()> show);
+
+} // namespace vellacorde::shell
