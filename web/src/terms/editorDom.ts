@@ -157,10 +157,24 @@ function select(root: HTMLElement, range: Range): void {
   selection?.addRange(range);
 }
 
-/** The range to edit at: the selection in root, or the end of the last line. */
+/** The badge a node lies in, if any. */
+function badgeOf(node: Node): Element | null {
+  for (let at: Node | null = node; at; at = at.parentNode) {
+    if (isElement(at) && at.hasAttribute(BADGE_ATTR)) return at;
+  }
+  return null;
+}
+
+/** The range to edit at: the selection in root (never inside a badge), or the end of the last line. */
 function editRange(root: HTMLElement): Range {
   const found = rangeIn(root);
-  if (found) return found;
+  if (found) {
+    const startBadge = badgeOf(found.startContainer);
+    if (startBadge) found.setStartAfter(startBadge);
+    const endBadge = badgeOf(found.endContainer);
+    if (endBadge) found.setEndAfter(endBadge);
+    return found;
+  }
   const range = root.ownerDocument.createRange();
   const last = root.lastChild;
   if (last && isBlock(last)) {
@@ -209,9 +223,12 @@ export function breakLine(root: HTMLElement): void {
   const doc = root.ownerDocument;
   const range = editRange(root);
   deleteSelection(root, range);
-  const line = lineOf(root, range.startContainer);
+  let line = lineOf(root, range.startContainer);
   const next = doc.createElement("div");
-  if (line && isElement(line) && isBlock(line)) {
+  // Loose inline content (a browser may type into an emptied editor directly) becomes a
+  // line of its own first.
+  if (line && !isBlock(line)) line = wrapLooseRun(root, line, range);
+  if (line && isElement(line)) {
     const tail = doc.createRange();
     tail.setStart(range.startContainer, range.startOffset);
     tail.setEnd(line, line.childNodes.length);
@@ -219,7 +236,7 @@ export function breakLine(root: HTMLElement): void {
     line.after(next);
     if (!hasContent(line)) line.replaceChildren(doc.createElement("br"));
   } else {
-    // The caret sits between lines or in loose inline content: start a line there.
+    // The caret sits between lines: start a line there.
     range.insertNode(next);
   }
   if (!hasContent(next)) next.replaceChildren(doc.createElement("br"));
@@ -227,6 +244,26 @@ export function breakLine(root: HTMLElement): void {
   caret.setStart(next, 0);
   caret.collapse(true);
   select(root, caret);
+}
+
+/** Wraps the run of inline nodes around node into a line, keeping the range where it was. */
+function wrapLooseRun(root: HTMLElement, node: ChildNode, range: Range): Element {
+  let first: ChildNode = node;
+  while (first.previousSibling && !isBlock(first.previousSibling)) first = first.previousSibling;
+  let last: ChildNode = node;
+  while (last.nextSibling && !isBlock(last.nextSibling)) last = last.nextSibling;
+  const at = { container: range.startContainer, offset: range.startOffset };
+  const div = root.ownerDocument.createElement("div");
+  first.before(div);
+  for (let child: ChildNode | null = first; child; ) {
+    const following: ChildNode | null = child === last ? null : child.nextSibling;
+    div.appendChild(child);
+    child = following;
+  }
+  // Moving the nodes reset the range to the editor; the caret's node is still there.
+  range.setStart(at.container, at.offset);
+  range.collapse(true);
+  return div;
 }
 
 function hasContent(el: Element): boolean {

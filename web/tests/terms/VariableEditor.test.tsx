@@ -90,6 +90,16 @@ describe("VariableEditor reading back", () => {
     expect(badges(editor)).toEqual(["A"]);
   });
 
+  it("Enter in loose text a browser typed into an emptied editor splits it into two lines", () => {
+    const { editor, onChange } = renderEditor("");
+    const loose = document.createTextNode("abcd");
+    editor.replaceChildren(loose, document.createElement("div"));
+    editor.lastChild!.appendChild(document.createTextNode("next"));
+    caretIn(loose, 2);
+    fireEvent.keyDown(editor, { key: "Enter" });
+    expect(onChange).toHaveBeenLastCalledWith("ab\ncd\nnext");
+  });
+
   it("Enter over a selection across lines replaces it by one line break", () => {
     const { editor, onChange } = renderEditor("abc\ndef\nghi");
     const range = document.createRange();
