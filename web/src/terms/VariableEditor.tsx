@@ -1,6 +1,6 @@
 // An editable text area that shows every placeholder as a badge that cannot be typed into.
-// React never renders its content: the editor draws it itself, once per text from outside,
-// so a keystroke costs the same in a long text as in a short one.
+// React never renders its content: the editor draws it itself when a text comes from
+// outside, and a keystroke neither redraws it nor (for callers using onEdit) reads it.
 import { useEffect, useImperativeHandle, useLayoutEffect, useRef, type Ref } from "react";
 import { breakLine, caretOffset, insertPlainText, insideBadge, placeCaret, readText, renderText } from "./editorDom";
 
