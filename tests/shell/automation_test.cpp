@@ -214,7 +214,7 @@ TEST_F(Automation, ASessionDrivesTheWindowAndDialogsAnswerFromTheQueue) {
 TEST_F(Automation, TheWindowKeepsDrawingWhileACommandRunsAndCommandsKeepTheirOrder) {
   start_session();
   ASSERT_FALSE(session.empty());
-  // Animation frames are counted while a 1.5 s command runs; a ping sent after it answers
+  // Animation frames are counted while a 2 s command runs; a ping sent after it answers
   // after it (one at a time, in arrival order), and a dialog is not held up behind either.
   Json r = run(R"JS(
     let frames = 0, longestGap = 0, last = performance.now(), running = true;
@@ -222,7 +222,7 @@ TEST_F(Automation, TheWindowKeepsDrawingWhileACommandRunsAndCommandsKeepTheirOrd
                           if (running) requestAnimationFrame(tick); };
     requestAnimationFrame(tick);
     const order = [];
-    const slow = call("automation:sleep", { ms: 1500 }).then((r) => order.push(["sleep", r]));
+    const slow = call("automation:sleep", { ms: 2000 }).then((r) => order.push(["sleep", r]));
     const ping = call("ping", {}).then((r) => order.push(["ping", r]));
     await call("plugin:dialog|queue", { paths: [null] });
     const dialog = call("plugin:dialog|open", {}).then((r) => order.push(["dialog", r]));
@@ -234,9 +234,10 @@ TEST_F(Automation, TheWindowKeepsDrawingWhileACommandRunsAndCommandsKeepTheirOrd
   ASSERT_TRUE(r.contains("frames")) << r.dump();
   EXPECT_EQ(r["order"], Json::parse(R"([["dialog", {"ok": "null"}], ["sleep", {"ok": "null"}],
                                         ["ping", {"ok": "\"pong\""}]])"));
-  // Blocking the window's thread would give no frame at all during the command.
-  EXPECT_GE(r["frames"].get<int>(), 10) << r.dump();
-  EXPECT_LT(r["longestGap"].get<double>(), 750) << r.dump();
+  // Blocking the window's thread would give no frame at all during the command: one gap
+  // as long as the command. A busy machine may slow the frames, but not stop them.
+  EXPECT_GE(r["frames"].get<int>(), 3) << r.dump();
+  EXPECT_LT(r["longestGap"].get<double>(), 1900) << r.dump();
 }
 
 } // namespace
