@@ -209,8 +209,12 @@ journey("terms panel", (step) => {
     });
     await app.click("button", "Cancel", { within: section });
   }, { keepGoing: true });
+});
 
+// The app started again on the same data: the setting is read when the panel opens.
+journey("terms panel with auto-save off", (step) => {
   step("with auto-save off in the settings, typing stores nothing until Save", async (app) => {
+    await unlock(app);
     await app.click("button", "Settings");
     const toggle = await app.find("switch", "Auto-save");
     assert.equal(await isOn(toggle), true);
