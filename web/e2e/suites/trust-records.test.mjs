@@ -98,7 +98,9 @@ journey("trust records", (step) => {
     await app.fill("Description / Notes", "Garage included");
     await app.click("button", "Save");
     const card = await app.find("article", "Lake House");
-    await app.waitForText(`Allocated to: ${sample.beneficiary.name}, Second Child`, { within: card });
+    // The native half lists an asset's links in no particular order (by beneficiary id).
+    const allocated = (await app.waitForText(/Allocated to: .+, .+/, { within: card })).match(/Allocated to: (.+)/)[1];
+    assert.deepEqual(allocated.split(", ").sort(), [sample.beneficiary.name, "Second Child"].sort());
     await app.waitForText("Value: $19.99", { within: card });
     const asset = (await entities()).assets[0];
     assert.equal(asset.value, 1999, "the value is stored as whole cents");
