@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 #include "lib/dispatcher.hpp"
 #include "shell/dialogs.hpp"
@@ -15,9 +16,38 @@ namespace {
 
 constexpr std::string_view kShellPrefix = "plugin:";
 
-void reject(WebKitScriptMessageReply *reply, const std::string &text) {
-  webkit_script_message_reply_return_error_message(reply, text.c_str());
+// The JavaScript context of the page that sent each pending call. A reply's value must be
+// made in that context: values made in a private context of our own corrupt the engine's
+// heap after a few hundred replies and crash the window. Touched on the main thread only.
+std::unordered_map<WebKitScriptMessageReply *, JSCContext *> &pending_contexts() {
+  static std::unordered_map<WebKitScriptMessageReply *, JSCContext *> contexts;
+  return contexts;
 }
+
+void remember_context(WebKitScriptMessageReply *reply, JSCValue *message) {
+  JSCContext *context = jsc_value_get_context(message);
+  if (!context)
+    return;
+  auto [it, added] = pending_contexts().try_emplace(reply, context);
+  if (added) {
+    g_object_ref(context);
+  } else if (it->second != context) {
+    g_object_unref(it->second);
+    it->second = static_cast<JSCContext *>(g_object_ref(context));
+  }
+}
+
+// The caller owns the returned reference (or gets null when the call was never seen).
+JSCContext *take_context(WebKitScriptMessageReply *reply) {
+  auto it = pending_contexts().find(reply);
+  if (it == pending_contexts().end())
+    return nullptr;
+  JSCContext *context = it->second;
+  pending_contexts().erase(it);
+  return context;
+}
+
+void reject(WebKitScriptMessageReply *reply, const std::string &text) { reject_reply(reply, text); }
 
 // On the worker: nothing here may touch GTK or WebKit.
 Result<std::string> execute(Bridge &bridge, const std::string &name, const Json &args) {
@@ -98,6 +128,7 @@ gboolean on_message(WebKitUserContentManager *, JSCValue *message, WebKitScriptM
                     gpointer data) {
   // Nothing may unwind into WebKit's C frames; an escaped exception still answers the page.
   try {
+    remember_context(reply, message);
     handle(*static_cast<Bridge *>(data), message, reply);
   } catch (const std::exception &e) {
     reject(reply, e.what());
@@ -110,11 +141,21 @@ gboolean on_message(WebKitUserContentManager *, JSCValue *message, WebKitScriptM
 } // namespace
 
 void reply_json(WebKitScriptMessageReply *reply, const std::string &json) {
-  // Replies are plain strings; any context can make one, and one is enough for all.
-  static JSCContext *context = jsc_context_new();
+  JSCContext *context = take_context(reply);
+  if (!context) {
+    webkit_script_message_reply_return_error_message(reply, "the calling page is gone");
+    return;
+  }
   JSCValue *value = jsc_value_new_string(context, json.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
+  g_object_unref(context);
+}
+
+void reject_reply(WebKitScriptMessageReply *reply, const std::string &text) {
+  if (JSCContext *context = take_context(reply))
+    g_object_unref(context);
+  webkit_script_message_reply_return_error_message(reply, text.c_str());
 }
 
 void finish_commands(Bridge &bridge) {

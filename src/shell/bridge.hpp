@@ -53,7 +53,11 @@ void connect_bridge(WebKitUserContentManager *manager, Bridge *bridge);
 // loop has ended, before the database is closed; replies no longer reach the page.
 void finish_commands(Bridge &bridge);
 
-// Resolves the page's promise with `json` (a JSON text, which the page parses).
+// Resolves the page's promise with `json` (a JSON text, which the page parses). Every call
+// gets exactly one answer: this or reject_reply.
 void reply_json(WebKitScriptMessageReply *reply, const std::string &json);
+
+// Rejects the page's promise with `text`.
+void reject_reply(WebKitScriptMessageReply *reply, const std::string &text);
 
 } // namespace vellacorde::shell

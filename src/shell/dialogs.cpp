@@ -43,8 +43,7 @@ void on_response(GtkNativeDialog *dialog, gint response, gpointer data) {
   if (readable) {
     reply_json(pending->reply, dialog_reply(pending->options, chosen));
   } else {
-    webkit_script_message_reply_return_error_message(pending->reply,
-                                                     "the chosen path is not valid UTF-8");
+    reject_reply(pending->reply, "the chosen path is not valid UTF-8");
   }
   webkit_script_message_reply_unref(pending->reply);
   gtk_native_dialog_destroy(dialog);

@@ -70,7 +70,7 @@ struct State {
 State state;
 
 void reject(WebKitScriptMessageReply *reply, const std::string &text) {
-  webkit_script_message_reply_return_error_message(reply, text.c_str());
+  vellacorde::shell::reject_reply(reply, text);
 }
 
 bool valid_answer(const Json &entry) {
