@@ -57,10 +57,14 @@ interface TrustCardProps {
 
 // Memoised: a search keystroke redraws only the grid's membership, not every unchanged card.
 const TrustCard = memo(function TrustCard({ trust, onView, onDelete }: TrustCardProps) {
+  // Every card has a "View" and a "Delete": the trust's name tells a screen reader which.
+  const nameId = useId();
   return (
     <li className="flex flex-col rounded-lg bg-white p-5 shadow dark:bg-gray-800">
       <div className="mb-3 flex items-start justify-between gap-2">
-        <h3 className="break-words text-lg font-semibold">{trust.name}</h3>
+        <h3 id={nameId} className="break-words text-lg font-semibold">
+          {trust.name}
+        </h3>
         <div className="flex shrink-0 gap-1 text-xs font-medium">
           {trust.terms_notarized === true && (
             <span className="rounded-full bg-green-100 px-2 py-1 text-green-800 dark:bg-green-900/40 dark:text-green-300">
@@ -96,6 +100,7 @@ const TrustCard = memo(function TrustCard({ trust, onView, onDelete }: TrustCard
         <button
           type="button"
           onClick={() => onView(trust.id)}
+          aria-describedby={nameId}
           className="flex-1 rounded-md bg-blue-600 px-3 py-2 text-sm font-medium text-white hover:bg-blue-700"
         >
           View
@@ -103,6 +108,7 @@ const TrustCard = memo(function TrustCard({ trust, onView, onDelete }: TrustCard
         <button
           type="button"
           onClick={() => onDelete(trust)}
+          aria-describedby={nameId}
           className="rounded-md bg-red-600 px-3 py-2 text-sm font-medium text-white hover:bg-red-700"
         >
           Delete
