@@ -97,3 +97,21 @@ add_test(NAME shell.automation
   COMMAND "${DBUS_RUN_SESSION_EXECUTABLE}" -- "${XVFB_RUN_EXECUTABLE}" -a
     -s "-screen 0 1400x1000x24" "$<TARGET_FILE:tests_automation>")
 set_tests_properties(shell.automation PROPERTIES LABELS "shell;window" TIMEOUT 300)
+
+# The interface start-up benchmark: the app probe and a bare WebKitGTK window, started by
+# the runner in turn (run it on the optimised build under Xvfb).
+if(VELLACORDE_BENCH AND NOT VELLACORDE_SANITIZE)
+  add_executable(bench_ui_app_probe bench/ui_app_probe.cpp)
+  target_link_libraries(bench_ui_app_probe PRIVATE vellacorde_shell)
+  add_executable(bench_ui_bare_window bench/ui_bare_window.cpp)
+  target_include_directories(bench_ui_bare_window PRIVATE src)
+  target_link_libraries(bench_ui_bare_window PRIVATE nlohmann_json::nlohmann_json
+    PkgConfig::GTK3 PkgConfig::WEBKITGTK)
+  add_executable(bench_ui_startup bench/ui_startup_bench.cpp)
+  target_link_libraries(bench_ui_startup PRIVATE vellacorde_shell)
+  target_compile_definitions(bench_ui_startup PRIVATE
+    VELLACORDE_APP_PROBE="$<TARGET_FILE:bench_ui_app_probe>"
+    VELLACORDE_BARE_WINDOW="$<TARGET_FILE:bench_ui_bare_window>"
+    VELLACORDE_INVOKE="$<TARGET_FILE:vellacorde-invoke>")
+  add_dependencies(bench_ui_startup bench_ui_app_probe bench_ui_bare_window vellacorde-invoke)
+endif()
