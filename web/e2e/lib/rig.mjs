@@ -136,6 +136,11 @@ export class App {
     return execFileSync("xclip", ["-o", "-selection", "clipboard"], { encoding: "utf8", timeout: 5000 });
   }
 
+  /** Puts `text` on the clipboard from outside the app (xclip keeps serving it meanwhile). */
+  setClipboard(text) {
+    execFileSync("xclip", ["-i", "-selection", "clipboard"], { input: text, timeout: 5000, stdio: ["pipe", "ignore", "ignore"] });
+  }
+
   /** A PNG of the window into the suite's output folder; returns its path. */
   async screenshot(name) {
     const dir = required("E2E_OUT");

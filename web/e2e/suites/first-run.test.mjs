@@ -71,6 +71,17 @@ journey("first run", (step) => {
     await app.find("button", "Copy All Codes", { timeout: 6000 });
   });
 
+  step("Copy & I'll Store Them Safely copies them all and leaves the dialog open", async (app) => {
+    app.setClipboard("something else");
+    assert.equal(app.clipboard(), "something else");
+    await app.click("button", "Copy & I'll Store Them Safely");
+    await app.browser.waitUntil(() => app.clipboard() === codes.join("\n"), {
+      timeout: 5000,
+      timeoutMsg: "the clipboard does not hold all codes",
+    });
+    await app.dialog("Recovery Codes");
+  });
+
   step("Escape closes the codes dialog and the lock screen follows", async (app) => {
     await app.browser.keys("Escape");
     await app.waitGone("dialog", "Recovery Codes");
