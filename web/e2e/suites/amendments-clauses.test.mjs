@@ -42,8 +42,8 @@ async function openClauseEditor(app) {
 }
 
 /**
- * Waits for the dialog's own "Synced" after a change before the test reads the storage (see
- * the amendment-tab step), then for the mark to go, so the next change shows a fresh one.
+ * Waits for the dialog's own "Synced" after a change before the test reads the storage, as a
+ * user would, then for the mark to go, so the next change shows a fresh one.
  */
 async function afterSync(app, dialog) {
   await app.waitForText("Synced", { within: dialog });
@@ -228,9 +228,6 @@ journey("amendments and clauses", (step) => {
     const before = await storedConfig(app);
     const globalCard = (await app.queryAll("article", global.name, { within: dialog })).at(-1);
     await app.click("checkbox", "Include", { within: globalCard });
-    // Read the storage only once the dialog says it is synced: a WebDriver script reading
-    // get_trust_clause_configs within ~100 ms of this save ends the session with "page
-    // crash or hang" (seen on WebKitGTK 2.50; the same reopen done by hand does not).
     await afterSync(app, dialog);
     await app.browser.waitUntil(async () => (await storedConfig(app)).length === before.length + 1, { timeout: 5000, timeoutMsg: "no entry was appended" });
     const added = (await storedConfig(app)).at(-1);
