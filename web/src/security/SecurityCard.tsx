@@ -3,11 +3,27 @@ import { useAppStore } from "../app/appStore";
 
 export type BadgeKind = "lock" | "setup" | "recovery" | "success";
 
-const BADGES: Record<BadgeKind, { glyph: string; className: string }> = {
-  lock: { glyph: "🔒", className: "bg-blue-100 text-blue-600 dark:bg-blue-900/50" },
-  setup: { glyph: "🛡️", className: "bg-green-100 text-green-600 dark:bg-green-900/50" },
-  recovery: { glyph: "🔒", className: "bg-yellow-100 text-yellow-600 dark:bg-yellow-900/50" },
-  success: { glyph: "✓", className: "bg-green-100 text-green-600 dark:bg-green-900/50" },
+// Drawn as vector shapes: these are the first screens of every start, and the colour emoji
+// font would have to be loaded before their first frame.
+const PADLOCK = (
+  <>
+    <rect x="5" y="11" width="14" height="10" rx="2" />
+    <path d="M8 11V7a4 4 0 0 1 8 0v4" />
+  </>
+);
+const SHIELD_CHECK = (
+  <>
+    <path d="M12 3l7 3v6c0 4.5-3 8-7 9-4-1-7-4.5-7-9V6z" />
+    <path d="M9 12l2 2 4-4" />
+  </>
+);
+const CHECK = <path d="M5 12l5 5 9-10" />;
+
+const BADGES: Record<BadgeKind, { glyph: ReactNode; className: string }> = {
+  lock: { glyph: PADLOCK, className: "bg-blue-100 text-blue-600 dark:bg-blue-900/50" },
+  setup: { glyph: SHIELD_CHECK, className: "bg-green-100 text-green-600 dark:bg-green-900/50" },
+  recovery: { glyph: PADLOCK, className: "bg-yellow-100 text-yellow-600 dark:bg-yellow-900/50" },
+  success: { glyph: CHECK, className: "bg-green-100 text-green-600 dark:bg-green-900/50" },
 };
 
 interface SecurityCardProps {
@@ -33,9 +49,19 @@ export function SecurityCard({ badge, heading, line, error, children }: Security
         <div className="mb-6 text-center">
           <div
             aria-hidden="true"
-            className={`mx-auto mb-4 flex h-16 w-16 items-center justify-center rounded-full text-3xl font-bold ${shown.className}`}
+            className={`mx-auto mb-4 flex h-16 w-16 items-center justify-center rounded-full ${shown.className}`}
           >
-            {shown.glyph}
+            <svg
+              viewBox="0 0 24 24"
+              className="h-8 w-8"
+              fill="none"
+              stroke="currentColor"
+              strokeWidth={2}
+              strokeLinecap="round"
+              strokeLinejoin="round"
+            >
+              {shown.glyph}
+            </svg>
           </div>
           <h1 className="text-2xl font-bold">{heading}</h1>
           <p className="mt-2 text-gray-600 dark:text-gray-400">{line}</p>
