@@ -1,9 +1,11 @@
 #include "shell/window.hpp"
 
+#include <chrono>
 #include <string>
 
 #include "lib/app_identity.hpp"
 #include "shell/scheme.hpp"
+#include "support/log.hpp"
 
 namespace vellacorde::shell {
 
@@ -48,6 +50,30 @@ gboolean on_decide_policy(WebKitWebView *, WebKitPolicyDecision *decision,
 }
 
 GtkWidget *on_create(WebKitWebView *, WebKitNavigationAction *, gpointer) { return nullptr; }
+
+// A page whose process ended would leave an empty window: load it again, which shows the
+// lock screen or the passphrase entry anew. A page that keeps ending is not reloaded
+// without end.
+void on_web_process_terminated(WebKitWebView *view, WebKitWebProcessTerminationReason reason,
+                               gpointer) {
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point window_start;
+  static int reloads = 0;
+  const char *why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                    : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "was ended"
+                                                                       : "crashed";
+  const Clock::time_point now = Clock::now();
+  if (now - window_start > std::chrono::minutes(1)) {
+    window_start = now;
+    reloads = 0;
+  }
+  if (++reloads > 3) {
+    log::error(lib::kLogTarget, "The page {} again; not reloading it", why);
+    return;
+  }
+  log::error(lib::kLogTarget, "The page {}; reloading it", why);
+  webkit_web_view_reload(view);
+}
 
 std::filesystem::path cache_dir() {
   // $XDG_CACHE_HOME when absolute, else ~/.cache, as for the data folder.
@@ -108,6 +134,7 @@ WebKitWebView *open_web_view(GtkWindow *window, const AppContext &context,
   bridge->view = view;
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
