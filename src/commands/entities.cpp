@@ -7,6 +7,7 @@
 
 #include "commands/grantor_versions.hpp"
 #include "commands/trusts.hpp"
+#include "db/storable.hpp"
 #include "encryption/field_encryption.hpp"
 #include "services/audit_service.hpp"
 #include "services/terms_service.hpp"
@@ -158,7 +159,23 @@ std::string unknown_type(std::string_view type) {
   return fmt::format("Unknown entity type: {}", type);
 }
 
-using ColumnValue = std::variant<std::monostate, std::string, double, std::int64_t>;
+using ColumnValue = db::StoredValue;
+
+// How the record's reader converts a column of each kind back: every integer column of a
+// record (a meeting's votes) is read as a 32-bit integer.
+db::ReadAs read_as(Kind kind) {
+  switch (kind) {
+  case Kind::text:
+    return db::ReadAs::text;
+  case Kind::number:
+    return db::ReadAs::real;
+  case Kind::integer:
+    return db::ReadAs::int32;
+  case Kind::flag:
+    return db::ReadAs::flag;
+  }
+  return db::ReadAs::text;
+}
 
 ColumnValue convert(const Json &value, Kind kind) {
   switch (kind) {
@@ -189,12 +206,17 @@ ColumnValue convert(const Json &value, Kind kind) {
   return std::monostate{};
 }
 
-// The member `key` of `data` converted by its kind; an absent key gives NULL.
-ColumnValue lookup(const Json &data, std::string_view key, Kind kind) {
-  auto it = data.find(key);
-  if (it == data.end())
-    return std::monostate{};
-  return convert(*it, kind);
+// `value` converted by its kind, refused when the record's reader could not take it back. An
+// integer is checked as sent, so that one beyond every range is refused rather than dropped.
+Result<ColumnValue> checked(std::string_view field, const Json &value, Kind kind) {
+  if (kind == Kind::integer && value.is_number_integer()) {
+    if (auto ok = db::check_storable(field, read_as(kind), value); !ok)
+      return fail(ok.error());
+  }
+  ColumnValue converted = convert(value, kind);
+  if (auto ok = db::check_storable(field, read_as(kind), converted); !ok)
+    return fail(ok.error());
+  return converted;
 }
 
 void bind_value(sqlite::Statement &statement, int index, const ColumnValue &value) {
@@ -244,6 +266,28 @@ Status run_with_id(sqlite::Connection &conn, std::string_view sql, const std::st
   statement->bind(1, id);
   if (auto done = statement->run(); !done)
     return fail(done.error());
+  return {};
+}
+
+// The record's audit entry (and a grantor's version) is written inside the record's
+// transaction but never fails the command; only an error that took the whole transaction with
+// it (a full disk, an I/O error) does, since the record itself is then gone too.
+template <class T> Status best_effort_in(sqlite::Connection &conn, const Result<T> &step) {
+  if (conn.in_transaction())
+    return {};
+  return fail(step ? std::string("The change was not saved: the database ended its transaction")
+                   : step.error());
+}
+
+// Ends a record write: the row, its audit entry and the trust's stamp commit together; the
+// terms are rebuilt from the committed records afterwards.
+Status stamp_and_commit(sqlite::Connection &conn, sqlite::Transaction &transaction,
+                        const std::string &trust_id, const std::string &time) {
+  if (auto ok = stamp_trust(conn, trust_id, time); !ok)
+    return fail(rolled_back(conn, transaction, ok.error()));
+  if (auto ok = transaction.commit(); !ok)
+    return fail(ok.error());
+  (void)services::check_and_regenerate(conn, trust_id);
   return {};
 }
 
@@ -514,30 +558,52 @@ Result<std::string> create_entity(db::Database &db, const std::string &entity_ty
     return fail(allowed.error());
   auto stored = encryption::encrypt_entity_fields(entity_type, plain);
 
+  // Every value is converted and checked before anything is written.
+  if (auto ok = db::check_storable("name", db::ReadAs::text, ColumnValue(name)); !ok)
+    return fail(ok.error());
+  std::vector<ColumnValue> values;
+  values.reserve(kind->columns.size());
+  for (const auto &c : kind->columns) {
+    auto member = stored.find(c.create_key);
+    ColumnValue value;
+    if (member != stored.end()) {
+      auto converted = checked(c.create_key, *member, c.kind);
+      if (!converted)
+        return fail(converted.error());
+      value = std::move(*converted);
+    }
+    // A meeting without a date text takes the creation time as its date.
+    if (c.column == "meeting_date" && !std::holds_alternative<std::string>(value))
+      value = now;
+    values.push_back(std::move(value));
+  }
+
   auto insert = conn.prepare(kind->insert_sql);
   if (!insert)
     return fail(insert.error());
   insert->bind_all(id, trust_id, name);
   int p = 4;
-  for (const auto &c : kind->columns) {
-    auto value = lookup(stored, c.create_key, c.kind);
-    // A meeting without a date text takes the creation time as its date.
-    if (c.column == "meeting_date" && !std::holds_alternative<std::string>(value))
-      value = now;
+  for (const auto &value : values)
     bind_value(*insert, p++, value);
-  }
   insert->bind(p++, now);
   insert->bind(p, now);
-  if (auto done = insert->run(); !done)
-    return fail(done.error());
 
-  if (kind->type == "grantor")
-    (void)snapshot_grantor_internal(conn, id, trust_id);
-  (void)services::AuditService::log(conn, trust_id, "create", entity_type, id,
-                                    fmt::format("Created {}: {}", entity_type, name));
-  if (auto ok = stamp_trust(conn, trust_id, now); !ok)
+  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
+  if (!transaction)
+    return fail(transaction.error());
+  if (auto done = insert->run(); !done)
+    return fail(rolled_back(conn, *transaction, done.error()));
+  if (kind->type == "grantor") {
+    if (auto ok = best_effort_in(conn, snapshot_grantor_internal(conn, id, trust_id)); !ok)
+      return fail(rolled_back(conn, *transaction, ok.error()));
+  }
+  if (auto ok = best_effort_in(
+          conn, services::AuditService::log(conn, trust_id, "create", entity_type, id,
+                                            fmt::format("Created {}: {}", entity_type, name)));
+      !ok)
+    return fail(rolled_back(conn, *transaction, ok.error()));
+  if (auto ok = stamp_and_commit(conn, *transaction, trust_id, now); !ok)
     return fail(ok.error());
-  (void)services::check_and_regenerate(conn, trust_id);
   return id;
 }
 
@@ -557,42 +623,69 @@ Result<std::string> update_entity(db::Database &db, const std::string &entity_ty
   if (auto allowed = encryption::ensure_protected_write_allowed(conn, entity_type, plain); !allowed)
     return fail(allowed.error());
   auto stored = encryption::encrypt_entity_fields(entity_type, plain);
-  if (auto found = require_record(conn, *kind, id, trust_id); !found)
-    return fail(found.error());
 
-  auto update = conn.prepare(kind->update_sql);
-  if (!update)
-    return fail(update.error());
   // A key that was not sent leaves its column as stored; a key that was sent is converted by its
-  // kind, so an explicit null clears the column.
+  // kind, so an explicit null clears the column. Every sent value is checked before anything is
+  // written.
   auto name = stored.find("name");
   bool send_name = name != stored.end();
   if (kind->blank_name_keeps && send_name)
     send_name = name->is_string() && !name->get_ref<const std::string &>().empty();
-  update->bind(1, send_name);
-  bind_value(*update, 2, send_name ? convert(*name, Kind::text) : ColumnValue{});
-  int p = 3;
+  ColumnValue name_value;
+  if (send_name) {
+    auto converted = checked("name", *name, Kind::text);
+    if (!converted)
+      return fail(converted.error());
+    name_value = std::move(*converted);
+  }
+  std::vector<std::pair<bool, ColumnValue>> values;
+  values.reserve(kind->columns.size());
   for (const auto &c : kind->columns) {
     auto member = stored.find(c.update_key);
     bool sent = member != stored.end();
+    ColumnValue value;
+    if (sent) {
+      auto converted = checked(c.update_key, *member, c.kind);
+      if (!converted)
+        return fail(converted.error());
+      value = std::move(*converted);
+    }
+    values.emplace_back(sent, std::move(value));
+  }
+
+  auto update = conn.prepare(kind->update_sql);
+  if (!update)
+    return fail(update.error());
+  update->bind(1, send_name);
+  bind_value(*update, 2, name_value);
+  int p = 3;
+  for (const auto &[sent, value] : values) {
     update->bind(p++, sent);
-    bind_value(*update, p++, sent ? convert(*member, c.kind) : ColumnValue{});
+    bind_value(*update, p++, value);
   }
   update->bind(p++, now);
   update->bind(p++, id);
   update->bind(p, trust_id);
 
-  // The grantor's state before this change becomes its next version, even if the update fails.
-  if (kind->type == "grantor")
-    (void)snapshot_grantor_internal(conn, id, trust_id);
+  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
+  if (!transaction)
+    return fail(transaction.error());
+  if (auto found = require_record(conn, *kind, id, trust_id); !found)
+    return fail(rolled_back(conn, *transaction, found.error()));
+  // The grantor's state before this change becomes its next version, together with the change.
+  if (kind->type == "grantor") {
+    if (auto ok = best_effort_in(conn, snapshot_grantor_internal(conn, id, trust_id)); !ok)
+      return fail(rolled_back(conn, *transaction, ok.error()));
+  }
   if (auto done = update->run(); !done)
-    return fail(done.error());
-
-  (void)services::AuditService::log(conn, trust_id, "update", entity_type, id,
-                                    fmt::format("Updated {}: {}", entity_type, id));
-  if (auto ok = stamp_trust(conn, trust_id, now); !ok)
+    return fail(rolled_back(conn, *transaction, done.error()));
+  if (auto ok = best_effort_in(
+          conn, services::AuditService::log(conn, trust_id, "update", entity_type, id,
+                                            fmt::format("Updated {}: {}", entity_type, id)));
+      !ok)
+    return fail(rolled_back(conn, *transaction, ok.error()));
+  if (auto ok = stamp_and_commit(conn, *transaction, trust_id, now); !ok)
     return fail(ok.error());
-  (void)services::check_and_regenerate(conn, trust_id);
   return id;
 }
 
@@ -607,28 +700,23 @@ Status delete_entity(db::Database &db, const std::string &entity_type, const std
   if (kind == nullptr)
     return fail(unknown_type(entity_type));
 
-  {
-    auto transaction = sqlite::Transaction::begin(conn);
-    if (!transaction)
-      return fail(transaction.error());
-    if (auto found = require_record(conn, *kind, id, trust_id); !found)
-      return fail(rolled_back(conn, *transaction, found.error()));
-    for (auto sql : kind->dependents) {
-      if (auto ok = run_with_id(conn, sql, id); !ok)
-        return fail(rolled_back(conn, *transaction, ok.error()));
-    }
-    if (auto ok = run_with_id(conn, kind->delete_sql, id); !ok)
+  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
+  if (!transaction)
+    return fail(transaction.error());
+  if (auto found = require_record(conn, *kind, id, trust_id); !found)
+    return fail(rolled_back(conn, *transaction, found.error()));
+  for (auto sql : kind->dependents) {
+    if (auto ok = run_with_id(conn, sql, id); !ok)
       return fail(rolled_back(conn, *transaction, ok.error()));
-    if (auto ok = transaction->commit(); !ok)
-      return fail(ok.error());
   }
-
-  (void)services::AuditService::log(conn, trust_id, "delete", entity_type, id,
-                                    fmt::format("Deleted {}: {}", entity_type, id));
-  if (auto ok = stamp_trust(conn, trust_id, timeutil::now_rfc3339()); !ok)
-    return fail(ok.error());
-  (void)services::check_and_regenerate(conn, trust_id);
-  return {};
+  if (auto ok = run_with_id(conn, kind->delete_sql, id); !ok)
+    return fail(rolled_back(conn, *transaction, ok.error()));
+  if (auto ok = best_effort_in(
+          conn, services::AuditService::log(conn, trust_id, "delete", entity_type, id,
+                                            fmt::format("Deleted {}: {}", entity_type, id)));
+      !ok)
+    return fail(rolled_back(conn, *transaction, ok.error()));
+  return stamp_and_commit(conn, *transaction, trust_id, timeutil::now_rfc3339());
 }
 
 } // namespace vellacorde::commands

@@ -87,8 +87,14 @@ Result<GrantorVersion> snapshot_grantor_internal(sqlite::Connection &conn,
   if (auto done = insert->run(); !done)
     return fail(done.error());
 
-  (void)services::AuditService::log(conn, trust_id, "create", "grantor_version", version.id,
-                                    fmt::format("Created grantor version {}", version.version));
+  const bool in_transaction = conn.in_transaction();
+  auto audited =
+      services::AuditService::log(conn, trust_id, "create", "grantor_version", version.id,
+                                  fmt::format("Created grantor version {}", version.version));
+  // Inside a caller's transaction, an audit failure that ended the transaction (a full disk)
+  // took the version with it: that is no longer a failure to pass over.
+  if (!audited && in_transaction && !conn.in_transaction())
+    return fail(audited.error());
   return version;
 }
 

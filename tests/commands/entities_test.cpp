@@ -258,8 +258,8 @@ TEST_F(Entities, DataValuesByKind) {
   const Case integers[] = {
       {"integer", 3, "integer", 3},
       {"negative", -4, "integer", -4},
-      {"largest signed 64-bit", Json(9223372036854775807LL), "integer", 9223372036854775807LL},
-      {"unsigned above 64-bit signed", Json(18446744073709551615ULL), "null", nullptr},
+      {"largest 32-bit", Json(2147483647), "integer", 2147483647},
+      {"smallest 32-bit", Json(-2147483648LL), "integer", -2147483648LL},
       {"fraction", 2.5, "null", nullptr},
       {"integral float", 3.0, "null", nullptr},
       {"text", "3", "null", nullptr},
@@ -526,6 +526,128 @@ TEST_F(Entities, DeleteRollsBackWhenTheCommitFails) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM grantors WHERE id = ?1", grantor), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM grantor_versions WHERE grantor_id = ?1", grantor), 1);
   EXPECT_EQ(audit_count(trust_id), audits);
+}
+
+// A value that the record's reader would refuse is refused on the way in, naming the field,
+// so that the trust's records stay readable (and correctable).
+TEST_F(Entities, ValuesTheirReadWouldRefuseAreNotStored) {
+  auto trust_id = trust();
+  auto meeting = add("meeting_minute", trust_id, "M", {{"votes_for", 3}});
+  const auto audits = audit_count(trust_id);
+  struct Refused {
+    const char *key;
+    Json value;
+    const char *error;
+  };
+  const Refused cases[] = {
+      {"votes_for", Json(2147483648LL),
+       "Invalid value for votes_for: 2147483648 is outside -2147483648 to 2147483647"},
+      {"votes_against", Json(-2147483649LL),
+       "Invalid value for votes_against: -2147483649 is outside -2147483648 to 2147483647"},
+      {"votes_abstain", Json(9223372036854775807LL),
+       "Invalid value for votes_abstain: 9223372036854775807 is outside -2147483648 to "
+       "2147483647"},
+      {"votes_for", Json(18446744073709551615ULL),
+       "Invalid value for votes_for: 18446744073709551615 is outside -2147483648 to 2147483647"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(t.call("create_entity", {{"entityType", "meeting_minute"},
+                                       {"trustId", trust_id},
+                                       {"name", "N"},
+                                       {"data", {{c.key, c.value}}}}),
+              std::string("ERR: ") + c.error);
+    EXPECT_EQ(update("meeting_minute", meeting, trust_id, {{c.key, c.value}}),
+              std::string("ERR: ") + c.error);
+  }
+  // A text that is not UTF-8 (only an in-process caller can send one) is refused as well.
+  EXPECT_EQ(update("grantor", add("grantor", trust_id, "G"), trust_id, {{"name", "G\xff"}}),
+            "ERR: Invalid value for name: the text is not valid UTF-8 (invalid utf-8 sequence of "
+            "1 bytes from index 1)");
+
+  EXPECT_EQ(count("SELECT COUNT(*) FROM meeting_minutes"), 1);
+  EXPECT_EQ(raw("SELECT votes_for FROM meeting_minutes WHERE id = ?1", meeting), 3);
+  EXPECT_EQ(audit_count(trust_id), audits + 2); // the grantor's creation and its version only
+  auto e = t.call_json("get_entities", {{"trustId", trust_id}});
+  EXPECT_EQ(e["meeting_minutes"][0]["votes_for"], 3);
+  EXPECT_EQ(e["grantors"][0]["name"], "G");
+}
+
+// The row, its audit entry, a grantor's version and the trust's stamp are written together:
+// a failure at any step leaves nothing behind, and a retry stores the record once.
+TEST_F(Entities, RecordWritesAreAllOrNothing) {
+  ticking_clock();
+  auto trust_id = trust();
+  auto grantor = add("grantor", trust_id, "Grace", {{"city", "Old Town"}});
+  auto asset = add("asset", trust_id, "House", {{"type", "real_estate"}});
+  auto heir = add("beneficiary", trust_id, "Bea");
+  t.call("set_asset_beneficiaries", {{"assetId", asset}, {"beneficiaryIds", {heir}}});
+  auto snapshot = [&] {
+    return std::vector<Json>{
+        count("SELECT COUNT(*) FROM grantors"),
+        count("SELECT COUNT(*) FROM grantor_versions"),
+        count("SELECT COUNT(*) FROM assets"),
+        count("SELECT COUNT(*) FROM asset_beneficiaries"),
+        raw("SELECT city FROM grantors WHERE id = ?1", grantor),
+        audit_count(trust_id),
+        raw("SELECT updated_at FROM trusts WHERE id = ?1", trust_id),
+    };
+  };
+  const auto before = snapshot();
+
+  struct Failure {
+    const char *label;
+    const char *trigger;
+    const char *error;
+  };
+  const Failure failures[] = {
+      {"trust stamp",
+       "CREATE TRIGGER fail BEFORE UPDATE OF updated_at ON trusts BEGIN SELECT RAISE(ABORT, "
+       "'disk is full'); END",
+       "ERR: disk is full"},
+      // An error that ends the whole transaction from inside the audit write.
+      {"audit write ending the transaction",
+       "CREATE TRIGGER fail BEFORE INSERT ON audit_logs BEGIN SELECT RAISE(ROLLBACK, "
+       "'disk I/O error'); END",
+       "ERR: disk I/O error"},
+  };
+  for (const auto &f : failures) {
+    SCOPED_TRACE(f.label);
+    t.exec(f.trigger);
+    EXPECT_EQ(t.call("create_entity", {{"entityType", "grantor"},
+                                       {"trustId", trust_id},
+                                       {"name", "Gus"},
+                                       {"data", {{"city", "Elsewhere"}}}}),
+              f.error);
+    EXPECT_EQ(update("grantor", grantor, trust_id, {{"city", "New Town"}}), f.error);
+    EXPECT_EQ(remove("asset", asset, trust_id), f.error);
+    t.exec("DROP TRIGGER fail");
+    EXPECT_FALSE(t.db->conn.in_transaction());
+    EXPECT_EQ(snapshot(), before);
+  }
+
+  // An audit write that fails on its own is no failure of the command.
+  t.exec("CREATE TRIGGER quiet BEFORE INSERT ON audit_logs BEGIN SELECT RAISE(ABORT, 'refused'); "
+         "END");
+  EXPECT_EQ(update("grantor", grantor, trust_id, {{"city", "New Town"}}), "\"" + grantor + "\"");
+  t.exec("DROP TRIGGER quiet");
+  EXPECT_EQ(raw("SELECT city FROM grantors WHERE id = ?1", grantor), "New Town");
+  EXPECT_EQ(audit_count(trust_id), before[5]);
+
+  // The retry stores one record, with its version and audit entries.
+  add("grantor", trust_id, "Gus");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM grantors WHERE name = 'Gus'"), 1);
+  EXPECT_EQ(audit_count(trust_id), before[5].get<long long>() + 2);
+}
+
+// Terms are rebuilt from the committed records, after the write.
+TEST_F(Entities, TermsAreRegeneratedAfterTheWriteCommits) {
+  auto trust_id = trust();
+  t.exec("UPDATE trusts SET terms = 'stale'");
+  add("grantor", trust_id, "Grace Hopper");
+  auto terms = raw("SELECT terms FROM trusts WHERE id = ?1", trust_id);
+  ASSERT_TRUE(terms.is_string());
+  EXPECT_NE(terms, "stale");
+  EXPECT_FALSE(t.db->conn.in_transaction());
 }
 
 } // namespace
