@@ -25,20 +25,30 @@ Json optional_number(const std::optional<std::uint64_t> &value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
-// Holds the persisted data key when no key is held yet; true when one was restored. A key that
-// now becomes held also lets the one-time migration run; its failure does not fail the command
+enum class Restored { key, none, refused };
+
+// Holds the persisted data key, provided it opens the stored data; a key that does not is
+// ignored (Restored::refused), and the passphrase has to derive the right one. A key that now
+// becomes held also lets the one-time migration run; its failure does not fail the command
 // that restored the key (the marker stays unwritten and the next key-holding step retries).
-bool restore_persisted_key(sqlite::Connection &conn) {
-  auto persisted = enc::load_persisted_db_key(conn);
-  if (!persisted)
-    return false;
-  enc::set_stored_db_key(*persisted);
-  enc::wipe(*persisted);
-  if (!enc::is_unlocked())
-    return false;
+Restored restore_persisted_key(sqlite::Connection &conn) {
+  bool refused = false;
+  auto key = enc::load_verified_persisted_key(conn, &refused);
+  if (!key)
+    return refused ? Restored::refused : Restored::none;
+  enc::set_stored_data_key(*key);
   if (auto migrated = enc::run_pending_pii_migration(conn); !migrated)
     log::error(kTarget, "PII auto-migration failed: {}", migrated.error());
-  return true;
+  return Restored::key;
+}
+
+// A command that checks a passphrase before anything has read the lock state would find no
+// verifier held and count the right passphrase as a failure: hold the stored one first.
+void hold_stored_verifier(sqlite::Connection &conn) {
+  if (enc::is_passphrase_set())
+    return;
+  if (auto stored = enc::read_setting(conn, keys::kPassphraseHash))
+    enc::set_held_verifier(std::move(*stored));
 }
 
 } // namespace
@@ -77,6 +87,8 @@ Result<std::string> set_passphrase(db::Database &db, const std::string &passphra
     return fail(stored.error());
   enc::set_held_verifier(*verifier);
   enc::lock_app();
+  // The first passphrase is stored: this set-up may now fetch its recovery codes while locked.
+  enc::allow_first_recovery_codes();
   if (auto key = enc::get_stored_db_key()) {
     auto saved = enc::save_persisted_db_key(conn, *key);
     enc::wipe(*key);
@@ -109,6 +121,7 @@ Result<UnlockResponse> unlock_app(db::Database &db, const std::string &passphras
     log::info(kTarget, "Lockout expired, reset for new attempts");
   }
 
+  hold_stored_verifier(conn);
   if (!enc::unlock_app(passphrase)) {
     log::warn(kTarget, "Failed unlock attempt");
     auto attempt = enc::count_failed_attempt(conn, /*lock_session=*/true);
@@ -160,9 +173,14 @@ Result<LockStateResponse> get_lock_state(db::Database &db) {
 
   const bool enabled = enc::app_lock_enabled(conn);
   enc::init_from_settings(verifier, enabled);
-  if (verifier && !enabled)
-    restore_persisted_key(conn);
-  response.is_locked = enabled;
+  bool locked = enabled;
+  // With the app lock off the persisted key opens the app; one that does not open the data
+  // leaves it locked until the passphrase derives the right key.
+  if (verifier && !enabled && restore_persisted_key(conn) == Restored::refused) {
+    locked = true;
+    enc::set_lock_state(true);
+  }
+  response.is_locked = locked;
   return response;
 }
 
@@ -180,8 +198,15 @@ Result<bool> init_lock_state(db::Database &db) {
   if (enabled && verifier && enc::is_app_locked())
     locked = true;
   enc::init_from_settings(verifier, locked);
-  if (!enabled && verifier && restore_persisted_key(conn))
-    log::info(kTarget, "Restored encryption key from settings (app lock disabled)");
+  if (!enabled && verifier) {
+    auto restored = restore_persisted_key(conn);
+    if (restored == Restored::key)
+      log::info(kTarget, "Restored encryption key from settings (app lock disabled)");
+    if (restored == Restored::refused) {
+      locked = true;
+      enc::set_lock_state(true);
+    }
+  }
   log::info(kTarget, "Lock state initialized: locked={}", locked ? "true" : "false");
   return locked;
 }
@@ -218,7 +243,7 @@ Status set_app_lock_enabled(db::Database &db, bool enabled) {
       !written) {
     return written;
   }
-  if (!enabled && !enc::is_unlocked() && restore_persisted_key(conn))
+  if (!enabled && !enc::is_unlocked() && restore_persisted_key(conn) == Restored::key)
     log::info(kTarget, "Restored encryption key when disabling app lock");
   log::info(kTarget, "App lock enabled set to: {}", enabled ? "true" : "false");
   return {};
@@ -260,6 +285,7 @@ Result<std::string> change_passphrase(db::Database &db, const std::string &curre
 
   // A wrong current passphrase is a guess like a wrong unlock, and counts toward the lock-out;
   // the session itself stays open.
+  hold_stored_verifier(conn);
   auto old_key = enc::check_passphrase(current_passphrase);
   if (!old_key) {
     auto attempt = enc::count_failed_attempt(conn, /*lock_session=*/false);

@@ -2,7 +2,6 @@
 
 #include "encryption/field_encryption.hpp"
 #include "encryption/lock_state.hpp"
-#include "encryption/lockout.hpp"
 #include "encryption/passphrase_change.hpp"
 #include "encryption/persisted_key.hpp"
 #include "encryption/pii_migration.hpp"
@@ -19,15 +18,15 @@ namespace enc = encryption;
 constexpr const char *kTarget = "vellacorde_lib::commands";
 constexpr const char *kInvalidCode = "Invalid or already used recovery code";
 
-// The key the stored values are under: the persisted one, else the one held in memory.
+// The key the stored values are under: the persisted one, else the one held in memory, each
+// only when it opens the stored data.
 std::optional<enc::DataKey> current_data_key(sqlite::Connection &conn) {
-  if (auto persisted = enc::load_persisted_db_key(conn)) {
-    auto key = enc::DataKey::from_hex(*persisted);
-    enc::wipe(*persisted);
-    if (key)
-      return key;
-  }
-  return enc::held_data_key();
+  if (auto persisted = enc::load_verified_persisted_key(conn, nullptr))
+    return persisted;
+  auto held = enc::held_data_key();
+  if (held && enc::key_opens_stored_data(conn, *held))
+    return held;
+  return std::nullopt;
 }
 
 } // namespace
@@ -61,6 +60,7 @@ Result<std::vector<std::string>> get_recovery_codes(db::Database &db) {
   }
   if (auto committed = transaction->commit(); !committed)
     return fail(committed.error());
+  enc::first_recovery_codes_issued();
   return plain;
 }
 
@@ -94,8 +94,8 @@ Result<std::string> reset_passphrase_with_recovery(db::Database &db,
   if (!lock)
     return fail(lock.error());
   auto &conn = lock->conn();
-  if (auto refused = enc::refuse_during_lockout(conn); !refused)
-    return fail(refused.error());
+  // A running unlock lock-out does not refuse a code: the code is a secret of its own, and the
+  // user who forgot the passphrase has no other way back.
 
   // Everything below commits together: a failure leaves the code unused and the data, the
   // stored verifier and the persisted key as they were.
@@ -124,10 +124,17 @@ Result<std::string> reset_passphrase_with_recovery(db::Database &db,
     }
   }
   (void)enc::write_setting(conn, enc::keys::kAppLocked, "false");
+  // The failures counted against the forgotten passphrase end with it, so that the unlock with
+  // the new one that follows is not refused by a lock-out.
+  for (const char *key : {enc::keys::kFailedAttempts, enc::keys::kLockoutUntil}) {
+    if (auto cleared = enc::delete_setting(conn, key); !cleared)
+      return fail(cleared.error());
+  }
   if (auto committed = enc::commit_new_passphrase(conn, *transaction, *change, old_key);
       !committed) {
     return fail(committed.error());
   }
+  enc::reset_failed_attempts();
   enc::force_unlock();
   log::info(kTarget, "Passphrase reset via recovery code");
   if (auto migrated = enc::run_pending_pii_migration(conn); !migrated)

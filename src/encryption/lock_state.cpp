@@ -108,6 +108,21 @@ std::optional<DataKey> check_passphrase(std::string_view passphrase) {
   return derive_data_key(passphrase, parts->salt);
 }
 
+void allow_first_recovery_codes() {
+  auto guard = take();
+  app_lock().state.first_codes_pending = true;
+}
+
+bool first_recovery_codes_allowed() {
+  auto guard = take();
+  return app_lock().state.first_codes_pending;
+}
+
+void first_recovery_codes_issued() {
+  auto guard = take();
+  app_lock().state.first_codes_pending = false;
+}
+
 FailedAttempt record_failed_attempt() {
   auto guard = take();
   auto &s = app_lock().state;

@@ -29,6 +29,9 @@ struct AppLockState {
   std::optional<DataKey> db_key;
   std::uint32_t failed_attempts = 0;
   std::optional<std::uint64_t> lockout_until;
+  // Set by the first set-up of a passphrase in this process until its recovery codes are
+  // issued: the one time codes may be issued while the app is locked.
+  bool first_codes_pending = false;
 };
 
 struct FailedAttempt {
@@ -50,6 +53,12 @@ bool unlock_app(std::string_view passphrase);
 // Verifies against the held verifier without changing anything; the data key derived from the
 // passphrase when it is the right one.
 std::optional<DataKey> check_passphrase(std::string_view passphrase);
+
+// First set-up: the process that has just stored the first passphrase may issue its recovery
+// codes once while locked. Nothing else (a restart, a lock-state read) grants it.
+void allow_first_recovery_codes();
+bool first_recovery_codes_allowed();
+void first_recovery_codes_issued();
 
 FailedAttempt record_failed_attempt();
 // Makes `count` the number of failures counted so far (the persisted count after a restart).

@@ -2,7 +2,10 @@
 
 #include "encryption/credential_store.hpp"
 #include "encryption/crypto.hpp"
+#include "encryption/field_encryption.hpp"
+#include "encryption/protected_columns.hpp"
 #include "encryption/settings_store.hpp"
+#include "support/log.hpp"
 
 namespace vellacorde::encryption {
 namespace {
@@ -36,6 +39,47 @@ std::optional<std::string> load_persisted_db_key(sqlite::Connection &conn) {
   if (credential_store_save(*legacy))
     delete_legacy_row(conn);
   return legacy;
+}
+
+bool key_opens_stored_data(sqlite::Connection &conn, const DataKey &key) {
+  // A plain value that merely looks like a protected one cannot open under any key; a few
+  // samples keep one such value from refusing the right key.
+  constexpr int kSamples = 8;
+  int tried = 0;
+  bool opened = false;
+  auto walked = visit_protected_values(conn, [&](const std::string &value) {
+    if (!is_encrypted_data(value))
+      return true;
+    ++tried;
+    if (auto plain = decrypt_with_key(key, value)) {
+      wipe(*plain);
+      opened = true;
+    }
+    return !opened && tried < kSamples;
+  });
+  if (!walked) {
+    log::warn("vellacorde_lib::encryption",
+              "Could not read the stored data to check the data key: {}", walked.error());
+    return false;
+  }
+  return opened || tried == 0;
+}
+
+std::optional<DataKey> load_verified_persisted_key(sqlite::Connection &conn, bool *refused) {
+  if (refused != nullptr)
+    *refused = false;
+  auto persisted = load_persisted_db_key(conn);
+  if (!persisted)
+    return std::nullopt;
+  auto key = DataKey::from_hex(*persisted);
+  wipe(*persisted);
+  if (key && key_opens_stored_data(conn, *key))
+    return key;
+  log::warn("vellacorde_lib::encryption",
+            "The persisted data key does not open the stored data; it is not used");
+  if (refused != nullptr)
+    *refused = true;
+  return std::nullopt;
 }
 
 Status save_persisted_db_key(sqlite::Connection &conn, std::string_view key_hex) {

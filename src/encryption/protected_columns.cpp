@@ -147,6 +147,25 @@ Status rewrite_tax_ids(sqlite::Connection &conn, const ValueRewrite &rewrite) {
   return {};
 }
 
+// Steps `query` row by row, handing the text columns from `first` on to `visit`; false when
+// `visit` asked to stop.
+Result<bool> visit_rows(sqlite::Statement &query, int first, const ValueVisit &visit) {
+  while (true) {
+    auto more = query.step();
+    if (!more)
+      return fail(more.error());
+    if (!*more)
+      return true;
+    for (int i = first; i < query.column_count(); ++i) {
+      if (query.column_type(i) != SQLITE_TEXT)
+        continue;
+      auto value = query.text(i);
+      if (value && !visit(*value))
+        return false;
+    }
+  }
+}
+
 } // namespace
 
 const std::vector<ProtectedTable> &reencrypted_columns() {
@@ -169,6 +188,42 @@ Status rewrite_protected_values(sqlite::Connection &conn, const ValueRewrite &re
       return done;
   }
   return rewrite_tax_ids(conn, rewrite);
+}
+
+Status visit_protected_values(sqlite::Connection &conn, const ValueVisit &visit) {
+  for (const auto &entry : reencrypted_columns()) {
+    auto query = conn.prepare(select_sql(entry));
+    if (!query)
+      return fail(query.error());
+    auto go_on = visit_rows(*query, 1, visit);
+    if (!go_on)
+      return fail(go_on.error());
+    if (!*go_on)
+      return {};
+  }
+  auto query = conn.prepare("SELECT trust_settings FROM trusts WHERE trust_settings IS NOT NULL");
+  if (!query)
+    return fail(query.error());
+  while (true) {
+    auto more = query->step();
+    if (!more)
+      return fail(more.error());
+    if (!*more)
+      return {};
+    auto text = query->text(0);
+    if (!text)
+      continue;
+    // Only the top-level members are built: the tax id is one of them, and a settings text
+    // nested without end costs no more than its length.
+    Json settings = Json::parse(
+        *text, [](int depth, Json::parse_event_t, Json &) { return depth <= 1; }, false);
+    if (settings.is_discarded() || !settings.is_object())
+      continue;
+    auto member = settings.find("tax_id");
+    if (member != settings.end() && member->is_string() &&
+        !visit(member->get_ref<const std::string &>()))
+      return {};
+  }
 }
 
 } // namespace vellacorde::encryption

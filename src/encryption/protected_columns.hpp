@@ -38,4 +38,10 @@ using ValueRewrite =
 // first failing step with its error text; values that are not text are left alone.
 Status rewrite_protected_values(sqlite::Connection &conn, const ValueRewrite &rewrite);
 
+// Hands each stored protected text value (never null), in the same order as the rewrite walk,
+// to `visit` until it answers false; rows are read only as far as needed. The caller holds
+// the connection lock.
+using ValueVisit = std::function<bool(const std::string &value)>;
+Status visit_protected_values(sqlite::Connection &conn, const ValueVisit &visit);
+
 } // namespace vellacorde::encryption

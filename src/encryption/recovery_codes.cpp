@@ -71,18 +71,3 @@ std::string hash_recovery_code(std::string_view typed) {
 }
 
 } // namespace vellacorde::encryption
-
-namespace vellacorde::encryption {
-
-bool recovery_codes_issued(sqlite::Connection &conn) {
-  auto query = conn.prepare("SELECT EXISTS (SELECT 1 FROM recovery_codes)");
-  if (!query)
-    return true;
-  auto row = query->step();
-  if (!row || !*row)
-    return true;
-  auto exists = query->int64(0);
-  return !exists || *exists != 0;
-}
-
-} // namespace vellacorde::encryption

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "support/result.hpp"
-#include "support/sqlite.hpp"
 
 namespace vellacorde::encryption {
 
@@ -25,9 +24,5 @@ Result<std::vector<RecoveryCode>> generate_recovery_codes();
 // SHA-256 (lower-case hex) of the code with white space trimmed at both ends, upper-cased
 // with the full Unicode mapping and every "-" removed.
 std::string hash_recovery_code(std::string_view typed);
-
-// Whether a set of codes has ever been issued for this database (used or not); true when the
-// table cannot be read, so that a failure never counts as "none issued yet".
-bool recovery_codes_issued(sqlite::Connection &conn);
 
 } // namespace vellacorde::encryption

@@ -174,7 +174,7 @@ const std::vector<LockedAccess> &allowed_while_locked() {
       {"verify_recovery_code", WhileLocked::always},
       {"reset_passphrase_with_recovery", WhileLocked::always},
       {"set_passphrase", WhileLocked::before_passphrase},
-      {"get_recovery_codes", WhileLocked::before_recovery_codes},
+      {"get_recovery_codes", WhileLocked::first_recovery_codes},
   };
   return table;
 }

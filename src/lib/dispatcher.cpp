@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "encryption/lock_state.hpp"
-#include "encryption/recovery_codes.hpp"
 #include "encryption/settings_store.hpp"
 #include "lib/handlers.hpp"
 
@@ -221,8 +220,10 @@ Status check_lock_gate(db::Database *db, const CommandSpec &spec) {
   if (access != nullptr && access->when == WhileLocked::before_passphrase &&
       !encryption::passphrase_stored(conn))
     return {};
-  if (access != nullptr && access->when == WhileLocked::before_recovery_codes &&
-      !encryption::recovery_codes_issued(conn))
+  // Whether codes were ever issued says nothing about who is asking: only the set-up that has
+  // just chosen the passphrase may see codes without unlocking.
+  if (access != nullptr && access->when == WhileLocked::first_recovery_codes &&
+      encryption::first_recovery_codes_allowed())
     return {};
   return fail(kApplicationLocked);
 }

@@ -67,8 +67,10 @@ const std::vector<CommandSpec> &command_table();
 const CommandSpec *find_command(std::string_view name);
 
 // The lock gate. While the app lock holds (lock flag set, app lock enabled), only the commands
-// of this table run, some only until first set-up is done; every other command is refused.
-enum class WhileLocked { always, before_passphrase, before_recovery_codes };
+// of this table run, some only during first set-up (the passphrase while none is stored; the
+// first recovery codes only in the process that has just set it, until they are issued);
+// every other command is refused.
+enum class WhileLocked { always, before_passphrase, first_recovery_codes };
 struct LockedAccess {
   std::string_view name;
   WhileLocked when;

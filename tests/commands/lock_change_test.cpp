@@ -169,6 +169,20 @@ TEST_F(RecoveryReset, WithoutAnyDataKeyEncryptedDataIsNotAbandoned) {
   EXPECT_EQ(reset(codes[0]), "\"Passphrase reset successfully\"");
 }
 
+TEST_F(RecoveryReset, APersistedKeyOfOtherDataIsPassedOver) {
+  const std::string key = keyring_item().value_or("");
+  ASSERT_TRUE(keyring.save(std::string(64, 'a')));
+  EXPECT_EQ(reset(codes[0]), "ERR: The stored personal data cannot be re-encrypted because its "
+                             "data key is not available; the recovery code was not used");
+  rows::expect_all_under(t, key);
+
+  // The key held in memory opens the data: the reset moves it from that key.
+  encryption::set_stored_db_key(key);
+  EXPECT_EQ(reset(codes[0]), "\"Passphrase reset successfully\"");
+  rows::expect_all_under(t, key_of(kNewPassphrase));
+  EXPECT_EQ(keyring_item(), key_of(kNewPassphrase));
+}
+
 TEST_F(RecoveryReset, ANewSetReplacesTheOldAndAFailedIssueKeepsIt) {
   ASSERT_EQ(unlock(kPassphrase)["success"], true);
   t.exec(

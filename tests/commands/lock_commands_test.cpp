@@ -164,5 +164,81 @@ TEST_F(LockTest, ACredentialStoreFailureFailsTheUnlockWithItsText) {
   EXPECT_EQ(call("check_lock_status"), "false"); // the unlock itself took effect
 }
 
+TEST_F(LockTest, ARightPassphraseBeforeTheLockStateIsReadIsNeverAFailure) {
+  set_up_passphrase();
+  restart(); // nothing has read the lock state in this process yet
+  EXPECT_EQ(call("unlock_app", {{"passphrase", kPassphrase}}),
+            R"({"success":true,"failed_attempts":0,"lockout_seconds":null})");
+  EXPECT_EQ(security_events("unlock_failed"), 0u);
+  EXPECT_EQ(held_key(), key_of(kPassphrase));
+
+  // The passphrase change checks the current passphrase the same way (app lock off, so the
+  // gate lets it through before any lock-state read).
+  EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", false}}), "null");
+  restart();
+  EXPECT_EQ(call("change_passphrase",
+                 {{"currentPassphrase", kPassphrase}, {"newPassphrase", kNewPassphrase}}),
+            "\"Passphrase changed successfully\"");
+  EXPECT_EQ(setting("failed_attempts"), std::nullopt);
+  EXPECT_EQ(security_events("unlock_failed"), 0u);
+
+  // A wrong passphrase in that state still counts.
+  restart();
+  EXPECT_EQ(call("unlock_app", {{"passphrase", kPassphrase}}),
+            R"({"success":false,"failed_attempts":1,"lockout_seconds":null})");
+}
+
+TEST_F(LockTest, APersistedKeyThatDoesNotOpenTheDataIsNotUsed) {
+  set_up_passphrase();
+  const std::string key = held_key();
+  rows::seed(t, key);
+  EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", false}}), "null");
+  // The keyring now holds the key of other data (this file was put back from elsewhere).
+  const std::string other(64, 'a');
+  ASSERT_TRUE(keyring.save(other));
+
+  for (const char *read : {"get_lock_state", "init_lock_state"}) {
+    restart();
+    if (std::string(read) == "get_lock_state") {
+      EXPECT_EQ(call(read), R"({"has_passphrase":true,"is_locked":true,"lockout_until":null})");
+    } else {
+      EXPECT_EQ(call(read), "true");
+    }
+    EXPECT_EQ(held_key(), "") << read;
+    EXPECT_EQ(call("check_lock_status"), "true") << read;
+  }
+  // Nothing new is written under the wrong key, nor in the clear.
+  EXPECT_EQ(call("create_entity", {{"entityType", "beneficiary"},
+                                   {"trustId", rows::kTrustId},
+                                   {"name", "Ann"},
+                                   {"data", {{"email", "ann@example.org"}}}}),
+            "ERR: Personal data cannot be saved while the encryption key is not available: "
+            "unlock the application with your passphrase first");
+  EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", false}}), "null");
+  EXPECT_EQ(held_key(), "");
+
+  // The passphrase derives the right key, which then replaces the wrong one.
+  ASSERT_EQ(unlock(kPassphrase)["success"], true);
+  EXPECT_EQ(held_key(), key);
+  EXPECT_EQ(keyring_item(), key);
+  rows::expect_all_under(t, key);
+  restart();
+  EXPECT_EQ(call("get_lock_state"),
+            R"({"has_passphrase":true,"is_locked":false,"lockout_until":null})");
+  EXPECT_EQ(held_key(), key);
+}
+
+TEST_F(LockTest, WithNothingEncryptedStoredThePersistedKeyIsTaken) {
+  set_up_passphrase();
+  const std::string key = held_key();
+  EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", false}}), "null");
+  rows::seed(t, ""); // plain values only: nothing a key could be wrong for
+  t.exec("INSERT OR REPLACE INTO settings (key, value) VALUES ('pii_migration_done', 'true')");
+  restart();
+  EXPECT_EQ(call("get_lock_state"),
+            R"({"has_passphrase":true,"is_locked":false,"lockout_until":null})");
+  EXPECT_EQ(held_key(), key);
+}
+
 } // namespace
 } // namespace vellacorde::lock_test

@@ -29,18 +29,24 @@ struct GateCase {
   Setup setup;
   bool locked;
   bool app_lock_enabled;
+  bool first_codes_pending;           // this process has just set the first passphrase
   std::set<std::string> also_allowed; // beyond kAlwaysWhileLocked, when locked
 };
 
 TEST_F(LockTest, EveryCommandLockedAndUnlocked) {
   const GateCase cases[] = {
-      {Setup::fresh, true, true, {"set_passphrase", "get_recovery_codes"}},
-      {Setup::passphrase_set, true, true, {"get_recovery_codes"}},
-      {Setup::codes_issued, true, true, {}},
-      {Setup::codes_issued, false, true, {}},
-      {Setup::codes_issued, true, false, {}}, // app lock off: nothing to hold
+      {Setup::fresh, true, true, false, {"set_passphrase"}},
+      // Codes never issued is no permission: only the set-up that chose the passphrase may.
+      {Setup::passphrase_set, true, true, false, {}},
+      {Setup::passphrase_set, true, true, true, {"get_recovery_codes"}},
+      {Setup::codes_issued, true, true, false, {}},
+      {Setup::codes_issued, false, true, false, {}},
+      {Setup::codes_issued, true, false, false, {}}, // app lock off: nothing to hold
   };
   for (const auto &c : cases) {
+    fresh_process();
+    if (c.first_codes_pending)
+      encryption::allow_first_recovery_codes();
     t.exec("DELETE FROM settings");
     t.exec("DELETE FROM recovery_codes");
     if (c.setup != Setup::fresh)
@@ -84,6 +90,36 @@ TEST_F(LockTest, TheGateHoldsThroughTheDispatcher) {
   // With the app lock off, the interface's Lock button leaves the app usable.
   call("lock_app");
   EXPECT_EQ(call("set_inactivity_timeout", {{"minutes", 3u}}), "null");
+}
+
+TEST_F(LockTest, OnlyTheSetUpThatChoseThePassphraseGetsCodesWhileLocked) {
+  const std::string refused = "ERR: Application is locked";
+  ASSERT_EQ(call("get_lock_state"),
+            R"({"has_passphrase":false,"is_locked":true,"lockout_until":null})");
+  EXPECT_EQ(call("get_recovery_codes"), refused); // no passphrase chosen yet
+  ASSERT_EQ(call("set_passphrase", {{"passphrase", kPassphrase}}),
+            "\"Passphrase set successfully\"");
+
+  // A fetch that fails keeps the permission; the one that succeeds uses it up.
+  t.exec("CREATE TRIGGER no_codes BEFORE INSERT ON recovery_codes BEGIN "
+         "SELECT RAISE(ABORT, 'disk is full'); END");
+  EXPECT_EQ(call("get_recovery_codes"), "ERR: disk is full");
+  t.exec("DROP TRIGGER no_codes");
+  call("get_lock_state"); // the interface may reload the state in between
+  EXPECT_EQ(t.call_json("get_recovery_codes").size(), 8u);
+  EXPECT_EQ(call("get_recovery_codes"), refused);
+
+  // A locked database whose codes were never issued gives none to a caller without the
+  // passphrase, in a new process or after a lock.
+  t.exec("DELETE FROM recovery_codes");
+  restart();
+  call("get_lock_state");
+  EXPECT_EQ(call("get_recovery_codes"), refused);
+  ASSERT_EQ(unlock(kPassphrase)["success"], true);
+  EXPECT_EQ(t.call_json("get_recovery_codes").size(), 8u); // unlocked: the settings screen
+  call("lock_app");
+  EXPECT_EQ(call("get_recovery_codes"), refused);
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM recovery_codes"), 8);
 }
 
 } // namespace

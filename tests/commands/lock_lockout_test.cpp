@@ -118,9 +118,8 @@ TEST_F(LockTest, AnAttemptThatCannotBeCountedFails) {
   EXPECT_EQ(call("unlock_app", {{"passphrase", "not it 1!"}}), "ERR: disk is full");
 }
 
-TEST_F(LockTest, PassphraseChangeAndResetRespectTheLockOut) {
+TEST_F(LockTest, PassphraseChangeRespectsTheLockOut) {
   set_up_passphrase();
-  auto codes = t.call_json("get_recovery_codes");
   const Json wrong = {{"currentPassphrase", "not it 1!"}, {"newPassphrase", kNewPassphrase}};
   EXPECT_EQ(call("change_passphrase", wrong), "ERR: Current passphrase is incorrect");
   EXPECT_EQ(call("change_passphrase", wrong), "ERR: Current passphrase is incorrect");
@@ -135,15 +134,42 @@ TEST_F(LockTest, PassphraseChangeAndResetRespectTheLockOut) {
   EXPECT_EQ(call("change_passphrase",
                  {{"currentPassphrase", kPassphrase}, {"newPassphrase", kNewPassphrase}}),
             refused);
-  EXPECT_EQ(call("reset_passphrase_with_recovery",
-                 {{"recoveryCode", codes[0]}, {"newPassphrase", kNewPassphrase}}),
-            refused);
-  EXPECT_EQ(call("verify_recovery_code", {{"code", codes[0]}}), "true"); // still unused
 
   *now += 300;
   EXPECT_EQ(call("change_passphrase",
                  {{"currentPassphrase", kPassphrase}, {"newPassphrase", kNewPassphrase}}),
             "\"Passphrase changed successfully\"");
+}
+
+TEST_F(LockTest, ARecoveryCodeWorksDuringTheLockOutAndEndsIt) {
+  set_up_passphrase();
+  auto codes = t.call_json("get_recovery_codes");
+  restart(); // the passphrase is forgotten: a new, locked process
+  call("get_lock_state");
+  for (int i = 0; i < 3; ++i)
+    call("unlock_app", {{"passphrase", "not it 1!"}});
+  ASSERT_EQ(setting("lockout_until"), std::to_string(*now + 300));
+
+  EXPECT_EQ(call("reset_passphrase_with_recovery",
+                 {{"recoveryCode", codes[0]}, {"newPassphrase", kNewPassphrase}}),
+            "\"Passphrase reset successfully\"");
+  EXPECT_EQ(setting("failed_attempts"), std::nullopt);
+  EXPECT_EQ(setting("lockout_until"), std::nullopt);
+  EXPECT_EQ(call("get_lock_state"),
+            R"({"has_passphrase":true,"is_locked":true,"lockout_until":null})");
+  // The unlock that the recovery screen sends next succeeds; counting starts from nothing.
+  EXPECT_EQ(call("unlock_app", {{"passphrase", "not it 1!"}}),
+            R"({"success":false,"failed_attempts":1,"lockout_seconds":null})");
+  EXPECT_EQ(call("unlock_app", {{"passphrase", kNewPassphrase}}),
+            R"({"success":true,"failed_attempts":0,"lockout_seconds":null})");
+
+  // A code that is not valid is refused during a lock-out as at any other time.
+  for (int i = 0; i < 3; ++i)
+    call("unlock_app", {{"passphrase", "not it 1!"}});
+  EXPECT_EQ(call("reset_passphrase_with_recovery",
+                 {{"recoveryCode", codes[0]}, {"newPassphrase", kPassphrase}}),
+            "ERR: Invalid or already used recovery code");
+  EXPECT_EQ(setting("lockout_until"), std::to_string(*now + 300));
 }
 
 } // namespace

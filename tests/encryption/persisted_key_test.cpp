@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "encryption/credential_store.hpp"
+#include "encryption/field_encryption.hpp"
 #include "encryption/lock_state.hpp"
 #include "encryption/persisted_key.hpp"
 #include "support_files/test_support.hpp"
@@ -64,6 +65,51 @@ TEST_F(PersistedKey, SavingReplacesTheItemAndRemovesTheLegacyRow) {
   ASSERT_TRUE(save_persisted_db_key(t.db->conn, kKey));
   EXPECT_EQ(legacy_rows(), 0);
   EXPECT_EQ(load_persisted_db_key(t.db->conn), kKey);
+}
+
+TEST_F(PersistedKey, TheKeyCheckTrialDecryptsStoredValues) {
+  const auto key = *DataKey::from_hex(kKey);
+  const auto other = *DataKey::from_hex(std::string(64, 'c'));
+  auto check = [&](const DataKey &k) { return key_opens_stored_data(t.db->conn, k); };
+  t.exec("INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES ('t', 'T', 'living', "
+         "'x', 'x')");
+  EXPECT_TRUE(check(other)); // nothing stored: nothing to be wrong for
+
+  // A plain value that only looks encrypted comes first; the right key is still found.
+  const std::string lookalike(40, 'Q');
+  ASSERT_TRUE(is_encrypted_data(lookalike));
+  t.exec("INSERT INTO beneficiaries (id, trust_id, name, email) VALUES ('b', 't', 'B', '" +
+         lookalike + "')");
+  EXPECT_FALSE(check(key));
+  auto insert = t.db->conn.prepare(
+      "INSERT INTO assets (id, trust_id, name, type, account_number) VALUES ('a', 't', 'A', "
+      "'other', ?1)");
+  insert->bind(1, *encrypt_with_key(key, "ACCT-1"));
+  ASSERT_TRUE(insert->run());
+  EXPECT_TRUE(check(key));
+  EXPECT_FALSE(check(other));
+
+  // Only tax ids are encrypted: they are checked too.
+  t.exec("DELETE FROM assets");
+  t.exec("DELETE FROM beneficiaries");
+  auto settings = t.db->conn.prepare("UPDATE trusts SET trust_settings = ?1");
+  settings->bind(1, compact(Json{{"deep", Json::array({Json::array({1})})},
+                                 {"tax_id", *encrypt_with_key(key, "12-3456789")}}));
+  ASSERT_TRUE(settings->run());
+  EXPECT_TRUE(check(key));
+  EXPECT_FALSE(check(other));
+
+  // The persisted key is handed out only when it passes.
+  set_credential_store(make_memory_credential_store());
+  ASSERT_TRUE(save_persisted_db_key(t.db->conn, std::string(64, 'c')));
+  bool refused = false;
+  EXPECT_EQ(load_verified_persisted_key(t.db->conn, &refused), std::nullopt);
+  EXPECT_TRUE(refused);
+  ASSERT_TRUE(save_persisted_db_key(t.db->conn, kKey));
+  auto loaded = load_verified_persisted_key(t.db->conn, &refused);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->to_hex(), kKey);
+  EXPECT_FALSE(refused);
 }
 
 } // namespace
