@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "commands/clause_defaults.hpp"
+#include "db/storable.hpp"
 #include "services/audit_service.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
@@ -71,6 +72,21 @@ Status update_column(sqlite::Connection &conn, std::string_view sql, const V &va
   return {};
 }
 
+// The trust's texts as its reader takes them back; nothing is written when one is refused.
+Status check_texts(std::initializer_list<std::pair<std::string_view, const std::string *>> texts) {
+  for (const auto &[field, text] : texts) {
+    if (text == nullptr)
+      continue;
+    if (auto ok = db::check_storable(field, db::ReadAs::text, db::StoredValue(*text)); !ok)
+      return ok;
+  }
+  return {};
+}
+
+const std::string *present(const std::optional<std::string> &text) {
+  return text ? &*text : nullptr;
+}
+
 } // namespace
 
 Result<Trust> get_trust_internal(sqlite::Connection &conn, const std::string &id) {
@@ -119,6 +135,12 @@ Result<Trust> create_trust(db::Database &db, const std::string &name, const std:
   trust.is_encrypted = false;
   trust.trust_settings = kNewTrustSettings;
   trust.terms_notarized = false;
+  if (auto ok = check_texts({{"name", &trust.name},
+                             {"type", &trust.type},
+                             {"state", present(trust.state)},
+                             {"effective_date", present(trust.effective_date)}});
+      !ok)
+    return fail(ok.error());
 
   auto lock = db::lock(db);
   if (!lock)
@@ -152,6 +174,12 @@ Result<Trust> create_trust(db::Database &db, const std::string &name, const std:
 
 Result<Trust> update_trust(db::Database &db, const std::string &id, const TrustChanges &changes) {
   auto now = timeutil::now_rfc3339();
+  if (auto ok = check_texts({{"name", present(changes.name)},
+                             {"type", present(changes.trust_type)},
+                             {"state", present(changes.state)},
+                             {"effective_date", present(changes.effective_date)}});
+      !ok)
+    return fail(ok.error());
   {
     auto lock = db::lock(db);
     if (!lock)

@@ -229,6 +229,23 @@ TEST_F(Trusts, UpdateKeepsEarlierChangesWhenALaterOneFails) {
   EXPECT_EQ(raw("SELECT type FROM trusts WHERE id = ?1", id), "living");
 }
 
+// Only an in-process caller can pass bytes that are not UTF-8; they are refused, since the
+// trust could no longer be read.
+TEST_F(Trusts, TextsTheirReadWouldRefuseAreNotStored) {
+  auto id = trust();
+  const auto before = t.call_json("get_trust", {{"id", id}});
+  const auto audits = count("SELECT COUNT(*) FROM audit_logs");
+  EXPECT_EQ(t.call("update_trust", {{"id", id}, {"name", "New"}, {"state", "C\xc3"}}),
+            "ERR: Invalid value for state: the text is not valid UTF-8 (incomplete utf-8 byte "
+            "sequence from index 1)");
+  EXPECT_EQ(t.call_json("get_trust", {{"id", id}}), before);
+  EXPECT_EQ(t.call("create_trust", {{"name", "\xff"}, {"trustType", "living"}}),
+            "ERR: Invalid value for name: the text is not valid UTF-8 (invalid utf-8 sequence of "
+            "1 bytes from index 0)");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM trusts"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs"), audits);
+}
+
 TEST_F(Trusts, UpdateOfAnUnknownTrust) {
   EXPECT_EQ(t.call("update_trust", {{"id", "missing"}, {"name", "X"}}),
             "ERR: Query returned no rows");
