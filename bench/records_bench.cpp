@@ -6,9 +6,9 @@
 // time / baseline time; `per_record_us` shows how the cost grows with the record count.
 //
 // The trust's automatic terms regeneration is switched off: rebuilding the terms is the terms
-// engine's cost (benchmarked with it), not the record path's. create_entity commits three
-// statements of its own (the row, its audit record, the trust's stamp) where the baseline
-// commits one, so on a disk where each commit waits for the sync its ratio is about three.
+// engine's cost (benchmarked with it), not the record path's. create_entity commits the row,
+// its audit record and the trust's stamp in one transaction, as the baseline commits its one
+// insert, so both wait for the same number of disk syncs.
 //
 // On glibc a large reply's buffers are fresh memory on every call once the heap has been
 // trimmed; where page faults are dear (some virtual machines) that shows in get_entities at
@@ -172,8 +172,12 @@ struct Fixture {
     db = std::move(*db::Database::open((dir / "vellacorde.db").string()));
     trust_id = call("create_trust", {{"name", "Bench Trust"}, {"trustType", "living"}})["id"];
     (void)db->conn.exec("UPDATE trusts SET auto_regenerate = 0");
-    // Seeding commits once instead of after every statement.
-    (void)db->conn.exec("BEGIN");
+    // Each create_entity commits its own transaction; seeding skips the disk syncs, which are
+    // switched back on before anything is measured.
+    std::int64_t synchronous = 2;
+    if (auto query = db->conn.prepare("PRAGMA synchronous"); query && *query->step())
+      synchronous = query->int64(0).value_or(2);
+    (void)db->conn.exec("PRAGMA synchronous = OFF");
     for (int i = 0; i < records; ++i) {
       const auto &k = kinds()[static_cast<std::size_t>(i) % kinds().size()];
       call("create_entity", {{"entityType", k.type},
@@ -181,7 +185,7 @@ struct Fixture {
                              {"name", fmt::format("Record {}", i)},
                              {"data", k.data}});
     }
-    (void)db->conn.exec("COMMIT");
+    (void)db->conn.exec(fmt::format("PRAGMA synchronous = {}", synchronous));
   }
   ~Fixture() {
     db.reset();

@@ -1,6 +1,7 @@
 // The terms preview on trusts with 10 to 10,000 records, against a baseline that runs the same
-// SELECTs (stepping every row and touching every column) and the same decryptions directly, with
-// no assembly, value rules or fill. Also the cost that regeneration adds to one create_entity.
+// SELECTs (stepping every row and touching every column) and the same decryptions the fastest
+// way SQLite allows (one read transaction, every statement prepared once), with no assembly,
+// value rules or fill. Also the cost that regeneration adds to one create_entity.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,10 @@ struct Fixture {
   std::unique_ptr<db::Database> db;
   std::string trust_id;
   std::vector<std::string> included_clause_ids;
+  // The baseline's statements, prepared on its first run and reused by every later one.
+  std::map<std::string, sqlite::Statement> statements;
   ~Fixture() {
+    statements.clear();
     db.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -165,17 +169,30 @@ Fixture &fixture(int records) {
   return f;
 }
 
+// The statement for `sql`, prepared once per fixture.
+sqlite::Statement &prepared(Fixture &f, const std::string &sql) {
+  auto it = f.statements.find(sql);
+  if (it == f.statements.end()) {
+    auto statement = f.db->conn.prepare(sql);
+    if (!statement)
+      must(fail(statement.error()));
+    it = f.statements.emplace(sql, std::move(*statement)).first;
+  }
+  it->second.reset();
+  return it->second;
+}
+
 // Steps every row, touching every column's text; columns `from` to `to` (exclusive) of the first
 // row also go through the field decryption, as the value rules do for the first party of a kind.
-std::size_t drain(sqlite::Connection &conn, const std::string &sql,
-                  const std::vector<std::string> &bound, int from = 0, int to = 0) {
-  auto statement = conn.prepare(sql);
+std::size_t drain(Fixture &f, const std::string &sql, const std::vector<std::string> &bound,
+                  int from = 0, int to = 0) {
+  auto &statement = prepared(f, sql);
   for (std::size_t i = 0; i < bound.size(); ++i)
-    statement->bind(static_cast<int>(i + 1), bound[i]);
+    statement.bind(static_cast<int>(i + 1), bound[i]);
   std::size_t bytes = 0;
   bool first = true;
-  while (*statement->step()) {
-    sqlite3_stmt *raw = statement->raw();
+  while (*statement.step()) {
+    sqlite3_stmt *raw = statement.raw();
     int columns = sqlite3_column_count(raw);
     for (int c = 0; c < columns; ++c) {
       const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(raw, c));
@@ -189,24 +206,25 @@ std::size_t drain(sqlite::Connection &conn, const std::string &sql,
   return bytes;
 }
 
+// The fastest way SQLite allows to read what the preview reads: one read transaction around all
+// of it, every statement prepared once and reused, and the same field decryptions.
 std::size_t baseline(Fixture &f) {
   auto lock = db::lock(*f.db);
-  auto &conn = lock->conn();
+  auto reading = sqlite::Transaction::begin(lock->conn());
+  if (!reading)
+    must(fail(reading.error()));
   const std::vector<std::string> t = {f.trust_id};
   std::size_t bytes = 0;
-  bytes += drain(conn, "SELECT state FROM trusts WHERE id = ?", t);
-  bytes += drain(conn, "SELECT clauses FROM trust_clause_configs WHERE trust_id = ?", t);
-  {
-    auto templates =
-        conn.prepare("SELECT default_terms, state_variations FROM templates WHERE id = ?");
-    for (const auto &id : f.included_clause_ids) {
-      templates->reset();
-      templates->bind(1, id);
-      if (*templates->step())
-        bytes += static_cast<std::size_t>(sqlite3_column_bytes(templates->raw(), 0));
-    }
+  bytes += drain(f, "SELECT state FROM trusts WHERE id = ?", t);
+  bytes += drain(f, "SELECT clauses FROM trust_clause_configs WHERE trust_id = ?", t);
+  for (const auto &id : f.included_clause_ids) {
+    auto &templates =
+        prepared(f, "SELECT default_terms, state_variations FROM templates WHERE id = ?");
+    templates.bind(1, id);
+    if (*templates.step())
+      bytes += static_cast<std::size_t>(sqlite3_column_bytes(templates.raw(), 0));
   }
-  bytes += drain(conn,
+  bytes += drain(f,
                  "SELECT a.name, c.new_text FROM amendment_clauses c JOIN amendments a ON "
                  "c.amendment_id = a.id WHERE a.trust_id = ? AND c.is_included_in_terms = 1 "
                  "ORDER BY a.created_at DESC, c.created_at ASC",
@@ -214,16 +232,15 @@ std::size_t baseline(Fixture &f) {
   // The first grantor's five protected fields are decrypted: columns 2 to 6.
   std::vector<std::string> grantor_ids;
   {
-    auto statement =
-        conn.prepare("SELECT id, name, address, city, state, zip, email FROM grantors WHERE "
-                     "trust_id = ?");
-    statement->bind(1, f.trust_id);
+    auto &statement = prepared(
+        f, "SELECT id, name, address, city, state, zip, email FROM grantors WHERE trust_id = ?");
+    statement.bind(1, f.trust_id);
     bool first = true;
-    while (*statement->step()) {
-      grantor_ids.push_back(*statement->text(0));
-      bytes += statement->text(1)->size();
+    while (*statement.step()) {
+      grantor_ids.push_back(*statement.text(0));
+      bytes += statement.text(1)->size();
       for (int c = 2; c < 7; ++c) {
-        auto value = *statement->text(c);
+        auto value = *statement.text(c);
         bytes += first ? encryption::decrypt_field_with_stored_key(value).size() : value.size();
       }
       first = false;
@@ -233,45 +250,43 @@ std::size_t baseline(Fixture &f) {
   for (std::size_t i = 1; i < grantor_ids.size(); ++i)
     marks += ",?";
   bytes +=
-      drain(conn, "SELECT DISTINCT name FROM grantor_versions WHERE grantor_id IN (" + marks + ")",
+      drain(f, "SELECT DISTINCT name FROM grantor_versions WHERE grantor_id IN (" + marks + ")",
             grantor_ids);
-  bytes += drain(conn,
+  bytes += drain(f,
                  "SELECT name, address, city, state, zip, email, phone, powers FROM trustees "
                  "WHERE trust_id = ? AND role = 'primary' LIMIT 1",
                  t, 1, 7);
   bytes +=
-      drain(conn, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'successor' LIMIT 1", t);
-  bytes += drain(conn, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'co_trustee'", t);
-  bytes += drain(conn,
+      drain(f, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'successor' LIMIT 1", t);
+  bytes += drain(f, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'co_trustee'", t);
+  bytes += drain(f,
                  "SELECT name, percentage, conditions, is_primary, relationship, address, city, "
                  "state, zip FROM beneficiaries WHERE trust_id = ?",
                  t, 4, 9);
-  bytes += drain(conn, "SELECT clauses FROM trust_clause_configs WHERE trust_id = ?", t);
-  bytes += drain(conn, "SELECT name FROM trust_protectors WHERE trust_id = ? LIMIT 1", t);
-  bytes += drain(conn,
+  bytes += drain(f, "SELECT clauses FROM trust_clause_configs WHERE trust_id = ?", t);
+  bytes += drain(f, "SELECT name FROM trust_protectors WHERE trust_id = ? LIMIT 1", t);
+  bytes += drain(f,
                  "SELECT powers FROM trust_protectors WHERE trust_id = ? AND powers IS NOT NULL "
                  "AND powers != '' LIMIT 1",
                  t);
   bytes += drain(
-      conn, "SELECT name, type, state, effective_date, established_date FROM trusts WHERE id = ?",
-      t);
-  bytes += drain(conn, "SELECT COALESCE(SUM(value), 0) FROM assets WHERE trust_id = ?", t);
+      f, "SELECT name, type, state, effective_date, established_date FROM trusts WHERE id = ?", t);
+  bytes += drain(f, "SELECT COALESCE(SUM(value), 0) FROM assets WHERE trust_id = ?", t);
   std::vector<std::string> asset_ids;
   {
-    auto statement = conn.prepare("SELECT id, name FROM assets WHERE trust_id = ?");
-    statement->bind(1, f.trust_id);
-    while (*statement->step()) {
-      asset_ids.push_back(*statement->text(0));
-      bytes += statement->text(1)->size();
+    auto &statement = prepared(f, "SELECT id, name FROM assets WHERE trust_id = ?");
+    statement.bind(1, f.trust_id);
+    while (*statement.step()) {
+      asset_ids.push_back(*statement.text(0));
+      bytes += statement.text(1)->size();
     }
   }
-  auto links = conn.prepare("SELECT b.name FROM beneficiaries b JOIN asset_beneficiaries ab ON "
-                            "b.id = ab.beneficiary_id WHERE ab.asset_id = ?");
   for (const auto &id : asset_ids) {
-    links->reset();
-    links->bind(1, id);
-    while (*links->step())
-      bytes += static_cast<std::size_t>(sqlite3_column_bytes(links->raw(), 0));
+    auto &links = prepared(f, "SELECT b.name FROM beneficiaries b JOIN asset_beneficiaries ab ON "
+                              "b.id = ab.beneficiary_id WHERE ab.asset_id = ?");
+    links.bind(1, id);
+    while (*links.step())
+      bytes += static_cast<std::size_t>(sqlite3_column_bytes(links.raw(), 0));
   }
   return bytes;
 }

@@ -19,6 +19,12 @@ Result<std::string> generate_terms_preview_command(db::Database &db, const std::
   auto lock = db::lock(db);
   if (!lock)
     return fail(lock.error());
+  // The preview only reads: inside one read transaction its many small queries share one file
+  // lock instead of taking and dropping it for each, and all see the same records. It ends by
+  // rolling back, which undoes nothing.
+  auto reading = sqlite::Transaction::begin(lock->conn());
+  if (!reading)
+    return fail(reading.error());
   return TermsService::generate_final_terms_with_values(lock->conn(), trust_id, false);
 }
 
