@@ -41,7 +41,10 @@ template <class R> void decrypt_list(std::string_view entity_type, std::vector<R
 // The pass over the six party and asset lists, each with its own entity type.
 void decrypt_records(EntityResponse &records);
 
-// Commands.
+// Commands. Each write stores the record, its audit entry (a grantor's version too) and the
+// trust's stamp in one transaction, so a failure leaves nothing behind; the trust's terms are
+// rebuilt after the commit. A value that the record's reader could not take back is refused
+// first, naming its field (db::check_storable).
 Result<EntityResponse> get_entities(db::Database &db, const std::string &trust_id);
 // The same reply as reply_text(get_entities(...)), written row by row as the lists are read, so
 // that a large trust is never held as records all at once. The command's handler uses it.
@@ -55,8 +58,8 @@ Result<std::string> create_entity(db::Database &db, const std::string &entity_ty
 Result<std::string> update_entity(db::Database &db, const std::string &entity_type,
                                   const std::string &id, const std::string &trust_id,
                                   const Json &data);
-// Deletes the record with its dependent rows in one transaction; the record must belong to
-// `trust_id` ("Query returned no rows" otherwise).
+// Deletes the record with its dependent rows; the record must belong to `trust_id` ("Query
+// returned no rows" otherwise).
 Status delete_entity(db::Database &db, const std::string &entity_type, const std::string &id,
                      const std::string &trust_id);
 
