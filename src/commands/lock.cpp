@@ -138,6 +138,8 @@ Result<UnlockResponse> unlock_app(db::Database &db, const std::string &passphras
 
   log::info(kTarget, "App unlocked successfully");
   enc::set_lock_state(false);
+  // First set-up ends with the first unlock: from now on codes come from the unlocked app only.
+  enc::first_recovery_codes_issued();
   if (auto written = enc::write_setting(conn, keys::kAppLocked, "false"); !written)
     return fail(written.error());
   enc::clear_lockout(conn);

@@ -55,7 +55,8 @@ bool unlock_app(std::string_view passphrase);
 std::optional<DataKey> check_passphrase(std::string_view passphrase);
 
 // First set-up: the process that has just stored the first passphrase may issue its recovery
-// codes once while locked. Nothing else (a restart, a lock-state read) grants it.
+// codes once while locked, until they are issued or the app is first unlocked. Nothing else (a
+// restart, a lock-state read) grants it.
 void allow_first_recovery_codes();
 bool first_recovery_codes_allowed();
 void first_recovery_codes_issued();

@@ -109,6 +109,15 @@ TEST_F(LockTest, OnlyTheSetUpThatChoseThePassphraseGetsCodesWhileLocked) {
   EXPECT_EQ(t.call_json("get_recovery_codes").size(), 8u);
   EXPECT_EQ(call("get_recovery_codes"), refused);
 
+  // A set-up that never fetched its codes loses the permission with the first unlock.
+  restart();
+  t.exec("DELETE FROM settings");
+  ASSERT_EQ(call("set_passphrase", {{"passphrase", kPassphrase}}),
+            "\"Passphrase set successfully\"");
+  ASSERT_EQ(unlock(kPassphrase)["success"], true);
+  call("lock_app");
+  EXPECT_EQ(call("get_recovery_codes"), refused);
+
   // A locked database whose codes were never issued gives none to a caller without the
   // passphrase, in a new process or after a lock.
   t.exec("DELETE FROM recovery_codes");
