@@ -379,15 +379,10 @@ void BM_CreateEntity(benchmark::State &state) {
   hold_key();
   const int records = static_cast<int>(state.range(0));
   Fixture f(records);
-  int n = 0;
-  double baseline = seconds_per_run(
-      [&] {
-        const auto &k = kinds()[static_cast<std::size_t>(n) % kinds().size()];
-        baseline_insert(f.db->conn.raw(), f.trust_id, k, n);
-        ++n;
-      },
-      200);
+  // Each iteration runs one command and one baseline insert of the same kind, so that both meet
+  // the disk in the same state (a commit's sync time drifts with whatever else the disk does).
   double total = 0;
+  double baseline_total = 0;
   std::int64_t iterations = 0;
   for (auto _ : state) {
     const auto &k = kinds()[static_cast<std::size_t>(iterations) % kinds().size()];
@@ -395,11 +390,17 @@ void BM_CreateEntity(benchmark::State &state) {
         {"entityType", k.type}, {"trustId", f.trust_id}, {"name", "New record"}, {"data", k.data}};
     auto start = Clock::now();
     auto reply = lib::dispatch_or_reject(f.db.get(), "create_entity", args);
-    total += std::chrono::duration<double>(Clock::now() - start).count();
+    auto middle = Clock::now();
+    baseline_insert(f.db->conn.raw(), f.trust_id, k, static_cast<int>(iterations));
+    auto end = Clock::now();
+    total += std::chrono::duration<double>(middle - start).count();
+    baseline_total += std::chrono::duration<double>(end - middle).count();
     ++iterations;
     benchmark::DoNotOptimize(reply);
   }
   double command = total / static_cast<double>(iterations);
+  double baseline = baseline_total / static_cast<double>(iterations);
+  state.counters["command_us"] = command * 1e6;
   state.counters["baseline_us"] = baseline * 1e6;
   state.counters["ratio"] = command / baseline;
 }
