@@ -65,9 +65,11 @@ set(VELLACORDE_FUZZ_WORK ${CMAKE_BINARY_DIR}/fuzz-work/dispatch)
 add_test(NAME fuzz.dispatch.workdir
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VELLACORDE_FUZZ_WORK})
 set_tests_properties(fuzz.dispatch.workdir PROPERTIES FIXTURES_SETUP fuzz_dispatch_work)
+# Inputs up to 256 KiB, so the deeply nested seeds (and mutations of them) are run whole.
 add_test(NAME fuzz.dispatch
   COMMAND ${VELLACORDE_FUZZ_DIR}/fuzz_dispatch
           -max_total_time=${VELLACORDE_FUZZ_SECONDS} -timeout=20 -rss_limit_mb=4096
+          -max_len=262144
           -print_final_stats=1 -artifact_prefix=${VELLACORDE_FUZZ_WORK}/
           ${VELLACORDE_FUZZ_WORK} ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus)
 set_tests_properties(fuzz.dispatch PROPERTIES

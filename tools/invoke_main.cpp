@@ -8,6 +8,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "lib/dispatcher.hpp"
 #include "lib/setup.hpp"
@@ -56,10 +57,12 @@ int main(int argc, char **argv) {
   while (std::getline(std::cin, line)) {
     if (line.empty())
       continue;
-    Json request = Json::parse(line, nullptr, false);
+    auto parsed = support::parse_json_checked(line);
+    Json request = parsed ? std::move(*parsed) : Json();
     std::string reply;
-    if (request.is_discarded() || !request.is_object() || !request.contains("cmd") ||
-        !request["cmd"].is_string()) {
+    if (!parsed && parsed.error() == support::kJsonTooDeep) {
+      reply = compact(Json{{"err", "invalid request: " + parsed.error()}});
+    } else if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
       reply = compact(Json{{"err", "request must be a JSON object with a string \"cmd\""}});
     } else {
       Json args = request.contains("args") ? request["args"] : Json::object();

@@ -21,10 +21,10 @@ constexpr const char *kUnderscores = "_____________________";
 Json settings_object(const Trust &trust) {
   if (!trust.trust_settings)
     return Json::object();
-  Json parsed = Json::parse(*trust.trust_settings, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object())
+  auto parsed = support::parse_json_checked(*trust.trust_settings);
+  if (!parsed || !parsed->is_object())
     return Json::object();
-  return parsed;
+  return std::move(*parsed);
 }
 
 std::optional<std::string> settings_text(const Trust &trust, const char *member) {

@@ -1,5 +1,9 @@
 #include "commands/tax_id.hpp"
 
+#include <utility>
+
+#include <fmt/format.h>
+
 #include "commands/trusts.hpp"
 #include "encryption/field_encryption.hpp"
 #include "services/audit_service.hpp"
@@ -8,11 +12,14 @@ namespace vellacorde::commands {
 namespace {
 
 // The settings as an object; absent, unparsable or non-object settings start from {}.
-Json settings_object(const Trust &trust) {
+// Settings nested too deep to handle are refused rather than replaced.
+Result<Json> settings_object(const Trust &trust) {
   if (trust.trust_settings) {
-    auto parsed = Json::parse(*trust.trust_settings, nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_object())
-      return parsed;
+    auto parsed = support::parse_json_checked(*trust.trust_settings);
+    if (!parsed && parsed.error() == support::kJsonTooDeep)
+      return fail(fmt::format("Invalid trust settings: {}", parsed.error()));
+    if (parsed && parsed->is_object())
+      return std::move(*parsed);
   }
   return Json::object();
 }
@@ -38,11 +45,12 @@ Result<std::optional<std::string>> get_trust_tax_id(db::Database &db, const std:
     return fail(trust.error());
   if (!trust->trust_settings)
     return std::optional<std::string>();
-  auto settings = Json::parse(*trust->trust_settings, nullptr, false);
-  if (settings.is_discarded() || !settings.is_object())
+  // Settings that cannot be read hold no tax id.
+  auto settings = support::parse_json_checked(*trust->trust_settings);
+  if (!settings || !settings->is_object())
     return std::optional<std::string>();
-  auto tax_id = settings.find("tax_id");
-  if (tax_id == settings.end() || !tax_id->is_string())
+  auto tax_id = settings->find("tax_id");
+  if (tax_id == settings->end() || !tax_id->is_string())
     return std::optional<std::string>();
   return std::optional<std::string>(
       encryption::decrypt_field_with_stored_key(tax_id->get_ref<const std::string &>()));
@@ -61,8 +69,10 @@ Status set_trust_tax_id(db::Database &db, const std::string &trust_id, const std
     return fail(allowed.error());
   auto stored = encryption::encrypt_with_stored_key(tax_id).value_or(tax_id);
   auto settings = settings_object(*trust);
-  settings["tax_id"] = stored;
-  if (auto ok = store_settings(conn, trust_id, settings); !ok)
+  if (!settings)
+    return fail(settings.error());
+  (*settings)["tax_id"] = stored;
+  if (auto ok = store_settings(conn, trust_id, *settings); !ok)
     return ok;
   (void)services::AuditService::log(conn, trust_id, "update", "trust", trust_id, "Updated tax ID");
   return {};
@@ -77,8 +87,10 @@ Status clear_trust_tax_id(db::Database &db, const std::string &trust_id) {
   if (!trust)
     return fail(trust.error());
   auto settings = settings_object(*trust);
-  settings.erase("tax_id");
-  if (auto ok = store_settings(conn, trust_id, settings); !ok)
+  if (!settings)
+    return fail(settings.error());
+  settings->erase("tax_id");
+  if (auto ok = store_settings(conn, trust_id, *settings); !ok)
     return ok;
   (void)services::AuditService::log(conn, trust_id, "update", "trust", trust_id, "Cleared tax ID");
   return {};

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "support/json.hpp"
+#include "support/log.hpp"
 
 namespace vellacorde::encryption {
 namespace {
@@ -122,9 +123,14 @@ Status rewrite_tax_ids(sqlite::Connection &conn, const ValueRewrite &rewrite) {
   }
   std::optional<sqlite::Statement> update;
   for (const auto &[id, text] : rows) {
-    Json settings = Json::parse(text, nullptr, false);
-    if (settings.is_discarded() || !settings.is_object())
+    // Settings that cannot be read (nested too deep included) are left as they are.
+    auto parsed = support::parse_json_checked(text);
+    if (!parsed && parsed.error() == support::kJsonTooDeep)
+      log::warn("vellacorde_lib::encryption", "Settings of trust {} left unchanged: {}", id,
+                parsed.error());
+    if (!parsed || !parsed->is_object())
       continue;
+    Json &settings = *parsed;
     auto member = settings.find("tax_id");
     if (member == settings.end() || !member->is_string())
       continue;

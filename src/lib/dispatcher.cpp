@@ -103,6 +103,9 @@ Result<ArgValue> read_present(ArgType type, const Json &v) {
   case ArgType::optional_text_list:
     return read_text_list(v);
   case ArgType::json:
+    // Copying the value recurses once per level; a value too deep is refused before that.
+    if (!support::within_json_depth(v))
+      return fail(std::string(support::kJsonTooDeep));
     return ArgValue(v);
   }
   return fail("unknown argument type");

@@ -1,12 +1,19 @@
 #include "services/terms_clause_config.hpp"
 
 #include <limits>
+#include <utility>
 
 namespace vellacorde::services {
 
 Result<std::vector<Json>> parse_clause_config(std::string_view text) {
+  auto parsed = support::parse_json_checked(text);
+  if (!parsed)
+    return fail(parsed.error());
+  if (parsed->is_array())
+    return std::move(parsed->get_ref<Json::array_t &>());
   try {
-    return Json::parse(text).get<std::vector<Json>>();
+    // Not an array: the conversion fails with the JSON library's own message.
+    return parsed->get<std::vector<Json>>();
   } catch (const Json::exception &e) {
     return fail(e.what());
   }

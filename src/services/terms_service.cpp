@@ -53,10 +53,11 @@ Result<std::string> default_terms_with(sqlite::Statement &query, const std::stri
   if (!variations)
     return fail(variations.error());
   if (state && *variations) {
-    Json parsed = Json::parse(**variations, nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_object()) {
-      auto it = parsed.find(*state);
-      if (it != parsed.end() && it->is_string())
+    // Variations that cannot be read leave the template's own text.
+    auto parsed = support::parse_json_checked(**variations);
+    if (parsed && parsed->is_object()) {
+      auto it = parsed->find(*state);
+      if (it != parsed->end() && it->is_string())
         return it->get<std::string>();
     }
   }

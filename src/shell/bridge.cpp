@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "lib/dispatcher.hpp"
 #include "shell/dialogs.hpp"
@@ -91,8 +92,13 @@ void handle(Bridge &bridge, JSCValue *message, WebKitScriptMessageReply *reply) 
   }
 
   char *text = jsc_value_to_json(message, 0);
-  Json call = text ? Json::parse(text, nullptr, false) : Json();
+  Result<Json> parsed = text ? support::parse_json_checked(text) : Result<Json>(Json());
   g_free(text);
+  if (!parsed && parsed.error() == support::kJsonTooDeep) {
+    reject(reply, "invalid call: " + parsed.error());
+    return;
+  }
+  Json call = parsed ? std::move(*parsed) : Json();
   if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
     reject(reply, "invalid call: expected an object with a `cmd` string");
     return;

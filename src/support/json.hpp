@@ -2,8 +2,11 @@
 // Two JSON flavours: `Json` keeps object keys sorted (objects a command assembles),
 // `OrderedJson` keeps insertion order (records in their declared field order).
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "support/result.hpp"
 
 namespace vellacorde {
 
@@ -23,3 +26,23 @@ inline std::string indented(const Json &value, int indent = 2) {
 }
 
 } // namespace vellacorde
+
+namespace vellacorde::support {
+
+// Copying, comparing and writing a JSON value recurse once per level of nesting, so a value
+// nested deep enough would overflow the stack. Every JSON text the app reads is parsed here,
+// and every value built from outside input is checked, against this one limit.
+inline constexpr int kMaxJsonDepth = 512;
+// The refusal of anything deeper; callers put their own context in front.
+inline constexpr std::string_view kJsonTooDeep = "nested deeper than 512 levels";
+
+// Parses `text` as exactly one JSON text (a leading UTF-8 byte order mark is skipped). Fails
+// with the parser's message, with kJsonTooDeep, or for a NUL byte anywhere (which the parser
+// would otherwise take for the end of the text, silently dropping what follows).
+Result<Json> parse_json_checked(std::string_view text);
+
+// Whether `value` has at most kMaxJsonDepth levels of arrays and objects. Walks the value
+// without recursing, so it is safe on a value of any depth.
+bool within_json_depth(const Json &value);
+
+} // namespace vellacorde::support

@@ -85,6 +85,36 @@ TEST_F(ProtectedColumns, MigrationEncryptsEveryPlainProtectedValueOnce) {
   EXPECT_EQ(rows::stored(t), once);
 }
 
+// Settings nested too deep to read are left as they are; the migration and the unlock that
+// runs it go through for everything else.
+TEST_F(ProtectedColumns, SettingsNestedTooDeepAreLeftAlone) {
+  rows::seed(t, "");
+  const std::string deep = "{\"tax_id\":\"98-7654321\",\"x\":" + std::string(100000, '[') +
+                           std::string(100000, ']') + "}";
+  auto insert = t.db->conn.prepare("INSERT INTO trusts (id, name, type, created_at, updated_at, "
+                                   "trust_settings) VALUES ('t-2', 'Deep', 'living', 'x', 'x', ?)");
+  ASSERT_TRUE(insert);
+  insert->bind(1, deep);
+  ASSERT_TRUE(insert->run());
+
+  reset_protection_for_tests(false);
+  ASSERT_EQ(t.call("set_passphrase", {{"passphrase", "correct horse 1!"}}),
+            "\"Passphrase set successfully\"");
+  ASSERT_EQ(t.call("lock_app").rfind("ERR", 0), std::string::npos);
+  EXPECT_EQ(t.call_json("unlock_app", {{"passphrase", "correct horse 1!"}})["success"], true);
+  rows::expect_all_under(t, get_stored_db_key().value_or(""));
+  auto settings = t.db->conn.prepare("SELECT trust_settings FROM trusts WHERE id = 't-2'");
+  ASSERT_TRUE(settings);
+  ASSERT_TRUE(settings->step().value_or(false));
+  EXPECT_EQ(settings->text(0).value_or(""), deep);
+
+  EXPECT_EQ(t.call("get_trust_tax_id", {{"trustId", "t-2"}}), "null");
+  EXPECT_EQ(t.call("set_trust_tax_id", {{"trustId", "t-2"}, {"taxId", "1"}}),
+            "ERR: Invalid trust settings: nested deeper than 512 levels");
+  EXPECT_EQ(t.call("clear_trust_tax_id", {{"trustId", "t-2"}}),
+            "ERR: Invalid trust settings: nested deeper than 512 levels");
+}
+
 TEST_F(ProtectedColumns, PendingMigrationRunsOnceThenMarks) {
   rows::seed(t, "");
   reset_protection_for_tests(false);

@@ -5,6 +5,8 @@
 // malformed). A string argument "$N" is replaced by the N-th id seen in an earlier reply of the
 // same input, so sequences can reach records they created. Any name is tried; commands that
 // reach beyond the database (file paths, the lock state and its credential store) are skipped.
+// The seeds include arguments and stored clause configurations nested far deeper than the JSON
+// depth limit, so the run starts from inputs that would overflow the stack if they got through.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/database.hpp"
@@ -165,18 +168,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (name.empty() || reaches_outside(name))
       continue;
     ++commands;
-    Json args = space == std::string_view::npos
-                    ? Json::object()
-                    : Json::parse(line.substr(space + 1), nullptr, false);
-    if (args.is_discarded())
-      args = Json::object();
+    // Arguments are read as the window's bridge reads them: a text nested too deep is refused
+    // there and never dispatched; other malformed text stands for no arguments.
+    Json args = Json::object();
+    if (space != std::string_view::npos) {
+      auto parsed = support::parse_json_checked(line.substr(space + 1));
+      if (!parsed && parsed.error() == support::kJsonTooDeep)
+        continue;
+      if (parsed)
+        args = std::move(*parsed);
+    }
     substitute(args, ids);
     auto reply = lib::dispatch_or_reject(&database, name, args);
     if (reply) {
-      auto parsed = Json::parse(*reply, nullptr, false);
-      if (parsed.is_discarded())
-        broken("reply", "not JSON: " + *reply);
-      collect_ids(parsed, ids, true);
+      auto parsed = support::parse_json_checked(*reply);
+      if (!parsed)
+        broken("reply", parsed.error() + ": " + reply->substr(0, 200));
+      collect_ids(*parsed, ids, true);
     }
   }
   check_sound(database);

@@ -151,5 +151,38 @@ TEST(Dispatcher, PingAnswersPongWhateverItsArguments) {
   EXPECT_EQ(*reply, "\"pong\"");
 }
 
+// A JSON argument nested too deep for the commands (which copy and write it) is refused as an
+// argument error, before the command runs; one at the limit goes through.
+TEST(Dispatcher, DeeplyNestedJsonArgumentsAreRefused) {
+  testing::TestDb t;
+  const std::string trust =
+      t.call_json("create_trust", {{"name", "T"}, {"trustType", "living"}})["id"];
+  auto nested = [](int depth) {
+    Json value = Json::array();
+    for (int i = 1; i < depth; ++i) {
+      Json outer = Json::array();
+      outer.push_back(std::move(value));
+      value = std::move(outer);
+    }
+    return value;
+  };
+  auto create = [&](Json notes) {
+    Json data = Json::object();
+    data["notes"] = std::move(notes);
+    return t.call("create_entity", {{"entityType", "beneficiary"},
+                                    {"trustId", trust},
+                                    {"name", "B"},
+                                    {"data", std::move(data)}});
+  };
+  EXPECT_EQ(create(nested(200000)), "ERR: invalid args `data` for command `create_entity`: nested "
+                                    "deeper than 512 levels");
+  EXPECT_EQ(create(nested(512)), "ERR: invalid args `data` for command `create_entity`: nested "
+                                 "deeper than 512 levels");
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM beneficiaries"), 0);
+  // `data` itself is the first level.
+  EXPECT_EQ(create(nested(511)).rfind("ERR: ", 0), std::string::npos);
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM beneficiaries"), 1);
+}
+
 } // namespace
 } // namespace vellacorde

@@ -236,6 +236,34 @@ TEST_F(TermsRegeneration, FailedGenerationKeepsTermsAndIsLogged) {
   EXPECT_EQ(stored(), "kept");
 }
 
+// A stored configuration nested too deep is refused by every reader: record changes still
+// succeed (the refusal is logged), the terms commands answer it as their error.
+TEST_F(TermsRegeneration, ConfigurationNestedTooDeepIsRefusedNotFollowed) {
+  const std::string deep = std::string(130000, '[') + std::string(130000, ']');
+  ASSERT_EQ(t.call("save_trust_clause_configs", {{"trustId", id}, {"clauses", deep}}), "null");
+  t.run("UPDATE trusts SET terms = 'kept' WHERE id = ?", {id});
+  log::set_filter("warn");
+  ::testing::internal::CaptureStderr();
+  std::string created = create_beneficiary("Ann");
+  std::string logged = ::testing::internal::GetCapturedStderr();
+  log::set_filter("");
+  EXPECT_EQ(created.size(), 36u);
+  EXPECT_EQ(stored(), "kept");
+  EXPECT_NE(
+      logged.find("Terms regeneration failed for trust " + id + ": nested deeper than 512 levels"),
+      std::string::npos)
+      << logged;
+
+  for (const char *command : {"generate_terms_command", "generate_terms_preview_command"}) {
+    EXPECT_EQ(t.call(command, {{"trustId", id}}), "ERR: nested deeper than 512 levels") << command;
+  }
+  EXPECT_EQ(t.call("get_entities", {{"trustId", id}}).rfind("ERR", 0), std::string::npos);
+  // Moving a deep working copy into place stores it and still answers null.
+  ASSERT_EQ(t.call("save_temp_clause_configs", {{"trustId", id}, {"clauses", deep}}), "null");
+  EXPECT_EQ(t.call("flush_temp_to_final", {{"trustId", id}}), "null");
+  EXPECT_EQ(stored(), "kept");
+}
+
 TEST(CheckAndRegenerate, ReportsOnlyFlagAndStoreFailures) {
   TermsDb t;
   auto missing = services::check_and_regenerate(t.db->conn, "nobody");
