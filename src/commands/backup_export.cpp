@@ -327,10 +327,14 @@ Status copy_document_files(const Json &entries, const std::filesystem::path &fol
   if (pairs.empty())
     return {};
 
+  // A documents folder that is a symbolic link is left alone: every copy is then refused
+  // (and warned about) rather than written wherever the link points.
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error)
-    return fail(error.message());
+  if (!std::filesystem::is_symlink(folder, error)) {
+    std::filesystem::create_directories(folder, error);
+    if (error)
+      return fail(error.message());
+  }
 
   services::CopyNames names;
   for (const auto &pair : pairs) {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "commands/backup.hpp"
+#include "encryption/field_encryption.hpp"
 #include "services/backup_files.hpp"
 #include "support/json.hpp"
 #include "support/sqlite.hpp"
@@ -42,6 +44,7 @@ struct RecordTable {
   std::string_view name; // table and array name alike
   std::vector<Field> fields;
   bool mapped; // old id to new id, for the links and the references between records
+  std::string_view entity_type = {}; // whose protected-field list applies; none when empty
 };
 
 // In insertion order. id, trust_id, created_at and updated_at are the import's own.
@@ -60,7 +63,8 @@ const std::vector<RecordTable> &record_tables() {
         {"percentage", Rule::real},
         {"is_primary", Rule::integer},
         {"conditions"}},
-       true},
+       true,
+       "beneficiary"},
       {"trustees",
        {{"name"},
         {"role"},
@@ -74,10 +78,12 @@ const std::vector<RecordTable> &record_tables() {
         {"powers"},
         {"compensation"},
         {"successor_for"}},
-       true},
+       true,
+       "trustee"},
       {"grantors",
        {{"name"}, {"address"}, {"city"}, {"state"}, {"zip"}, {"email"}, {"phone"}, {"conditions"}},
-       true},
+       true,
+       "grantor"},
       {"representatives",
        {{"name"},
         {"role"},
@@ -88,7 +94,8 @@ const std::vector<RecordTable> &record_tables() {
         {"state"},
         {"zip"},
         {"authority"}},
-       true},
+       true,
+       "representative"},
       {"trust_protectors",
        {{"name"},
         {"role"},
@@ -101,7 +108,8 @@ const std::vector<RecordTable> &record_tables() {
         {"contact"},
         {"powers"},
         {"conditions"}},
-       true},
+       true,
+       "trust_protector"},
       {"assets",
        {{"name"},
         {"type"},
@@ -116,7 +124,8 @@ const std::vector<RecordTable> &record_tables() {
         {"city"},
         {"state"},
         {"zip"}},
-       true},
+       true,
+       "asset"},
       {"documents",
        {{"name"},
         {"type"},
@@ -151,51 +160,59 @@ const std::vector<RecordTable> &record_tables() {
 constexpr std::size_t kAssets = 5;
 constexpr std::size_t kDocuments = 6;
 
-// Deeper documents are refused: writing such a value back out would recurse once per level.
-constexpr int kMaxDepth = 512;
+// The whole document is held in memory and parsed at once (several times its size), so a
+// larger file is refused before it is read.
+constexpr std::uint64_t kMaxBackupBytes = std::uint64_t{512} << 20;
+constexpr const char *kTooLarge = "the file is larger than 512 MiB";
 
 using IdMap = std::unordered_map<std::string, std::string>;
 
 std::string os_error_text(int code) { return std::system_category().message(code); }
 
+// Reads a regular file of at most kMaxBackupBytes. Opening does not wait for a writer (a FIFO
+// is refused, not read), and the limit holds even for a file that grows while it is read.
 Result<std::string> read_whole_file(const std::string &path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0)
     return fail(os_error_text(errno));
-  std::string text;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      int error = errno;
-      ::close(fd);
-      return fail(os_error_text(error));
+  auto read_all = [fd]() -> Result<std::string> {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+      return fail(os_error_text(errno));
+    if (S_ISDIR(info.st_mode))
+      return fail(os_error_text(EISDIR));
+    if (!S_ISREG(info.st_mode))
+      return fail("not a regular file");
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxBackupBytes)
+      return fail(kTooLarge);
+    std::string text;
+    text.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    while (true) {
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno == EINTR)
+          continue;
+        return fail(os_error_text(errno));
+      }
+      if (n == 0)
+        break;
+      if (text.size() + static_cast<std::size_t>(n) > kMaxBackupBytes)
+        return fail(kTooLarge);
+      text.append(buffer, static_cast<std::size_t>(n));
     }
-    if (n == 0)
-      break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
+    return text;
+  };
+  auto text = read_all();
   ::close(fd);
   return text;
 }
 
-struct TooDeep {};
-
 Result<Json> parse_document(const std::string &text) {
-  try {
-    return Json::parse(text, [](int depth, Json::parse_event_t event, Json &) {
-      if (depth >= kMaxDepth &&
-          (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start))
-        throw TooDeep{};
-      return true;
-    });
-  } catch (const Json::parse_error &error) {
-    return fail(fmt::format("Invalid JSON: {}", error.what()));
-  } catch (const TooDeep &) {
-    return fail(fmt::format("Invalid JSON: nested deeper than {} levels", kMaxDepth));
-  }
+  auto document = support::parse_json_checked(text);
+  if (!document)
+    return fail(fmt::format("Invalid JSON: {}", document.error()));
+  return document;
 }
 
 // The member `key` of an object; null for a missing member or a value that is no object.
@@ -310,6 +327,152 @@ std::optional<std::string> translated(const Json &element, std::string_view key,
   return for_each_piece(*text, [&](std::string_view piece) { return lookup(map, piece); });
 }
 
+// A protected value still in plain text by the stored format's own test; encrypted values
+// and empty ones are stored as they stand.
+bool needs_encryption(const std::string &value) {
+  return !value.empty() && !encryption::is_encrypted_data(value);
+}
+
+bool is_protected(const RecordTable &table, std::string_view column) {
+  if (table.entity_type.empty())
+    return false;
+  const auto &fields = encryption::protected_fields(table.entity_type);
+  return std::find(fields.begin(), fields.end(), column) != fields.end();
+}
+
+// The tax id of a trust's settings text when it is a plain string member; none otherwise.
+std::optional<std::string> plain_tax_id(const Json &settings) {
+  auto tax_id = text_member(settings, "tax_id");
+  if (!tax_id || !needs_encryption(*tax_id))
+    return std::nullopt;
+  return tax_id;
+}
+
+// Everything that refuses the whole file is found before the first write, so a refused
+// import leaves the database and the documents folder as they were:
+// - an integer that the records' readers could not take back (they read these columns as
+//   signed 32-bit values, so a larger one would make every later read of the trust fail);
+// - a clause configuration or settings text nested too deep to be read;
+// - personal data in plain text while a passphrase is set but no data key is held.
+struct Precheck {
+  sqlite::Connection &conn;
+  bool key_held;
+  bool plain_allowed = false; // once allowed, the same answer holds for the whole file
+
+  Status allow_plain(std::string_view entity_type, const Json &values) {
+    if (key_held || plain_allowed)
+      return {};
+    if (auto allowed = encryption::ensure_protected_write_allowed(conn, entity_type, values);
+        !allowed)
+      return allowed;
+    plain_allowed = true;
+    return {};
+  }
+};
+
+Status check_nesting(const Json *text, std::string_view what, const std::string &trust_name) {
+  if (text == nullptr || !text->is_string())
+    return {};
+  auto parsed = support::parse_json_checked(text->get_ref<const std::string &>());
+  if (!parsed && parsed.error() == support::kJsonTooDeep)
+    return fail(
+        fmt::format("Invalid backup: {} of trust '{}': {}", what, trust_name, parsed.error()));
+  return {};
+}
+
+Status check_record(Precheck &check, const RecordTable &table, const Json &element,
+                    std::size_t index, const std::string &trust_name) {
+  Json plain = Json::object();
+  for (const auto &field : table.fields) {
+    const Json *value = member(element, field.column);
+    if (value == nullptr)
+      continue;
+    if (field.rule == Rule::integer) {
+      auto n = as_i64(*value);
+      if (n && (*n < std::numeric_limits<std::int32_t>::min() ||
+                *n > std::numeric_limits<std::int32_t>::max()))
+        return fail(fmt::format("Invalid backup: value {} of '{}' in {}[{}] of trust '{}' is out "
+                                "of range ({} to {})",
+                                *n, field.column, table.name, index, trust_name,
+                                std::numeric_limits<std::int32_t>::min(),
+                                std::numeric_limits<std::int32_t>::max()));
+    } else if (field.rule == Rule::text && value->is_string() &&
+               is_protected(table, field.column) &&
+               needs_encryption(value->get_ref<const std::string &>())) {
+      plain[std::string(field.column)] = *value;
+    }
+  }
+  if (!plain.empty())
+    return check.allow_plain(table.entity_type, plain);
+  return {};
+}
+
+Status check_document(Precheck &check, const Json &trusts) {
+  for (const auto &entry : trusts) {
+    const Json *trust = member(entry, "trust");
+    if (trust == nullptr)
+      continue;
+    const std::string name = text_member(*trust, "name").value_or("Imported Trust");
+    const Json *settings_text = member(*trust, "trust_settings");
+    if (auto done = check_nesting(settings_text, "trust_settings", name); !done)
+      return done;
+    if (settings_text != nullptr && settings_text->is_string()) {
+      auto settings = support::parse_json_checked(settings_text->get_ref<const std::string &>());
+      if (settings) {
+        if (auto tax_id = plain_tax_id(*settings)) {
+          if (auto done = check.allow_plain("trust_tax_id", Json(*tax_id)); !done)
+            return done;
+        }
+      }
+    }
+    const Json *entities = member(entry, "entities");
+    if (entities == nullptr)
+      continue;
+    for (const auto &table : record_tables()) {
+      const Json *array = member(*entities, table.name);
+      if (array == nullptr || !array->is_array())
+        continue;
+      std::size_t index = 0;
+      for (const auto &element : *array) {
+        if (auto done = check_record(check, table, element, index++, name); !done)
+          return done;
+      }
+    }
+    if (auto done = check_nesting(member(entry, "clause_configs"), "clause_configs", name); !done)
+      return done;
+  }
+  return {};
+}
+
+// With a data key held, a plain protected value is stored encrypted, as the record commands
+// store it. Without one the precheck has made sure plain storage is allowed.
+Result<std::string> protect(bool key_held, const std::string &value) {
+  if (!key_held || !needs_encryption(value))
+    return value;
+  auto encrypted = encryption::encrypt_with_stored_key(value);
+  if (!encrypted)
+    return fail("Failed to encrypt a protected value of the backup");
+  return std::move(*encrypted);
+}
+
+// A trust's settings text with a plain tax id encrypted; any other text is stored unchanged.
+Result<std::optional<std::string>> protected_settings(bool key_held,
+                                                      std::optional<std::string> text) {
+  if (!key_held || !text)
+    return text;
+  auto settings = support::parse_json_checked(*text);
+  if (!settings)
+    return text;
+  auto tax_id = plain_tax_id(*settings);
+  if (!tax_id)
+    return text;
+  auto encrypted = protect(key_held, *tax_id);
+  if (!encrypted)
+    return fail(encrypted.error());
+  (*settings)["tax_id"] = std::move(*encrypted);
+  return std::optional<std::string>(compact(*settings));
+}
+
 struct Statements {
   sqlite::Statement trust;
   std::vector<sqlite::Statement> records;
@@ -366,6 +529,7 @@ Status run(sqlite::Statement &statement) {
 
 struct Import {
   sqlite::Connection &conn;
+  bool key_held;
   Statements statements;
   std::filesystem::path folder;
   services::CopyNames copy_names;
@@ -386,7 +550,7 @@ std::optional<std::string> document_file_path(Import &run_state, const Json &ele
   const std::string copy_name = services::claim_copy_name(run_state.copy_names, name);
   if (copy_name.empty())
     return path;
-  const std::string target = new_id + "_" + name;
+  const std::string target = new_id + "_" + services::safe_file_name(name);
   auto copied = services::copy_within_folder(run_state.folder.string(), copy_name, target);
   if (!copied) {
     run_state.errors.push_back(fmt::format(
@@ -416,6 +580,18 @@ Status insert_record(Import &state, std::size_t table_index, const Json &element
     own.emplace_back("file_path", document_file_path(state, element, name, new_id));
     own.emplace_back("name", name);
     own.emplace_back("type", text_member(element, "type").value_or("uploaded"));
+  }
+
+  for (const auto &field : table.fields) {
+    if (!is_protected(table, field.column))
+      continue;
+    auto value = text_member(element, field.column);
+    if (!value)
+      continue;
+    auto stored = protect(state.key_held, *value);
+    if (!stored)
+      return fail(stored.error());
+    own.emplace_back(field.column, std::move(*stored));
   }
 
   int index = 0;
@@ -451,12 +627,15 @@ Status import_entry(Import &state, const Json &entry) {
   const std::string trust_id = new_uuid_v4();
   const std::string name = text_member(*trust, "name").value_or("Imported Trust");
 
+  auto settings = protected_settings(state.key_held, text_member(*trust, "trust_settings"));
+  if (!settings)
+    return fail(settings.error());
   auto &insert = state.statements.trust;
-  insert.bind_all(
-      trust_id, name, text_member(*trust, "type").value_or("living"), text_member(*trust, "state"),
-      now, now, text_member(*trust, "established_date"), text_member(*trust, "effective_date"),
-      text_member(*trust, "terms"), flag(member(*trust, "is_draft"), true),
-      flag(member(*trust, "is_encrypted"), false), text_member(*trust, "trust_settings"));
+  insert.bind_all(trust_id, name, text_member(*trust, "type").value_or("living"),
+                  text_member(*trust, "state"), now, now, text_member(*trust, "established_date"),
+                  text_member(*trust, "effective_date"), text_member(*trust, "terms"),
+                  flag(member(*trust, "is_draft"), true),
+                  flag(member(*trust, "is_encrypted"), false), *settings);
   const Json *notarized = member(*trust, "terms_notarized");
   insert.bind(13, notarized != nullptr && notarized->is_boolean() && notarized->get<bool>());
   if (auto done = run(insert); !done)
@@ -569,6 +748,10 @@ Result<std::string> import_full_backup(db::Database &database, const std::string
   if (auto absolute = std::filesystem::absolute(folder, error); !error)
     folder = absolute;
 
+  Precheck check{conn, encryption::is_unlocked()};
+  if (auto checked = check_document(check, *trusts); !checked)
+    return fail(checked.error());
+
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN TRANSACTION");
   if (!transaction)
     return fail(transaction.error());
@@ -576,7 +759,7 @@ Result<std::string> import_full_backup(db::Database &database, const std::string
   if (!statements)
     return fail(statements.error());
 
-  Import state{conn, std::move(*statements), folder, {}, {}, 0};
+  Import state{conn, check.key_held, std::move(*statements), folder, {}, {}, 0};
   for (const auto &entry : *trusts) {
     if (auto done = import_entry(state, entry); !done)
       return fail(done.error());

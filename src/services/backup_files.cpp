@@ -105,6 +105,21 @@ Result<int> open_regular(int dir, const char *path, int extra_flags, struct stat
   return fd;
 }
 
+constexpr const char *kFolderIsLink = "the documents folder is a symbolic link";
+
+// Opens the documents folder itself, never a folder that a symbolic link of that name points
+// to. On failure answers -1 with `error` set; `error` 0 means the folder is a link.
+int open_folder(const std::string &folder, int &error) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0)
+    return fd;
+  error = errno;
+  struct stat link {};
+  if (::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    error = 0;
+  return -1;
+}
+
 } // namespace
 
 bool is_plain_file_name(std::string_view name) {
@@ -117,12 +132,25 @@ bool is_plain_file_name(std::string_view name) {
   return true;
 }
 
-std::string claim_copy_name(CopyNames &names, const std::string &name) {
-  if (!is_plain_file_name(name))
+std::string safe_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
     return {};
-  if (names.taken.insert(name).second)
-    return name;
-  const std::filesystem::path path(name);
+  std::string safe(name);
+  for (char &c : safe) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || byte < 0x20 || byte == 0x7f)
+      c = '_';
+  }
+  return safe;
+}
+
+std::string claim_copy_name(CopyNames &names, const std::string &name) {
+  const std::string safe = safe_file_name(name);
+  if (safe.empty())
+    return {};
+  if (names.taken.insert(safe).second)
+    return safe;
+  const std::filesystem::path path(safe);
   const std::string stem = path.stem().string();
   const std::string extension = path.extension().string();
   for (unsigned n = 2;; ++n) {
@@ -137,17 +165,20 @@ Result<Copied> copy_into_folder(const std::string &source, const std::string &fo
   if (source.empty() || source.front() != '/')
     return fail("the path is not absolute");
   struct stat info {};
-  if (::stat(source.c_str(), &info) != 0)
+  if (::lstat(source.c_str(), &info) != 0)
     return Copied::source_absent;
+  if (S_ISLNK(info.st_mode))
+    return fail("the document file is a symbolic link");
   if (!S_ISREG(info.st_mode))
     return fail(kNotRegular);
-  auto opened = open_regular(AT_FDCWD, source.c_str(), 0, info);
+  auto opened = open_regular(AT_FDCWD, source.c_str(), O_NOFOLLOW, info);
   if (!opened)
     return fail(opened.error());
   Fd input(*opened);
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int error = 0;
+  Fd dir(open_folder(folder, error));
   if (dir.fd < 0)
-    return fail(os_error_text(errno));
+    return fail(error == 0 ? kFolderIsLink : os_error_text(error));
   if (auto done = copy_to(input.fd, info.st_mode, dir.fd, name); !done)
     return fail(done.error());
   return Copied::done;
@@ -155,12 +186,11 @@ Result<Copied> copy_into_folder(const std::string &source, const std::string &fo
 
 Result<Copied> copy_within_folder(const std::string &folder, const std::string &from,
                                   const std::string &to) {
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  int error = 0;
+  Fd dir(open_folder(folder, error));
   if (dir.fd < 0) {
-    const int error = errno;
-    struct stat link {};
-    if (::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-      return fail("the documents folder is a symbolic link");
+    if (error == 0)
+      return fail(kFolderIsLink);
     if (error == ENOENT || error == ENOTDIR)
       return Copied::source_absent;
     return fail(os_error_text(error));

@@ -15,6 +15,11 @@ namespace vellacorde::services {
 // One plain component: not empty, not "." or "..", no "/" or "\\", no control characters.
 bool is_plain_file_name(std::string_view name);
 
+// The name a document's copy is stored under: `name` with each backslash and control character
+// replaced by "_"; empty when `name` cannot name a file in the folder at all (empty, "." or
+// "..", or holding a "/"). Export and import derive it alike, so the import finds the copy.
+std::string safe_file_name(std::string_view name);
+
 // The copy names handed out during one export or import. Equally named documents get
 // distinct copies: the first keeps the name, each later one gets " (2)", " (3)", ...
 // before its extension. Export and import hand names out in the same document order,
@@ -24,7 +29,8 @@ struct CopyNames {
   std::set<std::string, std::less<>> taken;
 };
 
-// The copy name of the next document called `name`; empty when `name` is not plain.
+// The copy name of the next document called `name` (its safe file name, made distinct);
+// empty when `name` has no safe file name.
 std::string claim_copy_name(CopyNames &names, const std::string &name);
 
 // What became of one copy: the source was absent (nothing done), or it was copied.
@@ -32,7 +38,8 @@ enum class Copied { source_absent, done };
 
 // Export: copies the file at the absolute path `source` to `folder`/`name`, replacing a
 // file of that name. A relative source is refused, never resolved against the working
-// directory; a source that does not exist gives source_absent.
+// directory, and so is a source that is a symbolic link or a `folder` that is one; a source
+// that does not exist gives source_absent.
 Result<Copied> copy_into_folder(const std::string &source, const std::string &folder,
                                 const std::string &name);
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "backup/backup_fixture.hpp"
 #include "support/json.hpp"
@@ -171,6 +172,44 @@ TEST_F(DocumentFiles, UnsafeOrMissingSourcesAreSkippedWithAWarning) {
   EXPECT_FALSE(fs::is_symlink(out_dir / "documents/Linked"));
   EXPECT_EQ(read_text(out_dir / "documents/Linked"), "content");
   EXPECT_EQ(read_text(t.dir.path / "outside"), "keep me");
+}
+
+// Copies are never written through a documents folder that is a symbolic link, and a source
+// that is one is not followed: each such copy is warned about and skipped.
+TEST_F(DocumentFiles, SymbolicLinksAreNeitherWrittenThroughNorCopied) {
+  write_text(sources / "real", "content");
+  write_text(t.dir.path / "secret", "secret");
+  fs::create_symlink(t.dir.path / "secret", sources / "link");
+  add_document("d1", "t1", "Linked source", (sources / "link").string());
+  add_document("d2", "t1", "Real", (sources / "real").string());
+
+  auto [reply, warnings] = run_export();
+  EXPECT_EQ(reply, "\"Backup saved to: " + (out_dir / "b.json").string() + "\"");
+  EXPECT_EQ(warnings, "Warning: Could not copy document " + (sources / "link").string() +
+                          ": the document file is a symbolic link\n");
+  EXPECT_FALSE(fs::exists(out_dir / "documents/Linked source"));
+  EXPECT_EQ(read_text(out_dir / "documents/Real"), "content");
+
+  fs::remove_all(out_dir / "documents");
+  const fs::path elsewhere = t.dir.path / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, out_dir / "documents");
+  std::tie(reply, warnings) = run_export();
+  EXPECT_EQ(reply, "\"Backup saved to: " + (out_dir / "b.json").string() + "\"");
+  EXPECT_EQ(warnings, "Warning: Could not copy document " + (sources / "link").string() +
+                          ": the document file is a symbolic link\n"
+                          "Warning: Could not copy document " +
+                          (sources / "real").string() +
+                          ": the documents folder is a symbolic link\n");
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_TRUE(fs::is_symlink(out_dir / "documents"));
+
+  // A link that points nowhere is not made into a folder either.
+  fs::remove(out_dir / "documents");
+  fs::create_directory_symlink(t.dir.path / "nowhere", out_dir / "documents");
+  std::tie(reply, warnings) = run_export();
+  EXPECT_EQ(reply, "\"Backup saved to: " + (out_dir / "b.json").string() + "\"");
+  EXPECT_FALSE(fs::exists(t.dir.path / "nowhere"));
 }
 
 TEST_F(DocumentFiles, FolderThatCannotBeMadeFailsBeforeTheBackupIsWritten) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backup/backup_fixture.hpp"
+#include "encryption/field_encryption.hpp"
 #include "encryption/lock_state.hpp"
 #include "support/json.hpp"
 
@@ -257,8 +258,44 @@ TEST_F(ImportFiles, RefusedFilesLeaveTheDatabaseAsItWas) {
   const std::string deep =
       "{\"backup_version\":\"1.0\",\"trusts\":[{\"clause_configs\":" + std::string(600, '[') +
       std::string(600, ']') + "}]}";
+  auto one_trust = [](const Json &trust, const Json &entities, const Json &clauses = "[]") {
+    return indented(
+        Json{{"backup_version", "1.0"},
+             {"trusts",
+              {{{"trust", {{"name", "Good"}}}, {"entities", Json::object()}},
+               {{"trust", trust}, {"clause_configs", clauses}, {"entities", entities}}}}});
+  };
+  const std::string too_deep_text = std::string(600, '[') + std::string(600, ']');
+  const std::string range = " is out of range (-2147483648 to 2147483647)";
   const Case cases[] = {
       {"missing file", "", "Failed to read backup: No such file or directory"},
+      {"bytes after a NUL",
+       std::string("{\"backup_version\":\"1.0\",\"trusts\":[]}\0{\"x\":1}", 44),
+       "Invalid JSON: unexpected NUL byte at offset 36"},
+      {"settings nested too deep",
+       one_trust({{"name", "Deep"}, {"trust_settings", too_deep_text}}, Json::object()),
+       "Invalid backup: trust_settings of trust 'Deep': nested deeper than 512 levels"},
+      {"clause configuration nested too deep",
+       one_trust({{"name", "Deep"}}, Json::object(), too_deep_text),
+       "Invalid backup: clause_configs of trust 'Deep': nested deeper than 512 levels"},
+      {"document flag beyond 32 bits",
+       one_trust({{"name", "Wide"}},
+                 {{"documents", {{{"name", "D"}, {"is_notarized", 8589934592LL}}}}}),
+       "Invalid backup: value 8589934592 of 'is_notarized' in documents[0] of trust 'Wide'" +
+           range},
+      {"votes beyond 32 bits",
+       one_trust({{"name", "Wide"}},
+                 {{"meeting_minutes",
+                   {{{"meeting_date", "d"}, {"votes_for", 2147483647}},
+                    {{"meeting_date", "d"}, {"votes_abstain", 2147483648LL}}}}}),
+       "Invalid backup: value 2147483648 of 'votes_abstain' in meeting_minutes[1] of trust 'Wide'" +
+           range},
+      {"negative primary flag beyond 32 bits",
+       one_trust(Json::object(),
+                 {{"beneficiaries", {{{"name", "B"}, {"is_primary", -2147483649LL}}}}}),
+       "Invalid backup: value -2147483649 of 'is_primary' in beneficiaries[0] of trust 'Imported "
+       "Trust'" +
+           range},
       {"not UTF-8", "{\"backup_version\":\"1.0\",\"trusts\":[],\"x\":\"\xff\"}",
        "Failed to read backup: stream did not contain valid UTF-8"},
       {"not JSON", "{\"backup_version\":",
@@ -295,6 +332,16 @@ TEST_F(ImportFiles, RefusedFilesLeaveTheDatabaseAsItWas) {
     EXPECT_EQ(dump_tables(t), before);
   }
   EXPECT_EQ(import_from(t, t.dir.path), "ERR: Failed to read backup: Is a directory");
+  // Neither waits for a writer nor reads what it cannot hold.
+  fs::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  EXPECT_EQ(import_from(t, file), "ERR: Failed to read backup: not a regular file");
+  fs::remove(file);
+  write_text(file, "");
+  fs::resize_file(file, (std::uintmax_t{512} << 20) + 1);
+  EXPECT_EQ(import_from(t, file), "ERR: Failed to read backup: the file is larger than 512 MiB");
+  EXPECT_EQ(import_from(t, "/dev/zero"), "ERR: Failed to read backup: not a regular file");
+  EXPECT_EQ(dump_tables(t), before);
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"),
             0);
 }
@@ -331,7 +378,7 @@ TEST_F(ImportFiles, MembersAreReadByTheirRules) {
                   {"documents", {{{"original_file_path", nullptr}}, {{"original_file_path", ""}}}},
                   {"meeting_minutes",
                    {{{"meeting_date", "2025-01-01"},
-                     {"votes_for", 9223372036854775807LL},
+                     {"votes_for", 2147483647},
                      {"votes_against", 9223372036854775808ULL},
                      {"votes_abstain", -2}}}},
                   {"grantors", "not an array"}}}};
@@ -368,7 +415,7 @@ TEST_F(ImportFiles, MembersAreReadByTheirRules) {
   EXPECT_EQ(documents[0]["file_path"].type, SQLITE_NULL);
   EXPECT_EQ(documents[1]["file_path"], (Cell{SQLITE_TEXT, ""}));
   Row meeting = only_row("meeting_minutes");
-  EXPECT_EQ(meeting["votes_for"], (Cell{SQLITE_INTEGER, "9223372036854775807"}));
+  EXPECT_EQ(meeting["votes_for"], (Cell{SQLITE_INTEGER, "2147483647"}));
   EXPECT_EQ(meeting["votes_against"].type, SQLITE_NULL);
   EXPECT_EQ(meeting["votes_abstain"], (Cell{SQLITE_INTEGER, "-2"}));
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM grantors"), 0);
@@ -512,6 +559,127 @@ TEST_F(ImportFiles, EquallyNamedDocumentsFindTheirOwnCopies) {
   ASSERT_EQ(rows.size(), 3u);
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(read_text(rows[i]["file_path"].text), "content " + std::to_string(i + 1));
+}
+
+// Names with a backslash or a control character are copied by the export under a safe name
+// (each such character made "_"), and the import finds them there by the same rule.
+TEST_F(ImportFiles, DocumentsWithUnsafeCharactersRoundTrip) {
+  TestDb source;
+  source.exec("INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES "
+              "('t1', 'One', 'living', 'x', 'x')");
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"Scan\\2024.pdf", "Scan_2024.pdf"},
+      {"Line\nBreak\x7f", "Line_Break_"},
+      {"Tab\there", "Tab_here"}};
+  int n = 0;
+  for (const auto &[name, safe] : names) {
+    const fs::path original = source.dir.path / ("file" + std::to_string(++n));
+    write_text(original, "content " + std::to_string(n));
+    auto insert = source.db->conn.prepare("INSERT INTO documents (id, trust_id, name, type, "
+                                          "file_path) VALUES (?1, 't1', ?2, 'x', ?3)");
+    ASSERT_TRUE(insert);
+    insert->bind_all("d" + std::to_string(n), name, original.string());
+    ASSERT_TRUE(insert->run());
+  }
+  const fs::path backup = source.dir.path / "b/backup.json";
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(source.call("export_full_backup", {{"outputPath", backup.string()}}),
+            "\"Backup saved to: " + backup.string() + "\"");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  n = 0;
+  for (const auto &[name, safe] : names)
+    EXPECT_EQ(read_text(source.dir.path / "b/documents" / safe), "content " + std::to_string(++n));
+
+  EXPECT_EQ(import_reply(t, backup), (Json{{"errors", Json::array()}, {"imported", 1}}));
+  auto rows = rows_of(t, "documents");
+  ASSERT_EQ(rows.size(), names.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(names[i].second);
+    EXPECT_EQ(rows[i]["name"].text, names[i].first);
+    EXPECT_EQ(rows[i]["file_path"].text, (fs::absolute(source.dir.path / "b/documents") /
+                                          (rows[i]["id"].text + "_" + names[i].second))
+                                             .string());
+    EXPECT_EQ(read_text(rows[i]["file_path"].text), "content " + std::to_string(i + 1));
+  }
+}
+
+constexpr const char *kKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+
+// With a data key held, the plain protected values of a file are stored encrypted, as the
+// record commands store them; values already encrypted, empty ones and unprotected ones are
+// stored as they stand.
+TEST_F(ImportFiles, PlainProtectedValuesAreEncryptedWithAHeldKey) {
+  encryption::set_stored_db_key(kKey);
+  Json entry = {{"trust",
+                 {{"name", "Keyed"},
+                  {"trust_settings", R"({"auto_regenerate":true,"tax_id":"12-3456789"})"}}},
+                {"entities",
+                 {{"beneficiaries",
+                   {{{"id", "b"},
+                     {"name", "Ann"},
+                     {"email", "ann@example.com"},
+                     {"phone", kCipherEmail},
+                     {"city", ""},
+                     {"relationship", "niece"}}}},
+                  {"assets",
+                   {{{"name", "Account"},
+                     {"account_number", "12345678"},
+                     {"zip", "75001"},
+                     {"notes", "plain note"}}}}}}};
+  EXPECT_EQ(run(Json::array({entry})), (Json{{"errors", Json::array()}, {"imported", 1}}));
+
+  Row beneficiary = only_row("beneficiaries");
+  EXPECT_EQ(encryption::decrypt_with_key_hex(kKey, beneficiary["email"].text), "ann@example.com");
+  EXPECT_EQ(beneficiary["phone"].text, kCipherEmail);
+  EXPECT_EQ(beneficiary["city"], (Cell{SQLITE_TEXT, ""}));
+  EXPECT_EQ(beneficiary["relationship"].text, "niece");
+  Row asset = only_row("assets");
+  EXPECT_EQ(encryption::decrypt_with_key_hex(kKey, asset["account_number"].text), "12345678");
+  EXPECT_EQ(encryption::decrypt_with_key_hex(kKey, asset["zip"].text), "75001");
+  EXPECT_EQ(asset["notes"].text, "plain note");
+  Row trust = only_row("trusts");
+  Json settings = Json::parse(trust["trust_settings"].text);
+  EXPECT_EQ(settings["auto_regenerate"], true);
+  EXPECT_EQ(encryption::decrypt_with_key_hex(kKey, settings["tax_id"].get<std::string>()),
+            "12-3456789");
+  EXPECT_EQ(t.call("get_trust_tax_id", {{"trustId", trust["id"].text}}), "\"12-3456789\"");
+}
+
+// Once a passphrase exists, a file with personal data in plain text waits for the key (the
+// record commands' own refusal); one whose personal data is all encrypted goes through.
+TEST_F(ImportFiles, PlainPersonalDataWaitsForTheKeyOnceAPassphraseExists) {
+  ASSERT_TRUE(encryption::set_app_passphrase("correct horse 1!"));
+  encryption::force_unlock(); // past the lock screen, no data key held
+  const std::string refusal = "ERR: Personal data cannot be saved while the encryption key is "
+                              "not available: unlock the application with your passphrase first";
+  const std::pair<const char *, Json> refused[] = {
+      {"plain email",
+       {{"trust", {{"name", "A"}}},
+        {"entities", {{"beneficiaries", {{{"name", "B"}, {"email", "b@example.com"}}}}}}}},
+      {"plain account number",
+       {{"trust", {{"name", "A"}}},
+        {"entities", {{"assets", {{{"name", "Acct"}, {"account_number", "1"}}}}}}}},
+      {"plain tax id",
+       {{"trust", {{"name", "A"}, {"trust_settings", R"({"tax_id":"12-3456789"})"}}},
+        {"entities", Json::object()}}},
+  };
+  const auto before = dump_tables(t);
+  for (const auto &[label, entry] : refused) {
+    SCOPED_TRACE(label);
+    write_text(file, indented(Json{{"backup_version", "1.0"}, {"trusts", Json::array({entry})}}));
+    EXPECT_EQ(import_from(t, file), refusal);
+    EXPECT_EQ(dump_tables(t), before);
+  }
+
+  Json sealed = {
+      {"trust",
+       {{"name", "Sealed"},
+        {"trust_settings", R"({"tax_id":")" + std::string(kCipherTaxId) + "\"}"}}},
+      {"entities",
+       {{"beneficiaries",
+         {{{"name", "B"}, {"email", kCipherEmail}, {"phone", ""}, {"relationship", "son"}}}}}}};
+  EXPECT_EQ(run(Json::array({sealed})), (Json{{"errors", Json::array()}, {"imported", 1}}));
+  EXPECT_EQ(only_row("beneficiaries")["email"].text, kCipherEmail);
 }
 
 } // namespace
