@@ -370,14 +370,20 @@ struct Precheck {
   }
 };
 
-Status check_nesting(const Json *text, std::string_view what, const std::string &trust_name) {
+// A JSON text that the import stores as text (settings, a clause configuration): its parsed
+// value, none when it is absent or not JSON (stored as it stands all the same), and a refusal
+// when it is nested too deep for any later reader.
+Result<std::optional<Json>> stored_json(const Json *text, std::string_view what,
+                                        const std::string &trust_name) {
   if (text == nullptr || !text->is_string())
-    return {};
+    return std::optional<Json>();
   auto parsed = support::parse_json_checked(text->get_ref<const std::string &>());
-  if (!parsed && parsed.error() == support::kJsonTooDeep)
+  if (parsed)
+    return std::optional<Json>(std::move(*parsed));
+  if (parsed.error() == support::kJsonTooDeep)
     return fail(
         fmt::format("Invalid backup: {} of trust '{}': {}", what, trust_name, parsed.error()));
-  return {};
+  return std::optional<Json>();
 }
 
 Status check_record(Precheck &check, const RecordTable &table, const Json &element,
@@ -413,16 +419,13 @@ Status check_document(Precheck &check, const Json &trusts) {
     if (trust == nullptr)
       continue;
     const std::string name = text_member(*trust, "name").value_or("Imported Trust");
-    const Json *settings_text = member(*trust, "trust_settings");
-    if (auto done = check_nesting(settings_text, "trust_settings", name); !done)
-      return done;
-    if (settings_text != nullptr && settings_text->is_string()) {
-      auto settings = support::parse_json_checked(settings_text->get_ref<const std::string &>());
-      if (settings) {
-        if (auto tax_id = plain_tax_id(*settings)) {
-          if (auto done = check.allow_plain("trust_tax_id", Json(*tax_id)); !done)
-            return done;
-        }
+    auto settings = stored_json(member(*trust, "trust_settings"), "trust_settings", name);
+    if (!settings)
+      return fail(settings.error());
+    if (*settings) {
+      if (auto tax_id = plain_tax_id(**settings)) {
+        if (auto done = check.allow_plain("trust_tax_id", Json(*tax_id)); !done)
+          return done;
       }
     }
     const Json *entities = member(entry, "entities");
@@ -438,8 +441,9 @@ Status check_document(Precheck &check, const Json &trusts) {
           return done;
       }
     }
-    if (auto done = check_nesting(member(entry, "clause_configs"), "clause_configs", name); !done)
-      return done;
+    if (auto clauses = stored_json(member(entry, "clause_configs"), "clause_configs", name);
+        !clauses)
+      return fail(clauses.error());
   }
   return {};
 }
