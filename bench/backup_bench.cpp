@@ -4,6 +4,7 @@
 // nlohmann directly: reading the same rows and writing the same indented JSON (export), or
 // parsing that file and inserting the same rows in one transaction (import). The counter
 // `ratio` is command time / baseline time (target: within 2); `per_record_us` shows growth.
+// A further run compares the export of 100 trusts with that of 10 (`ratio_100_to_10`).
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -483,7 +485,33 @@ void BM_ImportFullBackup(benchmark::State &state) {
   report(state, command / runs, baseline / runs, trusts);
 }
 
+// Growth with the number of trusts: the export of 100 trusts against that of 10 trusts of the
+// same size, timed in turn in one run. Per-trust reads go through the trust_id indexes, so the
+// counter `ratio_100_to_10` stays near 10 (target: at most 12) instead of growing with the
+// square of the trust count.
+void BM_ExportFullBackupGrowth(benchmark::State &state) {
+  Fixture small(10);
+  Fixture large(100);
+  const fs::path small_out = small.root / "backup.json";
+  const fs::path large_out = large.root / "backup.json";
+  double small_time = 0, large_time = 0;
+  for (auto _ : state) {
+    for (auto [fixture, out, total] : {std::tuple{&small, &small_out, &small_time},
+                                       std::tuple{&large, &large_out, &large_time}}) {
+      *total += seconds([&] {
+        auto reply = commands::export_full_backup(*fixture->db, out->string());
+        if (!reply)
+          state.SkipWithError(reply.error().c_str());
+      });
+    }
+  }
+  state.counters["ratio_100_to_10"] = large_time / small_time;
+  state.counters["trusts_10_ms"] = small_time * 1e3 / static_cast<double>(state.iterations());
+  state.counters["trusts_100_ms"] = large_time * 1e3 / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_ExportFullBackup)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFullBackupGrowth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportFullBackup)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace

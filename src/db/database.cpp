@@ -5,6 +5,7 @@
 
 #include "db/schema.hpp"
 #include "db/seed_templates.hpp"
+#include "support/log.hpp"
 #include "support/time.hpp"
 
 namespace vellacorde::db {
@@ -163,6 +164,9 @@ Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
       (void)c.execute(addition);
     seed_when_empty(c);
     apply_migrations(c);
+    // Only speed depends on them: a file where they cannot be made still opens.
+    if (auto indexed = c.exec(kTrustIdIndexScript); !indexed)
+      log::warn("vellacorde_lib::db", "Could not create the trust_id indexes: {}", indexed.error());
   }
   return database;
 }

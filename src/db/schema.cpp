@@ -280,4 +280,15 @@ CREATE TABLE IF NOT EXISTS terms_versions (
 );
 )sql";
 
+const std::string_view kTrustIdIndexScript = R"sql(
+CREATE INDEX IF NOT EXISTS idx_beneficiaries_trust_id ON beneficiaries (trust_id);
+CREATE INDEX IF NOT EXISTS idx_trustees_trust_id ON trustees (trust_id);
+CREATE INDEX IF NOT EXISTS idx_grantors_trust_id ON grantors (trust_id);
+CREATE INDEX IF NOT EXISTS idx_representatives_trust_id ON representatives (trust_id);
+CREATE INDEX IF NOT EXISTS idx_trust_protectors_trust_id ON trust_protectors (trust_id);
+CREATE INDEX IF NOT EXISTS idx_assets_trust_id ON assets (trust_id);
+CREATE INDEX IF NOT EXISTS idx_documents_trust_id ON documents (trust_id);
+CREATE INDEX IF NOT EXISTS idx_meeting_minutes_trust_id ON meeting_minutes (trust_id);
+)sql";
+
 }  // namespace vellacorde::db

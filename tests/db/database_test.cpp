@@ -64,6 +64,35 @@ TEST(Database, SecondOpenChangesNothing) {
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM templates"), 25);
 }
 
+// Per-trust reads use an index on trust_id, made again at open where a file lacks it, with no
+// schema version of its own.
+TEST(Database, RecordTablesAreIndexedByTrust) {
+  TestDb t;
+  const char *tables[] = {"beneficiaries",    "trustees", "grantors",  "representatives",
+                          "trust_protectors", "assets",   "documents", "meeting_minutes"};
+  auto check = [&] {
+    for (const char *table : tables) {
+      SCOPED_TRACE(table);
+      EXPECT_EQ(t.scalar(std::string("SELECT COUNT(*) FROM pragma_index_list('") + table +
+                         "') AS l JOIN pragma_index_info(l.name) AS i WHERE i.name = 'trust_id'"),
+                1);
+      auto explain = t.db->conn.prepare(std::string("EXPLAIN QUERY PLAN SELECT * FROM ") + table +
+                                        " WHERE trust_id = 'x'");
+      ASSERT_TRUE(explain);
+      std::string plan;
+      while (explain->step().value_or(false))
+        plan += explain->text(3).value_or("") + "|";
+      EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << plan;
+    }
+  };
+  check();
+  t.exec("DROP INDEX idx_assets_trust_id; DROP INDEX idx_documents_trust_id");
+  const auto versions_before = versions(t);
+  reopen(t);
+  check();
+  EXPECT_EQ(versions(t), versions_before);
+}
+
 TEST(Database, FileAtVersionFiveIsBroughtUp) {
   TestDb t;
   // Turn the fresh file into one an older release left at version 5.
