@@ -17,9 +17,6 @@ namespace {
 
 constexpr std::string_view kPrefix = "Invalid template update: ";
 constexpr std::size_t kMaxIdLength = 100;
-// Deeper texts are refused before anything reads them recursively.
-// TODO(lead): switch to support::parse_json_checked once it is in src/support/json.hpp.
-constexpr int kMaxDepth = 512;
 constexpr std::array<std::string_view, 7> kCategories = {
     "core", "trustee", "beneficiary", "distribution", "administrative", "special", "amendment"};
 
@@ -33,21 +30,15 @@ struct TemplateEntry {
   std::optional<std::string> category;
 };
 
-struct TooDeep {};
-
+// The app's one JSON reader: it refuses texts nested too deep for anything that reads them
+// recursively.
 Result<Json> parse(const std::string &text) {
-  try {
-    return Json::parse(text, [](int depth, Json::parse_event_t event, Json &) {
-      if (depth >= kMaxDepth &&
-          (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start))
-        throw TooDeep{};
-      return true;
-    });
-  } catch (const Json::parse_error &error) {
-    return fail(fmt::format("{}invalid JSON: {}", kPrefix, error.what()));
-  } catch (const TooDeep &) {
-    return fail(fmt::format("{}nested deeper than {} levels", kPrefix, kMaxDepth));
-  }
+  auto parsed = support::parse_json_checked(text);
+  if (parsed)
+    return parsed;
+  if (parsed.error() == support::kJsonTooDeep)
+    return fail(fmt::format("{}{}", kPrefix, parsed.error()));
+  return fail(fmt::format("{}invalid JSON: {}", kPrefix, parsed.error()));
 }
 
 bool valid_id(const std::string &id) {
