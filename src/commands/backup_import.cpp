@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "commands/backup.hpp"
+#include "db/storable.hpp"
 #include "encryption/field_encryption.hpp"
 #include "services/backup_files.hpp"
 #include "support/json.hpp"
@@ -350,8 +351,9 @@ std::optional<std::string> plain_tax_id(const Json &settings) {
 
 // Everything that refuses the whole file is found before the first write, so a refused
 // import leaves the database and the documents folder as they were:
-// - an integer that the records' readers could not take back (they read these columns as
-//   signed 32-bit values, so a larger one would make every later read of the trust fail);
+// - an integer that the records' readers could not take back (the record writes' own rule:
+//   these columns are read as signed 32-bit values, so a larger one would make every later
+//   read of the trust fail);
 // - a clause configuration or settings text nested too deep to be read;
 // - personal data in plain text while a passphrase is set but no data key is held.
 struct Precheck {
@@ -395,13 +397,11 @@ Status check_record(Precheck &check, const RecordTable &table, const Json &eleme
       continue;
     if (field.rule == Rule::integer) {
       auto n = as_i64(*value);
-      if (n && (*n < std::numeric_limits<std::int32_t>::min() ||
-                *n > std::numeric_limits<std::int32_t>::max()))
-        return fail(fmt::format("Invalid backup: value {} of '{}' in {}[{}] of trust '{}' is out "
-                                "of range ({} to {})",
-                                *n, field.column, table.name, index, trust_name,
-                                std::numeric_limits<std::int32_t>::min(),
-                                std::numeric_limits<std::int32_t>::max()));
+      if (!n)
+        continue;
+      if (auto ok = db::check_storable(field.column, db::ReadAs::int32, db::StoredValue(*n)); !ok)
+        return fail(
+            fmt::format("{} (in {}[{}] of trust '{}')", ok.error(), table.name, index, trust_name));
     } else if (field.rule == Rule::text && value->is_string() &&
                is_protected(table, field.column) &&
                needs_encryption(value->get_ref<const std::string &>())) {

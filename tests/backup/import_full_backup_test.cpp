@@ -266,7 +266,7 @@ TEST_F(ImportFiles, RefusedFilesLeaveTheDatabaseAsItWas) {
                {{"trust", trust}, {"clause_configs", clauses}, {"entities", entities}}}}});
   };
   const std::string too_deep_text = std::string(600, '[') + std::string(600, ']');
-  const std::string range = " is out of range (-2147483648 to 2147483647)";
+  const std::string range = " is outside -2147483648 to 2147483647";
   const Case cases[] = {
       {"missing file", "", "Failed to read backup: No such file or directory"},
       {"bytes after a NUL",
@@ -281,21 +281,19 @@ TEST_F(ImportFiles, RefusedFilesLeaveTheDatabaseAsItWas) {
       {"document flag beyond 32 bits",
        one_trust({{"name", "Wide"}},
                  {{"documents", {{{"name", "D"}, {"is_notarized", 8589934592LL}}}}}),
-       "Invalid backup: value 8589934592 of 'is_notarized' in documents[0] of trust 'Wide'" +
-           range},
+       "Invalid value for is_notarized: 8589934592" + range + " (in documents[0] of trust 'Wide')"},
       {"votes beyond 32 bits",
        one_trust({{"name", "Wide"}},
                  {{"meeting_minutes",
                    {{{"meeting_date", "d"}, {"votes_for", 2147483647}},
                     {{"meeting_date", "d"}, {"votes_abstain", 2147483648LL}}}}}),
-       "Invalid backup: value 2147483648 of 'votes_abstain' in meeting_minutes[1] of trust 'Wide'" +
-           range},
+       "Invalid value for votes_abstain: 2147483648" + range +
+           " (in meeting_minutes[1] of trust 'Wide')"},
       {"negative primary flag beyond 32 bits",
        one_trust(Json::object(),
                  {{"beneficiaries", {{{"name", "B"}, {"is_primary", -2147483649LL}}}}}),
-       "Invalid backup: value -2147483649 of 'is_primary' in beneficiaries[0] of trust 'Imported "
-       "Trust'" +
-           range},
+       "Invalid value for is_primary: -2147483649" + range +
+           " (in beneficiaries[0] of trust 'Imported Trust')"},
       {"not UTF-8", "{\"backup_version\":\"1.0\",\"trusts\":[],\"x\":\"\xff\"}",
        "Failed to read backup: stream did not contain valid UTF-8"},
       {"not JSON", "{\"backup_version\":",
