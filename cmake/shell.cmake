@@ -114,4 +114,9 @@ if(VELLACORDE_BENCH AND NOT VELLACORDE_SANITIZE)
     VELLACORDE_BARE_WINDOW="$<TARGET_FILE:bench_ui_bare_window>"
     VELLACORDE_INVOKE="$<TARGET_FILE:vellacorde-invoke>")
   add_dependencies(bench_ui_startup bench_ui_app_probe bench_ui_bare_window vellacorde-invoke)
+  # The page benchmarks: the real app driving its own screens (run it like the one above).
+  add_executable(bench_ui_pages bench/ui_pages_bench.cpp)
+  target_link_libraries(bench_ui_pages PRIVATE vellacorde_shell)
+  target_compile_definitions(bench_ui_pages PRIVATE VELLACORDE_INVOKE="$<TARGET_FILE:vellacorde-invoke>")
+  add_dependencies(bench_ui_pages vellacorde-invoke)
 endif()
