@@ -231,7 +231,8 @@ const generated = await call("generate_terms_command", { trustId: large.id });
 const panelText = () => [...document.querySelectorAll("section")]
   .find((s) => s.querySelector("h3")?.textContent === "Trust Document")
   ?.querySelector(".whitespace-pre-wrap")?.textContent;
-out.terms = { tab: [], command: [], calls: [], chars: generated.length };
+const smallText = await call("generate_terms_command", { trustId: small.id });
+out.terms = { tab: [], smallTab: [], command: [], calls: [], chars: generated.length };
 for (let r = -1; r < runs; r++) {
   await home();
   go(`/trusts/${large.id}`);
@@ -246,7 +247,17 @@ for (let r = -1; r < runs; r++) {
   const c0 = now();
   await call("generate_terms_command", { trustId: large.id });
   const c1 = now();
+  // The same tab of the 100-record trust, to show how much of the time grows with the records.
+  await home();
+  go(`/trusts/${small.id}`);
+  const smallCard = await until(() => sectionCard("Terms"), "the detail page");
+  await painted();
+  const s0 = now();
+  smallCard.click();
+  await until(() => panelText() === smallText, "the generated terms");
+  const s1 = await painted();
   if (r >= 0) {
+    out.terms.smallTab.push(s1 - s0);
     out.terms.tab.push(t1 - t0);
     out.terms.command.push(c1 - c0);
     out.terms.calls = seen.map((c) => ({ cmd: c.cmd, at: c.start - t0, ms: c.ms ?? -1 }));
@@ -324,6 +335,7 @@ int report(const std::string &text, int runs) {
   }
   std::printf("  %-50s %8.1f ms\n", "generate_terms_command alone (through the bridge)", command);
   verdict("terms tab / command", tab, command, 2);
+  std::printf("  %-50s %8.1f ms\n", "(the same tab of the 100-record trust)", median(r["terms"]["smallTab"]));
   return 0;
 }
 
