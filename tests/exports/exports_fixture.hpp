@@ -152,9 +152,10 @@ public:
   void SetUp() override {
     encryption::reset_protection_for_tests(false);
     services::EXPORT_REVEAL.store(false);
-    using namespace std::chrono;
+    // 2026-03-04T12:00:00Z, in seconds since the epoch (this file also builds as C++17).
     timeutil::set_clock_for_tests([] {
-      return time_point_cast<timeutil::Clock::duration>(sys_days{year{2026} / 3 / 4} + hours{12});
+      return timeutil::Clock::time_point{std::chrono::duration_cast<timeutil::Clock::duration>(
+          std::chrono::seconds{1772625600})};
     });
   }
   void TearDown() override {

@@ -18,8 +18,11 @@ namespace vellacorde::services::testing {
 
 // 2026-03-04, so every generated date reads the same.
 inline void pin_clock() {
-  using namespace std::chrono;
-  timeutil::set_clock_for_tests([] { return sys_days{year{2026} / 3 / 4} + hours{12}; });
+  // 2026-03-04T12:00:00Z, in seconds since the epoch (this file also builds as C++17).
+  timeutil::set_clock_for_tests([] {
+    return timeutil::Clock::time_point{
+        std::chrono::duration_cast<timeutil::Clock::duration>(std::chrono::seconds{1772625600})};
+  });
 }
 inline constexpr const char *kPinnedDate = "2026-03-04";
 
