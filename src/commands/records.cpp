@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "store/record_columns.hpp"
 #include "support/utf8.hpp"
 
 #include <cmath>
@@ -12,150 +13,8 @@
 namespace vellacorde::commands {
 namespace {
 
-// One field of a record: its JSON key (the column it mirrors) and its member.
-template <class R, class T> struct Field {
-  const char *name;
-  T R::*member;
-};
-template <class R, class T> constexpr Field<R, T> field(const char *name, T R::*member) {
-  return {name, member};
-}
-
-template <class R> struct Fields;
-
-template <> struct Fields<Trust> {
-  static constexpr auto list = std::make_tuple(
-      field("id", &Trust::id), field("name", &Trust::name), field("type", &Trust::type),
-      field("state", &Trust::state), field("created_at", &Trust::created_at),
-      field("updated_at", &Trust::updated_at), field("established_date", &Trust::established_date),
-      field("effective_date", &Trust::effective_date), field("terms", &Trust::terms),
-      field("is_draft", &Trust::is_draft), field("is_encrypted", &Trust::is_encrypted),
-      field("trust_settings", &Trust::trust_settings),
-      field("terms_notarized", &Trust::terms_notarized));
-};
-
-template <> struct Fields<Grantor> {
-  static constexpr auto list = std::make_tuple(
-      field("id", &Grantor::id), field("trust_id", &Grantor::trust_id),
-      field("name", &Grantor::name), field("address", &Grantor::address),
-      field("city", &Grantor::city), field("state", &Grantor::state), field("zip", &Grantor::zip),
-      field("email", &Grantor::email), field("phone", &Grantor::phone),
-      field("conditions", &Grantor::conditions), field("created_at", &Grantor::created_at),
-      field("updated_at", &Grantor::updated_at));
-};
-
-template <> struct Fields<Trustee> {
-  static constexpr auto list = std::make_tuple(
-      field("id", &Trustee::id), field("trust_id", &Trustee::trust_id),
-      field("name", &Trustee::name), field("role", &Trustee::role),
-      field("date_of_birth", &Trustee::date_of_birth), field("address", &Trustee::address),
-      field("city", &Trustee::city), field("state", &Trustee::state), field("zip", &Trustee::zip),
-      field("email", &Trustee::email), field("phone", &Trustee::phone),
-      field("powers", &Trustee::powers), field("compensation", &Trustee::compensation),
-      field("successor_for", &Trustee::successor_for), field("created_at", &Trustee::created_at),
-      field("updated_at", &Trustee::updated_at));
-};
-
-template <> struct Fields<Beneficiary> {
-  static constexpr auto list = std::make_tuple(
-      field("id", &Beneficiary::id), field("trust_id", &Beneficiary::trust_id),
-      field("name", &Beneficiary::name), field("relationship", &Beneficiary::relationship),
-      field("date_of_birth", &Beneficiary::date_of_birth), field("address", &Beneficiary::address),
-      field("city", &Beneficiary::city), field("state", &Beneficiary::state),
-      field("zip", &Beneficiary::zip), field("email", &Beneficiary::email),
-      field("phone", &Beneficiary::phone), field("percentage", &Beneficiary::percentage),
-      field("is_primary", &Beneficiary::is_primary), field("conditions", &Beneficiary::conditions),
-      field("created_at", &Beneficiary::created_at), field("updated_at", &Beneficiary::updated_at));
-};
-
-template <> struct Fields<Representative> {
-  static constexpr auto list = std::make_tuple(
-      field("id", &Representative::id), field("trust_id", &Representative::trust_id),
-      field("name", &Representative::name), field("role", &Representative::role),
-      field("phone", &Representative::phone), field("email", &Representative::email),
-      field("address", &Representative::address), field("city", &Representative::city),
-      field("state", &Representative::state), field("zip", &Representative::zip),
-      field("authority", &Representative::authority),
-      field("created_at", &Representative::created_at),
-      field("updated_at", &Representative::updated_at));
-};
-
-template <> struct Fields<TrustProtector> {
-  static constexpr auto list = std::make_tuple(
-      field("id", &TrustProtector::id), field("trust_id", &TrustProtector::trust_id),
-      field("name", &TrustProtector::name), field("role", &TrustProtector::role),
-      field("phone", &TrustProtector::phone), field("email", &TrustProtector::email),
-      field("address", &TrustProtector::address), field("city", &TrustProtector::city),
-      field("state", &TrustProtector::state), field("zip", &TrustProtector::zip),
-      field("contact", &TrustProtector::contact), field("powers", &TrustProtector::powers),
-      field("conditions", &TrustProtector::conditions),
-      field("created_at", &TrustProtector::created_at),
-      field("updated_at", &TrustProtector::updated_at));
-};
-
-template <> struct Fields<Asset> {
-  static constexpr auto list = std::make_tuple(
-      field("id", &Asset::id), field("trust_id", &Asset::trust_id), field("name", &Asset::name),
-      field("asset_type", &Asset::asset_type), field("description", &Asset::description),
-      field("value", &Asset::value), field("account_number", &Asset::account_number),
-      field("institution", &Asset::institution), field("location", &Asset::location),
-      field("allocated_to", &Asset::allocated_to), field("notes", &Asset::notes),
-      field("address", &Asset::address), field("city", &Asset::city), field("state", &Asset::state),
-      field("zip", &Asset::zip), field("created_at", &Asset::created_at),
-      field("updated_at", &Asset::updated_at));
-};
-
-template <> struct Fields<Document> {
-  static constexpr auto list = std::make_tuple(
-      field("id", &Document::id), field("trust_id", &Document::trust_id),
-      field("name", &Document::name), field("doc_type", &Document::doc_type),
-      field("file_path", &Document::file_path), field("file_hash", &Document::file_hash),
-      field("is_notarized", &Document::is_notarized),
-      field("notarization_date", &Document::notarization_date),
-      field("notarization_doc", &Document::notarization_doc),
-      field("created_at", &Document::created_at), field("updated_at", &Document::updated_at));
-};
-
-template <> struct Fields<MeetingMinute> {
-  static constexpr auto list = std::make_tuple(
-      field("id", &MeetingMinute::id), field("trust_id", &MeetingMinute::trust_id),
-      field("name", &MeetingMinute::name), field("meeting_date", &MeetingMinute::meeting_date),
-      field("meeting_time", &MeetingMinute::meeting_time),
-      field("meeting_type", &MeetingMinute::meeting_type),
-      field("location", &MeetingMinute::location), field("attendees", &MeetingMinute::attendees),
-      field("agenda", &MeetingMinute::agenda), field("discussion", &MeetingMinute::discussion),
-      field("decisions", &MeetingMinute::decisions), field("votes_for", &MeetingMinute::votes_for),
-      field("votes_against", &MeetingMinute::votes_against),
-      field("votes_abstain", &MeetingMinute::votes_abstain),
-      field("action_items", &MeetingMinute::action_items),
-      field("next_meeting_date", &MeetingMinute::next_meeting_date),
-      field("conducted_by", &MeetingMinute::conducted_by), field("notes", &MeetingMinute::notes),
-      field("created_at", &MeetingMinute::created_at),
-      field("updated_at", &MeetingMinute::updated_at));
-};
-
-template <> struct Fields<GrantorVersion> {
-  static constexpr auto list = std::make_tuple(
-      field("id", &GrantorVersion::id), field("grantor_id", &GrantorVersion::grantor_id),
-      field("version", &GrantorVersion::version), field("name", &GrantorVersion::name),
-      field("address", &GrantorVersion::address), field("city", &GrantorVersion::city),
-      field("state", &GrantorVersion::state), field("zip", &GrantorVersion::zip),
-      field("email", &GrantorVersion::email), field("phone", &GrantorVersion::phone),
-      field("conditions", &GrantorVersion::conditions),
-      field("created_at", &GrantorVersion::created_at));
-};
-
-template <> struct Fields<AuditLogEntry> {
-  static constexpr auto list = std::make_tuple(
-      field("id", &AuditLogEntry::id), field("trust_id", &AuditLogEntry::trust_id),
-      field("action", &AuditLogEntry::action), field("entity_type", &AuditLogEntry::entity_type),
-      field("entity_id", &AuditLogEntry::entity_id), field("details", &AuditLogEntry::details),
-      field("timestamp", &AuditLogEntry::timestamp));
-};
-
-template <class R, class F> void for_each_field(F &&visit) {
-  std::apply([&](const auto &...f) { (visit(f), ...); }, Fields<R>::list);
-}
+// The fields of a record, in declared order, from its column table.
+template <class R, class F> void for_each_field(F &&visit) { store::for_each_column<R>(visit); }
 
 // ---- writing ---------------------------------------------------------------------------------
 
@@ -177,7 +36,7 @@ template <class R> OrderedJson reply_of(const R &record) {
   OrderedJson out = OrderedJson::object();
   // The serializer writes a non-finite float as null, as the reply form requires.
   for_each_field<R>([&](const auto &f) {
-    out.emplace(f.name, to_json_value<OrderedJson>(record.*(f.member), false));
+    out.emplace(std::string(f.key), to_json_value<OrderedJson>(record.*(f.member), false));
   });
   return out;
 }
@@ -185,7 +44,7 @@ template <class R> OrderedJson reply_of(const R &record) {
 template <class R> Json value_of(const R &record) {
   Json out = Json::object();
   for_each_field<R>(
-      [&](const auto &f) { out.emplace(f.name, to_json_value<Json>(record.*(f.member), true)); });
+      [&](const auto &f) { out.emplace(std::string(f.key), to_json_value<Json>(record.*(f.member), true)); });
   return out;
 }
 
@@ -282,7 +141,7 @@ template <class R> void append_of(std::string &out, const R &record) {
       out += ',';
     first = false;
     out += '"';
-    out += f.name;
+    out += f.key;
     out += "\":";
     append_value(out, record.*(f.member));
   });
@@ -380,10 +239,10 @@ template <class R> Result<R> from_value_of(const Json &value) {
     if (error)
       return;
     auto &slot = record.*(f.member);
-    auto it = value.find(f.name);
+    auto it = value.find(std::string(f.key));
     if (it == value.end()) {
       if constexpr (!is_optional_v<std::remove_reference_t<decltype(slot)>>)
-        error = fmt::format("missing field `{}`", f.name);
+        error = fmt::format("missing field `{}`", f.key);
       return;
     }
     if (auto ok = convert(*it, slot); !ok)
@@ -528,7 +387,7 @@ template <class R> OptText R::*optional_text_field(std::string_view name) {
   for_each_field<R>([&](const auto &f) {
     if constexpr (std::is_same_v<std::remove_cv_t<std::remove_reference_t<decltype(f.member)>>,
                                  OptText R::*>) {
-      if (found == nullptr && name == f.name)
+      if (found == nullptr && name == f.key)
         found = f.member;
     }
   });

@@ -4,6 +4,7 @@
 
 #include "encryption/lock_state.hpp"
 #include "encryption/settings_store.hpp"
+#include "store/record_columns.hpp"
 #include "support/base64.hpp"
 #include "support/utf8.hpp"
 
@@ -12,16 +13,23 @@ namespace {
 
 constexpr std::size_t kMinEncryptedBytes = kNonceBytes + kTagBytes; // 28
 
+// The JSON keys of each entity type's protected columns, from the record kinds' column tables.
 const std::map<std::string, std::vector<std::string>, std::less<>> &field_lists() {
-  static const std::map<std::string, std::vector<std::string>, std::less<>> lists = {
-      {"beneficiary", {"date_of_birth", "address", "city", "state", "zip", "email", "phone"}},
-      {"trustee",
-       {"date_of_birth", "address", "city", "state", "zip", "email", "phone", "compensation"}},
-      {"grantor", {"address", "city", "state", "zip", "email", "phone"}},
-      {"representative", {"phone", "email", "address", "city", "state", "zip", "authority"}},
-      {"trust_protector", {"phone", "email", "address", "city", "state", "zip"}},
-      {"asset", {"account_number", "address", "city", "state", "zip"}},
-  };
+  static const auto lists = [] {
+    std::map<std::string, std::vector<std::string>, std::less<>> out;
+    for (const auto &table : store::record_tables()) {
+      if (table.entity_type.empty())
+        continue;
+      std::vector<std::string> keys;
+      for (const auto &column : table.columns) {
+        if (column.is_protected)
+          keys.emplace_back(column.key);
+      }
+      if (!keys.empty())
+        out.emplace(std::string(table.entity_type), std::move(keys));
+    }
+    return out;
+  }();
   return lists;
 }
 

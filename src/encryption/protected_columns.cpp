@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "store/record_columns.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 
@@ -175,16 +176,19 @@ Result<bool> visit_rows(sqlite::Statement &query, int first, const ValueVisit &v
 } // namespace
 
 const std::vector<ProtectedTable> &reencrypted_columns() {
-  static const std::vector<ProtectedTable> tables = {
-      {"beneficiaries", {"date_of_birth", "address", "city", "state", "zip", "email", "phone"}},
-      {"trustees",
-       {"date_of_birth", "address", "city", "state", "zip", "email", "phone", "compensation"}},
-      {"grantors", {"address", "city", "state", "zip", "email", "phone"}},
-      {"grantor_versions", {"address", "city", "state", "zip", "email", "phone"}},
-      {"representatives", {"phone", "email", "address", "city", "state", "zip", "authority"}},
-      {"trust_protectors", {"phone", "email", "address", "city", "state", "zip"}},
-      {"assets", {"account_number", "address", "city", "state", "zip"}},
-  };
+  static const auto tables = [] {
+    std::vector<ProtectedTable> out;
+    for (const auto &table : store::record_tables()) {
+      ProtectedTable entry{table.name, {}};
+      for (const auto &column : table.columns) {
+        if (column.is_protected)
+          entry.columns.push_back(column.column);
+      }
+      if (!entry.columns.empty())
+        out.push_back(std::move(entry));
+    }
+    return out;
+  }();
   return tables;
 }
 

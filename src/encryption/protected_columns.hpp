@@ -18,7 +18,8 @@ struct ProtectedTable {
   std::vector<std::string_view> columns;
 };
 
-// The tables in the order they are walked; the tax ids come after them.
+// The tables with protected columns, from the record kinds' column tables, in the order they
+// are walked; the tax ids come after them.
 const std::vector<ProtectedTable> &reencrypted_columns();
 
 // Where a value lives, for error texts.

@@ -1,0 +1,47 @@
+#include "store/record_columns.hpp"
+
+namespace vellacorde::store {
+namespace {
+
+template <class R> struct Infos {
+  static constexpr auto columns = column_infos<R>();
+};
+
+template <class R> constexpr TableInfo info() {
+  return {Table<R>::name, Table<R>::entity_type, Infos<R>::columns};
+}
+
+constexpr std::array kTables = {
+    info<Trust>(),          info<Beneficiary>(),    info<Trustee>(),
+    info<Grantor>(),        info<GrantorVersion>(), info<Representative>(),
+    info<TrustProtector>(), info<Asset>(),          info<Document>(),
+    info<MeetingMinute>(),  info<AuditLogEntry>(),
+};
+
+} // namespace
+
+std::span<const TableInfo> record_tables() { return kTables; }
+
+const TableInfo *find_table(std::string_view name) {
+  for (const auto &table : kTables) {
+    if (table.name == name)
+      return &table;
+  }
+  return nullptr;
+}
+
+std::string select_sql(const TableInfo &table, std::string_view tail) {
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    if (i != 0)
+      sql += ", ";
+    const auto &column = table.columns[i];
+    sql += column.read.empty() ? column.column : column.read;
+  }
+  sql += " FROM ";
+  sql += table.name;
+  sql += tail;
+  return sql;
+}
+
+} // namespace vellacorde::store

@@ -1,0 +1,270 @@
+#pragma once
+// One column table per record kind: for each stored column its name, the JSON key of the
+// record's forms, the struct member and whether it holds a protected (encrypted) value. The
+// value kind follows from the member's type. The record's JSON forms, its row reader, its
+// SELECT list and both protected-field views (by entity type and by table) are derived from
+// these tables, so a column is added or protected in one place.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+
+#include "commands/records.hpp"
+
+namespace vellacorde::store {
+
+using commands::OptText;
+
+// How a column's value is held: text, a float, a 32-bit integer or a flag.
+enum class ValueKind { text, number, integer, flag };
+
+template <class T> struct KindOf;
+template <> struct KindOf<std::string> : std::integral_constant<ValueKind, ValueKind::text> {};
+template <> struct KindOf<OptText> : std::integral_constant<ValueKind, ValueKind::text> {};
+template <>
+struct KindOf<std::optional<double>> : std::integral_constant<ValueKind, ValueKind::number> {};
+template <> struct KindOf<std::int32_t> : std::integral_constant<ValueKind, ValueKind::integer> {};
+template <>
+struct KindOf<std::optional<std::int32_t>>
+    : std::integral_constant<ValueKind, ValueKind::integer> {};
+template <> struct KindOf<bool> : std::integral_constant<ValueKind, ValueKind::flag> {};
+template <>
+struct KindOf<std::optional<bool>> : std::integral_constant<ValueKind, ValueKind::flag> {};
+
+// One column of a record kind, typed by its member.
+template <class R, class T> struct Column {
+  std::string_view column; // in the table
+  std::string_view key;    // in the JSON forms
+  T R::*member;
+  bool is_protected;
+  std::string_view read = {}; // what a SELECT reads when not the bare column
+};
+
+template <class R, class T> constexpr Column<R, T> col(std::string_view name, T R::*member) {
+  return {name, name, member, false};
+}
+// A column holding personal data, stored encrypted while a passphrase is set.
+template <class R, class T> constexpr Column<R, T> pii(std::string_view name, T R::*member) {
+  return {name, name, member, true};
+}
+// A column read through an expression.
+template <class R, class T>
+constexpr Column<R, T> read_as(std::string_view name, std::string_view read, T R::*member) {
+  return {name, name, member, false, read};
+}
+// A column whose JSON key is not its name.
+template <class R, class T>
+constexpr Column<R, T> renamed(std::string_view column, std::string_view key, T R::*member) {
+  return {column, key, member, false};
+}
+
+// The table of record kind R: `name` (the SQL table), `entity_type` (the key the record
+// commands use, empty for kinds they do not write) and `columns` in declared order.
+template <class R> struct Table;
+
+using namespace commands;
+
+template <> struct Table<Trust> {
+  static constexpr std::string_view name = "trusts";
+  static constexpr std::string_view entity_type = "";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &Trust::id), col("name", &Trust::name), col("type", &Trust::type),
+      col("state", &Trust::state), col("created_at", &Trust::created_at),
+      col("updated_at", &Trust::updated_at), col("established_date", &Trust::established_date),
+      col("effective_date", &Trust::effective_date), col("terms", &Trust::terms),
+      col("is_draft", &Trust::is_draft), col("is_encrypted", &Trust::is_encrypted),
+      col("trust_settings", &Trust::trust_settings),
+      // Older files may hold no flag at all; it reads as not notarized.
+      read_as("terms_notarized", "COALESCE(terms_notarized, 0)", &Trust::terms_notarized));
+};
+
+template <> struct Table<Beneficiary> {
+  static constexpr std::string_view name = "beneficiaries";
+  static constexpr std::string_view entity_type = "beneficiary";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &Beneficiary::id), col("trust_id", &Beneficiary::trust_id),
+      col("name", &Beneficiary::name), col("relationship", &Beneficiary::relationship),
+      pii("date_of_birth", &Beneficiary::date_of_birth), pii("address", &Beneficiary::address),
+      pii("city", &Beneficiary::city), pii("state", &Beneficiary::state),
+      pii("zip", &Beneficiary::zip), pii("email", &Beneficiary::email),
+      pii("phone", &Beneficiary::phone), col("percentage", &Beneficiary::percentage),
+      col("is_primary", &Beneficiary::is_primary), col("conditions", &Beneficiary::conditions),
+      col("created_at", &Beneficiary::created_at), col("updated_at", &Beneficiary::updated_at));
+};
+
+template <> struct Table<Trustee> {
+  static constexpr std::string_view name = "trustees";
+  static constexpr std::string_view entity_type = "trustee";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &Trustee::id), col("trust_id", &Trustee::trust_id), col("name", &Trustee::name),
+      col("role", &Trustee::role), pii("date_of_birth", &Trustee::date_of_birth),
+      pii("address", &Trustee::address), pii("city", &Trustee::city),
+      pii("state", &Trustee::state), pii("zip", &Trustee::zip), pii("email", &Trustee::email),
+      pii("phone", &Trustee::phone), col("powers", &Trustee::powers),
+      pii("compensation", &Trustee::compensation),
+      col("successor_for", &Trustee::successor_for), col("created_at", &Trustee::created_at),
+      col("updated_at", &Trustee::updated_at));
+};
+
+template <> struct Table<Grantor> {
+  static constexpr std::string_view name = "grantors";
+  static constexpr std::string_view entity_type = "grantor";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &Grantor::id), col("trust_id", &Grantor::trust_id), col("name", &Grantor::name),
+      pii("address", &Grantor::address), pii("city", &Grantor::city),
+      pii("state", &Grantor::state), pii("zip", &Grantor::zip), pii("email", &Grantor::email),
+      pii("phone", &Grantor::phone), col("conditions", &Grantor::conditions),
+      col("created_at", &Grantor::created_at), col("updated_at", &Grantor::updated_at));
+};
+
+// A grantor's earlier states; its protected columns are the grantor's.
+template <> struct Table<GrantorVersion> {
+  static constexpr std::string_view name = "grantor_versions";
+  static constexpr std::string_view entity_type = "";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &GrantorVersion::id), col("grantor_id", &GrantorVersion::grantor_id),
+      col("version", &GrantorVersion::version), col("name", &GrantorVersion::name),
+      pii("address", &GrantorVersion::address), pii("city", &GrantorVersion::city),
+      pii("state", &GrantorVersion::state), pii("zip", &GrantorVersion::zip),
+      pii("email", &GrantorVersion::email), pii("phone", &GrantorVersion::phone),
+      col("conditions", &GrantorVersion::conditions),
+      col("created_at", &GrantorVersion::created_at));
+};
+
+template <> struct Table<Representative> {
+  static constexpr std::string_view name = "representatives";
+  static constexpr std::string_view entity_type = "representative";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &Representative::id), col("trust_id", &Representative::trust_id),
+      col("name", &Representative::name), col("role", &Representative::role),
+      pii("phone", &Representative::phone), pii("email", &Representative::email),
+      pii("address", &Representative::address), pii("city", &Representative::city),
+      pii("state", &Representative::state), pii("zip", &Representative::zip),
+      pii("authority", &Representative::authority),
+      col("created_at", &Representative::created_at),
+      col("updated_at", &Representative::updated_at));
+};
+
+template <> struct Table<TrustProtector> {
+  static constexpr std::string_view name = "trust_protectors";
+  static constexpr std::string_view entity_type = "trust_protector";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &TrustProtector::id), col("trust_id", &TrustProtector::trust_id),
+      col("name", &TrustProtector::name), col("role", &TrustProtector::role),
+      pii("phone", &TrustProtector::phone), pii("email", &TrustProtector::email),
+      pii("address", &TrustProtector::address), pii("city", &TrustProtector::city),
+      pii("state", &TrustProtector::state), pii("zip", &TrustProtector::zip),
+      col("contact", &TrustProtector::contact), col("powers", &TrustProtector::powers),
+      col("conditions", &TrustProtector::conditions),
+      col("created_at", &TrustProtector::created_at),
+      col("updated_at", &TrustProtector::updated_at));
+};
+
+template <> struct Table<Asset> {
+  static constexpr std::string_view name = "assets";
+  static constexpr std::string_view entity_type = "asset";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &Asset::id), col("trust_id", &Asset::trust_id), col("name", &Asset::name),
+      renamed("type", "asset_type", &Asset::asset_type), col("description", &Asset::description),
+      col("value", &Asset::value), pii("account_number", &Asset::account_number),
+      col("institution", &Asset::institution), col("location", &Asset::location),
+      col("allocated_to", &Asset::allocated_to), col("notes", &Asset::notes),
+      pii("address", &Asset::address), pii("city", &Asset::city), pii("state", &Asset::state),
+      pii("zip", &Asset::zip), col("created_at", &Asset::created_at),
+      col("updated_at", &Asset::updated_at));
+};
+
+template <> struct Table<Document> {
+  static constexpr std::string_view name = "documents";
+  static constexpr std::string_view entity_type = "document";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &Document::id), col("trust_id", &Document::trust_id),
+      col("name", &Document::name), renamed("type", "doc_type", &Document::doc_type),
+      col("file_path", &Document::file_path), col("file_hash", &Document::file_hash),
+      col("is_notarized", &Document::is_notarized),
+      col("notarization_date", &Document::notarization_date),
+      col("notarization_doc", &Document::notarization_doc),
+      col("created_at", &Document::created_at), col("updated_at", &Document::updated_at));
+};
+
+template <> struct Table<MeetingMinute> {
+  static constexpr std::string_view name = "meeting_minutes";
+  static constexpr std::string_view entity_type = "meeting_minute";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &MeetingMinute::id), col("trust_id", &MeetingMinute::trust_id),
+      col("name", &MeetingMinute::name), col("meeting_date", &MeetingMinute::meeting_date),
+      col("meeting_time", &MeetingMinute::meeting_time),
+      col("meeting_type", &MeetingMinute::meeting_type),
+      col("location", &MeetingMinute::location), col("attendees", &MeetingMinute::attendees),
+      col("agenda", &MeetingMinute::agenda), col("discussion", &MeetingMinute::discussion),
+      col("decisions", &MeetingMinute::decisions), col("votes_for", &MeetingMinute::votes_for),
+      col("votes_against", &MeetingMinute::votes_against),
+      col("votes_abstain", &MeetingMinute::votes_abstain),
+      col("action_items", &MeetingMinute::action_items),
+      col("next_meeting_date", &MeetingMinute::next_meeting_date),
+      col("conducted_by", &MeetingMinute::conducted_by), col("notes", &MeetingMinute::notes),
+      col("created_at", &MeetingMinute::created_at),
+      col("updated_at", &MeetingMinute::updated_at));
+};
+
+template <> struct Table<AuditLogEntry> {
+  static constexpr std::string_view name = "audit_logs";
+  static constexpr std::string_view entity_type = "";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &AuditLogEntry::id), col("trust_id", &AuditLogEntry::trust_id),
+      col("action", &AuditLogEntry::action), col("entity_type", &AuditLogEntry::entity_type),
+      col("entity_id", &AuditLogEntry::entity_id), col("details", &AuditLogEntry::details),
+      col("timestamp", &AuditLogEntry::timestamp));
+};
+
+// Calls `visit` with each typed column of R in declared order.
+template <class R, class F> constexpr void for_each_column(F &&visit) {
+  std::apply([&](const auto &...c) { (visit(c), ...); }, Table<R>::columns);
+}
+
+// ---- the untyped view ------------------------------------------------------------------------
+
+struct ColumnInfo {
+  std::string_view column;
+  std::string_view key;
+  ValueKind kind;
+  bool is_protected;
+  std::string_view read; // empty: the bare column
+};
+
+template <class R, class T> constexpr ColumnInfo info_of(const Column<R, T> &c) {
+  return {c.column, c.key, KindOf<T>::value, c.is_protected, c.read};
+}
+
+template <class R> constexpr auto column_infos() {
+  return std::apply(
+      [](const auto &...c) { return std::array<ColumnInfo, sizeof...(c)>{info_of(c)...}; },
+      Table<R>::columns);
+}
+
+struct TableInfo {
+  std::string_view name;
+  std::string_view entity_type;
+  std::span<const ColumnInfo> columns;
+};
+
+// Every record kind's table: trusts first, then beneficiaries, trustees, grantors, grantor
+// versions, representatives, trust protectors, assets, documents, meeting minutes and the
+// audit log. Walks over protected values go in this order.
+std::span<const TableInfo> record_tables();
+
+// The table named `name`, or null.
+const TableInfo *find_table(std::string_view name);
+
+// "SELECT <every column in declared order> FROM <table>" plus `tail` (e.g. a WHERE clause).
+std::string select_sql(const TableInfo &table, std::string_view tail = {});
+template <class R> std::string select_sql(std::string_view tail = {}) {
+  return select_sql(*find_table(Table<R>::name), tail);
+}
+
+} // namespace vellacorde::store

@@ -1,0 +1,76 @@
+// The record kinds' column tables against the real schema, and the protected-field views
+// derived from them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "encryption/field_encryption.hpp"
+#include "encryption/protected_columns.hpp"
+#include "store/record_columns.hpp"
+#include "support_files/test_support.hpp"
+
+namespace vellacorde::store {
+namespace {
+
+std::vector<std::string> schema_columns(testing::TestDb &t, std::string_view table) {
+  auto query = t.db->conn.prepare(fmt::format("PRAGMA table_info({})", table));
+  EXPECT_TRUE(query);
+  std::vector<std::string> names;
+  while (query && query->step().value_or(false))
+    names.push_back(query->text(1).value_or(""));
+  return names;
+}
+
+TEST(RecordColumns, EveryColumnOfTheSchemaIsInItsTable) {
+  testing::TestDb t;
+  for (const auto &table : record_tables()) {
+    auto stored = schema_columns(t, table.name);
+    ASSERT_FALSE(stored.empty()) << table.name;
+    std::set<std::string> listed;
+    for (const auto &column : table.columns)
+      listed.emplace(column.column);
+    for (const auto &name : stored) {
+      // A trust's regeneration switch is a setting the terms service reads, not a record field.
+      if (table.name == "trusts" && name == "auto_regenerate")
+        continue;
+      EXPECT_TRUE(listed.count(name)) << table.name << "." << name << " is in no column table";
+    }
+    for (const auto &name : listed)
+      EXPECT_NE(std::find(stored.begin(), stored.end(), name), stored.end())
+          << table.name << "." << name << " is not in the schema";
+    // Every table's SELECT list prepares against the real schema.
+    EXPECT_TRUE(t.db->conn.prepare(select_sql(table))) << select_sql(table);
+  }
+}
+
+TEST(RecordColumns, TheProtectedFieldViewsAreOneList) {
+  std::set<std::pair<std::string, std::string>> by_type;
+  std::set<std::pair<std::string, std::string>> by_table;
+  for (const auto &table : record_tables()) {
+    for (const auto &name : encryption::protected_fields(table.entity_type))
+      by_type.emplace(table.name, name);
+  }
+  for (const auto &entry : encryption::reencrypted_columns()) {
+    for (auto column : entry.columns)
+      by_table.emplace(entry.table, column);
+  }
+  // A grantor's snapshots hold the grantor's fields and protect the same ones.
+  for (const auto &name : encryption::protected_fields("grantor"))
+    by_type.emplace("grantor_versions", name);
+  EXPECT_EQ(by_type, by_table);
+  // Protected values are text and their JSON keys are their columns (decryption works by key).
+  for (const auto &table : record_tables()) {
+    for (const auto &column : table.columns) {
+      if (column.is_protected) {
+        EXPECT_EQ(column.kind, ValueKind::text) << table.name << "." << column.column;
+        EXPECT_EQ(column.key, column.column) << table.name << "." << column.column;
+      }
+    }
+  }
+}
+
+} // namespace
+} // namespace vellacorde::store
