@@ -3,17 +3,17 @@
 #include <algorithm>
 
 #include "encryption/security_log.hpp"
+#include "store/record_columns.hpp"
 
 namespace vellacorde::commands {
 
 Result<std::vector<AuditLogEntry>> read_audit_logs(sqlite::Connection &conn,
                                                    const std::optional<std::string> &trust_id,
                                                    std::uint32_t limit) {
-  constexpr const char *columns =
-      "SELECT id, trust_id, action, entity_type, entity_id, details, timestamp FROM audit_logs";
-  auto query = conn.prepare(trust_id ? std::string(columns) +
-                                           " WHERE trust_id = ?1 ORDER BY timestamp DESC LIMIT ?2"
-                                     : std::string(columns) + " ORDER BY timestamp DESC LIMIT ?1");
+  const std::string columns = store::select_sql<AuditLogEntry>();
+  auto query =
+      conn.prepare(trust_id ? columns + " WHERE trust_id = ?1 ORDER BY timestamp DESC LIMIT ?2"
+                            : columns + " ORDER BY timestamp DESC LIMIT ?1");
   if (!query)
     return fail(query.error());
   if (trust_id)

@@ -11,6 +11,7 @@
 #include "encryption/field_encryption.hpp"
 #include "services/audit_service.hpp"
 #include "services/terms_service.hpp"
+#include "store/record_columns.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
 
@@ -291,35 +292,11 @@ Status stamp_and_commit(sqlite::Connection &conn, sqlite::Transaction &transacti
   return {};
 }
 
-// The eight readers of a trust's rows, in the order get_entities runs them.
-constexpr const char *kSelectBeneficiaries =
-    "SELECT id, trust_id, name, relationship, date_of_birth, address, city, state, zip, email, "
-    "phone, percentage, is_primary, conditions, created_at, updated_at FROM beneficiaries WHERE "
-    "trust_id = ?1";
-constexpr const char *kSelectTrustees =
-    "SELECT id, trust_id, name, role, date_of_birth, address, city, state, zip, email, phone, "
-    "powers, compensation, successor_for, created_at, updated_at FROM trustees WHERE trust_id = ?1";
-constexpr const char *kSelectGrantors =
-    "SELECT id, trust_id, name, address, city, state, zip, email, phone, conditions, created_at, "
-    "updated_at FROM grantors WHERE trust_id = ?1";
-constexpr const char *kSelectRepresentatives =
-    "SELECT id, trust_id, name, role, phone, email, address, city, state, zip, authority, "
-    "created_at, updated_at FROM representatives WHERE trust_id = ?1";
-constexpr const char *kSelectTrustProtectors =
-    "SELECT id, trust_id, name, role, phone, email, address, city, state, zip, contact, powers, "
-    "conditions, created_at, updated_at FROM trust_protectors WHERE trust_id = ?1";
-constexpr const char *kSelectAssets =
-    "SELECT id, trust_id, name, type, description, value, account_number, institution, location, "
-    "allocated_to, notes, address, city, state, zip, created_at, updated_at FROM assets WHERE "
-    "trust_id = ?1";
-constexpr const char *kSelectDocuments =
-    "SELECT id, trust_id, name, type, file_path, file_hash, is_notarized, notarization_date, "
-    "notarization_doc, created_at, updated_at FROM documents WHERE trust_id = ?1";
-constexpr const char *kSelectMeetingMinutes =
-    "SELECT id, trust_id, name, meeting_date, meeting_time, meeting_type, location, attendees, "
-    "agenda, discussion, decisions, votes_for, votes_against, votes_abstain, action_items, "
-    "next_meeting_date, conducted_by, notes, created_at, updated_at FROM meeting_minutes WHERE "
-    "trust_id = ?1";
+// A trust's rows of record kind R, every column in declared order.
+template <class R> std::string_view by_trust_sql() {
+  static const std::string sql = store::select_sql<R>(" WHERE trust_id = ?1");
+  return sql;
+}
 
 // The decryption pass of one entity type over records of kind R. Only the protected members
 // take part: decrypt_entity_fields hands every other member back unchanged, so the record's
@@ -426,14 +403,14 @@ const std::vector<std::string_view> &entity_types() {
   Result<std::vector<R>> name(sqlite::Connection &conn, const std::string &trust_id) {             \
     return read_list<R>(conn, sql, trust_id);                                                      \
   }
-VELLACORDE_LIST_READER(Beneficiary, read_beneficiaries, kSelectBeneficiaries)
-VELLACORDE_LIST_READER(Trustee, read_trustees, kSelectTrustees)
-VELLACORDE_LIST_READER(Grantor, read_grantors, kSelectGrantors)
-VELLACORDE_LIST_READER(Representative, read_representatives, kSelectRepresentatives)
-VELLACORDE_LIST_READER(TrustProtector, read_trust_protectors, kSelectTrustProtectors)
-VELLACORDE_LIST_READER(Asset, read_assets, kSelectAssets)
-VELLACORDE_LIST_READER(Document, read_documents, kSelectDocuments)
-VELLACORDE_LIST_READER(MeetingMinute, read_meeting_minutes, kSelectMeetingMinutes)
+VELLACORDE_LIST_READER(Beneficiary, read_beneficiaries, by_trust_sql<Beneficiary>())
+VELLACORDE_LIST_READER(Trustee, read_trustees, by_trust_sql<Trustee>())
+VELLACORDE_LIST_READER(Grantor, read_grantors, by_trust_sql<Grantor>())
+VELLACORDE_LIST_READER(Representative, read_representatives, by_trust_sql<Representative>())
+VELLACORDE_LIST_READER(TrustProtector, read_trust_protectors, by_trust_sql<TrustProtector>())
+VELLACORDE_LIST_READER(Asset, read_assets, by_trust_sql<Asset>())
+VELLACORDE_LIST_READER(Document, read_documents, by_trust_sql<Document>())
+VELLACORDE_LIST_READER(MeetingMinute, read_meeting_minutes, by_trust_sql<MeetingMinute>())
 #undef VELLACORDE_LIST_READER
 
 Result<EntityResponse> read_trust_records(sqlite::Connection &conn, const std::string &trust_id) {
@@ -515,25 +492,25 @@ Result<std::string> get_entities_reply(db::Database &db, const std::string &trus
   out += "{\"trust\":";
   append_reply(out, *trust);
   // Lists in statement order; the first failure drops everything written so far.
-  Status ok = append_list<Beneficiary>(out, conn, "beneficiaries", kSelectBeneficiaries, trust_id,
-                                       "beneficiary");
+  Status ok = append_list<Beneficiary>(out, conn, "beneficiaries", by_trust_sql<Beneficiary>(),
+                                       trust_id, "beneficiary");
   if (ok)
-    ok = append_list<Trustee>(out, conn, "trustees", kSelectTrustees, trust_id, "trustee");
+    ok = append_list<Trustee>(out, conn, "trustees", by_trust_sql<Trustee>(), trust_id, "trustee");
   if (ok)
-    ok = append_list<Grantor>(out, conn, "grantors", kSelectGrantors, trust_id, "grantor");
+    ok = append_list<Grantor>(out, conn, "grantors", by_trust_sql<Grantor>(), trust_id, "grantor");
   if (ok)
-    ok = append_list<Representative>(out, conn, "representatives", kSelectRepresentatives, trust_id,
-                                     "representative");
+    ok = append_list<Representative>(out, conn, "representatives", by_trust_sql<Representative>(),
+                                     trust_id, "representative");
   if (ok)
-    ok = append_list<TrustProtector>(out, conn, "trust_protectors", kSelectTrustProtectors,
+    ok = append_list<TrustProtector>(out, conn, "trust_protectors", by_trust_sql<TrustProtector>(),
                                      trust_id, "trust_protector");
   if (ok)
-    ok = append_list<Asset>(out, conn, "assets", kSelectAssets, trust_id, "asset");
+    ok = append_list<Asset>(out, conn, "assets", by_trust_sql<Asset>(), trust_id, "asset");
   if (ok)
-    ok = append_list<Document>(out, conn, "documents", kSelectDocuments, trust_id, "");
+    ok = append_list<Document>(out, conn, "documents", by_trust_sql<Document>(), trust_id, "");
   if (ok)
-    ok = append_list<MeetingMinute>(out, conn, "meeting_minutes", kSelectMeetingMinutes, trust_id,
-                                    "");
+    ok = append_list<MeetingMinute>(out, conn, "meeting_minutes", by_trust_sql<MeetingMinute>(),
+                                    trust_id, "");
   if (!ok)
     return fail(ok.error());
   out += '}';

@@ -7,15 +7,12 @@
 #include "commands/entities.hpp"
 #include "services/audit_service.hpp"
 #include "services/terms_service.hpp"
+#include "store/record_columns.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
 
 namespace vellacorde::commands {
 namespace {
-
-constexpr const char *kVersionColumns =
-    "SELECT id, grantor_id, version, name, address, city, state, zip, email, phone, conditions, "
-    "created_at FROM grantor_versions";
 
 Result<std::string> grantor_trust(sqlite::Connection &conn, const std::string &grantor_id) {
   auto query = conn.prepare("SELECT trust_id FROM grantors WHERE id = ?");
@@ -100,8 +97,8 @@ Result<GrantorVersion> snapshot_grantor_internal(sqlite::Connection &conn,
 
 Result<std::vector<GrantorVersion>> read_grantor_versions(sqlite::Connection &conn,
                                                           const std::string &grantor_id) {
-  auto query =
-      conn.prepare(std::string(kVersionColumns) + " WHERE grantor_id = ? ORDER BY version DESC");
+  auto query = conn.prepare(
+      store::select_sql<GrantorVersion>(" WHERE grantor_id = ? ORDER BY version DESC"));
   if (!query)
     return fail(query.error());
   query->bind(1, grantor_id);
@@ -140,7 +137,7 @@ Result<GrantorVersion> restore_grantor_version(db::Database &db, const std::stri
   auto &conn = lock->conn();
   auto now = timeutil::now_rfc3339();
 
-  auto query = conn.prepare(std::string(kVersionColumns) + " WHERE id = ?");
+  auto query = conn.prepare(store::select_sql<GrantorVersion>(" WHERE id = ?"));
   if (!query)
     return fail(query.error());
   query->bind(1, version_id);

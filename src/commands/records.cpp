@@ -43,8 +43,9 @@ template <class R> OrderedJson reply_of(const R &record) {
 
 template <class R> Json value_of(const R &record) {
   Json out = Json::object();
-  for_each_field<R>(
-      [&](const auto &f) { out.emplace(std::string(f.key), to_json_value<Json>(record.*(f.member), true)); });
+  for_each_field<R>([&](const auto &f) {
+    out.emplace(std::string(f.key), to_json_value<Json>(record.*(f.member), true));
+  });
   return out;
 }
 

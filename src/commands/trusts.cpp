@@ -8,15 +8,12 @@
 #include "commands/clause_defaults.hpp"
 #include "db/storable.hpp"
 #include "services/audit_service.hpp"
+#include "store/record_columns.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
 
 namespace vellacorde::commands {
 namespace {
-
-constexpr std::string_view kTrustColumns =
-    "SELECT id, name, type, state, created_at, updated_at, established_date, effective_date, "
-    "terms, is_draft, is_encrypted, trust_settings, COALESCE(terms_notarized, 0) FROM trusts";
 
 constexpr const char *kNewTrustSettings = R"({"auto_regenerate":true})";
 
@@ -90,7 +87,7 @@ const std::string *present(const std::optional<std::string> &text) {
 } // namespace
 
 Result<Trust> get_trust_internal(sqlite::Connection &conn, const std::string &id) {
-  auto query = conn.prepare(std::string(kTrustColumns) + " WHERE id = ?1");
+  auto query = conn.prepare(store::select_sql<Trust>(" WHERE id = ?1"));
   if (!query)
     return fail(query.error());
   query->bind(1, id);
@@ -98,7 +95,7 @@ Result<Trust> get_trust_internal(sqlite::Connection &conn, const std::string &id
 }
 
 Result<std::vector<Trust>> read_all_trusts(sqlite::Connection &conn) {
-  auto query = conn.prepare(std::string(kTrustColumns) + " ORDER BY updated_at DESC");
+  auto query = conn.prepare(store::select_sql<Trust>(" ORDER BY updated_at DESC"));
   if (!query)
     return fail(query.error());
   return read_rows<Trust>(*query);

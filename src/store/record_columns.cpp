@@ -3,19 +3,16 @@
 namespace vellacorde::store {
 namespace {
 
-template <class R> struct Infos {
-  static constexpr auto columns = column_infos<R>();
-};
+template <class R> struct Infos { static constexpr auto columns = column_infos<R>(); };
 
 template <class R> constexpr TableInfo info() {
   return {Table<R>::name, Table<R>::entity_type, Infos<R>::columns};
 }
 
 constexpr std::array kTables = {
-    info<Trust>(),          info<Beneficiary>(),    info<Trustee>(),
-    info<Grantor>(),        info<GrantorVersion>(), info<Representative>(),
-    info<TrustProtector>(), info<Asset>(),          info<Document>(),
-    info<MeetingMinute>(),  info<AuditLogEntry>(),
+    info<Trust>(),          info<Beneficiary>(),    info<Trustee>(),        info<Grantor>(),
+    info<GrantorVersion>(), info<Representative>(), info<TrustProtector>(), info<Asset>(),
+    info<Document>(),       info<MeetingMinute>(),  info<AuditLogEntry>(),
 };
 
 } // namespace

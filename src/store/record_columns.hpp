@@ -30,8 +30,8 @@ template <>
 struct KindOf<std::optional<double>> : std::integral_constant<ValueKind, ValueKind::number> {};
 template <> struct KindOf<std::int32_t> : std::integral_constant<ValueKind, ValueKind::integer> {};
 template <>
-struct KindOf<std::optional<std::int32_t>>
-    : std::integral_constant<ValueKind, ValueKind::integer> {};
+struct KindOf<std::optional<std::int32_t>> : std::integral_constant<ValueKind, ValueKind::integer> {
+};
 template <> struct KindOf<bool> : std::integral_constant<ValueKind, ValueKind::flag> {};
 template <>
 struct KindOf<std::optional<bool>> : std::integral_constant<ValueKind, ValueKind::flag> {};
@@ -103,10 +103,9 @@ template <> struct Table<Trustee> {
   static constexpr auto columns = std::make_tuple(
       col("id", &Trustee::id), col("trust_id", &Trustee::trust_id), col("name", &Trustee::name),
       col("role", &Trustee::role), pii("date_of_birth", &Trustee::date_of_birth),
-      pii("address", &Trustee::address), pii("city", &Trustee::city),
-      pii("state", &Trustee::state), pii("zip", &Trustee::zip), pii("email", &Trustee::email),
-      pii("phone", &Trustee::phone), col("powers", &Trustee::powers),
-      pii("compensation", &Trustee::compensation),
+      pii("address", &Trustee::address), pii("city", &Trustee::city), pii("state", &Trustee::state),
+      pii("zip", &Trustee::zip), pii("email", &Trustee::email), pii("phone", &Trustee::phone),
+      col("powers", &Trustee::powers), pii("compensation", &Trustee::compensation),
       col("successor_for", &Trustee::successor_for), col("created_at", &Trustee::created_at),
       col("updated_at", &Trustee::updated_at));
 };
@@ -116,10 +115,10 @@ template <> struct Table<Grantor> {
   static constexpr std::string_view entity_type = "grantor";
   static constexpr auto columns = std::make_tuple(
       col("id", &Grantor::id), col("trust_id", &Grantor::trust_id), col("name", &Grantor::name),
-      pii("address", &Grantor::address), pii("city", &Grantor::city),
-      pii("state", &Grantor::state), pii("zip", &Grantor::zip), pii("email", &Grantor::email),
-      pii("phone", &Grantor::phone), col("conditions", &Grantor::conditions),
-      col("created_at", &Grantor::created_at), col("updated_at", &Grantor::updated_at));
+      pii("address", &Grantor::address), pii("city", &Grantor::city), pii("state", &Grantor::state),
+      pii("zip", &Grantor::zip), pii("email", &Grantor::email), pii("phone", &Grantor::phone),
+      col("conditions", &Grantor::conditions), col("created_at", &Grantor::created_at),
+      col("updated_at", &Grantor::updated_at));
 };
 
 // A grantor's earlier states; its protected columns are the grantor's.
@@ -145,8 +144,7 @@ template <> struct Table<Representative> {
       pii("phone", &Representative::phone), pii("email", &Representative::email),
       pii("address", &Representative::address), pii("city", &Representative::city),
       pii("state", &Representative::state), pii("zip", &Representative::zip),
-      pii("authority", &Representative::authority),
-      col("created_at", &Representative::created_at),
+      pii("authority", &Representative::authority), col("created_at", &Representative::created_at),
       col("updated_at", &Representative::updated_at));
 };
 
@@ -183,10 +181,9 @@ template <> struct Table<Document> {
   static constexpr std::string_view name = "documents";
   static constexpr std::string_view entity_type = "document";
   static constexpr auto columns = std::make_tuple(
-      col("id", &Document::id), col("trust_id", &Document::trust_id),
-      col("name", &Document::name), renamed("type", "doc_type", &Document::doc_type),
-      col("file_path", &Document::file_path), col("file_hash", &Document::file_hash),
-      col("is_notarized", &Document::is_notarized),
+      col("id", &Document::id), col("trust_id", &Document::trust_id), col("name", &Document::name),
+      renamed("type", "doc_type", &Document::doc_type), col("file_path", &Document::file_path),
+      col("file_hash", &Document::file_hash), col("is_notarized", &Document::is_notarized),
       col("notarization_date", &Document::notarization_date),
       col("notarization_doc", &Document::notarization_doc),
       col("created_at", &Document::created_at), col("updated_at", &Document::updated_at));
@@ -199,17 +196,16 @@ template <> struct Table<MeetingMinute> {
       col("id", &MeetingMinute::id), col("trust_id", &MeetingMinute::trust_id),
       col("name", &MeetingMinute::name), col("meeting_date", &MeetingMinute::meeting_date),
       col("meeting_time", &MeetingMinute::meeting_time),
-      col("meeting_type", &MeetingMinute::meeting_type),
-      col("location", &MeetingMinute::location), col("attendees", &MeetingMinute::attendees),
-      col("agenda", &MeetingMinute::agenda), col("discussion", &MeetingMinute::discussion),
-      col("decisions", &MeetingMinute::decisions), col("votes_for", &MeetingMinute::votes_for),
+      col("meeting_type", &MeetingMinute::meeting_type), col("location", &MeetingMinute::location),
+      col("attendees", &MeetingMinute::attendees), col("agenda", &MeetingMinute::agenda),
+      col("discussion", &MeetingMinute::discussion), col("decisions", &MeetingMinute::decisions),
+      col("votes_for", &MeetingMinute::votes_for),
       col("votes_against", &MeetingMinute::votes_against),
       col("votes_abstain", &MeetingMinute::votes_abstain),
       col("action_items", &MeetingMinute::action_items),
       col("next_meeting_date", &MeetingMinute::next_meeting_date),
       col("conducted_by", &MeetingMinute::conducted_by), col("notes", &MeetingMinute::notes),
-      col("created_at", &MeetingMinute::created_at),
-      col("updated_at", &MeetingMinute::updated_at));
+      col("created_at", &MeetingMinute::created_at), col("updated_at", &MeetingMinute::updated_at));
 };
 
 template <> struct Table<AuditLogEntry> {
