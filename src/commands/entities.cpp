@@ -18,15 +18,16 @@
 namespace vellacorde::commands {
 namespace {
 
-// How a member of `data` becomes a column value. No kind converts between JSON types: any
-// other value (null included) is stored as NULL.
-enum class Kind {
-  text,    // a string
-  number,  // any number, stored as a 64-bit float
-  integer, // an integer that fits a signed 64-bit value
-  flag,    // true or false, stored as 1 or 0
-};
+// How a member of `data` becomes a column value, by the column's value kind. No kind converts
+// between JSON types: any other value (null included) is stored as NULL.
+//  - text: a string;
+//  - number: any number, stored as a 64-bit float;
+//  - integer: an integer that fits a signed 64-bit value;
+//  - flag: true or false, stored as 1 or 0.
+using Kind = store::ValueKind;
 
+// A column fed from `data`: a create sends it under the column's name, an update under the
+// record's JSON key (they differ only for the asset's and document's `type`).
 struct DataColumn {
   std::string_view column;
   std::string_view create_key;
@@ -34,8 +35,17 @@ struct DataColumn {
   Kind kind;
 };
 
-constexpr DataColumn same(std::string_view column, Kind kind = Kind::text) {
-  return {column, column, column, kind};
+// The columns of a record table fed from `data`, in declared order: all but the id, the trust,
+// the name (sent separately), the stamps and the columns record writes leave alone.
+std::vector<DataColumn> data_columns(const store::TableInfo &table) {
+  std::vector<DataColumn> out;
+  for (const auto &c : table.columns) {
+    if (c.column == "id" || c.column == "trust_id" || c.column == "name" ||
+        c.column == "created_at" || c.column == "updated_at" || !c.written)
+      continue;
+    out.push_back({c.column, c.column, c.key, c.kind});
+  }
+  return out;
 }
 
 struct EntityKind {
@@ -61,11 +71,13 @@ std::string placeholders(int from, int count) {
   return out;
 }
 
-// The statements are built once from the fixed column lists above; no input reaches SQL text.
-EntityKind make_kind(std::string_view type, std::string_view table, std::vector<DataColumn> columns,
-                     std::vector<std::string_view> dependents, bool blank_name_keeps = false) {
-  EntityKind kind{type, table, std::move(columns), std::move(dependents), blank_name_keeps, {}, {},
-                  {},   {}};
+// The statements are built once from the record's column table; no input reaches SQL text.
+EntityKind make_kind(std::string_view type, std::vector<std::string_view> dependents,
+                     bool blank_name_keeps = false) {
+  const auto &record = *store::find_entity_table(type);
+  const auto table = record.name;
+  EntityKind kind{
+      type, table, data_columns(record), std::move(dependents), blank_name_keeps, {}, {}, {}, {}};
   std::string names = "id, trust_id, name";
   for (const auto &c : kind.columns)
     names += fmt::format(", {}", c.column);
@@ -92,57 +104,15 @@ EntityKind make_kind(std::string_view type, std::string_view table, std::vector<
 const std::vector<EntityKind> &kinds() {
   static const std::vector<EntityKind> table = [] {
     std::vector<EntityKind> k;
-    k.push_back(make_kind("grantor", "grantors",
-                          {same("address"), same("city"), same("state"), same("zip"), same("email"),
-                           same("phone"), same("conditions")},
-                          {"DELETE FROM grantor_versions WHERE grantor_id = ?1"}));
-    k.push_back(make_kind("trustee", "trustees",
-                          {same("role"), same("date_of_birth"), same("address"), same("city"),
-                           same("state"), same("zip"), same("email"), same("phone"), same("powers"),
-                           same("compensation"), same("successor_for")},
-                          {}));
-    k.push_back(make_kind("beneficiary", "beneficiaries",
-                          {same("relationship"), same("date_of_birth"), same("address"),
-                           same("city"), same("state"), same("zip"), same("email"), same("phone"),
-                           same("percentage", Kind::number), same("is_primary", Kind::flag),
-                           same("conditions")},
-                          {"DELETE FROM asset_beneficiaries WHERE beneficiary_id = ?1"}));
-    k.push_back(make_kind("representative", "representatives",
-                          {same("role"), same("phone"), same("email"), same("address"),
-                           same("city"), same("state"), same("zip"), same("authority")},
-                          {}));
+    k.push_back(make_kind("grantor", {"DELETE FROM grantor_versions WHERE grantor_id = ?1"}));
+    k.push_back(make_kind("trustee", {}));
     k.push_back(
-        make_kind("trust_protector", "trust_protectors",
-                  {same("role"), same("phone"), same("email"), same("address"), same("city"),
-                   same("state"), same("zip"), same("contact"), same("powers"), same("conditions")},
-                  {}));
-    k.push_back(make_kind("asset", "assets",
-                          {{"type", "type", "asset_type", Kind::text},
-                           same("description"),
-                           same("value", Kind::number),
-                           same("account_number"),
-                           same("institution"),
-                           same("location"),
-                           same("allocated_to"),
-                           same("notes"),
-                           same("address"),
-                           same("city"),
-                           same("state"),
-                           same("zip")},
-                          {"DELETE FROM asset_beneficiaries WHERE asset_id = ?1"}));
-    k.push_back(make_kind("document", "documents",
-                          {{"type", "type", "doc_type", Kind::text},
-                           same("file_path"),
-                           same("is_notarized", Kind::flag)},
-                          {}));
-    k.push_back(make_kind("meeting_minute", "meeting_minutes",
-                          {same("meeting_date"), same("meeting_time"), same("meeting_type"),
-                           same("location"), same("attendees"), same("agenda"), same("discussion"),
-                           same("decisions"), same("votes_for", Kind::integer),
-                           same("votes_against", Kind::integer),
-                           same("votes_abstain", Kind::integer), same("action_items"),
-                           same("next_meeting_date"), same("conducted_by"), same("notes")},
-                          {}, true));
+        make_kind("beneficiary", {"DELETE FROM asset_beneficiaries WHERE beneficiary_id = ?1"}));
+    k.push_back(make_kind("representative", {}));
+    k.push_back(make_kind("trust_protector", {}));
+    k.push_back(make_kind("asset", {"DELETE FROM asset_beneficiaries WHERE asset_id = ?1"}));
+    k.push_back(make_kind("document", {}));
+    k.push_back(make_kind("meeting_minute", {}, true));
     return k;
   }();
   return table;

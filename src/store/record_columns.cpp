@@ -27,6 +27,14 @@ const TableInfo *find_table(std::string_view name) {
   return nullptr;
 }
 
+const TableInfo *find_entity_table(std::string_view type) {
+  for (const auto &table : kTables) {
+    if (!type.empty() && table.entity_type == type)
+      return &table;
+  }
+  return nullptr;
+}
+
 std::string select_sql(const TableInfo &table, std::string_view tail) {
   std::string sql = "SELECT ";
   for (std::size_t i = 0; i < table.columns.size(); ++i) {

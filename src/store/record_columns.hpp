@@ -43,6 +43,7 @@ template <class R, class T> struct Column {
   T R::*member;
   bool is_protected;
   std::string_view read = {}; // what a SELECT reads when not the bare column
+  bool written = true;        // false: the record commands never write it
 };
 
 template <class R, class T> constexpr Column<R, T> col(std::string_view name, T R::*member) {
@@ -56,6 +57,10 @@ template <class R, class T> constexpr Column<R, T> pii(std::string_view name, T 
 template <class R, class T>
 constexpr Column<R, T> read_as(std::string_view name, std::string_view read, T R::*member) {
   return {name, name, member, false, read};
+}
+// A column the record commands leave alone (only a restore brings a value back).
+template <class R, class T> constexpr Column<R, T> kept(std::string_view name, T R::*member) {
+  return {name, name, member, false, {}, false};
 }
 // A column whose JSON key is not its name.
 template <class R, class T>
@@ -183,9 +188,9 @@ template <> struct Table<Document> {
   static constexpr auto columns = std::make_tuple(
       col("id", &Document::id), col("trust_id", &Document::trust_id), col("name", &Document::name),
       renamed("type", "doc_type", &Document::doc_type), col("file_path", &Document::file_path),
-      col("file_hash", &Document::file_hash), col("is_notarized", &Document::is_notarized),
-      col("notarization_date", &Document::notarization_date),
-      col("notarization_doc", &Document::notarization_doc),
+      kept("file_hash", &Document::file_hash), col("is_notarized", &Document::is_notarized),
+      kept("notarization_date", &Document::notarization_date),
+      kept("notarization_doc", &Document::notarization_doc),
       col("created_at", &Document::created_at), col("updated_at", &Document::updated_at));
 };
 
@@ -231,10 +236,11 @@ struct ColumnInfo {
   ValueKind kind;
   bool is_protected;
   std::string_view read; // empty: the bare column
+  bool written;
 };
 
 template <class R, class T> constexpr ColumnInfo info_of(const Column<R, T> &c) {
-  return {c.column, c.key, KindOf<T>::value, c.is_protected, c.read};
+  return {c.column, c.key, KindOf<T>::value, c.is_protected, c.read, c.written};
 }
 
 template <class R> constexpr auto column_infos() {
@@ -256,6 +262,8 @@ std::span<const TableInfo> record_tables();
 
 // The table named `name`, or null.
 const TableInfo *find_table(std::string_view name);
+// The table of the record commands' entity type `type` ("grantor", ...), or null.
+const TableInfo *find_entity_table(std::string_view type);
 
 // "SELECT <every column in declared order> FROM <table>" plus `tail` (e.g. a WHERE clause).
 std::string select_sql(const TableInfo &table, std::string_view tail = {});
