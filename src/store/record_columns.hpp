@@ -72,7 +72,17 @@ constexpr Column<R, T> renamed(std::string_view column, std::string_view key, T 
 // commands use, empty for kinds they do not write) and `columns` in declared order.
 template <class R> struct Table;
 
-using namespace commands;
+using commands::Asset;
+using commands::AuditLogEntry;
+using commands::Beneficiary;
+using commands::Document;
+using commands::Grantor;
+using commands::GrantorVersion;
+using commands::MeetingMinute;
+using commands::Representative;
+using commands::Trust;
+using commands::Trustee;
+using commands::TrustProtector;
 
 template <> struct Table<Trust> {
   static constexpr std::string_view name = "trusts";
