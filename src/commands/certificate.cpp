@@ -8,6 +8,7 @@
 #include "commands/trusts.hpp"
 #include "services/audit_service.hpp"
 #include "services/export_reveal.hpp"
+#include "support/best_effort.hpp"
 #include "support/json.hpp"
 #include "support/time.hpp"
 
@@ -405,8 +406,10 @@ generate_certificate(db::Database &db, const std::string &trust_id,
   std::string tax_id = stored ? services::masked_tax_id(*stored) : std::string("N/A");
   std::string text = certificate::certificate_text(*trust, trust_id, *trustees, *grantors,
                                                    selected_powers, tax_id, timeutil::today_ymd());
-  (void)services::AuditService::log(conn, trust_id, "create", "certificate", trust_id,
-                                    "Generated enhanced certificate of trust");
+  support::best_effort(services::AuditService::log(conn, trust_id, "create", "certificate",
+                                                   trust_id,
+                                                   "Generated enhanced certificate of trust"),
+                       "Writing the audit record");
   return text;
 }
 
@@ -443,8 +446,10 @@ export_certificate_pdf(db::Database &db, const std::string &trust_id,
   auto written = services::PdfService::generate_certificate_pdf(input, output_path);
   if (!written)
     return fail(written.error());
-  (void)services::AuditService::log(conn, trust_id, "export", "certificate_pdf", trust_id,
-                                    fmt::format("Exported certificate PDF: {}", output_path));
+  support::best_effort(
+      services::AuditService::log(conn, trust_id, "export", "certificate_pdf", trust_id,
+                                  fmt::format("Exported certificate PDF: {}", output_path)),
+      "Writing the audit record");
   return output_path;
 }
 

@@ -1,6 +1,7 @@
 #include "commands/clause_working_copy.hpp"
 
 #include "services/terms_service.hpp"
+#include "support/best_effort.hpp"
 #include "support/json.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
@@ -118,8 +119,9 @@ Status flush_temp_to_final(db::Database &db, const std::string &trust_id) {
   auto lock = db::lock(db);
   if (!lock)
     return fail(lock.error());
-  // A failed regeneration leaves the terms as they were and is not reported.
-  (void)services::check_and_regenerate(lock->conn(), trust_id);
+  // A failed regeneration leaves the terms as they were; the command still succeeds.
+  support::best_effort(services::check_and_regenerate(lock->conn(), trust_id),
+                       "Regenerating the terms");
   return {};
 }
 

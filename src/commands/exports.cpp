@@ -8,6 +8,7 @@
 #include "services/export_reveal.hpp"
 #include "services/file_output.hpp"
 #include "services/terms_service.hpp"
+#include "support/best_effort.hpp"
 #include "support/log.hpp"
 #include "support/time.hpp"
 
@@ -85,11 +86,15 @@ Result<std::string> export_terms_document(db::Database &db, TermsFormat format,
   if (!written)
     return fail(written.error());
   if (format == TermsFormat::pdf) {
-    (void)services::AuditService::log(conn, trust_id, "export", "terms_pdf", trust_id,
-                                      fmt::format("Exported terms PDF: {}", output_path));
+    support::best_effort(
+        services::AuditService::log(conn, trust_id, "export", "terms_pdf", trust_id,
+                                    fmt::format("Exported terms PDF: {}", output_path)),
+        "Writing the audit record");
   } else {
-    (void)services::AuditService::log(conn, trust_id, "export", "terms_docx", trust_id,
-                                      fmt::format("Exported terms DOCX: {}", output_path));
+    support::best_effort(
+        services::AuditService::log(conn, trust_id, "export", "terms_docx", trust_id,
+                                    fmt::format("Exported terms DOCX: {}", output_path)),
+        "Writing the audit record");
   }
   return output_path;
 }
@@ -182,8 +187,10 @@ Result<std::string> export_terms_json_to_file(db::Database &db, const std::strin
       indented(terms_json_document(trust_id, *trust, *terms, timeutil::now_rfc3339()));
   if (auto written = services::write_file_atomic(output_path, text); !written)
     return fail(written.error());
-  (void)services::AuditService::log(conn, trust_id, "export", "terms_json", trust_id,
-                                    fmt::format("Exported terms JSON: {}", output_path));
+  support::best_effort(
+      services::AuditService::log(conn, trust_id, "export", "terms_json", trust_id,
+                                  fmt::format("Exported terms JSON: {}", output_path)),
+      "Writing the audit record");
   return output_path;
 }
 

@@ -8,6 +8,7 @@
 #include "services/audit_service.hpp"
 #include "services/terms_service.hpp"
 #include "store/record_columns.hpp"
+#include "support/best_effort.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
 
@@ -168,10 +169,12 @@ Result<GrantorVersion> restore_grantor_version(db::Database &db, const std::stri
   if (auto done = stamp->run(); !done)
     return fail(done.error());
 
-  (void)services::check_and_regenerate(conn, *trust_id);
-  (void)services::AuditService::log(
-      conn, *trust_id, "restore", "grantor_version", version_id,
-      fmt::format("Restored grantor {} to version {}", version->grantor_id, version->version));
+  support::best_effort(services::check_and_regenerate(conn, *trust_id), "Regenerating the terms");
+  support::best_effort(
+      services::AuditService::log(
+          conn, *trust_id, "restore", "grantor_version", version_id,
+          fmt::format("Restored grantor {} to version {}", version->grantor_id, version->version)),
+      "Writing the audit record");
   return version;
 }
 

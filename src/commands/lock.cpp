@@ -10,6 +10,7 @@
 #include "encryption/pii_migration.hpp"
 #include "encryption/security_log.hpp"
 #include "encryption/settings_store.hpp"
+#include "support/best_effort.hpp"
 #include "support/log.hpp"
 
 namespace vellacorde::commands {
@@ -149,7 +150,9 @@ Result<UnlockResponse> unlock_app(db::Database &db, const std::string &passphras
     if (!saved)
       return fail(saved.error());
   }
-  (void)enc::log_security_event(conn, "unlock_success", "app", "app", "App unlocked successfully");
+  support::best_effort(
+      enc::log_security_event(conn, "unlock_success", "app", "app", "App unlocked successfully"),
+      "Recording the unlock");
   if (auto migrated = enc::run_pending_pii_migration(conn); !migrated)
     return fail(migrated.error());
   return UnlockResponse{true, 0, std::nullopt};
@@ -168,8 +171,10 @@ Result<LockStateResponse> get_lock_state(db::Database &db) {
   if (lockout.running()) {
     response.lockout_until = lockout.end;
   } else if (lockout.end) {
-    (void)enc::delete_setting(conn, keys::kFailedAttempts);
-    (void)enc::delete_setting(conn, keys::kLockoutUntil);
+    support::best_effort(enc::delete_setting(conn, keys::kFailedAttempts),
+                         "Clearing the failed unlock count");
+    support::best_effort(enc::delete_setting(conn, keys::kLockoutUntil),
+                         "Clearing the lock-out end");
     log::info(kTarget, "Lockout expired, reset failed attempts");
   }
 
@@ -309,8 +314,9 @@ Result<std::string> change_passphrase(db::Database &db, const std::string &curre
   }
 
   log::info(kTarget, "Passphrase changed successfully with data re-encryption");
-  (void)enc::log_security_event(conn, "passphrase_change", "app", "app",
-                                "Passphrase changed successfully");
+  support::best_effort(enc::log_security_event(conn, "passphrase_change", "app", "app",
+                                               "Passphrase changed successfully"),
+                       "Recording the passphrase change");
   if (auto migrated = enc::run_pending_pii_migration(conn); !migrated)
     log::error(kTarget, "PII auto-migration failed: {}", migrated.error());
   return std::string("Passphrase changed successfully");

@@ -8,6 +8,7 @@
 #include "encryption/recovery_codes.hpp"
 #include "encryption/reencrypt.hpp"
 #include "encryption/settings_store.hpp"
+#include "support/best_effort.hpp"
 #include "support/log.hpp"
 
 namespace vellacorde::commands {
@@ -123,7 +124,8 @@ Result<std::string> reset_passphrase_with_recovery(db::Database &db,
                   "available; the recovery code was not used");
     }
   }
-  (void)enc::write_setting(conn, enc::keys::kAppLocked, "false");
+  support::best_effort(enc::write_setting(conn, enc::keys::kAppLocked, "false"),
+                       "Storing the unlocked state");
   // The failures counted against the forgotten passphrase end with it, so that the unlock with
   // the new one that follows is not refused by a lock-out.
   for (const char *key : {enc::keys::kFailedAttempts, enc::keys::kLockoutUntil}) {

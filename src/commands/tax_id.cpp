@@ -7,6 +7,7 @@
 #include "commands/trusts.hpp"
 #include "encryption/field_encryption.hpp"
 #include "services/audit_service.hpp"
+#include "support/best_effort.hpp"
 
 namespace vellacorde::commands {
 namespace {
@@ -74,7 +75,9 @@ Status set_trust_tax_id(db::Database &db, const std::string &trust_id, const std
   (*settings)["tax_id"] = stored;
   if (auto ok = store_settings(conn, trust_id, *settings); !ok)
     return ok;
-  (void)services::AuditService::log(conn, trust_id, "update", "trust", trust_id, "Updated tax ID");
+  support::best_effort(
+      services::AuditService::log(conn, trust_id, "update", "trust", trust_id, "Updated tax ID"),
+      "Writing the audit record");
   return {};
 }
 
@@ -92,7 +95,9 @@ Status clear_trust_tax_id(db::Database &db, const std::string &trust_id) {
   settings->erase("tax_id");
   if (auto ok = store_settings(conn, trust_id, *settings); !ok)
     return ok;
-  (void)services::AuditService::log(conn, trust_id, "update", "trust", trust_id, "Cleared tax ID");
+  support::best_effort(
+      services::AuditService::log(conn, trust_id, "update", "trust", trust_id, "Cleared tax ID"),
+      "Writing the audit record");
   return {};
 }
 

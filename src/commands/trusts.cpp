@@ -9,6 +9,7 @@
 #include "db/storable.hpp"
 #include "services/audit_service.hpp"
 #include "store/record_columns.hpp"
+#include "support/best_effort.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
 
@@ -161,11 +162,12 @@ Result<Trust> create_trust(db::Database &db, const std::string &name, const std:
   if (auto config =
           conn.prepare("INSERT INTO trust_clause_configs (trust_id, clauses) VALUES (?1, ?2)")) {
     config->bind_all(trust.id, clauses);
-    (void)config->run();
+    support::best_effort(config->run(), "Storing the default clause configuration");
   }
 
-  (void)services::AuditService::log(conn, trust.id, "create", "trust", trust.id,
-                                    fmt::format("Created trust: {}", trust.name));
+  support::best_effort(services::AuditService::log(conn, trust.id, "create", "trust", trust.id,
+                                                   fmt::format("Created trust: {}", trust.name)),
+                       "Writing the audit record");
   return trust;
 }
 
@@ -220,8 +222,9 @@ Result<Trust> update_trust(db::Database &db, const std::string &id, const TrustC
           !ok)
         return fail(ok.error());
     }
-    (void)services::AuditService::log(conn, id, "update", "trust", id,
-                                      fmt::format("Updated trust: {}", id));
+    support::best_effort(services::AuditService::log(conn, id, "update", "trust", id,
+                                                     fmt::format("Updated trust: {}", id)),
+                         "Writing the audit record");
   }
   return get_trust(db, id);
 }

@@ -5,6 +5,7 @@
 
 #include "db/schema.hpp"
 #include "db/seed_templates.hpp"
+#include "support/best_effort.hpp"
 #include "support/log.hpp"
 #include "support/time.hpp"
 
@@ -98,7 +99,7 @@ void seed_when_empty(sqlite::Connection &conn) {
   bool ok = false;
   auto count = read_single_int(conn, "SELECT COUNT(*) FROM templates", ok);
   if (!ok || count == 0)
-    (void)conn.execute(seed_templates_sql());
+    support::best_effort(conn.execute(seed_templates_sql()), "Seeding the templates");
 }
 
 // Versions recorded in schema_version; empty when the table cannot be read.
@@ -133,7 +134,7 @@ void apply_migrations(sqlite::Connection &conn) {
       continue;
     record->bind_all(static_cast<std::int64_t>(migration.version), timeutil::now_rfc3339(),
                      migration.description);
-    (void)record->run();
+    support::best_effort(record->run(), "Recording a schema migration");
   }
 }
 
@@ -160,8 +161,13 @@ Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
     auto &c = database->conn;
     if (auto created = c.exec(kSchemaScript); !created)
       return fail(created.error());
-    for (auto addition : kTolerantColumnAdditions)
-      (void)c.execute(addition);
+    for (auto addition : kTolerantColumnAdditions) {
+      // Every start after the first finds the column there already.
+      auto added = c.execute(addition);
+      if (!added && added.error().find("duplicate column name") != std::string::npos)
+        continue;
+      support::best_effort(added, "Adding a column");
+    }
     seed_when_empty(c);
     apply_migrations(c);
     // Only speed depends on them: a file where they cannot be made still opens.

@@ -6,6 +6,7 @@
 
 #include "encryption/security_log.hpp"
 #include "encryption/settings_store.hpp"
+#include "support/best_effort.hpp"
 #include "support/time.hpp"
 
 namespace vellacorde::encryption {
@@ -34,8 +35,9 @@ LockoutStatus read_lockout(sqlite::Connection &conn) {
 }
 
 void clear_lockout(sqlite::Connection &conn) {
-  (void)delete_setting(conn, keys::kFailedAttempts);
-  (void)delete_setting(conn, keys::kLockoutUntil);
+  support::best_effort(delete_setting(conn, keys::kFailedAttempts),
+                       "Clearing the failed unlock count");
+  support::best_effort(delete_setting(conn, keys::kLockoutUntil), "Clearing the lock-out end");
   reset_failed_attempts();
 }
 
@@ -52,8 +54,9 @@ Result<FailedAttempt> count_failed_attempt(sqlite::Connection &conn, bool lock_s
       !written) {
     return fail(written.error());
   }
-  (void)log_security_event(conn, "unlock_failed", "app", "app",
-                           fmt::format("Failed unlock attempt {}", attempt.count));
+  support::best_effort(log_security_event(conn, "unlock_failed", "app", "app",
+                                          fmt::format("Failed unlock attempt {}", attempt.count)),
+                       "Recording the failed unlock");
   if (attempt.lockout_until) {
     if (auto written =
             write_setting(conn, keys::kLockoutUntil, std::to_string(*attempt.lockout_until));

@@ -5,6 +5,7 @@
 #include "encryption/field_encryption.hpp"
 #include "encryption/protected_columns.hpp"
 #include "encryption/settings_store.hpp"
+#include "support/best_effort.hpp"
 #include "support/log.hpp"
 
 namespace vellacorde::encryption {
@@ -21,10 +22,10 @@ void delete_legacy_row(sqlite::Connection &conn) {
     }
   }
   if (!was_on)
-    (void)conn.execute("PRAGMA secure_delete = ON");
-  (void)delete_setting(conn, keys::kLegacyDbKey);
+    support::best_effort(conn.execute("PRAGMA secure_delete = ON"), "Switching secure delete on");
+  support::best_effort(delete_setting(conn, keys::kLegacyDbKey), "Removing the legacy key row");
   if (!was_on)
-    (void)conn.execute("PRAGMA secure_delete = OFF");
+    support::best_effort(conn.execute("PRAGMA secure_delete = OFF"), "Switching secure delete off");
 }
 
 } // namespace

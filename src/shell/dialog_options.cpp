@@ -79,14 +79,16 @@ Result<DialogOptions> read_dialog_options(DialogKind kind, const Json &args) {
     return fail(std::string("invalid dialog options: `options` must be an object"));
   const Json &options = *it;
 
-  Status ok = read_text(options, "title", result.title)
-                  .and_then([&] { return read_text(options, "defaultPath", result.default_path); })
-                  .and_then([&] { return read_filters(options, result.filters); });
-  if (ok && kind == DialogKind::open) {
-    ok = read_flag(options, "directory", result.directory).and_then([&] {
-      return read_flag(options, "multiple", result.multiple);
-    });
-  }
+  // The first option that does not read ends the reading.
+  Status ok = read_text(options, "title", result.title);
+  if (ok)
+    ok = read_text(options, "defaultPath", result.default_path);
+  if (ok)
+    ok = read_filters(options, result.filters);
+  if (ok && kind == DialogKind::open)
+    ok = read_flag(options, "directory", result.directory);
+  if (ok && kind == DialogKind::open)
+    ok = read_flag(options, "multiple", result.multiple);
   if (!ok)
     return fail(std::move(ok.error()));
   return result;

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "support/best_effort.hpp"
 #include "support/utf8.hpp"
 
 namespace vellacorde::sqlite {
@@ -307,7 +308,7 @@ void Transaction::rollback() {
   if (conn_ == nullptr)
     return;
   if (conn_->in_transaction())
-    (void)conn_->exec("ROLLBACK");
+    support::best_effort(conn_->exec("ROLLBACK"), "Rolling back a transaction");
   conn_ = nullptr;
 }
 
