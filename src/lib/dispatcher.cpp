@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include <limits>
+#include <unordered_map>
 
 #include "encryption/lock_state.hpp"
 #include "encryption/settings_store.hpp"
-#include "lib/handlers.hpp"
 
 namespace vellacorde::lib {
 namespace {
@@ -111,26 +111,11 @@ Result<ArgValue> read_present(ArgType type, const Json &v) {
   return fail("unknown argument type");
 }
 
-const HandlerMap &handlers() {
-  static const HandlerMap map = [] {
-    HandlerMap m;
-    add_core_handlers(m);
-    add_trust_handlers(m);
-    add_entity_handlers(m);
-    add_grantor_version_handlers(m);
-    add_asset_link_handlers(m);
-    add_tax_id_handlers(m);
-    add_audit_handlers(m);
-    add_lock_handlers(m);
-    add_recovery_handlers(m);
-    add_terms_handlers(m);
-    add_clause_handlers(m);
-    add_template_handlers(m);
-    add_amendment_handlers(m);
-    add_working_copy_handlers(m);
-    add_terms_version_handlers(m);
-    add_export_handlers(m);
-    add_backup_handlers(m);
+const std::unordered_map<std::string_view, const Command *> &commands_by_name() {
+  static const auto map = [] {
+    std::unordered_map<std::string_view, const Command *> m;
+    for (const auto &command : all_commands())
+      m.emplace(command.info.name, &command);
     return m;
   }();
   return map;
@@ -159,15 +144,23 @@ std::optional<std::vector<std::string>> Args::optional_text_list(std::size_t i) 
   return std::nullopt;
 }
 
-const CommandSpec *find_command(std::string_view name) {
-  for (const auto &spec : command_table()) {
-    if (spec.name == name)
-      return &spec;
-  }
-  return nullptr;
+const std::vector<CommandInfo> &command_table() {
+  static const auto table = [] {
+    std::vector<CommandInfo> infos;
+    infos.reserve(all_commands().size());
+    for (const auto &command : all_commands())
+      infos.push_back(command.info);
+    return infos;
+  }();
+  return table;
 }
 
-Result<Args> read_args(const CommandSpec &spec, const Json &args) {
+const CommandInfo *find_command(std::string_view name) {
+  auto found = commands_by_name().find(name);
+  return found == commands_by_name().end() ? nullptr : &found->second->info;
+}
+
+Result<Args> read_args(const CommandInfo &spec, const Json &args) {
   Args out;
   out.values.reserve(spec.args.size());
   for (const auto &arg : spec.args) {
@@ -200,7 +193,7 @@ std::string not_found_text(std::string_view name) {
   return fmt::format("Command {} not found", name);
 }
 
-Status check_lock_gate(db::Database *db, const CommandSpec &spec) {
+Status check_lock_gate(db::Database *db, const CommandInfo &spec) {
   if (!encryption::is_app_locked())
     return {};
   const LockedAccess *access = nullptr;
@@ -233,13 +226,10 @@ Status check_lock_gate(db::Database *db, const CommandSpec &spec) {
 
 std::optional<Result<std::string>> dispatch(db::Database *db, std::string_view name,
                                             const Json &args) {
-  const CommandSpec *spec = find_command(name);
-  if (spec == nullptr)
+  auto found = commands_by_name().find(name);
+  if (found == commands_by_name().end())
     return std::nullopt;
-  auto handler = handlers().find(spec->name);
-  // A command of the table whose group is not built yet is declined like an unknown name.
-  if (handler == handlers().end())
-    return std::nullopt;
+  const CommandInfo *spec = &found->second->info;
   if (spec->takes_db && db == nullptr) {
     return Result<std::string>(fail(fmt::format(
         "state not managed for field `db` on command `{}`: the database is not registered",
@@ -250,7 +240,7 @@ std::optional<Result<std::string>> dispatch(db::Database *db, std::string_view n
   auto read = read_args(*spec, args);
   if (!read)
     return Result<std::string>(fail(read.error()));
-  return handler->second(spec->takes_db ? db : nullptr, *read);
+  return found->second->handler(spec->takes_db ? db : nullptr, *read);
 }
 
 Result<std::string> dispatch_or_reject(db::Database *db, std::string_view name, const Json &args) {

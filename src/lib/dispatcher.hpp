@@ -1,7 +1,8 @@
 #pragma once
-// Routes a named command with a JSON argument object to its function. The table of all
-// commands (name, whether it takes the Database, argument keys and types in reading order)
-// is data; each command group binds its handlers by name.
+// Routes a named command with a JSON argument object to its function. Each command is
+// declared once with its function (lib/command.hpp); the table of all commands (name,
+// whether it takes the Database, argument keys and types in reading order) is read from
+// those declarations.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,15 +29,15 @@ enum class ArgType {
   json,
 };
 
-struct ArgSpec {
+struct ArgInfo {
   std::string_view key;
   ArgType type;
 };
 
-struct CommandSpec {
+struct CommandInfo {
   std::string_view name;
   bool takes_db;
-  std::vector<ArgSpec> args;
+  std::vector<ArgInfo> args;
 };
 
 // Read arguments in table order; an absent optional is std::monostate.
@@ -63,8 +64,18 @@ struct Args {
 // and answers the reply as compact JSON text or an error text.
 using Handler = std::function<Result<std::string>(db::Database *, const Args &)>;
 
-const std::vector<CommandSpec> &command_table();
-const CommandSpec *find_command(std::string_view name);
+// A served command: what the dispatcher reads, and the function it calls.
+struct Command {
+  CommandInfo info;
+  Handler handler;
+};
+
+// Every served command. Defined where the command groups are bound (app/commands.cpp), so
+// that this layer needs none of them.
+const std::vector<Command> &all_commands();
+
+const std::vector<CommandInfo> &command_table();
+const CommandInfo *find_command(std::string_view name);
 
 // The lock gate. While the app lock holds (lock flag set, app lock enabled), only the commands
 // of this table run, some only during first set-up (the passphrase while none is stored; the
@@ -77,11 +88,11 @@ struct LockedAccess {
 };
 inline constexpr const char *kApplicationLocked = "Application is locked";
 const std::vector<LockedAccess> &allowed_while_locked();
-// Passes unless the app lock holds and `spec` may not run now.
-Status check_lock_gate(db::Database *db, const CommandSpec &spec);
+// Passes unless the app lock holds and `info` may not run now.
+Status check_lock_gate(db::Database *db, const CommandInfo &info);
 
-// Reads `args` for `spec`; the error is the full "invalid args ..." text.
-Result<Args> read_args(const CommandSpec &spec, const Json &args);
+// Reads `args` for `info`; the error is the full "invalid args ..." text.
+Result<Args> read_args(const CommandInfo &info, const Json &args);
 
 // nullopt: the name is not a served command (the caller answers "Command {} not found").
 std::optional<Result<std::string>> dispatch(db::Database *db, std::string_view name,

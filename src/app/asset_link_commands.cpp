@@ -1,0 +1,29 @@
+#include "app/command_groups.hpp"
+#include "commands/asset_links.hpp"
+#include "lib/reply.hpp"
+
+namespace vellacorde::app {
+
+std::vector<lib::Command> asset_link_commands() {
+  using namespace commands;
+  using namespace lib;
+  using std::string;
+  return {
+      command(
+          "get_asset_beneficiaries",
+          [](db::Database &db, const string &asset_id) -> Reply {
+            return reply_with(get_asset_beneficiaries(db, asset_id),
+                              [](const auto &ids) { return reply_texts(ids); });
+          },
+          arg<string>("assetId")),
+      command(
+          "set_asset_beneficiaries",
+          [](db::Database &db, const string &asset_id,
+             const std::vector<string> &beneficiary_ids) -> Reply {
+            return reply_status(set_asset_beneficiaries(db, asset_id, beneficiary_ids));
+          },
+          arg<string>("assetId"), arg<std::vector<string>>("beneficiaryIds")),
+  };
+}
+
+} // namespace vellacorde::app

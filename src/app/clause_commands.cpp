@@ -1,0 +1,63 @@
+#include "app/command_groups.hpp"
+#include "commands/clause_working_copy.hpp"
+#include "commands/clauses.hpp"
+#include "lib/reply.hpp"
+
+namespace vellacorde::app {
+
+// The stored clause configuration of a trust.
+std::vector<lib::Command> clause_commands() {
+  using namespace lib;
+  using std::string;
+  namespace c = commands;
+  return {
+      command(
+          "get_trust_clause_configs",
+          [](db::Database &db, const string &trust_id) -> Reply {
+            return reply_with(c::get_trust_clause_configs(db, trust_id),
+                              [](const string &text) { return reply_text(text); });
+          },
+          arg<string>("trustId")),
+      command(
+          "save_trust_clause_configs",
+          [](db::Database &db, const string &trust_id, const string &clauses) -> Reply {
+            return reply_status(c::save_trust_clause_configs(db, trust_id, clauses));
+          },
+          arg<string>("trustId"), arg<string>("clauses")),
+  };
+}
+
+// The working copy of a trust's clause configuration, edited before it is kept.
+std::vector<lib::Command> working_copy_commands() {
+  using namespace lib;
+  using std::string;
+  namespace c = commands;
+  return {
+      command(
+          "get_temp_clause_configs",
+          [](db::Database &db, const string &trust_id) -> Reply {
+            return reply_with(c::get_temp_clause_configs(db, trust_id), reply_text);
+          },
+          arg<string>("trustId")),
+      command(
+          "save_temp_clause_configs",
+          [](db::Database &db, const string &trust_id, const string &clauses) -> Reply {
+            return reply_status(c::save_temp_clause_configs(db, trust_id, clauses));
+          },
+          arg<string>("trustId"), arg<string>("clauses")),
+      command(
+          "check_temp_exists",
+          [](db::Database &db, const string &trust_id) -> Reply {
+            return reply_with(c::check_temp_exists(db, trust_id), reply_bool);
+          },
+          arg<string>("trustId")),
+      command(
+          "flush_temp_to_final",
+          [](db::Database &db, const string &trust_id) -> Reply {
+            return reply_status(c::flush_temp_to_final(db, trust_id));
+          },
+          arg<string>("trustId")),
+  };
+}
+
+} // namespace vellacorde::app

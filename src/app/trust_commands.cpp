@@ -1,0 +1,53 @@
+#include "app/command_groups.hpp"
+#include "commands/trusts.hpp"
+#include "lib/reply.hpp"
+
+namespace vellacorde::app {
+
+std::vector<lib::Command> trust_commands() {
+  using namespace commands;
+  using namespace lib;
+  using std::optional;
+  using std::string;
+  return {
+      command("get_trusts",
+              [](db::Database &db) -> Reply {
+                return reply_with(get_trusts(db), [](const auto &t) { return reply_text(t); });
+              }),
+      command(
+          "get_trust",
+          [](db::Database &db, const string &id) -> Reply {
+            return reply_with(get_trust(db, id), [](const auto &t) { return reply_text(t); });
+          },
+          arg<string>("id")),
+      command(
+          "create_trust",
+          [](db::Database &db, const string &name, const string &trust_type,
+             const optional<string> &state, const optional<string> &effective_date) -> Reply {
+            return reply_with(create_trust(db, name, trust_type, state, effective_date),
+                              [](const auto &t) { return reply_text(t); });
+          },
+          arg<string>("name"), arg<string>("trustType"), arg<optional<string>>("state"),
+          arg<optional<string>>("effectiveDate")),
+      command(
+          "update_trust",
+          [](db::Database &db, const string &id, const optional<string> &name,
+             const optional<string> &trust_type, const optional<string> &state,
+             const optional<string> &effective_date, const optional<bool> &is_draft) -> Reply {
+            TrustChanges changes{name, trust_type, state, effective_date, is_draft};
+            return reply_with(update_trust(db, id, changes),
+                              [](const auto &t) { return reply_text(t); });
+          },
+          arg<string>("id"), arg<optional<string>>("name"), arg<optional<string>>("trustType"),
+          arg<optional<string>>("state"), arg<optional<string>>("effectiveDate"),
+          arg<optional<bool>>("isDraft")),
+      command(
+          "delete_trust",
+          [](db::Database &db, const string &id) -> Reply {
+            return reply_status(delete_trust(db, id));
+          },
+          arg<string>("id")),
+  };
+}
+
+} // namespace vellacorde::app
