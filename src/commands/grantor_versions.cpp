@@ -90,7 +90,7 @@ Result<GrantorVersion> snapshot_grantor_internal(sqlite::Connection &conn,
       services::AuditService::log(conn, trust_id, "create", "grantor_version", version.id,
                                   fmt::format("Created grantor version {}", version.version));
   // Inside a caller's transaction, an audit failure that ended the transaction (a full disk)
-  // took the version with it: that is no longer a failure to pass over.
+  // took the version with it, so the command must fail too.
   if (!audited && in_transaction && !conn.in_transaction())
     return fail(audited.error());
   return version;

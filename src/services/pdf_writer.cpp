@@ -1,6 +1,6 @@
 #include "services/pdf_writer.hpp"
 
-// qpdf: use std::shared_ptr throughout, without the old PointerHolder shim.
+// qpdf: hold its objects by std::shared_ptr; the PointerHolder type is not used.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
