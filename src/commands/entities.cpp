@@ -12,6 +12,7 @@
 #include "services/audit_service.hpp"
 #include "services/terms_service.hpp"
 #include "store/record_columns.hpp"
+#include "support/best_effort.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
 
@@ -258,7 +259,7 @@ Status stamp_and_commit(sqlite::Connection &conn, sqlite::Transaction &transacti
     return fail(rolled_back(conn, transaction, ok.error()));
   if (auto ok = transaction.commit(); !ok)
     return fail(ok.error());
-  (void)services::check_and_regenerate(conn, trust_id);
+  support::best_effort(services::check_and_regenerate(conn, trust_id), "Regenerating the terms");
   return {};
 }
 
