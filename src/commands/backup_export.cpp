@@ -1,3 +1,26 @@
+// The full backup file, written here and read by backup_import.cpp.
+//
+// One UTF-8 JSON object, indented two spaces, keys in ascending byte order at every level:
+//   app_version      "1.0.0"
+//   backup_version   "1.0" (the import refuses any other)
+//   exported_at      RFC 3339 UTC time of the export
+//   trusts           [ { clause_configs, entities, trust }, ... ] one entry per trust row:
+//     trust            the trust's row (the 13 record fields; flags as booleans)
+//     clause_configs   the stored clause configuration text as one string, or null
+//     entities         { assets, beneficiaries, documents, grantors, meeting_minutes,
+//                        representatives, trust_protectors, trustees }: each an array of that
+//                        table's rows of the trust, one member per column read (an asset's and
+//                        a document's `type` column under `type`, a document's file path under
+//                        `original_file_path`; 0/1 flags as integers; `value` as a number)
+// Every value is the stored one: protected fields stay encrypted, and nothing is decrypted,
+// so the export needs no data key. Not in the file: grantor versions, amendments, terms
+// versions, working copies, asset-to-beneficiary links (rebuilt from `allocated_to`), audit
+// records, settings and recovery codes.
+//
+// Beside the file, a folder "documents" receives a copy of each document's file under the
+// document's name (backslashes and control characters replaced by "_"); links are neither
+// written through nor copied.
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
