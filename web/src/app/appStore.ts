@@ -90,6 +90,21 @@ export const useAppStore = create<AppState>()((set, get) => {
     }
   }
 
+  // A record write: isLoading on until the trust's records are read again (which also ends
+  // it); a failed write ends it at once and passes its error on.
+  async function entityWrite<T>(trustId: string, write: () => Promise<T>): Promise<T> {
+    set({ isLoading: true });
+    let reply: T;
+    try {
+      reply = await write();
+    } catch (error) {
+      set({ isLoading: false });
+      throw error;
+    }
+    await get().fetchEntities(trustId);
+    return reply;
+  }
+
   return {
     ...initialData,
 
@@ -251,39 +266,18 @@ export const useAppStore = create<AppState>()((set, get) => {
       });
     },
 
-    async createEntity(entityType, trustId, name, data) {
-      set({ isLoading: true });
-      let id: string;
-      try {
-        id = await invokeCommand<string>("create_entity", { entityType, trustId, name, data });
-      } catch (error) {
-        set({ isLoading: false });
-        throw error;
-      }
-      await get().fetchEntities(trustId);
-      return id;
+    createEntity(entityType, trustId, name, data) {
+      return entityWrite(trustId, () =>
+        invokeCommand<string>("create_entity", { entityType, trustId, name, data }),
+      );
     },
 
-    async updateEntity(entityType, id, trustId, data) {
-      set({ isLoading: true });
-      try {
-        await invokeCommand("update_entity", { entityType, id, trustId, data });
-      } catch (error) {
-        set({ isLoading: false });
-        throw error;
-      }
-      await get().fetchEntities(trustId);
+    updateEntity(entityType, id, trustId, data) {
+      return entityWrite(trustId, () => invokeCommand<void>("update_entity", { entityType, id, trustId, data }));
     },
 
-    async deleteEntity(entityType, id, trustId) {
-      set({ isLoading: true });
-      try {
-        await invokeCommand("delete_entity", { entityType, id, trustId });
-      } catch (error) {
-        set({ isLoading: false });
-        throw error;
-      }
-      await get().fetchEntities(trustId);
+    deleteEntity(entityType, id, trustId) {
+      return entityWrite(trustId, () => invokeCommand<void>("delete_entity", { entityType, id, trustId }));
     },
 
     toggleSidebar() {

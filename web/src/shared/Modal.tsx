@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, type ReactNode } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 
 const FOCUSABLE =
   'button:not([disabled]), [href], input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
@@ -80,8 +80,4 @@ export function Modal({ labelledBy, label, onDismiss, cardClassName, children }:
       </div>
     </div>
   );
-}
-
-export function useTitleId(): string {
-  return useId();
 }
