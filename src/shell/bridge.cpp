@@ -29,13 +29,8 @@ void remember_context(WebKitScriptMessageReply *reply, JSCValue *message) {
   JSCContext *context = jsc_value_get_context(message);
   if (!context)
     return;
-  auto [it, added] = pending_contexts().try_emplace(reply, context);
-  if (added) {
-    g_object_ref(context);
-  } else if (it->second != context) {
-    g_object_unref(it->second);
-    it->second = static_cast<JSCContext *>(g_object_ref(context));
-  }
+  // Each call arrives once and is answered once, so its entry is always new.
+  pending_contexts().emplace(reply, static_cast<JSCContext *>(g_object_ref(context)));
 }
 
 // The caller owns the returned reference (or gets null when the call was never seen).
