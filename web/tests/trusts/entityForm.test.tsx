@@ -663,25 +663,33 @@ describe("editing", () => {
     expect(onClose).toHaveBeenCalledOnce();
   });
 
-  it("shows an asset's value in dollars and its wording, date and description apart", async () => {
-    showForm("assets", EDIT_CASES[5][1].record);
-    expect(field("Value ($)").value).toBe("1250.5");
-    expect(field("Transfer Wording (Editable)").value).toBe("Assigned on 2026-02-03 to the trust.");
-    expect(field("Effective Date").value).toBe("2026-02-03");
-    expect(field("Description / Notes").value).toBe("Garage included");
-  });
-
-  it("shows a custom asset type in its own field", () => {
-    showForm("assets", EDIT_CASES[6][1].record);
-    expect(field("Asset Type *").value).toBe("custom");
-    expect(field("Custom Asset Type *").value).toBe("Cryptocurrency");
-  });
-
-  it("shows a meeting's name, day and votes", () => {
-    showForm("meeting_minutes", EDIT_CASES[8][1].record);
-    expect(field("Meeting Name").value).toBe("Q1 Review");
-    expect(field("Meeting Date").value).toBe("2026-03-01");
-    expect([field("Votes For").value, field("Votes Against").value, field("Abstain").value]).toEqual(["3", "0", "1"]);
+  it.each([
+    [
+      "an asset's value in dollars and its wording, date and description apart",
+      5,
+      {
+        "Value ($)": "1250.5",
+        "Transfer Wording (Editable)": "Assigned on 2026-02-03 to the trust.",
+        "Effective Date": "2026-02-03",
+        "Description / Notes": "Garage included",
+      },
+    ],
+    ["a custom asset type in its own field", 6, { "Asset Type *": "custom", "Custom Asset Type *": "Cryptocurrency" }],
+    [
+      "a meeting's name, day and votes",
+      8,
+      {
+        "Meeting Name": "Q1 Review",
+        "Meeting Date": "2026-03-01",
+        "Votes For": "3",
+        "Votes Against": "0",
+        Abstain: "1",
+      },
+    ],
+  ] as const)("shows %s", (_case, index, shown) => {
+    const { tab, record } = EDIT_CASES[index][1];
+    showForm(tab, record);
+    for (const [label, value] of Object.entries(shown)) expect(field(label).value, label).toBe(value);
   });
 
   it("ticks an asset's stored links and removes them all when every one is unticked", async () => {

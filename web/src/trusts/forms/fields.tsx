@@ -37,59 +37,52 @@ interface InputProps extends CommonProps {
   step?: string;
 }
 
-export function InputField({ label, value, onChange, placeholder, error, invalid, type = "text", ...rest }: InputProps) {
-  const id = useId();
-  const messageId = `${id}-message`;
-  return (
-    <div>
-      <label htmlFor={id} className="mb-1 block text-sm font-medium text-gray-700 dark:text-gray-300">
-        {label}
-      </label>
-      <input
-        id={id}
-        type={type}
-        value={value}
-        placeholder={placeholder}
-        onChange={(event) => onChange(event.target.value)}
-        aria-invalid={error || invalid ? true : undefined}
-        aria-describedby={error ? messageId : undefined}
-        className={inputClass(Boolean(error) || Boolean(invalid))}
-        {...rest}
-      />
-      <Message id={messageId} text={error} />
-    </div>
-  );
-}
-
-export function TextAreaField({
+/**
+ * One labelled text control: an <input>, or a <textarea> when `rows` is given, so the
+ * label, message and invalid styling are written once for both.
+ */
+function TextField({
   label,
   value,
   onChange,
   placeholder,
   error,
   invalid,
-  rows = 2,
-}: CommonProps & { rows?: number }) {
+  rows,
+  type = "text",
+  ...rest
+}: InputProps & { rows?: number }) {
   const id = useId();
   const messageId = `${id}-message`;
+  const shared = {
+    value,
+    placeholder,
+    onChange: (event: { target: { value: string } }) => onChange(event.target.value),
+    "aria-invalid": error || invalid ? true : undefined,
+    "aria-describedby": error ? messageId : undefined,
+    className: inputClass(Boolean(error) || Boolean(invalid)),
+  } as const;
   return (
     <div>
       <label htmlFor={id} className="mb-1 block text-sm font-medium text-gray-700 dark:text-gray-300">
         {label}
       </label>
-      <textarea
-        id={id}
-        rows={rows}
-        value={value}
-        placeholder={placeholder}
-        onChange={(event) => onChange(event.target.value)}
-        aria-invalid={error || invalid ? true : undefined}
-        aria-describedby={error ? messageId : undefined}
-        className={inputClass(Boolean(error) || Boolean(invalid))}
-      />
+      {rows === undefined ? (
+        <input id={id} type={type} {...shared} {...rest} />
+      ) : (
+        <textarea id={id} rows={rows} {...shared} />
+      )}
       <Message id={messageId} text={error} />
     </div>
   );
+}
+
+export function InputField(props: InputProps) {
+  return <TextField {...props} rows={undefined} />;
+}
+
+export function TextAreaField({ rows = 2, ...props }: CommonProps & { rows?: number }) {
+  return <TextField {...props} rows={rows} />;
 }
 
 export interface Option {
