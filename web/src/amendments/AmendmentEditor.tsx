@@ -31,6 +31,15 @@ interface ResultState {
   icon: ResultIcon;
 }
 
+/** Runs one change; a failure is only logged, the screen stays as it was. */
+async function attempt(failure: string, action: () => Promise<void>) {
+  try {
+    await action();
+  } catch (error) {
+    console.error(failure, error);
+  }
+}
+
 export function AmendmentEditor() {
   const { trustId, amendmentId } = useParams();
   const navigate = useNavigate();
@@ -79,19 +88,17 @@ export function AmendmentEditor() {
 
   const back = () => navigate(`/trust/${trustId}/amendments`);
 
-  const changeStatus = async (status: string) => {
+  const changeStatus = (status: string) => {
     if (!amendmentId) return;
-    try {
+    void attempt("Failed to update status:", async () => {
       await invokeCommand("update_amendment_status", { amendmentId, status });
       setAmendment((shown) => (shown ? { ...shown, status } : shown));
-    } catch (error) {
-      console.error("Failed to update status:", error);
-    }
+    });
   };
 
-  const addClause = async () => {
+  const addClause = () => {
     if (!amendmentId || newClauseText.trim() === "") return;
-    try {
+    void attempt("Failed to add clause:", async () => {
       await invokeCommand("add_amendment_clause", {
         amendmentId,
         clauseId: "",
@@ -102,23 +109,18 @@ export function AmendmentEditor() {
       });
       setNewClauseText("");
       await load();
-    } catch (error) {
-      console.error("Failed to add clause:", error);
-    }
+    });
   };
 
-  const promoteClause = async (clauseId: string) => {
-    try {
+  const promoteClause = (clauseId: string) =>
+    void attempt("Failed to promote clause:", async () => {
       await invokeCommand("promote_amendment_clause_to_global", { clauseId });
       setResult({ message: "Clause promoted to global templates", icon: "success" });
-    } catch (error) {
-      console.error("Failed to promote clause:", error);
-    }
-  };
+    });
 
-  const addSignature = async () => {
+  const addSignature = () => {
     if (!amendmentId || signerName.trim() === "") return;
-    try {
+    void attempt("Failed to add signature:", async () => {
       await invokeCommand("add_amendment_signature", {
         amendmentId,
         signerName,
@@ -129,9 +131,7 @@ export function AmendmentEditor() {
       setSignerName("");
       setSignatureNotes("");
       await load();
-    } catch (error) {
-      console.error("Failed to add signature:", error);
-    }
+    });
   };
 
   if (loading) {
@@ -175,7 +175,7 @@ export function AmendmentEditor() {
           <select
             id={statusId}
             value={amendment.status}
-            onChange={(e) => void changeStatus(e.target.value)}
+            onChange={(e) => changeStatus(e.target.value)}
             className={fieldClass}
           >
             {STATUS_OPTIONS.map((option) => (
@@ -229,7 +229,7 @@ export function AmendmentEditor() {
                     <p className="mb-2 whitespace-pre-wrap">{clause.new_text}</p>
                     <button
                       type="button"
-                      onClick={() => void promoteClause(clause.id)}
+                      onClick={() => promoteClause(clause.id)}
                       className="rounded-md bg-purple-600 px-3 py-1 text-sm font-medium text-white hover:bg-purple-700"
                     >
                       Promote to Global
@@ -250,7 +250,7 @@ export function AmendmentEditor() {
               />
               <button
                 type="button"
-                onClick={() => void addClause()}
+                onClick={addClause}
                 className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
               >
                 Add Clause
@@ -316,7 +316,7 @@ export function AmendmentEditor() {
           </div>
           <button
             type="button"
-            onClick={() => void addSignature()}
+            onClick={addSignature}
             className="rounded-md bg-green-600 px-4 py-2 font-medium text-white hover:bg-green-700"
           >
             Add Signature

@@ -1,8 +1,9 @@
-import { useEffect, useId, useRef, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useAppStore } from "../app/appStore";
-import { passphraseRequirements, passphraseStrength, validatePassphrase } from "./passphrase";
+import { passphraseRequirements, passphraseStrength } from "./passphrase";
+import { PassphraseFields, passphrasePairError } from "./PassphraseFields";
 import { RecoveryCodesDialog } from "./RecoveryCodesDialog";
-import { errorText, INPUT_CLASS, LABEL_CLASS, PRIMARY_BUTTON_CLASS, SecurityCard } from "./SecurityCard";
+import { errorText, PRIMARY_BUTTON_CLASS, SecurityCard } from "./SecurityCard";
 
 const TEXT_COLORS = {
   1: "text-red-600 dark:text-red-400",
@@ -43,8 +44,6 @@ export function PassphraseSetup({ onComplete }: { onComplete: () => void }) {
   const field = useRef<HTMLInputElement>(null);
   useEffect(() => field.current?.focus(), []);
 
-  const passphraseId = useId();
-  const confirmId = useId();
   const strength = passphraseStrength(passphrase);
   const met = passphraseRequirements(passphrase);
   const matches = passphrase !== "" && passphrase === confirmation;
@@ -53,13 +52,9 @@ export function PassphraseSetup({ onComplete }: { onComplete: () => void }) {
     event.preventDefault();
     if (busy || passphrase === "" || confirmation === "") return;
     setError("");
-    const invalid = validatePassphrase(passphrase);
+    const invalid = passphrasePairError(passphrase, confirmation);
     if (invalid) {
       setError(invalid);
-      return;
-    }
-    if (passphrase !== confirmation) {
-      setError("Passphrases do not match");
       return;
     }
     setBusy(true);
@@ -86,20 +81,17 @@ export function PassphraseSetup({ onComplete }: { onComplete: () => void }) {
       error={error}
     >
       <form onSubmit={submit} className="space-y-4" noValidate>
-        <div>
-          <label htmlFor={passphraseId} className={LABEL_CLASS}>
-            Passphrase
-          </label>
-          <input
-            ref={field}
-            id={passphraseId}
-            type="password"
-            autoComplete="new-password"
-            placeholder="Create a passphrase"
-            value={passphrase}
-            onChange={(event) => setPassphraseText(event.target.value)}
-            className={INPUT_CLASS}
-          />
+        <PassphraseFields
+          passphrase={passphrase}
+          confirmation={confirmation}
+          onPassphraseChange={setPassphraseText}
+          onConfirmationChange={setConfirmation}
+          passphraseLabel="Passphrase"
+          passphrasePlaceholder="Create a passphrase"
+          confirmLabel="Confirm Passphrase"
+          confirmPlaceholder="Confirm your passphrase"
+          passphraseRef={field}
+        >
           {strength && (
             <div className="mt-2">
               <div aria-hidden="true" className="flex gap-1">
@@ -115,22 +107,7 @@ export function PassphraseSetup({ onComplete }: { onComplete: () => void }) {
               <p className={`mt-1 text-xs font-medium ${TEXT_COLORS[strength.level]}`}>{strength.label}</p>
             </div>
           )}
-        </div>
-
-        <div>
-          <label htmlFor={confirmId} className={LABEL_CLASS}>
-            Confirm Passphrase
-          </label>
-          <input
-            id={confirmId}
-            type="password"
-            autoComplete="new-password"
-            placeholder="Confirm your passphrase"
-            value={confirmation}
-            onChange={(event) => setConfirmation(event.target.value)}
-            className={INPUT_CLASS}
-          />
-        </div>
+        </PassphraseFields>
 
         <div className="rounded-lg bg-gray-50 p-3 text-sm dark:bg-slate-700/50">
           <p className="mb-2 font-medium text-gray-700 dark:text-gray-300">Requirements:</p>

@@ -1,7 +1,8 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from "react";
 import { useAppStore } from "../app/appStore";
 import { invokeCommand } from "../app/invokeCommand";
-import { formatRecoveryCode, plainRecoveryCode, validatePassphrase } from "./passphrase";
+import { formatRecoveryCode, plainRecoveryCode } from "./passphrase";
+import { PassphraseFields, passphrasePairError } from "./PassphraseFields";
 import { errorText, INPUT_CLASS, LABEL_CLASS, PRIMARY_BUTTON_CLASS, SecurityCard } from "./SecurityCard";
 
 type Step = "code" | "passphrase" | "success";
@@ -39,8 +40,6 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
   }, [step]);
 
   const codeId = useId();
-  const passphraseId = useId();
-  const confirmId = useId();
   const plainCode = plainRecoveryCode(code);
 
   async function verify(event: FormEvent) {
@@ -66,13 +65,9 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
     event.preventDefault();
     if (busy || passphrase === "" || confirmation === "") return;
     setError("");
-    const invalid = validatePassphrase(passphrase);
+    const invalid = passphrasePairError(passphrase, confirmation);
     if (invalid) {
       setError(invalid);
-      return;
-    }
-    if (passphrase !== confirmation) {
-      setError("Passphrases do not match");
       return;
     }
     setBusy(true);
@@ -149,35 +144,17 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
       error={error}
     >
       <form onSubmit={reset} className="space-y-4" noValidate>
-        <div>
-          <label htmlFor={passphraseId} className={LABEL_CLASS}>
-            New Passphrase
-          </label>
-          <input
-            ref={passphraseField}
-            id={passphraseId}
-            type="password"
-            autoComplete="new-password"
-            placeholder="Create a new passphrase"
-            value={passphrase}
-            onChange={(event) => setPassphrase(event.target.value)}
-            className={INPUT_CLASS}
-          />
-        </div>
-        <div>
-          <label htmlFor={confirmId} className={LABEL_CLASS}>
-            Confirm New Passphrase
-          </label>
-          <input
-            id={confirmId}
-            type="password"
-            autoComplete="new-password"
-            placeholder="Confirm new passphrase"
-            value={confirmation}
-            onChange={(event) => setConfirmation(event.target.value)}
-            className={INPUT_CLASS}
-          />
-        </div>
+        <PassphraseFields
+          passphrase={passphrase}
+          confirmation={confirmation}
+          onPassphraseChange={setPassphrase}
+          onConfirmationChange={setConfirmation}
+          passphraseLabel="New Passphrase"
+          passphrasePlaceholder="Create a new passphrase"
+          confirmLabel="Confirm New Passphrase"
+          confirmPlaceholder="Confirm new passphrase"
+          passphraseRef={passphraseField}
+        />
         <button
           type="submit"
           disabled={busy || passphrase === "" || confirmation === ""}
