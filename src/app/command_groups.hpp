@@ -8,6 +8,7 @@ namespace vellacorde::app {
 
 std::vector<lib::Command> core_commands(); // ping
 std::vector<lib::Command> trust_commands();
+std::vector<lib::Command> entity_commands();
 std::vector<lib::Command> grantor_version_commands();
 std::vector<lib::Command> asset_link_commands();
 std::vector<lib::Command> tax_id_commands();
@@ -21,5 +22,6 @@ std::vector<lib::Command> working_copy_commands();
 std::vector<lib::Command> terms_version_commands();
 std::vector<lib::Command> amendment_commands();
 std::vector<lib::Command> export_commands();
+std::vector<lib::Command> backup_commands();
 
 } // namespace vellacorde::app

@@ -1,0 +1,34 @@
+#include "app/command_groups.hpp"
+#include "commands/backup.hpp"
+#include "lib/reply.hpp"
+
+namespace vellacorde::app {
+
+std::vector<lib::Command> backup_commands() {
+  using namespace commands;
+  using namespace lib;
+  using std::string;
+  auto text = [](const string &reply) { return reply_text(reply); };
+  return {
+      command(
+          "export_full_backup",
+          [text](db::Database &db, const string &output_path) -> Reply {
+            return reply_with(export_full_backup(db, output_path), text);
+          },
+          arg<string>("outputPath")),
+      command(
+          "import_full_backup",
+          [text](db::Database &db, const string &backup_path) -> Reply {
+            return reply_with(import_full_backup(db, backup_path), text);
+          },
+          arg<string>("backupPath")),
+      command(
+          "export_unencrypted_backup",
+          [text](db::Database &db, const string &output_path) -> Reply {
+            return reply_with(export_unencrypted_backup(db, output_path), text);
+          },
+          arg<string>("outputPath")),
+  };
+}
+
+} // namespace vellacorde::app
