@@ -12,6 +12,9 @@
 //                        table's rows of the trust, one member per column read (an asset's and
 //                        a document's `type` column under `type`, a document's file path under
 //                        `original_file_path`; 0/1 flags as integers; `value` as a number)
+// The columns of each row are those of the record kind's column table (store/record_columns),
+// in its order, each under its column's name (backup_format names the exception); a column
+// every row holds is never null.
 // Every value is the stored one: protected fields stay encrypted, and nothing is decrypted,
 // so the export needs no data key. Not in the file: grantor versions, amendments, terms
 // versions, working copies, asset-to-beneficiary links (rebuilt from `allocated_to`), audit
@@ -33,10 +36,12 @@
 #include <fmt/format.h>
 
 #include "commands/backup.hpp"
+#include "commands/backup_format.hpp"
 #include "encryption/field_encryption.hpp"
-#include "lib/app_identity.hpp"
 #include "services/backup_files.hpp"
 #include "services/file_output.hpp"
+#include "store/record_columns.hpp"
+#include "support/app_identity.hpp"
 #include "support/json.hpp"
 #include "support/sqlite.hpp"
 #include "support/time.hpp"
@@ -44,227 +49,53 @@
 namespace vellacorde::commands {
 namespace {
 
-// How a column is read and written: the typed reads refuse a storage type the kind does
-// not accept, with the database layer's text naming the column.
-enum class Kind { text, optional_text, number, integer, boolean };
+// The trust row writes its flags as booleans; the records keep theirs as the stored integers.
+enum class Flags { booleans, integers };
 
-struct Column {
-  std::string_view sql;
-  Kind kind;
-  std::string_view key = {}; // the JSON key when it is not the column's name
-};
-
-struct Table {
-  std::string_view name;
-  std::vector<Column> columns;
-};
-
-const std::vector<Column> &trust_columns() {
-  static const std::vector<Column> columns = {
-      {"id", Kind::text},
-      {"name", Kind::text},
-      {"type", Kind::text},
-      {"state", Kind::optional_text},
-      {"created_at", Kind::text},
-      {"updated_at", Kind::text},
-      {"established_date", Kind::optional_text},
-      {"effective_date", Kind::optional_text},
-      {"terms", Kind::optional_text},
-      {"is_draft", Kind::boolean},
-      {"is_encrypted", Kind::boolean},
-      {"trust_settings", Kind::optional_text},
-      {"COALESCE(terms_notarized, 0)", Kind::boolean, "terms_notarized"},
-  };
-  return columns;
-}
-
-// The record tables in reading order. Required columns are the NOT NULL ones; an asset's
-// address columns are kept so a restore loses nothing.
-const std::vector<Table> &record_tables() {
-  using K = Kind;
-  static const std::vector<Table> tables = {
-      {"beneficiaries",
-       {{"id", K::text},
-        {"trust_id", K::text},
-        {"name", K::text},
-        {"relationship", K::optional_text},
-        {"date_of_birth", K::optional_text},
-        {"address", K::optional_text},
-        {"city", K::optional_text},
-        {"state", K::optional_text},
-        {"zip", K::optional_text},
-        {"email", K::optional_text},
-        {"phone", K::optional_text},
-        {"percentage", K::number},
-        {"is_primary", K::integer},
-        {"conditions", K::optional_text},
-        {"created_at", K::optional_text},
-        {"updated_at", K::optional_text}}},
-      {"trustees",
-       {{"id", K::text},
-        {"trust_id", K::text},
-        {"name", K::text},
-        {"role", K::optional_text},
-        {"date_of_birth", K::optional_text},
-        {"address", K::optional_text},
-        {"city", K::optional_text},
-        {"state", K::optional_text},
-        {"zip", K::optional_text},
-        {"email", K::optional_text},
-        {"phone", K::optional_text},
-        {"powers", K::optional_text},
-        {"compensation", K::optional_text},
-        {"successor_for", K::optional_text},
-        {"created_at", K::optional_text},
-        {"updated_at", K::optional_text}}},
-      {"grantors",
-       {{"id", K::text},
-        {"trust_id", K::text},
-        {"name", K::text},
-        {"address", K::optional_text},
-        {"city", K::optional_text},
-        {"state", K::optional_text},
-        {"zip", K::optional_text},
-        {"email", K::optional_text},
-        {"phone", K::optional_text},
-        {"conditions", K::optional_text},
-        {"created_at", K::optional_text},
-        {"updated_at", K::optional_text}}},
-      {"representatives",
-       {{"id", K::text},
-        {"trust_id", K::text},
-        {"name", K::text},
-        {"role", K::optional_text},
-        {"phone", K::optional_text},
-        {"email", K::optional_text},
-        {"address", K::optional_text},
-        {"city", K::optional_text},
-        {"state", K::optional_text},
-        {"zip", K::optional_text},
-        {"authority", K::optional_text},
-        {"created_at", K::optional_text},
-        {"updated_at", K::optional_text}}},
-      {"trust_protectors",
-       {{"id", K::text},
-        {"trust_id", K::text},
-        {"name", K::optional_text},
-        {"role", K::optional_text},
-        {"phone", K::optional_text},
-        {"email", K::optional_text},
-        {"address", K::optional_text},
-        {"city", K::optional_text},
-        {"state", K::optional_text},
-        {"zip", K::optional_text},
-        {"contact", K::optional_text},
-        {"powers", K::optional_text},
-        {"conditions", K::optional_text},
-        {"created_at", K::optional_text},
-        {"updated_at", K::optional_text}}},
-      {"assets",
-       {{"id", K::text},
-        {"trust_id", K::text},
-        {"name", K::text},
-        {"type", K::text},
-        {"description", K::optional_text},
-        {"value", K::number},
-        {"account_number", K::optional_text},
-        {"institution", K::optional_text},
-        {"location", K::optional_text},
-        {"allocated_to", K::optional_text},
-        {"notes", K::optional_text},
-        {"address", K::optional_text},
-        {"city", K::optional_text},
-        {"state", K::optional_text},
-        {"zip", K::optional_text},
-        {"created_at", K::optional_text},
-        {"updated_at", K::optional_text}}},
-      {"documents",
-       {{"id", K::text},
-        {"trust_id", K::text},
-        {"name", K::text},
-        {"type", K::text},
-        {"file_path", K::optional_text, "original_file_path"},
-        {"file_hash", K::optional_text},
-        {"is_notarized", K::integer},
-        {"notarization_date", K::optional_text},
-        {"notarization_doc", K::optional_text},
-        {"created_at", K::optional_text},
-        {"updated_at", K::optional_text}}},
-      {"meeting_minutes",
-       {{"id", K::text},
-        {"trust_id", K::text},
-        {"name", K::optional_text},
-        {"meeting_date", K::text},
-        {"meeting_time", K::optional_text},
-        {"meeting_type", K::optional_text},
-        {"location", K::optional_text},
-        {"attendees", K::optional_text},
-        {"agenda", K::optional_text},
-        {"discussion", K::optional_text},
-        {"decisions", K::optional_text},
-        {"votes_for", K::integer},
-        {"votes_against", K::integer},
-        {"votes_abstain", K::integer},
-        {"action_items", K::optional_text},
-        {"next_meeting_date", K::optional_text},
-        {"conducted_by", K::optional_text},
-        {"notes", K::optional_text},
-        {"created_at", K::optional_text},
-        {"updated_at", K::optional_text}}},
-  };
-  return tables;
-}
-
-// The statement text comes only from the fixed lists above.
-std::string select_sql(const std::vector<Column> &columns, std::string_view from,
-                       std::string_view where) {
-  std::string sql = "SELECT ";
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (i > 0)
-      sql += ", ";
-    sql += columns[i].sql;
+template <class T> Result<Json> to_json(const Result<T> &read) {
+  if (!read)
+    return fail(read.error());
+  if constexpr (requires { read->has_value(); }) {
+    return *read ? Json(**read) : Json(nullptr);
+  } else {
+    return Json(*read);
   }
-  return fmt::format("{} FROM {}{}", sql, from, where);
 }
 
-Result<Json> read_value(const sqlite::Statement &row, int index, Kind kind) {
-  auto to_json = [](auto &&read) -> Result<Json> {
-    if (!read)
-      return fail(read.error());
-    if constexpr (requires { read->has_value(); }) {
-      return *read ? Json(**read) : Json(nullptr);
-    } else {
-      return Json(*read);
-    }
-  };
-  switch (kind) {
-  case Kind::text:
-    return to_json(row.text(index));
-  case Kind::optional_text:
-    return to_json(row.optional_text(index));
-  case Kind::number:
-    return to_json(row.optional_real(index));
-  case Kind::integer:
-    return to_json(row.optional_int32(index));
-  case Kind::boolean:
-    return to_json(row.boolean(index));
+// The typed reads refuse a storage type the column's kind does not accept, and a required
+// column that holds NULL, with the database layer's text naming the column.
+Result<Json> read_value(const sqlite::Statement &row, int index, const store::ColumnInfo &column,
+                        Flags flags) {
+  const bool required = column.required;
+  switch (column.kind) {
+  case store::ValueKind::text:
+    return required ? to_json(row.text(index)) : to_json(row.optional_text(index));
+  case store::ValueKind::number:
+    return required ? to_json(row.real(index)) : to_json(row.optional_real(index));
+  case store::ValueKind::integer:
+    return required ? to_json(row.int32(index)) : to_json(row.optional_int32(index));
+  case store::ValueKind::flag:
+    if (flags == Flags::booleans)
+      return required ? to_json(row.boolean(index)) : to_json(row.optional_bool(index));
+    return required ? to_json(row.int32(index)) : to_json(row.optional_int32(index));
   }
   return fail("unknown column kind");
 }
 
-Result<Json> read_row(const sqlite::Statement &row, const std::vector<Column> &columns) {
+// One member per column of the table, in the column table's order.
+Result<Json> read_row(const sqlite::Statement &row, const store::TableInfo &table, Flags flags) {
   Json object = Json::object();
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    auto value = read_value(row, static_cast<int>(i), columns[i].kind);
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    const auto &column = table.columns[i];
+    auto value = read_value(row, static_cast<int>(i), column, flags);
     if (!value)
       return fail(value.error());
-    const auto key = columns[i].key.empty() ? columns[i].sql : columns[i].key;
-    object[std::string(key)] = std::move(*value);
+    object[std::string(backup::member_key(table, column))] = std::move(*value);
   }
   return object;
 }
 
-Result<Json> read_rows(sqlite::Statement &statement, const std::vector<Column> &columns) {
+Result<Json> read_rows(sqlite::Statement &statement, const store::TableInfo &table, Flags flags) {
   Json rows = Json::array();
   while (true) {
     auto step = statement.step();
@@ -272,7 +103,7 @@ Result<Json> read_rows(sqlite::Statement &statement, const std::vector<Column> &
       return fail(step.error());
     if (!*step)
       break;
-    auto row = read_row(statement, columns);
+    auto row = read_row(statement, table, flags);
     if (!row)
       return fail(row.error());
     rows.push_back(std::move(*row));
@@ -290,19 +121,21 @@ Json read_clause_configs(sqlite::Statement &statement, const std::string &trust_
 }
 
 Result<Json> read_trust_entries(sqlite::Connection &conn) {
-  auto trusts = conn.prepare(select_sql(trust_columns(), "trusts", ""));
+  const auto &trusts_table = backup::trust_table();
+  auto trusts = conn.prepare(store::select_sql(trusts_table));
   if (!trusts)
     return fail(trusts.error());
+  const auto tables = backup::entity_tables();
   std::vector<sqlite::Statement> lists;
-  for (const auto &table : record_tables()) {
-    auto statement = conn.prepare(select_sql(table.columns, table.name, " WHERE trust_id = ?1"));
+  for (const auto *table : tables) {
+    auto statement = conn.prepare(store::select_sql(*table, " WHERE trust_id = ?1"));
     if (!statement)
       return fail(statement.error());
     lists.push_back(std::move(*statement));
   }
   auto clauses = conn.prepare("SELECT clauses FROM trust_clause_configs WHERE trust_id = ?1");
 
-  auto trust_rows = read_rows(*trusts, trust_columns());
+  auto trust_rows = read_rows(*trusts, trusts_table, Flags::booleans);
   if (!trust_rows)
     return fail(trust_rows.error());
   Json entries = Json::array();
@@ -313,11 +146,11 @@ Result<Json> read_trust_entries(sqlite::Connection &conn) {
       auto &statement = lists[t];
       statement.reset();
       statement.bind(1, id);
-      auto rows = read_rows(statement, record_tables()[t].columns);
+      auto rows = read_rows(statement, *tables[t], Flags::integers);
       statement.reset();
       if (!rows)
         return fail(rows.error());
-      entities[std::string(record_tables()[t].name)] = std::move(*rows);
+      entities[std::string(tables[t]->name)] = std::move(*rows);
     }
     Json entry = Json::object();
     entry["clause_configs"] = clauses ? read_clause_configs(*clauses, id) : Json(nullptr);
@@ -341,7 +174,7 @@ Status copy_document_files(const Json &entries, const std::filesystem::path &fol
   std::vector<Pair> pairs;
   for (const auto &entry : entries) {
     for (const auto &document : entry.at("entities").at("documents")) {
-      const auto &path = document.at("original_file_path");
+      const auto &path = document.at(backup::kDocumentPathKey);
       const auto &name = document.at("name");
       if (path.is_string() && !path.get_ref<const std::string &>().empty() && name.is_string())
         pairs.push_back({path.get<std::string>(), name.get<std::string>()});
@@ -384,20 +217,6 @@ std::filesystem::path documents_folder(const std::string &file_path) {
   return parent / "documents";
 }
 
-// Which protected-field list applies to each table of the unencrypted backup.
-struct PlainTable {
-  std::string_view table;
-  std::string_view entity_type;
-};
-constexpr PlainTable kPlainTables[] = {
-    {"beneficiaries", "beneficiary"},
-    {"trustees", "trustee"},
-    {"grantors", "grantor"},
-    {"representatives", "representative"},
-    {"trust_protectors", "trust_protector"},
-    {"assets", "asset"},
-};
-
 // Every column as a string: text as stored (protected columns decrypted), anything else "".
 Json plain_row(const sqlite::Statement &row, const std::vector<std::string> &names,
                const std::vector<bool> &protected_column) {
@@ -417,18 +236,21 @@ Json plain_row(const sqlite::Statement &row, const std::vector<std::string> &nam
 }
 
 // One table of one trust; a statement that cannot be prepared leaves the table out.
-Result<std::optional<Json>> read_plain_table(sqlite::Connection &conn, const PlainTable &table,
+// Every column of the table's current layout is written, so the row is read with `*`.
+Result<std::optional<Json>> read_plain_table(sqlite::Connection &conn,
+                                             const store::TableInfo &table,
                                              const std::string &trust_id) {
-  auto statement = conn.prepare(fmt::format("SELECT * FROM {} WHERE trust_id = ?1", table.table));
+  auto statement = conn.prepare(fmt::format("SELECT * FROM {} WHERE trust_id = ?1", table.name));
   if (!statement)
     return std::optional<Json>();
-  const auto &protected_list = encryption::protected_fields(table.entity_type);
   std::vector<std::string> names;
   std::vector<bool> protected_column;
   for (int i = 0; i < statement->column_count(); ++i) {
     names.push_back(statement->column_name(i));
-    protected_column.push_back(std::find(protected_list.begin(), protected_list.end(),
-                                         names.back()) != protected_list.end());
+    protected_column.push_back(std::any_of(
+        table.columns.begin(), table.columns.end(), [&](const store::ColumnInfo &column) {
+          return column.is_protected && column.column == names.back();
+        }));
   }
   statement->bind(1, trust_id);
   Json rows = Json::array();
@@ -454,7 +276,7 @@ Result<std::string> export_full_backup(db::Database &database, const std::string
     return fail(entries.error());
 
   Json document = Json::object();
-  document["app_version"] = lib::kVersion;
+  document["app_version"] = support::kVersion;
   document["backup_version"] = "1.0";
   document["exported_at"] = timeutil::now_rfc3339();
   document["trusts"] = std::move(*entries);
@@ -489,12 +311,12 @@ Result<std::string> export_unencrypted_backup(db::Database &database,
   Json trusts = Json::array();
   for (const auto &id : trust_ids) {
     Json entities = Json::object();
-    for (const auto &table : kPlainTables) {
-      auto rows = read_plain_table(conn, table, id);
+    for (const auto *table : backup::personal_data_tables()) {
+      auto rows = read_plain_table(conn, *table, id);
       if (!rows)
         return fail(rows.error());
       if (*rows)
-        entities[std::string(table.table)] = std::move(**rows);
+        entities[std::string(table->name)] = std::move(**rows);
     }
     trusts.push_back(Json{{"entities", std::move(entities)}, {"id", id}});
   }

@@ -12,14 +12,17 @@
 #include <system_error>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "commands/backup.hpp"
+#include "commands/backup_format.hpp"
 #include "db/storable.hpp"
 #include "encryption/field_encryption.hpp"
 #include "services/backup_files.hpp"
+#include "store/record_columns.hpp"
 #include "support/json.hpp"
 #include "support/sqlite.hpp"
 #include "support/time.hpp"
@@ -29,137 +32,15 @@
 namespace vellacorde::commands {
 namespace {
 
-// How a member becomes a column value; anything that does not fit stores NULL.
-enum class Rule {
-  text,    // a JSON string
-  real,    // any JSON number
-  integer, // a JSON integer within the signed 64-bit range
-};
+using store::ColumnInfo;
+using store::TableInfo;
+using store::ValueKind;
 
-struct Field {
-  std::string_view column;
-  Rule rule = Rule::text;
-};
-
-struct RecordTable {
-  std::string_view name; // table and array name alike
-  std::vector<Field> fields;
-  bool mapped; // old id to new id, for the links and the references between records
-  std::string_view entity_type = {}; // whose protected-field list applies; none when empty
-};
-
-// In insertion order. id, trust_id, created_at and updated_at are the import's own.
-const std::vector<RecordTable> &record_tables() {
-  static const std::vector<RecordTable> tables = {
-      {"beneficiaries",
-       {{"name"},
-        {"relationship"},
-        {"date_of_birth"},
-        {"address"},
-        {"city"},
-        {"state"},
-        {"zip"},
-        {"email"},
-        {"phone"},
-        {"percentage", Rule::real},
-        {"is_primary", Rule::integer},
-        {"conditions"}},
-       true,
-       "beneficiary"},
-      {"trustees",
-       {{"name"},
-        {"role"},
-        {"date_of_birth"},
-        {"address"},
-        {"city"},
-        {"state"},
-        {"zip"},
-        {"email"},
-        {"phone"},
-        {"powers"},
-        {"compensation"},
-        {"successor_for"}},
-       true,
-       "trustee"},
-      {"grantors",
-       {{"name"}, {"address"}, {"city"}, {"state"}, {"zip"}, {"email"}, {"phone"}, {"conditions"}},
-       true,
-       "grantor"},
-      {"representatives",
-       {{"name"},
-        {"role"},
-        {"phone"},
-        {"email"},
-        {"address"},
-        {"city"},
-        {"state"},
-        {"zip"},
-        {"authority"}},
-       true,
-       "representative"},
-      {"trust_protectors",
-       {{"name"},
-        {"role"},
-        {"phone"},
-        {"email"},
-        {"address"},
-        {"city"},
-        {"state"},
-        {"zip"},
-        {"contact"},
-        {"powers"},
-        {"conditions"}},
-       true,
-       "trust_protector"},
-      {"assets",
-       {{"name"},
-        {"type"},
-        {"description"},
-        {"value", Rule::real},
-        {"account_number"},
-        {"institution"},
-        {"location"},
-        {"allocated_to"},
-        {"notes"},
-        {"address"},
-        {"city"},
-        {"state"},
-        {"zip"}},
-       true,
-       "asset"},
-      {"documents",
-       {{"name"},
-        {"type"},
-        {"file_path"},
-        {"file_hash"},
-        {"is_notarized", Rule::integer},
-        {"notarization_date"},
-        {"notarization_doc"}},
-       false},
-      {"meeting_minutes",
-       {{"name"},
-        {"meeting_date"},
-        {"meeting_time"},
-        {"meeting_type"},
-        {"location"},
-        {"attendees"},
-        {"agenda"},
-        {"discussion"},
-        {"decisions"},
-        {"votes_for", Rule::integer},
-        {"votes_against", Rule::integer},
-        {"votes_abstain", Rule::integer},
-        {"action_items"},
-        {"next_meeting_date"},
-        {"conducted_by"},
-        {"notes"}},
-       false},
-  };
-  return tables;
+// Documents and meeting minutes get new ids, but nothing refers to them: they are not
+// entered into the id map.
+bool is_mapped(const TableInfo &table) {
+  return table.name != "documents" && table.name != "meeting_minutes";
 }
-
-constexpr std::size_t kAssets = 5;
-constexpr std::size_t kDocuments = 6;
 
 // The whole document is held in memory and parsed at once (several times its size), so a
 // larger file is refused before it is read.
@@ -231,6 +112,32 @@ std::optional<std::string> text_member(const Json &object, std::string_view key)
   return value->get<std::string>();
 }
 
+// Text members that fall back to a default when they are not a string; their columns are
+// NOT NULL.
+struct TextDefault {
+  std::string_view table;
+  std::string_view column;
+  std::string_view value;
+};
+constexpr TextDefault kTextDefaults[] = {
+    {"trusts", "name", "Imported Trust"}, {"trusts", "type", "living"},
+    {"assets", "type", "other"},          {"documents", "name", "document"},
+    {"documents", "type", "uploaded"},
+};
+
+std::optional<std::string_view> text_default(const TableInfo &table, std::string_view column) {
+  for (const auto &entry : kTextDefaults) {
+    if (entry.table == table.name && entry.column == column)
+      return entry.value;
+  }
+  return std::nullopt;
+}
+
+// A text member, or its default when it is not a string.
+std::string defaulted_text(const TableInfo &table, std::string_view column, const Json &element) {
+  return text_member(element, column).value_or(std::string(text_default(table, column).value()));
+}
+
 std::optional<std::int64_t> as_i64(const Json &value) {
   if (value.is_number_unsigned()) {
     auto n = value.get<std::uint64_t>();
@@ -253,26 +160,32 @@ bool flag(const Json *value, bool otherwise) {
   return otherwise;
 }
 
-void bind_member(sqlite::Statement &statement, int index, const Json &element, const Field &field) {
-  const Json *value = member(element, field.column);
+// A member becomes a column value by the column's kind; anything that does not fit stores NULL:
+//  - text: a JSON string;
+//  - number: any JSON number;
+//  - integer and flag: a JSON integer within the signed 64-bit range.
+void bind_member(sqlite::Statement &statement, int index, const Json &element,
+                 const TableInfo &table, const ColumnInfo &column) {
+  const Json *value = member(element, backup::member_key(table, column));
   if (value == nullptr) {
     statement.bind_null(index);
     return;
   }
-  switch (field.rule) {
-  case Rule::text:
+  switch (column.kind) {
+  case ValueKind::text:
     if (value->is_string())
       statement.bind(index, value->get_ref<const std::string &>());
     else
       statement.bind_null(index);
     return;
-  case Rule::real:
+  case ValueKind::number:
     if (value->is_number())
       statement.bind(index, value->get<double>());
     else
       statement.bind_null(index);
     return;
-  case Rule::integer:
+  case ValueKind::integer:
+  case ValueKind::flag:
     statement.bind(index, as_i64(*value));
     return;
   }
@@ -334,13 +247,6 @@ bool needs_encryption(const std::string &value) {
   return !value.empty() && !encryption::is_encrypted_data(value);
 }
 
-bool is_protected(const RecordTable &table, std::string_view column) {
-  if (table.entity_type.empty())
-    return false;
-  const auto &fields = encryption::protected_fields(table.entity_type);
-  return std::find(fields.begin(), fields.end(), column) != fields.end();
-}
-
 // The tax id of a trust's settings text when it is a plain string member; none otherwise.
 std::optional<std::string> plain_tax_id(const Json &settings) {
   auto tax_id = text_member(settings, "tax_id");
@@ -388,24 +294,23 @@ Result<std::optional<Json>> stored_json(const Json *text, std::string_view what,
   return std::optional<Json>();
 }
 
-Status check_record(Precheck &check, const RecordTable &table, const Json &element,
-                    std::size_t index, const std::string &trust_name) {
+Status check_record(Precheck &check, const TableInfo &table, const Json &element, std::size_t index,
+                    const std::string &trust_name) {
   Json plain = Json::object();
-  for (const auto &field : table.fields) {
-    const Json *value = member(element, field.column);
+  for (const auto &column : table.columns) {
+    const Json *value = member(element, backup::member_key(table, column));
     if (value == nullptr)
       continue;
-    if (field.rule == Rule::integer) {
+    if (column.kind == ValueKind::integer || column.kind == ValueKind::flag) {
       auto n = as_i64(*value);
       if (!n)
         continue;
-      if (auto ok = db::check_storable(field.column, db::ReadAs::int32, db::StoredValue(*n)); !ok)
+      if (auto ok = db::check_storable(column.column, db::ReadAs::int32, db::StoredValue(*n)); !ok)
         return fail(
             fmt::format("{} (in {}[{}] of trust '{}')", ok.error(), table.name, index, trust_name));
-    } else if (field.rule == Rule::text && value->is_string() &&
-               is_protected(table, field.column) &&
+    } else if (column.is_protected && value->is_string() &&
                needs_encryption(value->get_ref<const std::string &>())) {
-      plain[std::string(field.column)] = *value;
+      plain[std::string(column.column)] = *value;
     }
   }
   if (!plain.empty())
@@ -418,7 +323,7 @@ Status check_document(Precheck &check, const Json &trusts) {
     const Json *trust = member(entry, "trust");
     if (trust == nullptr)
       continue;
-    const std::string name = text_member(*trust, "name").value_or("Imported Trust");
+    const std::string name = defaulted_text(backup::trust_table(), "name", *trust);
     auto settings = stored_json(member(*trust, "trust_settings"), "trust_settings", name);
     if (!settings)
       return fail(settings.error());
@@ -431,13 +336,13 @@ Status check_document(Precheck &check, const Json &trusts) {
     const Json *entities = member(entry, "entities");
     if (entities == nullptr)
       continue;
-    for (const auto &table : record_tables()) {
-      const Json *array = member(*entities, table.name);
+    for (const auto *table : backup::entity_tables()) {
+      const Json *array = member(*entities, table->name);
       if (array == nullptr || !array->is_array())
         continue;
       std::size_t index = 0;
       for (const auto &element : *array) {
-        if (auto done = check_record(check, table, element, index++, name); !done)
+        if (auto done = check_record(check, *table, element, index++, name); !done)
           return done;
       }
     }
@@ -479,33 +384,31 @@ Result<std::optional<std::string>> protected_settings(bool key_held,
 
 struct Statements {
   sqlite::Statement trust;
-  std::vector<sqlite::Statement> records;
+  std::vector<sqlite::Statement> records; // one per entity table, in its order
   sqlite::Statement clauses;
   sqlite::Statement link;
 };
 
-std::string insert_sql(const RecordTable &table) {
-  std::string columns = "id, trust_id";
-  for (const auto &field : table.fields)
-    columns += fmt::format(", {}", field.column);
-  columns += ", created_at, updated_at";
+// "INSERT INTO <table> (<every column in declared order>) VALUES (?1, ...)".
+std::string insert_sql(const TableInfo &table) {
+  std::string columns;
   std::string values;
-  for (std::size_t i = 1; i <= table.fields.size() + 4; ++i)
-    values += fmt::format("{}?{}", i > 1 ? ", " : "", i);
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    const std::string_view separator = i == 0 ? "" : ", ";
+    columns += fmt::format("{}{}", separator, table.columns[i].column);
+    values += fmt::format("{}?{}", separator, i + 1);
+  }
   return fmt::format("INSERT INTO {} ({}) VALUES ({})", table.name, columns, values);
 }
 
 Result<Statements> prepare_statements(sqlite::Connection &conn) {
   Statements out;
-  auto trust = conn.prepare(
-      "INSERT INTO trusts (id, name, type, state, created_at, updated_at, established_date, "
-      "effective_date, terms, is_draft, is_encrypted, trust_settings, terms_notarized) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+  auto trust = conn.prepare(insert_sql(backup::trust_table()));
   if (!trust)
     return fail(trust.error());
   out.trust = std::move(*trust);
-  for (const auto &table : record_tables()) {
-    auto statement = conn.prepare(insert_sql(table));
+  for (const auto *table : backup::entity_tables()) {
+    auto statement = conn.prepare(insert_sql(*table));
     if (!statement)
       return fail(statement.error());
     out.records.push_back(std::move(*statement));
@@ -521,6 +424,31 @@ Result<Statements> prepare_statements(sqlite::Connection &conn) {
     return fail(link.error());
   out.link = std::move(*link);
   return out;
+}
+
+// Values the import gives a row itself instead of copying its member, by column.
+using OwnValue = std::variant<std::optional<std::string>, bool>;
+using OwnValues = std::vector<std::pair<std::string_view, OwnValue>>;
+
+// Binds every column of `table` in declared order: the import's own value where it has one,
+// a text default where the member is no string, else the member by the column's kind.
+void bind_row(sqlite::Statement &statement, const TableInfo &table, const Json &element,
+              const OwnValues &own) {
+  int index = 0;
+  for (const auto &column : table.columns) {
+    ++index;
+    auto it = std::find_if(own.begin(), own.end(),
+                           [&](const auto &entry) { return entry.first == column.column; });
+    if (it != own.end()) {
+      std::visit([&](const auto &value) { statement.bind(index, value); }, it->second);
+    } else if (auto fallback = text_default(table, column.column)) {
+      statement.bind(
+          index,
+          text_member(element, backup::member_key(table, column)).value_or(std::string(*fallback)));
+    } else {
+      bind_member(statement, index, element, table, column);
+    }
+  }
 }
 
 Status run(sqlite::Statement &statement) {
@@ -545,7 +473,7 @@ struct Import {
 // is one, else the path the backup names.
 std::optional<std::string> document_file_path(Import &run_state, const Json &element,
                                               const std::string &name, const std::string &new_id) {
-  const Json *original = member(element, "original_file_path");
+  const Json *original = member(element, backup::kDocumentPathKey);
   if (original == nullptr || !original->is_string())
     return std::nullopt;
   const auto &path = original->get_ref<const std::string &>();
@@ -566,58 +494,95 @@ std::optional<std::string> document_file_path(Import &run_state, const Json &ele
   return (run_state.folder / target).string();
 }
 
+// The trust's flags as the export writes them, booleans; a whole number counts as non-zero.
+// Anything else is a draft and not encrypted, and only true itself marks the terms notarized.
+bool trust_flag(std::string_view column, const Json *value) {
+  if (column == "terms_notarized")
+    return value != nullptr && value->is_boolean() && value->get<bool>();
+  return flag(value, column == "is_draft");
+}
+
+Status insert_trust(Import &state, const Json &trust, const std::string &trust_id,
+                    const std::string &name, const std::string &now) {
+  auto settings = protected_settings(state.key_held, text_member(trust, "trust_settings"));
+  if (!settings)
+    return fail(settings.error());
+  OwnValues own = {{"id", trust_id},
+                   {"created_at", now},
+                   {"updated_at", now},
+                   {"name", name},
+                   {"trust_settings", std::move(*settings)}};
+  for (const auto &column : backup::trust_table().columns) {
+    if (column.kind == ValueKind::flag)
+      own.emplace_back(column.column, trust_flag(column.column, member(trust, column.column)));
+  }
+  bind_row(state.statements.trust, backup::trust_table(), trust, own);
+  return run(state.statements.trust);
+}
+
 Status insert_record(Import &state, std::size_t table_index, const Json &element,
                      const std::string &new_id, const std::string &trust_id, const std::string &now,
                      const IdMap &map) {
-  const RecordTable &table = record_tables()[table_index];
-  auto &statement = state.statements.records[table_index];
-
-  // Members the import fills itself instead of copying them.
-  std::vector<std::pair<std::string_view, std::optional<std::string>>> own;
+  const TableInfo &table = *backup::entity_tables()[table_index];
+  OwnValues own = {
+      {"id", new_id}, {"trust_id", trust_id}, {"created_at", now}, {"updated_at", now}};
+  // References to other records of the entry follow them to their new ids.
   if (table.name == "trustees") {
     own.emplace_back("successor_for", translated(element, "successor_for", map));
   } else if (table.name == "assets") {
-    own.emplace_back("type", text_member(element, "type").value_or("other"));
     own.emplace_back("allocated_to", translated(element, "allocated_to", map));
-  } else if (table_index == kDocuments) {
-    const std::string name = text_member(element, "name").value_or("document");
+  } else if (table.name == "documents") {
+    const std::string name = defaulted_text(table, "name", element);
     own.emplace_back("file_path", document_file_path(state, element, name, new_id));
-    own.emplace_back("name", name);
-    own.emplace_back("type", text_member(element, "type").value_or("uploaded"));
   }
 
-  for (const auto &field : table.fields) {
-    if (!is_protected(table, field.column))
+  for (const auto &column : table.columns) {
+    if (!column.is_protected)
       continue;
-    auto value = text_member(element, field.column);
+    auto value = text_member(element, column.column);
     if (!value)
       continue;
     auto stored = protect(state.key_held, *value);
     if (!stored)
       return fail(stored.error());
-    own.emplace_back(field.column, std::move(*stored));
+    own.emplace_back(column.column, std::move(*stored));
   }
 
-  int index = 0;
-  statement.bind(++index, new_id);
-  statement.bind(++index, trust_id);
-  for (const auto &field : table.fields) {
-    ++index;
-    auto it = std::find_if(own.begin(), own.end(),
-                           [&](const auto &entry) { return entry.first == field.column; });
-    if (it != own.end())
-      statement.bind(index, it->second);
-    else
-      bind_member(statement, index, element, field);
-  }
-  statement.bind(++index, now);
-  statement.bind(++index, now);
+  auto &statement = state.statements.records[table_index];
+  bind_row(statement, table, element, own);
   return run(statement);
 }
 
 const Json &empty_object() {
   static const Json object = Json::object();
   return object;
+}
+
+// Links from the assets' allocations; a piece that names no record of this entry, or a
+// record that is not a beneficiary, gives no link.
+Status link_assets(Import &state, const Json &assets, const std::vector<std::string> &asset_ids,
+                   const IdMap &map, const std::string &trust_id) {
+  std::size_t i = 0;
+  for (const auto &asset : assets) {
+    const std::string &asset_id = asset_ids[i++];
+    auto allocated = text_member(asset, "allocated_to");
+    if (!allocated)
+      continue;
+    Status failed;
+    for_each_piece(*allocated, [&](std::string_view piece) -> const std::string * {
+      const std::string *beneficiary = lookup(map, piece);
+      if (beneficiary != nullptr && failed) {
+        state.statements.link.bind_all(asset_id, *beneficiary, trust_id);
+        // A refused link is passed over, unless the database gave up the whole transaction.
+        if (auto done = run(state.statements.link); !done && !state.conn.in_transaction())
+          failed = done;
+      }
+      return nullptr;
+    });
+    if (!failed)
+      return failed;
+  }
+  return {};
 }
 
 // One trust entry. A failed insert ends the import; everything else is noted in errors.
@@ -629,20 +594,8 @@ Status import_entry(Import &state, const Json &entry) {
   }
   const std::string now = timeutil::now_rfc3339();
   const std::string trust_id = new_uuid_v4();
-  const std::string name = text_member(*trust, "name").value_or("Imported Trust");
-
-  auto settings = protected_settings(state.key_held, text_member(*trust, "trust_settings"));
-  if (!settings)
-    return fail(settings.error());
-  auto &insert = state.statements.trust;
-  insert.bind_all(trust_id, name, text_member(*trust, "type").value_or("living"),
-                  text_member(*trust, "state"), now, now, text_member(*trust, "established_date"),
-                  text_member(*trust, "effective_date"), text_member(*trust, "terms"),
-                  flag(member(*trust, "is_draft"), true),
-                  flag(member(*trust, "is_encrypted"), false), *settings);
-  const Json *notarized = member(*trust, "terms_notarized");
-  insert.bind(13, notarized != nullptr && notarized->is_boolean() && notarized->get<bool>());
-  if (auto done = run(insert); !done)
+  const std::string name = defaulted_text(backup::trust_table(), "name", *trust);
+  if (auto done = insert_trust(state, *trust, trust_id, name, now); !done)
     return done;
 
   const Json *entities = member(entry, "entities");
@@ -653,18 +606,18 @@ Status import_entry(Import &state, const Json &entry) {
 
   // New ids for every mapped record first, so a reference to a record later in the file
   // (a trustee's successor) translates as well as one to an earlier record.
-  const auto &tables = record_tables();
+  const auto tables = backup::entity_tables();
   std::vector<const Json *> arrays(tables.size(), nullptr);
   std::vector<std::vector<std::string>> new_ids(tables.size());
   IdMap map;
   for (std::size_t t = 0; t < tables.size(); ++t) {
-    const Json *array = member(*entities, tables[t].name);
+    const Json *array = member(*entities, tables[t]->name);
     if (array == nullptr || !array->is_array())
       continue;
     arrays[t] = array;
     for (const auto &element : *array) {
       new_ids[t].push_back(new_uuid_v4());
-      if (tables[t].mapped)
+      if (is_mapped(*tables[t]))
         map[text_member(element, "id").value_or("")] = new_ids[t].back();
     }
   }
@@ -687,28 +640,10 @@ Status import_entry(Import &state, const Json &entry) {
       return done;
   }
 
-  // Links from the assets' allocations; a piece that names no record of this entry, or a
-  // record that is not a beneficiary, gives no link.
-  if (arrays[kAssets] != nullptr) {
-    std::size_t i = 0;
-    for (const auto &asset : *arrays[kAssets]) {
-      const std::string &asset_id = new_ids[kAssets][i++];
-      auto allocated = text_member(asset, "allocated_to");
-      if (!allocated)
-        continue;
-      Status failed;
-      for_each_piece(*allocated, [&](std::string_view piece) -> const std::string * {
-        const std::string *beneficiary = lookup(map, piece);
-        if (beneficiary != nullptr && failed) {
-          state.statements.link.bind_all(asset_id, *beneficiary, trust_id);
-          // A refused link is passed over, unless the database gave up the whole transaction.
-          if (auto done = run(state.statements.link); !done && !state.conn.in_transaction())
-            failed = done;
-        }
-        return nullptr;
-      });
-      if (!failed)
-        return failed;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    if (tables[t]->name == "assets" && arrays[t] != nullptr) {
+      if (auto done = link_assets(state, *arrays[t], new_ids[t], map, trust_id); !done)
+        return done;
     }
   }
 

@@ -36,6 +36,9 @@ template <> struct KindOf<bool> : std::integral_constant<ValueKind, ValueKind::f
 template <>
 struct KindOf<std::optional<bool>> : std::integral_constant<ValueKind, ValueKind::flag> {};
 
+template <class T> inline constexpr bool kIsOptional = false;
+template <class T> inline constexpr bool kIsOptional<std::optional<T>> = true;
+
 // One column of a record kind, typed by its member.
 template <class R, class T> struct Column {
   std::string_view column; // in the table
@@ -44,6 +47,15 @@ template <class R, class T> struct Column {
   bool is_protected;
   std::string_view read = {}; // what a SELECT reads when not the bare column
   bool written = true;        // false: the record commands never write it
+  bool not_null = false;      // every row holds a value, though the member may be empty
+
+  // A column that holds a value in every row (NOT NULL, or read through a default) whose
+  // member is optional all the same, because the record commands accept it absent.
+  constexpr Column always_set() const {
+    Column c = *this;
+    c.not_null = true;
+    return c;
+  }
 };
 
 template <class R, class T> constexpr Column<R, T> col(std::string_view name, T R::*member) {
@@ -95,7 +107,8 @@ template <> struct Table<Trust> {
       col("is_draft", &Trust::is_draft), col("is_encrypted", &Trust::is_encrypted),
       col("trust_settings", &Trust::trust_settings),
       // Older files may hold no flag at all; it reads as not notarized.
-      read_as("terms_notarized", "COALESCE(terms_notarized, 0)", &Trust::terms_notarized));
+      read_as("terms_notarized", "COALESCE(terms_notarized, 0)", &Trust::terms_notarized)
+          .always_set());
 };
 
 template <> struct Table<Beneficiary> {
@@ -183,12 +196,12 @@ template <> struct Table<Asset> {
   static constexpr std::string_view entity_type = "asset";
   static constexpr auto columns = std::make_tuple(
       col("id", &Asset::id), col("trust_id", &Asset::trust_id), col("name", &Asset::name),
-      renamed("type", "asset_type", &Asset::asset_type), col("description", &Asset::description),
-      col("value", &Asset::value), pii("account_number", &Asset::account_number),
-      col("institution", &Asset::institution), col("location", &Asset::location),
-      col("allocated_to", &Asset::allocated_to), col("notes", &Asset::notes),
-      pii("address", &Asset::address), pii("city", &Asset::city), pii("state", &Asset::state),
-      pii("zip", &Asset::zip), col("created_at", &Asset::created_at),
+      renamed("type", "asset_type", &Asset::asset_type).always_set(),
+      col("description", &Asset::description), col("value", &Asset::value),
+      pii("account_number", &Asset::account_number), col("institution", &Asset::institution),
+      col("location", &Asset::location), col("allocated_to", &Asset::allocated_to),
+      col("notes", &Asset::notes), pii("address", &Asset::address), pii("city", &Asset::city),
+      pii("state", &Asset::state), pii("zip", &Asset::zip), col("created_at", &Asset::created_at),
       col("updated_at", &Asset::updated_at));
 };
 
@@ -197,8 +210,9 @@ template <> struct Table<Document> {
   static constexpr std::string_view entity_type = "document";
   static constexpr auto columns = std::make_tuple(
       col("id", &Document::id), col("trust_id", &Document::trust_id), col("name", &Document::name),
-      renamed("type", "doc_type", &Document::doc_type), col("file_path", &Document::file_path),
-      kept("file_hash", &Document::file_hash), col("is_notarized", &Document::is_notarized),
+      renamed("type", "doc_type", &Document::doc_type).always_set(),
+      col("file_path", &Document::file_path), kept("file_hash", &Document::file_hash),
+      col("is_notarized", &Document::is_notarized),
       kept("notarization_date", &Document::notarization_date),
       kept("notarization_doc", &Document::notarization_doc),
       col("created_at", &Document::created_at), col("updated_at", &Document::updated_at));
@@ -247,10 +261,17 @@ struct ColumnInfo {
   bool is_protected;
   std::string_view read; // empty: the bare column
   bool written;
+  bool required; // every row holds a value: a NULL read is a fault of the row
 };
 
 template <class R, class T> constexpr ColumnInfo info_of(const Column<R, T> &c) {
-  return {c.column, c.key, KindOf<T>::value, c.is_protected, c.read, c.written};
+  return {c.column,
+          c.key,
+          KindOf<T>::value,
+          c.is_protected,
+          c.read,
+          c.written,
+          c.not_null || !kIsOptional<T>};
 }
 
 template <class R> constexpr auto column_infos() {

@@ -46,6 +46,27 @@ TEST(RecordColumns, EveryColumnOfTheSchemaIsInItsTable) {
   }
 }
 
+// A column the schema fills in every row is read as required: the full backup writes it as
+// never null. (Some nullable columns are required too: their readers refuse a NULL.)
+TEST(RecordColumns, EveryNotNullColumnIsRequired) {
+  testing::TestDb t;
+  for (const auto &table : record_tables()) {
+    auto query = t.db->conn.prepare(fmt::format("PRAGMA table_info({})", table.name));
+    ASSERT_TRUE(query);
+    std::set<std::string> not_null;
+    while (query->step().value_or(false)) {
+      if (query->int32(3).value_or(0) != 0) // the NOT NULL mark
+        not_null.insert(query->text(1).value_or(""));
+    }
+    ASSERT_FALSE(not_null.empty()) << table.name;
+    for (const auto &column : table.columns) {
+      if (not_null.count(std::string(column.column))) {
+        EXPECT_TRUE(column.required) << table.name << "." << column.column;
+      }
+    }
+  }
+}
+
 TEST(RecordColumns, TheProtectedFieldViewsAreOneList) {
   std::set<std::pair<std::string, std::string>> by_type;
   std::set<std::pair<std::string, std::string>> by_table;
