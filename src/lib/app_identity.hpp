@@ -1,14 +1,16 @@
 #pragma once
-// The application's identity, fixed at build time.
+// The application's identity under the start-up layer's names; it lives in support/ so that
+// every layer can name it.
+#include "support/app_identity.hpp"
+
 namespace vellacorde::lib {
 
-inline constexpr const char *kProductName = "Vellacorde";
-inline constexpr const char *kPackageName = "vellacorde";
-inline constexpr const char *kDescription = "Legal Trust Management Application";
-inline constexpr const char *kVersion = "1.0.0";
-// Names the last component of the application-data directory and the credential-store service.
-inline constexpr const char *kAppIdentifier = "com.vellacorde.app";
-inline constexpr const char *kDatabaseFileName = "vellacorde.db";
-inline constexpr const char *kLogTarget = "vellacorde_lib";
+using support::kAppIdentifier;
+using support::kDatabaseFileName;
+using support::kDescription;
+using support::kLogTarget;
+using support::kPackageName;
+using support::kProductName;
+using support::kVersion;
 
 } // namespace vellacorde::lib

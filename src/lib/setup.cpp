@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/app_identity.hpp"
+#include "support/app_identity.hpp"
 #include "support/log.hpp"
 
 namespace vellacorde::lib {
@@ -47,7 +47,7 @@ std::string debug_quoted(const std::string &text) {
 }
 
 void report(const std::string &log_line, const std::string &stderr_line) {
-  log::error(kLogTarget, "{}", log_line);
+  log::error(support::kLogTarget, "{}", log_line);
   std::fprintf(stderr, "%s\n", stderr_line.c_str());
   std::fflush(stderr);
 }
@@ -92,15 +92,15 @@ Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolv
     if (auto ready = before_open(*dir); !ready)
       return fail(ready.error());
   }
-  auto path = (*dir / kDatabaseFileName).string();
-  log::info(kLogTarget, "Database path: {}", debug_quoted(path));
+  auto path = (*dir / support::kDatabaseFileName).string();
+  log::info(support::kLogTarget, "Database path: {}", debug_quoted(path));
   auto database = db::Database::open(path);
   if (!database) {
     auto text = fmt::format("Database initialization failed: {}", database.error());
     report(fmt::format("Failed to initialize database: {}", database.error()), text);
     return fail(text);
   }
-  log::info(kLogTarget, "Vellacorde initialized successfully");
+  log::info(support::kLogTarget, "Vellacorde initialized successfully");
   return std::move(*database);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_identity.hpp"
+#include "support/app_identity.hpp"
 
 namespace vellacorde::shell {
 
@@ -41,7 +41,7 @@ Result<std::filesystem::path> app_data_dir() {
       return fail("unknown path");
     base = std::filesystem::path(home) / ".local" / "share";
   }
-  return base / lib::kAppIdentifier;
+  return base / support::kAppIdentifier;
 }
 
 } // namespace vellacorde::shell

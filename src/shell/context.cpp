@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "lib/app_identity.hpp"
+#include "support/app_identity.hpp"
 
 namespace vellacorde::shell {
 
@@ -40,18 +40,18 @@ constexpr bool is_semantic_version(std::string_view v) {
 }
 
 // The version is fixed at build time, so a malformed one stops the build, not the start.
-static_assert(is_semantic_version(lib::kVersion), "the application version must be semver");
+static_assert(is_semantic_version(support::kVersion), "the application version must be semver");
 
 } // namespace
 
 AppContext build_app_context(std::span<const EmbeddedAsset> assets) {
   AppContext ctx;
-  ctx.config.product_name = lib::kProductName;
-  ctx.config.identifier = lib::kAppIdentifier;
-  ctx.config.version = lib::kVersion;
+  ctx.config.product_name = support::kProductName;
+  ctx.config.identifier = support::kAppIdentifier;
+  ctx.config.version = support::kVersion;
   ctx.config.window = WindowConfig{
       .label = "main",
-      .title = lib::kProductName,
+      .title = support::kProductName,
       .width = 1200,
       .height = 800,
       .min_width = 800,

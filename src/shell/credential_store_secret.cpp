@@ -3,8 +3,8 @@
 #include <string>
 
 #include "encryption/crypto.hpp"
-#include "lib/app_identity.hpp"
 #include "shell/credential_store.hpp"
+#include "support/app_identity.hpp"
 
 namespace vellacorde::shell {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 // Items are matched by their two attributes only, whatever schema name wrote them.
 const SecretSchema *schema() {
   static const SecretSchema value = {
-      lib::kAppIdentifier,
+      support::kAppIdentifier,
       SECRET_SCHEMA_DONT_MATCH_NAME,
       {
           {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
@@ -41,7 +41,7 @@ std::string take_error(GError *error, const char *fallback) {
 Result<std::optional<std::string>> load() {
   GError *error = nullptr;
   gchar *secret =
-      secret_password_lookup_sync(schema(), nullptr, &error, "service", lib::kAppIdentifier,
+      secret_password_lookup_sync(schema(), nullptr, &error, "service", support::kAppIdentifier,
                                   "account", encryption::kCredentialAccount, nullptr);
   if (error != nullptr)
     return fail(take_error(error, "The credential store cannot be read"));
@@ -57,7 +57,7 @@ Status save(std::string_view secret) {
   GError *error = nullptr;
   gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT,
                                                "Vellacorde database encryption key", text.c_str(),
-                                               nullptr, &error, "service", lib::kAppIdentifier,
+                                               nullptr, &error, "service", support::kAppIdentifier,
                                                "account", encryption::kCredentialAccount, nullptr);
   encryption::wipe(text);
   if (error != nullptr || !stored)

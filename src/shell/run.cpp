@@ -14,7 +14,6 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
-#include "lib/app_identity.hpp"
 #include "lib/setup.hpp"
 #include "shell/app_dirs.hpp"
 #include "shell/bridge.hpp"
@@ -22,6 +21,7 @@
 #include "shell/credential_store.hpp"
 #include "shell/instance.hpp"
 #include "shell/window.hpp"
+#include "support/app_identity.hpp"
 #include "support/log.hpp"
 
 namespace vellacorde::shell {
@@ -77,13 +77,13 @@ AppContext build_context_on_thread() {
 
 void run(const RunHooks &hooks) {
   log::init_from_env();
-  log::info(lib::kLogTarget, "Vellacorde starting...");
+  log::info(support::kLogTarget, "Vellacorde starting...");
   // The persisted data key lives in the user's Secret Service keyring.
   install_secret_credential_store();
 
   AppContext context = build_context_on_thread();
 
-  g_set_prgname(lib::kPackageName);
+  g_set_prgname(support::kPackageName);
   g_set_application_name(context.config.product_name.c_str());
   GError *error = nullptr;
   int argc = 0;
@@ -110,7 +110,7 @@ void run(const RunHooks &hooks) {
     auto lock = lock_data_dir(dir);
     if (!lock) {
       auto text = fmt::format("Failed to lock app data dir: {}", lock.error());
-      log::error(lib::kLogTarget, "{}", text);
+      log::error(support::kLogTarget, "{}", text);
       std::fprintf(stderr, "%s\n", text.c_str());
       return fail(text);
     }
@@ -135,7 +135,7 @@ void run(const RunHooks &hooks) {
 
   GtkWindow *window = create_main_window(context);
   serve_show_requests(*data_dir, [window] {
-    log::info(lib::kLogTarget, "Another start asked for the window");
+    log::info(support::kLogTarget, "Another start asked for the window");
     gtk_window_present(window);
   });
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "lib/app_identity.hpp"
 #include "shell/scheme.hpp"
+#include "support/app_identity.hpp"
 #include "support/log.hpp"
 
 namespace vellacorde::shell {
@@ -68,10 +68,10 @@ void on_web_process_terminated(WebKitWebView *view, WebKitWebProcessTerminationR
     reloads = 0;
   }
   if (++reloads > 3) {
-    log::error(lib::kLogTarget, "The page {} again; not reloading it", why);
+    log::error(support::kLogTarget, "The page {} again; not reloading it", why);
     return;
   }
-  log::error(lib::kLogTarget, "The page {}; reloading it", why);
+  log::error(support::kLogTarget, "The page {}; reloading it", why);
   webkit_web_view_reload(view);
 }
 
@@ -81,7 +81,7 @@ std::filesystem::path cache_dir() {
   std::filesystem::path base = (xdg && xdg[0] == '/')
                                    ? std::filesystem::path(xdg)
                                    : std::filesystem::path(g_get_home_dir()) / ".cache";
-  return base / lib::kAppIdentifier;
+  return base / support::kAppIdentifier;
 }
 
 } // namespace
