@@ -14,7 +14,7 @@
 #include "encryption/credential_store.hpp"
 #include "encryption/lock_state.hpp"
 #include "encryption/persisted_key.hpp"
-#include "lib/app_identity.hpp"
+#include "support/app_identity.hpp"
 #include "shell/credential_store.hpp"
 #include "support_files/test_support.hpp"
 
@@ -27,7 +27,7 @@ constexpr const char *kKeyB = "fedcba9876543210fedcba9876543210fedcba9876543210f
 // What `secret-tool lookup` finds under the item's attributes: an independent reader.
 std::string secret_tool_lookup() {
   std::string command = fmt::format(
-      "secret-tool lookup service {} account db_encryption_key 2>/dev/null", lib::kAppIdentifier);
+      "secret-tool lookup service {} account db_encryption_key 2>/dev/null", support::kAppIdentifier);
   std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
   std::string out;
   char buffer[256];
@@ -64,7 +64,7 @@ TEST_F(Keyring, AnItemWrittenByAnotherToolOpensTheDataAfterARestart) {
   // An item written by another tool under the same attributes is found too.
   const std::string store = fmt::format("printf %s {} | secret-tool store --label=x service {} "
                                         "account db_encryption_key",
-                                        kKeyB, lib::kAppIdentifier);
+                                        kKeyB, support::kAppIdentifier);
   ASSERT_EQ(std::system(store.c_str()), 0);
   EXPECT_EQ(load_persisted_db_key(t.db->conn), kKeyB);
 
