@@ -345,41 +345,25 @@ VELLACORDE_RECORD_FORMS(AuditLogEntry)
 OrderedJson reply_form(const EntityResponse &r) {
   OrderedJson out = OrderedJson::object();
   out.emplace("trust", reply_form(r.trust));
-  out.emplace("beneficiaries", reply_form(r.beneficiaries));
-  out.emplace("trustees", reply_form(r.trustees));
-  out.emplace("grantors", reply_form(r.grantors));
-  out.emplace("representatives", reply_form(r.representatives));
-  out.emplace("trust_protectors", reply_form(r.trust_protectors));
-  out.emplace("assets", reply_form(r.assets));
-  out.emplace("documents", reply_form(r.documents));
-  out.emplace("meeting_minutes", reply_form(r.meeting_minutes));
+  for_each_list(r, [&](std::string_view key, const auto &list) {
+    out.emplace(std::string(key), reply_form(list));
+  });
   return out;
 }
 
 void append_reply(std::string &out, const EntityResponse &r) {
   // Room for typical records up front: one large buffer instead of repeated doubling.
-  out.reserve(out.size() + 1024 +
-              512 * (r.beneficiaries.size() + r.trustees.size() + r.grantors.size() +
-                     r.representatives.size() + r.trust_protectors.size() + r.assets.size() +
-                     r.documents.size() + r.meeting_minutes.size()));
+  std::size_t records = 0;
+  for_each_list(r, [&](std::string_view, const auto &list) { records += list.size(); });
+  out.reserve(out.size() + 1024 + 512 * records);
   out += "{\"trust\":";
   append_reply(out, r.trust);
-  out += ",\"beneficiaries\":";
-  append_reply(out, r.beneficiaries);
-  out += ",\"trustees\":";
-  append_reply(out, r.trustees);
-  out += ",\"grantors\":";
-  append_reply(out, r.grantors);
-  out += ",\"representatives\":";
-  append_reply(out, r.representatives);
-  out += ",\"trust_protectors\":";
-  append_reply(out, r.trust_protectors);
-  out += ",\"assets\":";
-  append_reply(out, r.assets);
-  out += ",\"documents\":";
-  append_reply(out, r.documents);
-  out += ",\"meeting_minutes\":";
-  append_reply(out, r.meeting_minutes);
+  for_each_list(r, [&](std::string_view key, const auto &list) {
+    out += ",\"";
+    out += key;
+    out += "\":";
+    append_reply(out, list);
+  });
   out += '}';
 }
 

@@ -216,6 +216,18 @@ struct EntityResponse {
   std::vector<MeetingMinute> meeting_minutes;
 };
 
+// Calls `visit(key, list)` for each record list of `records` (const or not), in reply order.
+template <class Records, class Visit> void for_each_list(Records &records, Visit &&visit) {
+  visit(std::string_view("beneficiaries"), records.beneficiaries);
+  visit(std::string_view("trustees"), records.trustees);
+  visit(std::string_view("grantors"), records.grantors);
+  visit(std::string_view("representatives"), records.representatives);
+  visit(std::string_view("trust_protectors"), records.trust_protectors);
+  visit(std::string_view("assets"), records.assets);
+  visit(std::string_view("documents"), records.documents);
+  visit(std::string_view("meeting_minutes"), records.meeting_minutes);
+}
+
 // Reply form as a JSON tree in declared order.
 OrderedJson reply_form(const Trust &r);
 OrderedJson reply_form(const Grantor &r);
