@@ -6,20 +6,8 @@
 #include "commands/records.hpp"
 #include "db/database.hpp"
 #include "support/result.hpp"
-#include "support/sqlite.hpp"
 
 namespace vellacorde::commands {
-
-// Stores the grantor's present row (values as stored) as its next version and writes the
-// version's audit record under `trust_id`. Runs on the caller's locked connection. A missing
-// grantor gives "Query returned no rows" and stores nothing.
-Result<GrantorVersion> snapshot_grantor_internal(sqlite::Connection &conn,
-                                                 const std::string &grantor_id,
-                                                 const std::string &trust_id);
-
-// The grantor's versions, highest first, as stored.
-Result<std::vector<GrantorVersion>> read_grantor_versions(sqlite::Connection &conn,
-                                                          const std::string &grantor_id);
 
 Result<GrantorVersion> create_grantor_version(db::Database &db, const std::string &grantor_id);
 // Highest version first, the protected fields of `entity_type` decrypted where the held key

@@ -15,9 +15,6 @@ namespace vellacorde::commands {
 // "Query returned no rows". Never locks, never writes.
 Result<Trust> get_trust_internal(sqlite::Connection &conn, const std::string &id);
 
-// Every trust, most recently updated first; the first row that cannot be read fails the list.
-Result<std::vector<Trust>> read_all_trusts(sqlite::Connection &conn);
-
 Result<std::vector<Trust>> get_trusts(db::Database &db);
 Result<Trust> get_trust(db::Database &db, const std::string &id);
 Result<Trust> create_trust(db::Database &db, const std::string &name, const std::string &trust_type,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "store/statements.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
 
@@ -158,17 +159,6 @@ template <class Read> Json read_leniently(sqlite::Statement &statement, Read &&r
       rows.push_back(to_json(*row));
   }
   return rows;
-}
-
-Status run_with_id(sqlite::Connection &conn, std::string_view sql, const std::string &id) {
-  auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
-  statement->bind(1, id);
-  auto done = statement->run();
-  if (!done)
-    return fail(done.error());
-  return {};
 }
 
 constexpr std::string_view kVersionColumns =
@@ -333,7 +323,7 @@ Status AmendmentService::delete_amendment(sqlite::Connection &conn,
   for (auto sql : {"DELETE FROM amendment_clauses WHERE amendment_id = ?",
                    "DELETE FROM amendment_signatures WHERE amendment_id = ?",
                    "DELETE FROM amendments WHERE id = ?"}) {
-    if (auto done = run_with_id(conn, sql, amendment_id); !done)
+    if (auto done = store::run_statement(conn, sql, amendment_id); !done)
       return done; // the transaction rolls back as it goes out of scope
   }
   return transaction->commit();

@@ -14,11 +14,9 @@
 #include <tuple>
 #include <type_traits>
 
-#include "commands/records.hpp"
+#include "store/records.hpp"
 
 namespace vellacorde::store {
-
-using commands::OptText;
 
 // How a column's value is held: text, a float, a 32-bit integer or a flag.
 enum class ValueKind { text, number, integer, flag };
@@ -83,18 +81,6 @@ constexpr Column<R, T> renamed(std::string_view column, std::string_view key, T 
 // The table of record kind R: `name` (the SQL table), `entity_type` (the key the record
 // commands use, empty for kinds they do not write) and `columns` in declared order.
 template <class R> struct Table;
-
-using commands::Asset;
-using commands::AuditLogEntry;
-using commands::Beneficiary;
-using commands::Document;
-using commands::Grantor;
-using commands::GrantorVersion;
-using commands::MeetingMinute;
-using commands::Representative;
-using commands::Trust;
-using commands::Trustee;
-using commands::TrustProtector;
 
 template <> struct Table<Trust> {
   static constexpr std::string_view name = "trusts";

@@ -1,4 +1,4 @@
-#include "commands/records.hpp"
+#include "store/records.hpp"
 
 #include <fmt/format.h>
 
@@ -10,7 +10,7 @@
 #include <tuple>
 #include <type_traits>
 
-namespace vellacorde::commands {
+namespace vellacorde::store {
 namespace {
 
 // The fields of a record, in declared order, from its column table.
@@ -254,7 +254,23 @@ template <class R> Result<R> from_value_of(const Json &value) {
   return record;
 }
 
-// ---- reading from a row ----------------------------------------------------------------------
+template <class R> Result<R> read_row_of(const sqlite::Statement &row) {
+  R record{};
+  std::optional<std::string> error;
+  int index = 0;
+  for_each_field<R>([&](const auto &f) {
+    if (!error) {
+      if (auto ok = read_column(row, index, record.*(f.member)); !ok)
+        error = ok.error();
+    }
+    ++index;
+  });
+  if (error)
+    return fail(*error);
+  return record;
+}
+
+} // namespace
 
 Status read_column(const sqlite::Statement &s, int i, std::string &out) {
   auto v = s.text(i);
@@ -306,24 +322,6 @@ Status read_column(const sqlite::Statement &s, int i, std::optional<bool> &out) 
   return {};
 }
 
-template <class R> Result<R> read_row_of(const sqlite::Statement &row) {
-  R record{};
-  std::optional<std::string> error;
-  int index = 0;
-  for_each_field<R>([&](const auto &f) {
-    if (!error) {
-      if (auto ok = read_column(row, index, record.*(f.member)); !ok)
-        error = ok.error();
-    }
-    ++index;
-  });
-  if (error)
-    return fail(*error);
-  return record;
-}
-
-} // namespace
-
 #define VELLACORDE_RECORD_FORMS(R)                                                                 \
   OrderedJson reply_form(const R &r) { return reply_of(r); }                                       \
   void append_reply(std::string &out, const R &r) { append_of(out, r); }                           \
@@ -345,24 +343,23 @@ VELLACORDE_RECORD_FORMS(AuditLogEntry)
 OrderedJson reply_form(const EntityResponse &r) {
   OrderedJson out = OrderedJson::object();
   out.emplace("trust", reply_form(r.trust));
-  for_each_list(r, [&](std::string_view key, const auto &list) {
-    out.emplace(std::string(key), reply_form(list));
-  });
+  for_each_record_list(
+      [&](const auto &list) { out.emplace(std::string(list.key), reply_form(r.*(list.member))); });
   return out;
 }
 
 void append_reply(std::string &out, const EntityResponse &r) {
   // Room for typical records up front: one large buffer instead of repeated doubling.
   std::size_t records = 0;
-  for_each_list(r, [&](std::string_view, const auto &list) { records += list.size(); });
+  for_each_record_list([&](const auto &list) { records += (r.*(list.member)).size(); });
   out.reserve(out.size() + 1024 + 512 * records);
   out += "{\"trust\":";
   append_reply(out, r.trust);
-  for_each_list(r, [&](std::string_view key, const auto &list) {
+  for_each_record_list([&](const auto &list) {
     out += ",\"";
-    out += key;
+    out += list.key;
     out += "\":";
-    append_reply(out, list);
+    append_reply(out, r.*(list.member));
   });
   out += '}';
 }
@@ -452,4 +449,4 @@ std::string rolled_back(sqlite::Connection &conn, sqlite::Transaction &transacti
   return error;
 }
 
-} // namespace vellacorde::commands
+} // namespace vellacorde::store

@@ -1,0 +1,109 @@
+#include "services/grantor_history.hpp"
+
+#include <fmt/format.h>
+
+#include "services/audit_service.hpp"
+#include "services/record_decryption.hpp"
+#include "services/terms_service.hpp"
+#include "store/grantor_version_rows.hpp"
+#include "store/trust_rows.hpp"
+#include "support/best_effort.hpp"
+#include "support/time.hpp"
+#include "support/uuid.hpp"
+
+namespace vellacorde::services {
+namespace {
+
+Result<std::string> grantor_trust(sqlite::Connection &conn, const std::string &grantor_id) {
+  auto trust_id = store::grantor_trust_id(conn, grantor_id);
+  if (!trust_id)
+    return fail(fmt::format("Grantor not found: {}", trust_id.error()));
+  return trust_id;
+}
+
+} // namespace
+
+Result<store::GrantorVersion> snapshot_grantor(sqlite::Connection &conn,
+                                               const std::string &grantor_id,
+                                               const std::string &trust_id) {
+  store::GrantorVersion version;
+  version.created_at = timeutil::now_rfc3339();
+  version.grantor_id = grantor_id;
+  version.version = store::next_version_number(conn, grantor_id);
+  if (auto read = store::read_grantor_state(conn, grantor_id, version); !read)
+    return fail(read.error());
+  version.id = new_uuid_v4();
+  if (auto done = store::insert_grantor_version(conn, version); !done)
+    return fail(done.error());
+
+  const bool in_transaction = conn.in_transaction();
+  auto audited = AuditService::log(conn, trust_id, "create", "grantor_version", version.id,
+                                   fmt::format("Created grantor version {}", version.version));
+  if (!audited && in_transaction && !conn.in_transaction())
+    return fail(audited.error());
+  support::best_effort(audited, "Writing the audit record");
+  return version;
+}
+
+Result<store::GrantorVersion> save_grantor_version(sqlite::Connection &conn,
+                                                   const std::string &grantor_id) {
+  auto trust_id = grantor_trust(conn, grantor_id);
+  if (!trust_id)
+    return fail(trust_id.error());
+  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
+  if (!transaction)
+    return fail(transaction.error());
+  auto version = snapshot_grantor(conn, grantor_id, *trust_id);
+  if (!version)
+    return fail(store::rolled_back(conn, *transaction, version.error()));
+  if (auto ok = transaction->commit(); !ok)
+    return fail(ok.error());
+  return version;
+}
+
+Result<std::vector<store::GrantorVersion>> read_grantor_history(sqlite::Connection &conn,
+                                                                const std::string &grantor_id,
+                                                                const std::string &entity_type) {
+  auto versions = store::read_grantor_versions(conn, grantor_id);
+  if (!versions)
+    return fail(versions.error());
+  // The entity type picks the protected-field list; it applies to the fields a version has.
+  decrypt_list(entity_type, *versions);
+  return versions;
+}
+
+Result<store::GrantorVersion> restore_grantor(sqlite::Connection &conn,
+                                              const std::string &version_id) {
+  auto now = timeutil::now_rfc3339();
+  auto version = store::read_grantor_version(conn, version_id);
+  if (!version)
+    return fail(version.error());
+  auto trust_id = grantor_trust(conn, version->grantor_id);
+  if (!trust_id)
+    return fail(trust_id.error());
+
+  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
+  if (!transaction)
+    return fail(transaction.error());
+  auto undo = [&](const std::string &error) {
+    return store::rolled_back(conn, *transaction, error);
+  };
+  if (auto saved = snapshot_grantor(conn, version->grantor_id, *trust_id); !saved)
+    return fail(undo(saved.error()));
+  if (auto done = store::restore_grantor_fields(conn, *version, now); !done)
+    return fail(undo(done.error()));
+  if (auto done = store::stamp_trust(conn, *trust_id, now); !done)
+    return fail(undo(done.error()));
+  auto audited = AuditService::log(
+      conn, *trust_id, "restore", "grantor_version", version_id,
+      fmt::format("Restored grantor {} to version {}", version->grantor_id, version->version));
+  if (!audited && !conn.in_transaction())
+    return fail(undo(audited.error()));
+  support::best_effort(audited, "Writing the audit record");
+  if (auto ok = transaction->commit(); !ok)
+    return fail(ok.error());
+  support::best_effort(check_and_regenerate(conn, *trust_id), "Regenerating the terms");
+  return version;
+}
+
+} // namespace vellacorde::services

@@ -1,0 +1,79 @@
+#include "services/record_decryption.hpp"
+
+#include "encryption/field_encryption.hpp"
+#include "store/record_columns.hpp"
+
+namespace vellacorde::services {
+
+using store::OptText;
+
+// Only the protected members take part: decrypt_entity_fields hands every other member back
+// unchanged, so the record's value form is cut down to them.
+template <class R>
+RecordDecryption<R>::RecordDecryption(std::string_view entity_type) : entity_type_(entity_type) {
+  for (const auto &name : encryption::protected_fields(entity_type)) {
+    if (auto member = store::optional_text_field<R>(name))
+      slots_.emplace_back(name, member);
+  }
+}
+
+template <class R> void RecordDecryption<R>::apply(R &record) const {
+  if (slots_.empty())
+    return;
+  // The stored values move into the object and back; nothing is copied but by the pass.
+  Json sealed = Json::object();
+  for (const auto &[name, member] : slots_) {
+    if (record.*member)
+      sealed.emplace(name, std::move(*(record.*member)));
+  }
+  if (sealed.empty())
+    return;
+  auto opened = encryption::decrypt_entity_fields(entity_type_, sealed);
+  // A result that does not read back as text leaves the record as it was read.
+  bool readable = opened.is_object();
+  for (const auto &[name, member] : slots_) {
+    auto it = readable ? opened.find(name) : opened.end();
+    if (readable && it != opened.end() && !it->is_string())
+      readable = false;
+  }
+  Json &source = readable ? opened : sealed;
+  for (const auto &[name, member] : slots_) {
+    auto it = source.find(name);
+    if (it != source.end())
+      record.*member = std::move(it->template get_ref<std::string &>());
+  }
+}
+
+template class RecordDecryption<store::Grantor>;
+template class RecordDecryption<store::Trustee>;
+template class RecordDecryption<store::Beneficiary>;
+template class RecordDecryption<store::Representative>;
+template class RecordDecryption<store::TrustProtector>;
+template class RecordDecryption<store::Asset>;
+template class RecordDecryption<store::Document>;
+template class RecordDecryption<store::MeetingMinute>;
+template class RecordDecryption<store::GrantorVersion>;
+
+template <class R> void decrypt_list(std::string_view entity_type, std::vector<R> &records) {
+  RecordDecryption<R> pass(entity_type);
+  for (auto &record : records)
+    pass.apply(record);
+}
+template void decrypt_list(std::string_view, std::vector<store::Grantor> &);
+template void decrypt_list(std::string_view, std::vector<store::Trustee> &);
+template void decrypt_list(std::string_view, std::vector<store::Beneficiary> &);
+template void decrypt_list(std::string_view, std::vector<store::Representative> &);
+template void decrypt_list(std::string_view, std::vector<store::TrustProtector> &);
+template void decrypt_list(std::string_view, std::vector<store::Asset> &);
+template void decrypt_list(std::string_view, std::vector<store::Document> &);
+template void decrypt_list(std::string_view, std::vector<store::MeetingMinute> &);
+template void decrypt_list(std::string_view, std::vector<store::GrantorVersion> &);
+
+void decrypt_records(store::EntityResponse &records) {
+  store::for_each_record_list([&](const auto &list) {
+    using R = typename std::decay_t<decltype(list)>::Record;
+    decrypt_list(store::Table<R>::entity_type, records.*(list.member));
+  });
+}
+
+} // namespace vellacorde::services

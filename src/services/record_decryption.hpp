@@ -1,0 +1,33 @@
+#pragma once
+// Decryption of records as they are read: the protected fields of an entity type that a record
+// holds go through encryption::decrypt_entity_fields and come back in plain where the held data
+// key opens them. A record whose result does not read back as text stays as it was read.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "store/records.hpp"
+
+namespace vellacorde::services {
+
+// The pass of one entity type over records of kind R, set up once for a whole list. Exists for
+// every record kind of a trust and for GrantorVersion.
+template <class R> class RecordDecryption {
+public:
+  explicit RecordDecryption(std::string_view entity_type);
+  void apply(R &record) const;
+
+private:
+  std::string_view entity_type_;
+  std::vector<std::pair<std::string, store::OptText R::*>> slots_;
+};
+
+// The pass over one list. Exists for Grantor, Trustee, Beneficiary, Representative,
+// TrustProtector, Asset and GrantorVersion.
+template <class R> void decrypt_list(std::string_view entity_type, std::vector<R> &records);
+
+// The pass over every list of a trust's records, each with its own entity type.
+void decrypt_records(store::EntityResponse &records);
+
+} // namespace vellacorde::services

@@ -1,0 +1,152 @@
+#include "store/entity_rows.hpp"
+
+#include <fmt/format.h>
+
+#include "store/trust_rows.hpp"
+
+namespace vellacorde::store {
+namespace {
+
+EntityTable make_table(std::string_view type, std::vector<std::string_view> dependents) {
+  const TableInfo &info = *find_entity_table(type);
+  EntityTable t{type, &info, {}, {}, std::move(dependents), {}, {}, {}, {}};
+  for (const auto &c : info.columns) {
+    if (!c.written)
+      continue;
+    t.insert_columns.push_back(&c);
+    if (c.column != "id" && c.column != "trust_id" && c.column != "created_at" &&
+        c.column != "updated_at")
+      t.update_columns.push_back(&c);
+  }
+  t.insert_sql = insert_sql(info);
+
+  // Each column takes its new value only when it was sent: ?flag is 1 or 0.
+  std::string sets;
+  int p = 1;
+  for (const auto *c : t.update_columns) {
+    sets += fmt::format("{0} = CASE WHEN ?{1} THEN ?{2} ELSE {0} END, ", c->column, p, p + 1);
+    p += 2;
+  }
+  t.update_sql = fmt::format("UPDATE {} SET {}updated_at = ?{} WHERE id = ?{} AND trust_id = ?{}",
+                             info.name, sets, p, p + 1, p + 2);
+  t.exists_sql = fmt::format("SELECT 1 FROM {} WHERE id = ?1 AND trust_id = ?2", info.name);
+  t.delete_sql = fmt::format("DELETE FROM {} WHERE id = ?1", info.name);
+  return t;
+}
+
+const std::vector<EntityTable> &tables() {
+  static const std::vector<EntityTable> all = [] {
+    std::vector<EntityTable> t;
+    t.push_back(make_table("grantor", {"DELETE FROM grantor_versions WHERE grantor_id = ?1"}));
+    t.push_back(make_table("trustee", {}));
+    t.push_back(
+        make_table("beneficiary", {"DELETE FROM asset_beneficiaries WHERE beneficiary_id = ?1"}));
+    t.push_back(make_table("representative", {}));
+    t.push_back(make_table("trust_protector", {}));
+    t.push_back(make_table("asset", {"DELETE FROM asset_beneficiaries WHERE asset_id = ?1"}));
+    t.push_back(make_table("document", {}));
+    t.push_back(make_table("meeting_minute", {}));
+    return t;
+  }();
+  return all;
+}
+
+} // namespace
+
+const EntityTable *entity_table(std::string_view type) {
+  for (const auto &t : tables()) {
+    if (t.type == type)
+      return &t;
+  }
+  return nullptr;
+}
+
+const std::vector<std::string_view> &entity_types() {
+  static const std::vector<std::string_view> types = [] {
+    std::vector<std::string_view> out;
+    for (const auto &t : tables())
+      out.push_back(t.type);
+    return out;
+  }();
+  return types;
+}
+
+Status insert_entity_row(sqlite::Connection &conn, const EntityTable &table,
+                         std::span<const Value> values) {
+  auto insert = conn.prepare(table.insert_sql);
+  if (!insert)
+    return fail(insert.error());
+  int p = 1;
+  for (const auto &value : values)
+    bind_value(*insert, p++, value);
+  if (auto done = insert->run(); !done)
+    return fail(done.error());
+  return {};
+}
+
+Status update_entity_row(sqlite::Connection &conn, const EntityTable &table, const std::string &id,
+                         const std::string &trust_id, std::span<const std::optional<Value>> changes,
+                         const std::string &time) {
+  auto update = conn.prepare(table.update_sql);
+  if (!update)
+    return fail(update.error());
+  int p = 1;
+  for (const auto &change : changes) {
+    update->bind(p++, change.has_value());
+    bind_value(*update, p++, change ? *change : Value{});
+  }
+  update->bind(p++, time);
+  update->bind(p++, id);
+  update->bind(p, trust_id);
+  if (auto done = update->run(); !done)
+    return fail(done.error());
+  return {};
+}
+
+Status require_entity_row(sqlite::Connection &conn, const EntityTable &table, const std::string &id,
+                          const std::string &trust_id) {
+  auto query = conn.prepare(table.exists_sql);
+  if (!query)
+    return fail(query.error());
+  query->bind_all(id, trust_id);
+  auto row = query->step();
+  if (!row)
+    return fail(row.error());
+  if (!*row)
+    return fail(sqlite::kNoRows);
+  return {};
+}
+
+Status delete_entity_row(sqlite::Connection &conn, const EntityTable &table,
+                         const std::string &id) {
+  for (auto sql : table.dependents) {
+    if (auto ok = run_statement(conn, sql, id); !ok)
+      return ok;
+  }
+  return run_statement(conn, table.delete_sql, id);
+}
+
+Result<EntityResponse> read_trust_records(sqlite::Connection &conn, const std::string &trust_id) {
+  EntityResponse out;
+  auto trust = read_trust(conn, trust_id);
+  if (!trust)
+    return fail(trust.error());
+  out.trust = std::move(*trust);
+  // Lists in reply order; the first failure drops everything read so far.
+  Status ok;
+  for_each_record_list([&](const auto &list) {
+    using R = typename std::decay_t<decltype(list)>::Record;
+    if (!ok)
+      return;
+    auto rows = read_by_trust<R>(conn, trust_id);
+    if (!rows)
+      ok = fail(rows.error());
+    else
+      out.*(list.member) = std::move(*rows);
+  });
+  if (!ok)
+    return fail(ok.error());
+  return out;
+}
+
+} // namespace vellacorde::store

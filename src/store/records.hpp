@@ -1,0 +1,353 @@
+#pragma once
+// The records the core hands to the page, with their two JSON forms:
+//  - the reply form: compact text, every field in declared order, absent values as null;
+//  - the value form: an untyped (sorted-key) JSON object with the same members, on which the
+//    field decryption works and from which a record is read back afterwards.
+// Row readers fill a record from a statement whose columns are the record's fields in declared
+// order; their errors are the database layer's conversion texts, which name the column.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "support/json.hpp"
+#include "support/result.hpp"
+#include "support/sqlite.hpp"
+
+namespace vellacorde::store {
+
+using OptText = std::optional<std::string>;
+
+struct Trust {
+  std::string id;
+  std::string name;
+  std::string type;
+  OptText state;
+  std::string created_at;
+  std::string updated_at;
+  OptText established_date;
+  OptText effective_date;
+  OptText terms;
+  bool is_draft = false;
+  bool is_encrypted = false;
+  OptText trust_settings;
+  std::optional<bool> terms_notarized;
+};
+
+struct Grantor {
+  std::string id;
+  std::string trust_id;
+  std::string name;
+  OptText address;
+  OptText city;
+  OptText state;
+  OptText zip;
+  OptText email;
+  OptText phone;
+  OptText conditions;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct Trustee {
+  std::string id;
+  std::string trust_id;
+  std::string name;
+  OptText role;
+  OptText date_of_birth;
+  OptText address;
+  OptText city;
+  OptText state;
+  OptText zip;
+  OptText email;
+  OptText phone;
+  OptText powers;
+  OptText compensation;
+  OptText successor_for;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct Beneficiary {
+  std::string id;
+  std::string trust_id;
+  std::string name;
+  OptText relationship;
+  OptText date_of_birth;
+  OptText address;
+  OptText city;
+  OptText state;
+  OptText zip;
+  OptText email;
+  OptText phone;
+  std::optional<double> percentage;
+  std::optional<bool> is_primary;
+  OptText conditions;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct Representative {
+  std::string id;
+  std::string trust_id;
+  std::string name;
+  OptText role;
+  OptText phone;
+  OptText email;
+  OptText address;
+  OptText city;
+  OptText state;
+  OptText zip;
+  OptText authority;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct TrustProtector {
+  std::string id;
+  std::string trust_id;
+  OptText name;
+  OptText role;
+  OptText phone;
+  OptText email;
+  OptText address;
+  OptText city;
+  OptText state;
+  OptText zip;
+  OptText contact;
+  OptText powers;
+  OptText conditions;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct Asset {
+  std::string id;
+  std::string trust_id;
+  std::string name;
+  OptText asset_type; // column `type`
+  OptText description;
+  std::optional<double> value; // whole cents
+  OptText account_number;
+  OptText institution;
+  OptText location;
+  OptText allocated_to;
+  OptText notes;
+  OptText address;
+  OptText city;
+  OptText state;
+  OptText zip;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct Document {
+  std::string id;
+  std::string trust_id;
+  std::string name;
+  OptText doc_type; // column `type`
+  OptText file_path;
+  OptText file_hash;
+  std::optional<bool> is_notarized;
+  OptText notarization_date;
+  OptText notarization_doc;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct MeetingMinute {
+  std::string id;
+  std::string trust_id;
+  OptText name;
+  std::string meeting_date;
+  OptText meeting_time;
+  OptText meeting_type;
+  OptText location;
+  OptText attendees;
+  OptText agenda;
+  OptText discussion;
+  OptText decisions;
+  std::optional<std::int32_t> votes_for;
+  std::optional<std::int32_t> votes_against;
+  std::optional<std::int32_t> votes_abstain;
+  OptText action_items;
+  OptText next_meeting_date;
+  OptText conducted_by;
+  OptText notes;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct GrantorVersion {
+  std::string id;
+  std::string grantor_id;
+  std::int32_t version = 0;
+  OptText name;
+  OptText address;
+  OptText city;
+  OptText state;
+  OptText zip;
+  OptText email;
+  OptText phone;
+  OptText conditions;
+  std::string created_at;
+};
+
+struct AuditLogEntry {
+  std::string id;
+  std::string trust_id;
+  std::string action;
+  std::string entity_type;
+  std::string entity_id;
+  std::string details;
+  std::string timestamp;
+};
+
+struct EntityResponse {
+  Trust trust;
+  std::vector<Beneficiary> beneficiaries;
+  std::vector<Trustee> trustees;
+  std::vector<Grantor> grantors;
+  std::vector<Representative> representatives;
+  std::vector<TrustProtector> trust_protectors;
+  std::vector<Asset> assets;
+  std::vector<Document> documents;
+  std::vector<MeetingMinute> meeting_minutes;
+};
+
+// One list of a trust's records: its key in the reply and its member of EntityResponse.
+template <class R> struct RecordList {
+  using Record = R;
+  std::string_view key;
+  std::vector<R> EntityResponse::*member;
+};
+
+// The eight lists in the order they are read and written in the reply.
+inline constexpr auto kRecordLists = std::make_tuple(
+    RecordList<Beneficiary>{"beneficiaries", &EntityResponse::beneficiaries},
+    RecordList<Trustee>{"trustees", &EntityResponse::trustees},
+    RecordList<Grantor>{"grantors", &EntityResponse::grantors},
+    RecordList<Representative>{"representatives", &EntityResponse::representatives},
+    RecordList<TrustProtector>{"trust_protectors", &EntityResponse::trust_protectors},
+    RecordList<Asset>{"assets", &EntityResponse::assets},
+    RecordList<Document>{"documents", &EntityResponse::documents},
+    RecordList<MeetingMinute>{"meeting_minutes", &EntityResponse::meeting_minutes});
+
+// Calls `visit` with each RecordList in order.
+template <class F> constexpr void for_each_record_list(F &&visit) {
+  std::apply([&](const auto &...list) { (visit(list), ...); }, kRecordLists);
+}
+
+// Reply form as a JSON tree in declared order.
+OrderedJson reply_form(const Trust &r);
+OrderedJson reply_form(const Grantor &r);
+OrderedJson reply_form(const Trustee &r);
+OrderedJson reply_form(const Beneficiary &r);
+OrderedJson reply_form(const Representative &r);
+OrderedJson reply_form(const TrustProtector &r);
+OrderedJson reply_form(const Asset &r);
+OrderedJson reply_form(const Document &r);
+OrderedJson reply_form(const MeetingMinute &r);
+OrderedJson reply_form(const GrantorVersion &r);
+OrderedJson reply_form(const AuditLogEntry &r);
+OrderedJson reply_form(const EntityResponse &r);
+
+template <class R> OrderedJson reply_form(const std::vector<R> &records) {
+  OrderedJson list = OrderedJson::array();
+  for (const auto &r : records)
+    list.push_back(reply_form(r));
+  return list;
+}
+
+// Reply form as compact text, written straight from the record (the same text as
+// compact(reply_form(record))).
+void append_reply(std::string &out, const Trust &r);
+void append_reply(std::string &out, const Grantor &r);
+void append_reply(std::string &out, const Trustee &r);
+void append_reply(std::string &out, const Beneficiary &r);
+void append_reply(std::string &out, const Representative &r);
+void append_reply(std::string &out, const TrustProtector &r);
+void append_reply(std::string &out, const Asset &r);
+void append_reply(std::string &out, const Document &r);
+void append_reply(std::string &out, const MeetingMinute &r);
+void append_reply(std::string &out, const GrantorVersion &r);
+void append_reply(std::string &out, const AuditLogEntry &r);
+void append_reply(std::string &out, const EntityResponse &r);
+
+template <class R> void append_reply(std::string &out, const std::vector<R> &records) {
+  out += '[';
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i != 0)
+      out += ',';
+    append_reply(out, records[i]);
+  }
+  out += ']';
+}
+
+template <class R> std::string reply_text(const R &record) {
+  std::string out;
+  append_reply(out, record);
+  return out;
+}
+
+// Value form: sorted keys, non-finite floats as null.
+Json value_form(const Trust &r);
+Json value_form(const Grantor &r);
+Json value_form(const Trustee &r);
+Json value_form(const Beneficiary &r);
+Json value_form(const Representative &r);
+Json value_form(const TrustProtector &r);
+Json value_form(const Asset &r);
+Json value_form(const Document &r);
+Json value_form(const MeetingMinute &r);
+Json value_form(const GrantorVersion &r);
+Json value_form(const AuditLogEntry &r);
+
+// The optional text field of a record kind named `name`, or null when the kind has none by that
+// name. Exists for every record kind of a trust and for GrantorVersion.
+template <class R> OptText R::*optional_text_field(std::string_view name);
+
+// Reads a record back from an untyped object by key; unknown keys are passed over. Exists for
+// Grantor, Trustee, Beneficiary, Representative, TrustProtector, Asset and GrantorVersion.
+template <class R> Result<R> from_value(const Json &value);
+
+// Fills a record from the current row; column i is the record's i-th field. Exists for every
+// record kind but EntityResponse. For Trust, column 12 is COALESCE(terms_notarized, 0), read as a
+// 32-bit integer whose failure gives an absent value.
+template <class R> Result<R> read_row(const sqlite::Statement &row);
+template <> Result<Trust> read_row<Trust>(const sqlite::Statement &row);
+
+// Reads column `index` of the current row into a field of the given type, with the conversion
+// texts that name the column.
+Status read_column(const sqlite::Statement &row, int index, std::string &out);
+Status read_column(const sqlite::Statement &row, int index, std::optional<std::string> &out);
+Status read_column(const sqlite::Statement &row, int index, std::optional<double> &out);
+Status read_column(const sqlite::Statement &row, int index, std::int32_t &out);
+Status read_column(const sqlite::Statement &row, int index, std::optional<std::int32_t> &out);
+Status read_column(const sqlite::Statement &row, int index, bool &out);
+Status read_column(const sqlite::Statement &row, int index, std::optional<bool> &out);
+
+// Steps through every row of a bound statement; the first failure fails the whole list.
+template <class R> Result<std::vector<R>> read_rows(sqlite::Statement &statement) {
+  std::vector<R> out;
+  while (true) {
+    auto row = statement.step();
+    if (!row)
+      return fail(row.error());
+    if (!*row)
+      return out;
+    auto record = read_row<R>(statement);
+    if (!record)
+      return fail(record.error());
+    out.push_back(std::move(*record));
+  }
+}
+
+// Ends a transaction after a failed statement: rolls back and gives the statement's error, or
+// the rollback's own error when that fails too.
+std::string rolled_back(sqlite::Connection &conn, sqlite::Transaction &transaction,
+                        std::string error);
+
+} // namespace vellacorde::store
