@@ -102,12 +102,22 @@ Result<Value> checked(std::string_view field, const Json &value, Kind kind) {
 // A `data` that is not an object behaves like an empty one.
 Json as_object(const Json &data) { return data.is_object() ? data : Json::object(); }
 
-// The record's protected fields, encrypted as stored; refused while they may not be written.
-Result<Json> stored_form(sqlite::Connection &conn, std::string_view entity_type, const Json &data) {
+// What a create or update writes: the entity's table and `data` as stored (protected fields
+// encrypted), refused for an unknown type or while protected fields may not be written.
+struct RecordWrite {
+  const EntityTable *table;
+  Json stored;
+};
+
+Result<RecordWrite> record_write(sqlite::Connection &conn, std::string_view entity_type,
+                                 const Json &data) {
+  const EntityTable *table = find_table(entity_type);
+  if (table == nullptr)
+    return fail(unknown_type(entity_type));
   auto plain = as_object(data);
   if (auto allowed = encryption::ensure_protected_write_allowed(conn, entity_type, plain); !allowed)
     return fail(allowed.error());
-  return encryption::encrypt_entity_fields(entity_type, plain);
+  return RecordWrite{table, encryption::encrypt_entity_fields(entity_type, plain)};
 }
 
 // The record's audit entry (and a grantor's version) is written inside the record's
@@ -137,14 +147,23 @@ Status version_in(sqlite::Connection &conn, const EntityTable &table, const std:
   return best_effort_in(conn, snapshot_grantor(conn, id, trust_id), "Saving the grantor version");
 }
 
-// Ends a record write: the row, its audit entry and the trust's stamp commit together; the
-// terms are rebuilt from the committed records afterwards.
-Status stamp_and_commit(sqlite::Connection &conn, sqlite::Transaction &transaction,
-                        const std::string &trust_id, const std::string &time) {
-  if (auto ok = store::stamp_trust(conn, trust_id, time); !ok)
-    return fail(store::rolled_back(conn, transaction, ok.error()));
-  if (auto ok = transaction.commit(); !ok)
-    return fail(ok.error());
+// One record write: `steps` run in order inside one BEGIN IMMEDIATE transaction and the trust's
+// stamp (at the time `stamp_time()` gives) follows them; the first failure rolls everything back
+// and gives its error. The terms are rebuilt from the committed records afterwards.
+template <class StampTime, class... Steps>
+Status write_record(sqlite::Connection &conn, const std::string &trust_id, StampTime &&stamp_time,
+                    Steps &&...steps) {
+  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
+  if (!transaction)
+    return fail(transaction.error());
+  Status ok;
+  static_cast<void>((... && static_cast<bool>(ok = steps())));
+  if (ok)
+    ok = store::stamp_trust(conn, trust_id, stamp_time());
+  if (!ok)
+    return fail(store::rolled_back(conn, *transaction, ok.error()));
+  if (auto done = transaction->commit(); !done)
+    return fail(done.error());
   support::best_effort(check_and_regenerate(conn, trust_id), "Regenerating the terms");
   return {};
 }
@@ -204,12 +223,11 @@ Result<std::string> RecordService::create(sqlite::Connection &conn, const std::s
                                           const Json &data) {
   auto now = timeutil::now_rfc3339();
   auto id = new_uuid_v4();
-  const EntityTable *table = find_table(entity_type);
-  if (table == nullptr)
-    return fail(unknown_type(entity_type));
-  auto stored = stored_form(conn, entity_type, data);
-  if (!stored)
-    return fail(stored.error());
+  auto write = record_write(conn, entity_type, data);
+  if (!write)
+    return fail(write.error());
+  const EntityTable *table = write->table;
+  const Json &stored = write->stored;
 
   // Every value is converted and checked before anything is written.
   std::vector<Value> values;
@@ -228,7 +246,7 @@ Result<std::string> RecordService::create(sqlite::Connection &conn, const std::s
     } else {
       // A create sends each column under its name, an update under the record's JSON key.
       Value value;
-      if (auto member = stored->find(c->column); member != stored->end()) {
+      if (auto member = stored.find(c->column); member != stored.end()) {
         auto converted = checked(c->column, *member, c->kind);
         if (!converted)
           return fail(converted.error());
@@ -241,22 +259,16 @@ Result<std::string> RecordService::create(sqlite::Connection &conn, const std::s
     }
   }
 
-  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
-  if (!transaction)
-    return fail(transaction.error());
-  auto undo = [&](const std::string &error) {
-    return store::rolled_back(conn, *transaction, error);
-  };
-  if (auto done = store::insert_entity_row(conn, *table, values); !done)
-    return fail(undo(done.error()));
-  if (auto ok = version_in(conn, *table, id, trust_id); !ok)
-    return fail(undo(ok.error()));
-  if (auto ok = audit_in(conn, trust_id, "create", entity_type, id,
-                         fmt::format("Created {}: {}", entity_type, name));
-      !ok)
-    return fail(undo(ok.error()));
-  if (auto ok = stamp_and_commit(conn, *transaction, trust_id, now); !ok)
-    return fail(ok.error());
+  auto written = write_record(
+      conn, trust_id, [&] { return now; },
+      [&] { return store::insert_entity_row(conn, *table, values); },
+      [&] { return version_in(conn, *table, id, trust_id); },
+      [&] {
+        return audit_in(conn, trust_id, "create", entity_type, id,
+                        fmt::format("Created {}: {}", entity_type, name));
+      });
+  if (!written)
+    return fail(written.error());
   return id;
 }
 
@@ -264,12 +276,11 @@ Result<std::string> RecordService::update(sqlite::Connection &conn, const std::s
                                           const std::string &id, const std::string &trust_id,
                                           const Json &data) {
   auto now = timeutil::now_rfc3339();
-  const EntityTable *table = find_table(entity_type);
-  if (table == nullptr)
-    return fail(unknown_type(entity_type));
-  auto stored = stored_form(conn, entity_type, data);
-  if (!stored)
-    return fail(stored.error());
+  auto write = record_write(conn, entity_type, data);
+  if (!write)
+    return fail(write.error());
+  const EntityTable *table = write->table;
+  const Json &stored = write->stored;
 
   // A key that was not sent leaves its column as stored; a key that was sent is converted by its
   // kind, so an explicit null clears the column. Every sent value is checked before anything is
@@ -277,8 +288,8 @@ Result<std::string> RecordService::update(sqlite::Connection &conn, const std::s
   std::vector<std::optional<Value>> changes;
   changes.reserve(table->update_columns.size());
   for (const auto *c : table->update_columns) {
-    auto member = stored->find(c->key);
-    bool sent = member != stored->end();
+    auto member = stored.find(c->key);
+    bool sent = member != stored.end();
     if (sent && c->column == "name" && table->type == kBlankNameKeeps)
       sent = member->is_string() && !member->get_ref<const std::string &>().empty();
     if (!sent) {
@@ -291,24 +302,18 @@ Result<std::string> RecordService::update(sqlite::Connection &conn, const std::s
     changes.emplace_back(std::move(*converted));
   }
 
-  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
-  if (!transaction)
-    return fail(transaction.error());
-  auto undo = [&](const std::string &error) {
-    return store::rolled_back(conn, *transaction, error);
-  };
-  if (auto found = store::require_entity_row(conn, *table, id, trust_id); !found)
-    return fail(undo(found.error()));
-  if (auto ok = version_in(conn, *table, id, trust_id); !ok)
-    return fail(undo(ok.error()));
-  if (auto done = store::update_entity_row(conn, *table, id, trust_id, changes, now); !done)
-    return fail(undo(done.error()));
-  if (auto ok = audit_in(conn, trust_id, "update", entity_type, id,
-                         fmt::format("Updated {}: {}", entity_type, id));
-      !ok)
-    return fail(undo(ok.error()));
-  if (auto ok = stamp_and_commit(conn, *transaction, trust_id, now); !ok)
-    return fail(ok.error());
+  auto written = write_record(
+      conn, trust_id, [&] { return now; },
+      [&] { return store::require_entity_row(conn, *table, id, trust_id); },
+      // The grantor's state before this change becomes its next version, with the change.
+      [&] { return version_in(conn, *table, id, trust_id); },
+      [&] { return store::update_entity_row(conn, *table, id, trust_id, changes, now); },
+      [&] {
+        return audit_in(conn, trust_id, "update", entity_type, id,
+                        fmt::format("Updated {}: {}", entity_type, id));
+      });
+  if (!written)
+    return fail(written.error());
   return id;
 }
 
@@ -318,21 +323,14 @@ Status RecordService::remove(sqlite::Connection &conn, const std::string &entity
   if (table == nullptr)
     return fail(unknown_type(entity_type));
 
-  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
-  if (!transaction)
-    return fail(transaction.error());
-  auto undo = [&](const std::string &error) {
-    return store::rolled_back(conn, *transaction, error);
-  };
-  if (auto found = store::require_entity_row(conn, *table, id, trust_id); !found)
-    return fail(undo(found.error()));
-  if (auto ok = store::delete_entity_row(conn, *table, id); !ok)
-    return fail(undo(ok.error()));
-  if (auto ok = audit_in(conn, trust_id, "delete", entity_type, id,
-                         fmt::format("Deleted {}: {}", entity_type, id));
-      !ok)
-    return fail(undo(ok.error()));
-  return stamp_and_commit(conn, *transaction, trust_id, timeutil::now_rfc3339());
+  return write_record(
+      conn, trust_id, [] { return timeutil::now_rfc3339(); },
+      [&] { return store::require_entity_row(conn, *table, id, trust_id); },
+      [&] { return store::delete_entity_row(conn, *table, id); },
+      [&] {
+        return audit_in(conn, trust_id, "delete", entity_type, id,
+                        fmt::format("Deleted {}: {}", entity_type, id));
+      });
 }
 
 } // namespace vellacorde::services

@@ -14,7 +14,7 @@
 #include <tuple>
 #include <type_traits>
 
-#include "store/records.hpp"
+#include "store/record_types.hpp"
 
 namespace vellacorde::store {
 

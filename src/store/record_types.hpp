@@ -1,0 +1,235 @@
+#pragma once
+// The kinds of record the core stores and hands to the page, one plain struct each with its
+// fields in the order of its column table, and the lists of a trust's records.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace vellacorde::store {
+
+using OptText = std::optional<std::string>;
+
+struct Trust {
+  std::string id;
+  std::string name;
+  std::string type;
+  OptText state;
+  std::string created_at;
+  std::string updated_at;
+  OptText established_date;
+  OptText effective_date;
+  OptText terms;
+  bool is_draft = false;
+  bool is_encrypted = false;
+  OptText trust_settings;
+  std::optional<bool> terms_notarized;
+};
+
+struct Grantor {
+  std::string id;
+  std::string trust_id;
+  std::string name;
+  OptText address;
+  OptText city;
+  OptText state;
+  OptText zip;
+  OptText email;
+  OptText phone;
+  OptText conditions;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct Trustee {
+  std::string id;
+  std::string trust_id;
+  std::string name;
+  OptText role;
+  OptText date_of_birth;
+  OptText address;
+  OptText city;
+  OptText state;
+  OptText zip;
+  OptText email;
+  OptText phone;
+  OptText powers;
+  OptText compensation;
+  OptText successor_for;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct Beneficiary {
+  std::string id;
+  std::string trust_id;
+  std::string name;
+  OptText relationship;
+  OptText date_of_birth;
+  OptText address;
+  OptText city;
+  OptText state;
+  OptText zip;
+  OptText email;
+  OptText phone;
+  std::optional<double> percentage;
+  std::optional<bool> is_primary;
+  OptText conditions;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct Representative {
+  std::string id;
+  std::string trust_id;
+  std::string name;
+  OptText role;
+  OptText phone;
+  OptText email;
+  OptText address;
+  OptText city;
+  OptText state;
+  OptText zip;
+  OptText authority;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct TrustProtector {
+  std::string id;
+  std::string trust_id;
+  OptText name;
+  OptText role;
+  OptText phone;
+  OptText email;
+  OptText address;
+  OptText city;
+  OptText state;
+  OptText zip;
+  OptText contact;
+  OptText powers;
+  OptText conditions;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct Asset {
+  std::string id;
+  std::string trust_id;
+  std::string name;
+  OptText asset_type; // column `type`
+  OptText description;
+  std::optional<double> value; // whole cents
+  OptText account_number;
+  OptText institution;
+  OptText location;
+  OptText allocated_to;
+  OptText notes;
+  OptText address;
+  OptText city;
+  OptText state;
+  OptText zip;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct Document {
+  std::string id;
+  std::string trust_id;
+  std::string name;
+  OptText doc_type; // column `type`
+  OptText file_path;
+  OptText file_hash;
+  std::optional<bool> is_notarized;
+  OptText notarization_date;
+  OptText notarization_doc;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct MeetingMinute {
+  std::string id;
+  std::string trust_id;
+  OptText name;
+  std::string meeting_date;
+  OptText meeting_time;
+  OptText meeting_type;
+  OptText location;
+  OptText attendees;
+  OptText agenda;
+  OptText discussion;
+  OptText decisions;
+  std::optional<std::int32_t> votes_for;
+  std::optional<std::int32_t> votes_against;
+  std::optional<std::int32_t> votes_abstain;
+  OptText action_items;
+  OptText next_meeting_date;
+  OptText conducted_by;
+  OptText notes;
+  OptText created_at;
+  OptText updated_at;
+};
+
+struct GrantorVersion {
+  std::string id;
+  std::string grantor_id;
+  std::int32_t version = 0;
+  OptText name;
+  OptText address;
+  OptText city;
+  OptText state;
+  OptText zip;
+  OptText email;
+  OptText phone;
+  OptText conditions;
+  std::string created_at;
+};
+
+struct AuditLogEntry {
+  std::string id;
+  std::string trust_id;
+  std::string action;
+  std::string entity_type;
+  std::string entity_id;
+  std::string details;
+  std::string timestamp;
+};
+
+struct EntityResponse {
+  Trust trust;
+  std::vector<Beneficiary> beneficiaries;
+  std::vector<Trustee> trustees;
+  std::vector<Grantor> grantors;
+  std::vector<Representative> representatives;
+  std::vector<TrustProtector> trust_protectors;
+  std::vector<Asset> assets;
+  std::vector<Document> documents;
+  std::vector<MeetingMinute> meeting_minutes;
+};
+
+// One list of a trust's records: its key in the reply and its member of EntityResponse.
+template <class R> struct RecordList {
+  using Record = R;
+  std::string_view key;
+  std::vector<R> EntityResponse::*member;
+};
+
+// The eight lists in the order they are read and written in the reply.
+inline constexpr auto kRecordLists = std::make_tuple(
+    RecordList<Beneficiary>{"beneficiaries", &EntityResponse::beneficiaries},
+    RecordList<Trustee>{"trustees", &EntityResponse::trustees},
+    RecordList<Grantor>{"grantors", &EntityResponse::grantors},
+    RecordList<Representative>{"representatives", &EntityResponse::representatives},
+    RecordList<TrustProtector>{"trust_protectors", &EntityResponse::trust_protectors},
+    RecordList<Asset>{"assets", &EntityResponse::assets},
+    RecordList<Document>{"documents", &EntityResponse::documents},
+    RecordList<MeetingMinute>{"meeting_minutes", &EntityResponse::meeting_minutes});
+
+// Calls `visit` with each RecordList in order.
+template <class F> constexpr void for_each_record_list(F &&visit) {
+  std::apply([&](const auto &...list) { (visit(list), ...); }, kRecordLists);
+}
+
+} // namespace vellacorde::store
