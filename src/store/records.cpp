@@ -254,13 +254,28 @@ template <class R> Result<R> from_value_of(const Json &value) {
   return record;
 }
 
+template <class R, class T>
+Status read_field(const sqlite::Statement &row, int index, R &record, T R::*member) {
+  return read_column(row, index, record.*member);
+}
+
+// A notarized flag that is not a 32-bit integer reads as absent rather than failing the row.
+Status read_field(const sqlite::Statement &row, int index, Trust &trust,
+                  std::optional<bool> Trust::*member) {
+  if (member != &Trust::terms_notarized)
+    return read_column(row, index, trust.*member);
+  if (auto flag = row.int32(index))
+    trust.terms_notarized = *flag != 0;
+  return {};
+}
+
 template <class R> Result<R> read_row_of(const sqlite::Statement &row) {
   R record{};
   std::optional<std::string> error;
   int index = 0;
   for_each_field<R>([&](const auto &f) {
     if (!error) {
-      if (auto ok = read_column(row, index, record.*(f.member)); !ok)
+      if (auto ok = read_field(row, index, record, f.member); !ok)
         error = ok.error();
     }
     ++index;
@@ -396,35 +411,7 @@ template Result<GrantorVersion> from_value<GrantorVersion>(const Json &);
 
 template <class R> Result<R> read_row(const sqlite::Statement &row) { return read_row_of<R>(row); }
 
-template <> Result<Trust> read_row<Trust>(const sqlite::Statement &row) {
-  Trust t;
-  std::optional<std::string> error;
-  auto take = [&](int i, auto &slot) {
-    if (!error) {
-      if (auto ok = read_column(row, i, slot); !ok)
-        error = ok.error();
-    }
-  };
-  take(0, t.id);
-  take(1, t.name);
-  take(2, t.type);
-  take(3, t.state);
-  take(4, t.created_at);
-  take(5, t.updated_at);
-  take(6, t.established_date);
-  take(7, t.effective_date);
-  take(8, t.terms);
-  take(9, t.is_draft);
-  take(10, t.is_encrypted);
-  take(11, t.trust_settings);
-  if (error)
-    return fail(*error);
-  // A notarized flag that is not a 32-bit integer reads as absent rather than failing the row.
-  if (auto flag = row.int32(12))
-    t.terms_notarized = *flag != 0;
-  return t;
-}
-
+template Result<Trust> read_row<Trust>(const sqlite::Statement &);
 template Result<Grantor> read_row<Grantor>(const sqlite::Statement &);
 template Result<Trustee> read_row<Trustee>(const sqlite::Statement &);
 template Result<Beneficiary> read_row<Beneficiary>(const sqlite::Statement &);

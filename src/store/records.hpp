@@ -95,7 +95,6 @@ template <class R> Result<R> from_value(const Json &value);
 // record kind but EntityResponse. For Trust, column 12 is COALESCE(terms_notarized, 0), read as a
 // 32-bit integer whose failure gives an absent value.
 template <class R> Result<R> read_row(const sqlite::Statement &row);
-template <> Result<Trust> read_row<Trust>(const sqlite::Statement &row);
 
 // Reads column `index` of the current row into a field of the given type, with the conversion
 // texts that name the column.
