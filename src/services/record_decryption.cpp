@@ -10,34 +10,34 @@ using store::OptText;
 // Only the protected members take part: decrypt_entity_fields hands every other member back
 // unchanged, so the record's value form is cut down to them.
 template <class R>
-RecordDecryption<R>::RecordDecryption(std::string_view entity_type) : entity_type_(entity_type) {
-  for (const auto &name : encryption::protected_fields(entity_type)) {
+RecordDecryption<R>::RecordDecryption(std::string_view type) : entity_type(type) {
+  for (const auto &name : encryption::protected_fields(type)) {
     if (auto member = store::optional_text_field<R>(name))
-      slots_.emplace_back(name, member);
+      slots.emplace_back(name, member);
   }
 }
 
 template <class R> void RecordDecryption<R>::apply(R &record) const {
-  if (slots_.empty())
+  if (slots.empty())
     return;
   // The stored values move into the object and back; nothing is copied but by the pass.
   Json sealed = Json::object();
-  for (const auto &[name, member] : slots_) {
+  for (const auto &[name, member] : slots) {
     if (record.*member)
       sealed.emplace(name, std::move(*(record.*member)));
   }
   if (sealed.empty())
     return;
-  auto opened = encryption::decrypt_entity_fields(entity_type_, sealed);
+  auto opened = encryption::decrypt_entity_fields(entity_type, sealed);
   // A result that does not read back as text leaves the record as it was read.
   bool readable = opened.is_object();
-  for (const auto &[name, member] : slots_) {
+  for (const auto &[name, member] : slots) {
     auto it = readable ? opened.find(name) : opened.end();
     if (readable && it != opened.end() && !it->is_string())
       readable = false;
   }
   Json &source = readable ? opened : sealed;
-  for (const auto &[name, member] : slots_) {
+  for (const auto &[name, member] : slots) {
     auto it = source.find(name);
     if (it != source.end())
       record.*member = std::move(it->template get_ref<std::string &>());

@@ -13,18 +13,16 @@ namespace vellacorde::services {
 
 // The pass of one entity type over records of kind R, set up once for a whole list. Exists for
 // every record kind of a trust and for GrantorVersion.
-template <class R> class RecordDecryption {
-public:
-  explicit RecordDecryption(std::string_view entity_type);
+template <class R> struct RecordDecryption {
+  explicit RecordDecryption(std::string_view type);
   void apply(R &record) const;
 
-private:
-  std::string_view entity_type_;
-  std::vector<std::pair<std::string, store::OptText R::*>> slots_;
+  std::string_view entity_type;
+  // The record's protected members by JSON key.
+  std::vector<std::pair<std::string, store::OptText R::*>> slots;
 };
 
-// The pass over one list. Exists for Grantor, Trustee, Beneficiary, Representative,
-// TrustProtector, Asset and GrantorVersion.
+// The pass over one list. Exists for the same record kinds.
 template <class R> void decrypt_list(std::string_view entity_type, std::vector<R> &records);
 
 // The pass over every list of a trust's records, each with its own entity type.

@@ -29,8 +29,6 @@ using Kind = store::ValueKind;
 // Meeting minutes keep their stored name when an update sends none, a non-text or "".
 constexpr std::string_view kBlankNameKeeps = "meeting_minute";
 
-const EntityTable *find_table(std::string_view type) { return store::entity_table(type); }
-
 std::string unknown_type(std::string_view type) {
   return fmt::format("Unknown entity type: {}", type);
 }
@@ -111,7 +109,7 @@ struct RecordWrite {
 
 Result<RecordWrite> record_write(sqlite::Connection &conn, std::string_view entity_type,
                                  const Json &data) {
-  const EntityTable *table = find_table(entity_type);
+  const EntityTable *table = store::entity_table(entity_type);
   if (table == nullptr)
     return fail(unknown_type(entity_type));
   auto plain = as_object(data);
@@ -319,7 +317,7 @@ Result<std::string> RecordService::update(sqlite::Connection &conn, const std::s
 
 Status RecordService::remove(sqlite::Connection &conn, const std::string &entity_type,
                              const std::string &id, const std::string &trust_id) {
-  const EntityTable *table = find_table(entity_type);
+  const EntityTable *table = store::entity_table(entity_type);
   if (table == nullptr)
     return fail(unknown_type(entity_type));
 
