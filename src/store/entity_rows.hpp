@@ -22,7 +22,8 @@ struct EntityTable {
   std::string_view type;
   const TableInfo *table;
   // Every column a create writes, in declared order: the id, the trust, the name, the columns
-  // fed from the record's data, the two stamps.
+  // fed from the record's data, the two stamps. Columns the record commands leave alone (a
+  // document's hash and notarization) are not among them.
   std::vector<const ColumnInfo *> insert_columns;
   // The columns an update may change, in declared order: the name and the data columns.
   std::vector<const ColumnInfo *> update_columns;
