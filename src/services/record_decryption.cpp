@@ -44,15 +44,15 @@ template <class R> void RecordDecryption<R>::apply(R &record) const {
   }
 }
 
-template class RecordDecryption<store::Grantor>;
-template class RecordDecryption<store::Trustee>;
-template class RecordDecryption<store::Beneficiary>;
-template class RecordDecryption<store::Representative>;
-template class RecordDecryption<store::TrustProtector>;
-template class RecordDecryption<store::Asset>;
-template class RecordDecryption<store::Document>;
-template class RecordDecryption<store::MeetingMinute>;
-template class RecordDecryption<store::GrantorVersion>;
+template struct RecordDecryption<store::Grantor>;
+template struct RecordDecryption<store::Trustee>;
+template struct RecordDecryption<store::Beneficiary>;
+template struct RecordDecryption<store::Representative>;
+template struct RecordDecryption<store::TrustProtector>;
+template struct RecordDecryption<store::Asset>;
+template struct RecordDecryption<store::Document>;
+template struct RecordDecryption<store::MeetingMinute>;
+template struct RecordDecryption<store::GrantorVersion>;
 
 template <class R> void decrypt_list(std::string_view entity_type, std::vector<R> &records) {
   RecordDecryption<R> pass(entity_type);
