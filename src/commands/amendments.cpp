@@ -1,6 +1,7 @@
 #include "commands/amendments.hpp"
 
 #include "services/amendment_service.hpp"
+#include "store/records.hpp"
 
 namespace vellacorde::commands {
 
@@ -13,10 +14,7 @@ Result<std::string> get_amendments(db::Database &db, const std::string &trust_id
   auto amendments = AmendmentService::get_amendments(lock->conn(), trust_id);
   if (!amendments)
     return fail(amendments.error());
-  OrderedJson list = OrderedJson::array();
-  for (const auto &amendment : *amendments)
-    list.push_back(services::to_ordered_json(amendment));
-  return compact(list);
+  return store::reply_text(*amendments);
 }
 
 Result<std::int32_t> get_amendment_count(db::Database &db, const std::string &trust_id) {
@@ -37,7 +35,7 @@ Result<Json> create_amendment(db::Database &db, const std::string &trust_id,
       AmendmentService::create_amendment(lock->conn(), trust_id, name, description, effective_date);
   if (!amendment)
     return fail(amendment.error());
-  return services::to_json(*amendment);
+  return store::value_form(*amendment);
 }
 
 Result<std::string> get_amendment_detail(db::Database &db, const std::string &amendment_id) {
@@ -79,7 +77,7 @@ Result<Json> add_amendment_clause(db::Database &db, const std::string &amendment
                                    new_text, is_included_in_terms.value_or(false));
   if (!clause)
     return fail(clause.error());
-  return services::to_json(*clause);
+  return store::value_form(*clause);
 }
 
 Result<Json> add_amendment_signature(db::Database &db, const std::string &amendment_id,
@@ -93,7 +91,7 @@ Result<Json> add_amendment_signature(db::Database &db, const std::string &amendm
                                                    signer_type, signed_date, notes);
   if (!signature)
     return fail(signature.error());
-  return services::to_json(*signature);
+  return store::value_form(*signature);
 }
 
 Result<std::string> get_amendment_clauses_for_terms(db::Database &db, const std::string &trust_id) {

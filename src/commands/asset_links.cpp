@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands/records.hpp"
+#include "store/statements.hpp"
 
 namespace vellacorde::commands {
 
@@ -64,8 +65,7 @@ Status set_asset_beneficiaries(db::Database &db, const std::string &asset_id,
   auto owner = conn.prepare("SELECT trust_id FROM beneficiaries WHERE id = ?1");
   if (!owner)
     return undo(owner.error());
-  auto insert = conn.prepare("INSERT OR IGNORE INTO asset_beneficiaries (asset_id, "
-                             "beneficiary_id, trust_id) VALUES (?1, ?2, ?3)");
+  auto insert = conn.prepare(store::insert_sql<store::AssetLink>(store::OnConflict::ignore));
   if (!insert)
     return undo(insert.error());
   for (const auto &beneficiary_id : beneficiary_ids) {
@@ -83,7 +83,7 @@ Status set_asset_beneficiaries(db::Database &db, const std::string &asset_id,
         return undo(fmt::format(kForeignBeneficiary, beneficiary_id, asset_id));
     }
     insert->reset();
-    insert->bind_all(asset_id, beneficiary_id, *trust_id);
+    store::bind_row(*insert, store::AssetLink{asset_id, beneficiary_id, *trust_id});
     if (auto done = insert->run(); !done)
       return undo(done.error());
   }

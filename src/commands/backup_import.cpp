@@ -23,6 +23,7 @@
 #include "encryption/field_encryption.hpp"
 #include "services/backup_files.hpp"
 #include "store/record_columns.hpp"
+#include "store/statements.hpp"
 #include "support/json.hpp"
 #include "support/sqlite.hpp"
 #include "support/time.hpp"
@@ -389,8 +390,9 @@ struct Statements {
   sqlite::Statement link;
 };
 
-// "INSERT INTO <table> (<every column in declared order>) VALUES (?1, ...)".
-std::string insert_sql(const TableInfo &table) {
+// "INSERT INTO <table> (<every column in declared order>) VALUES (?1, ...)": a restore also
+// writes the columns the record commands leave alone.
+std::string insert_every_column_sql(const TableInfo &table) {
   std::string columns;
   std::string values;
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
@@ -403,23 +405,22 @@ std::string insert_sql(const TableInfo &table) {
 
 Result<Statements> prepare_statements(sqlite::Connection &conn) {
   Statements out;
-  auto trust = conn.prepare(insert_sql(backup::trust_table()));
+  auto trust = conn.prepare(insert_every_column_sql(backup::trust_table()));
   if (!trust)
     return fail(trust.error());
   out.trust = std::move(*trust);
   for (const auto *table : backup::entity_tables()) {
-    auto statement = conn.prepare(insert_sql(*table));
+    auto statement = conn.prepare(insert_every_column_sql(*table));
     if (!statement)
       return fail(statement.error());
     out.records.push_back(std::move(*statement));
   }
-  auto clauses = conn.prepare(
-      "INSERT OR REPLACE INTO trust_clause_configs (trust_id, clauses) VALUES (?1, ?2)");
+  auto clauses =
+      conn.prepare(store::insert_sql<store::ClauseConfiguration>(store::OnConflict::replace));
   if (!clauses)
     return fail(clauses.error());
   out.clauses = std::move(*clauses);
-  auto link = conn.prepare("INSERT OR IGNORE INTO asset_beneficiaries (asset_id, beneficiary_id, "
-                           "trust_id) VALUES (?1, ?2, ?3)");
+  auto link = conn.prepare(store::insert_sql<store::AssetLink>(store::OnConflict::ignore));
   if (!link)
     return fail(link.error());
   out.link = std::move(*link);
@@ -572,7 +573,7 @@ Status link_assets(Import &state, const Json &assets, const std::vector<std::str
     for_each_piece(*allocated, [&](std::string_view piece) -> const std::string * {
       const std::string *beneficiary = lookup(map, piece);
       if (beneficiary != nullptr && failed) {
-        state.statements.link.bind_all(asset_id, *beneficiary, trust_id);
+        store::bind_row(state.statements.link, store::AssetLink{asset_id, *beneficiary, trust_id});
         // A refused link is passed over, unless the database gave up the whole transaction.
         if (auto done = run(state.statements.link); !done && !state.conn.in_transaction())
           failed = done;
@@ -635,7 +636,7 @@ Status import_entry(Import &state, const Json &entry) {
 
   if (const Json *clauses = member(entry, "clause_configs"); clauses && !clauses->is_null()) {
     const std::string text = clauses->is_string() ? clauses->get<std::string>() : compact(*clauses);
-    state.statements.clauses.bind_all(trust_id, text);
+    store::bind_row(state.statements.clauses, store::ClauseConfiguration{trust_id, text});
     if (auto done = run(state.statements.clauses); !done)
       return done;
   }

@@ -1,6 +1,7 @@
 #include "commands/clause_working_copy.hpp"
 
 #include "services/terms_service.hpp"
+#include "store/statements.hpp"
 #include "support/best_effort.hpp"
 #include "support/json.hpp"
 #include "support/time.hpp"
@@ -37,13 +38,10 @@ Status move_copy_into_place(sqlite::Connection &conn, const std::string &trust_i
   auto transaction = sqlite::Transaction::begin(conn);
   if (!transaction)
     return fail(transaction.error());
-  auto replace =
-      conn.prepare("INSERT OR REPLACE INTO trust_clause_configs (trust_id, clauses) VALUES (?, ?)");
-  if (!replace)
-    return fail(replace.error());
-  replace->bind_all(trust_id, clauses);
-  if (auto done = replace->run(); !done)
-    return fail(done.error());
+  if (auto done = store::insert_row(conn, store::ClauseConfiguration{trust_id, clauses},
+                                    store::OnConflict::replace);
+      !done)
+    return done;
   auto remove = conn.prepare("DELETE FROM trust_clause_configs_temp WHERE trust_id = ?");
   if (!remove)
     return fail(remove.error());

@@ -1,5 +1,8 @@
 #include "commands/clauses.hpp"
 
+#include "store/records.hpp"
+#include "store/statements.hpp"
+
 namespace vellacorde::commands {
 
 Result<Json> get_templates(db::Database &db) {
@@ -7,33 +10,16 @@ Result<Json> get_templates(db::Database &db) {
   if (!lock)
     return fail(lock.error());
   // rowid order is the order in which the templates were added.
-  auto statement = lock->conn().prepare(
-      "SELECT id, name, description, type, default_terms, required_fields, category "
-      "FROM templates ORDER BY rowid");
+  static const std::string sql = store::select_sql<store::ClauseTemplate>(" ORDER BY rowid");
+  auto statement = lock->conn().prepare(sql);
   if (!statement)
     return fail(statement.error());
-  static constexpr const char *kTextKeys[] = {"id",   "name",          "description",
-                                              "type", "default_terms", "required_fields"};
+  auto templates = store::read_rows<store::ClauseTemplate>(*statement);
+  if (!templates)
+    return fail(templates.error());
   Json list = Json::array();
-  while (true) {
-    auto row = statement->step();
-    if (!row)
-      return fail(row.error());
-    if (!*row)
-      break;
-    Json item = Json::object();
-    for (int i = 0; i < 6; ++i) {
-      auto value = statement->text(i);
-      if (!value)
-        return fail(value.error());
-      item[kTextKeys[i]] = std::move(*value);
-    }
-    auto category = statement->optional_text(6);
-    if (!category)
-      return fail(category.error());
-    item["category"] = *category ? Json(**category) : Json(nullptr);
-    list.push_back(std::move(item));
-  }
+  for (const auto &entry : *templates)
+    list.push_back(store::value_form(entry));
   return list;
 }
 
@@ -73,15 +59,16 @@ Status save_trust_clause_configs(db::Database &db, const std::string &trust_id,
   if (*changed > 0)
     return {};
   // No row yet: create it, but only for a trust that exists.
-  auto insert = conn.prepare("INSERT INTO trust_clause_configs (trust_id, clauses) SELECT id, ?1 "
-                             "FROM trusts WHERE id = ?2");
-  if (!insert)
-    return fail(insert.error());
-  insert->bind_all(clauses, trust_id);
-  auto inserted = insert->run();
-  if (!inserted)
-    return fail(inserted.error());
-  return {};
+  auto trust = conn.prepare("SELECT 1 FROM trusts WHERE id = ?1");
+  if (!trust)
+    return fail(trust.error());
+  trust->bind(1, trust_id);
+  auto exists = trust->step();
+  if (!exists)
+    return fail(exists.error());
+  if (!*exists)
+    return {};
+  return store::insert_row(conn, store::ClauseConfiguration{trust_id, clauses});
 }
 
 } // namespace vellacorde::commands

@@ -8,8 +8,8 @@
 
 namespace vellacorde::commands {
 
-// Every template in the order added, each an object of id, name, description, type,
-// default_terms, required_fields and category (null when NULL); keys sorted.
+// Every template in the order added, each in its value form (keys sorted, a NULL category as
+// null); a NULL in any other listed column fails the whole list.
 Result<Json> get_templates(db::Database &db);
 
 // Compact JSON text {"clauses": <stored document as a string>}; "[]" stands in only when the

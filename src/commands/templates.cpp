@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "store/statements.hpp"
 #include "support/json.hpp"
 #include "support/sqlite.hpp"
 
@@ -20,15 +21,7 @@ constexpr std::size_t kMaxIdLength = 100;
 constexpr std::array<std::string_view, 7> kCategories = {
     "core", "trustee", "beneficiary", "distribution", "administrative", "special", "amendment"};
 
-struct TemplateEntry {
-  std::string id;
-  std::string name;
-  std::string description;
-  std::string type;
-  std::string default_terms;
-  std::string required_fields;
-  std::optional<std::string> category;
-};
+using store::ClauseTemplate;
 
 // The app's one JSON reader: it refuses texts nested too deep for anything that reads them
 // recursively.
@@ -61,10 +54,10 @@ Result<std::string> text_member(const Json &entry, const char *key,
   return it->get<std::string>();
 }
 
-Result<TemplateEntry> read_entry(const Json &entry) {
+Result<ClauseTemplate> read_entry(const Json &entry) {
   if (!entry.is_object())
     return fail("not an object");
-  TemplateEntry out;
+  ClauseTemplate out;
   auto id = text_member(entry, "id", std::nullopt);
   if (!id)
     return fail(id.error());
@@ -105,7 +98,7 @@ Result<TemplateEntry> read_entry(const Json &entry) {
   return out;
 }
 
-Result<std::vector<TemplateEntry>> read_update(const std::string &json_content) {
+Result<std::vector<ClauseTemplate>> read_update(const std::string &json_content) {
   if (json_content.size() > kMaxTemplateUpdateBytes)
     return fail(fmt::format("{}the text is larger than 10 MiB", kPrefix));
   auto document = parse(json_content);
@@ -121,7 +114,7 @@ Result<std::vector<TemplateEntry>> read_update(const std::string &json_content) 
         "{}expected an array of templates or an object whose `templates` is one", kPrefix));
   }
 
-  std::vector<TemplateEntry> entries;
+  std::vector<ClauseTemplate> entries;
   entries.reserve(list->size());
   std::unordered_map<std::string, std::size_t> seen;
   for (std::size_t i = 0; i < list->size(); ++i) {
@@ -158,18 +151,13 @@ Result<std::string> import_template_update(db::Database &db, const std::string &
   if (!exists)
     return fail(exists.error());
   // Only the listed columns change; a template's other columns keep their values.
-  auto upsert = conn.prepare(
-      "INSERT INTO templates (id, name, description, type, default_terms, required_fields, "
-      "category) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET "
-      "name = excluded.name, description = excluded.description, type = excluded.type, "
-      "default_terms = excluded.default_terms, required_fields = excluded.required_fields, "
-      "category = excluded.category");
+  auto upsert = conn.prepare(store::insert_sql<ClauseTemplate>(store::OnConflict::update));
   if (!upsert)
     return fail(upsert.error());
 
   std::size_t added = 0;
   std::size_t updated = 0;
-  for (const TemplateEntry &e : *entries) {
+  for (const ClauseTemplate &e : *entries) {
     exists->reset();
     exists->bind(1, e.id);
     auto found = exists->step();
@@ -178,8 +166,7 @@ Result<std::string> import_template_update(db::Database &db, const std::string &
     ++(*found ? updated : added);
 
     upsert->reset();
-    upsert->bind_all(e.id, e.name, e.description, e.type, e.default_terms, e.required_fields,
-                     e.category);
+    store::bind_row(*upsert, e);
     if (auto ran = upsert->run(); !ran)
       return fail(ran.error());
   }

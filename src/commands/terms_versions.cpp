@@ -1,7 +1,7 @@
 #include "commands/terms_versions.hpp"
 
 #include "services/amendment_service.hpp"
-#include "support/json.hpp"
+#include "store/records.hpp"
 #include "support/time.hpp"
 
 namespace vellacorde::commands {
@@ -15,10 +15,7 @@ Result<std::string> get_terms_versions(db::Database &db, const std::string &trus
   auto versions = AmendmentService::get_versions(lock->conn(), trust_id);
   if (!versions)
     return fail(versions.error());
-  OrderedJson list = OrderedJson::array();
-  for (const auto &version : *versions)
-    list.push_back(services::to_ordered_json(version));
-  return compact(list);
+  return store::reply_text(*versions);
 }
 
 Result<std::string> get_version_detail(db::Database &db, const std::string &version_id) {
@@ -28,7 +25,7 @@ Result<std::string> get_version_detail(db::Database &db, const std::string &vers
   auto version = AmendmentService::get_version(lock->conn(), version_id);
   if (!version)
     return fail(version.error());
-  return compact(services::to_ordered_json(*version));
+  return store::reply_text(*version);
 }
 
 Result<std::string> revert_to_version(db::Database &db, const std::string &trust_id,

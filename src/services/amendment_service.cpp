@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "store/records.hpp"
 #include "store/statements.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
@@ -9,219 +10,30 @@
 namespace vellacorde::services {
 namespace {
 
-template <class J> J optional_value(const std::optional<std::string> &text) {
-  return text ? J(*text) : J(nullptr);
-}
+using store::read_row;
+using store::read_rows;
+using store::select_sql;
 
-// Reads one amendment row of the columns id, trust_id, name, description, effective_date,
-// status, created_at, updated_at.
-Result<Amendment> read_amendment(const sqlite::Statement &row) {
-  Amendment amendment;
-  auto id = row.text(0);
-  if (!id)
-    return fail(id.error());
-  auto trust_id = row.text(1);
-  if (!trust_id)
-    return fail(trust_id.error());
-  auto name = row.text(2);
-  if (!name)
-    return fail(name.error());
-  auto description = row.optional_text(3);
-  if (!description)
-    return fail(description.error());
-  auto effective_date = row.optional_text(4);
-  if (!effective_date)
-    return fail(effective_date.error());
-  auto status = row.text(5);
-  if (!status)
-    return fail(status.error());
-  auto created_at = row.text(6);
-  if (!created_at)
-    return fail(created_at.error());
-  auto updated_at = row.optional_text(7);
-  if (!updated_at)
-    return fail(updated_at.error());
-  return Amendment{std::move(*id),          std::move(*trust_id),       std::move(*name),
-                   std::move(*description), std::move(*effective_date), std::move(*status),
-                   std::move(*created_at),  std::move(*updated_at)};
-}
-
-// Columns id, amendment_id, clause_id, action, original_text, new_text,
-// is_included_in_terms, created_at.
-Result<AmendmentClause> read_clause(const sqlite::Statement &row) {
-  auto id = row.text(0);
-  if (!id)
-    return fail(id.error());
-  auto amendment_id = row.text(1);
-  if (!amendment_id)
-    return fail(amendment_id.error());
-  auto clause_id = row.optional_text(2);
-  if (!clause_id)
-    return fail(clause_id.error());
-  auto action = row.text(3);
-  if (!action)
-    return fail(action.error());
-  auto original_text = row.optional_text(4);
-  if (!original_text)
-    return fail(original_text.error());
-  auto new_text = row.text(5);
-  if (!new_text)
-    return fail(new_text.error());
-  auto included = row.boolean(6);
-  if (!included)
-    return fail(included.error());
-  auto created_at = row.text(7);
-  if (!created_at)
-    return fail(created_at.error());
-  return AmendmentClause{std::move(*id),     std::move(*amendment_id),  std::move(*clause_id),
-                         std::move(*action), std::move(*original_text), std::move(*new_text),
-                         *included,          std::move(*created_at)};
-}
-
-// Columns id, amendment_id, signer_name, signer_type, signed_date, notes, created_at.
-Result<AmendmentSignature> read_signature(const sqlite::Statement &row) {
-  auto id = row.text(0);
-  if (!id)
-    return fail(id.error());
-  auto amendment_id = row.text(1);
-  if (!amendment_id)
-    return fail(amendment_id.error());
-  auto signer_name = row.text(2);
-  if (!signer_name)
-    return fail(signer_name.error());
-  auto signer_type = row.text(3);
-  if (!signer_type)
-    return fail(signer_type.error());
-  auto signed_date = row.text(4);
-  if (!signed_date)
-    return fail(signed_date.error());
-  auto notes = row.optional_text(5);
-  if (!notes)
-    return fail(notes.error());
-  auto created_at = row.text(6);
-  if (!created_at)
-    return fail(created_at.error());
-  return AmendmentSignature{std::move(*id),          std::move(*amendment_id),
-                            std::move(*signer_name), std::move(*signer_type),
-                            std::move(*signed_date), std::move(*notes),
-                            std::move(*created_at)};
-}
-
-Result<TermsVersion> read_version(const sqlite::Statement &row) {
-  auto id = row.text(0);
-  if (!id)
-    return fail(id.error());
-  auto trust_id = row.text(1);
-  if (!trust_id)
-    return fail(trust_id.error());
-  auto number = row.int32(2);
-  if (!number)
-    return fail(number.error());
-  auto terms_text = row.text(3);
-  if (!terms_text)
-    return fail(terms_text.error());
-  auto from_amendment = row.optional_text(4);
-  if (!from_amendment)
-    return fail(from_amendment.error());
-  auto created_at = row.text(5);
-  if (!created_at)
-    return fail(created_at.error());
-  return TermsVersion{std::move(*id),         std::move(*trust_id),       *number,
-                      std::move(*terms_text), std::move(*from_amendment), std::move(*created_at)};
-}
-
-// Steps through every row; the first failing step or unreadable row fails the whole list.
-template <class T, class Read>
-Result<std::vector<T>> read_all(sqlite::Statement &statement, Read &&read) {
-  std::vector<T> rows;
-  while (true) {
-    auto more = statement.step();
-    if (!more)
-      return fail(more.error());
-    if (!*more)
-      break;
-    auto row = read(statement);
-    if (!row)
-      return fail(row.error());
-    rows.push_back(std::move(*row));
-  }
-  return rows;
+// Statements of the rows of one amendment: rowid order is the order in which they were added.
+template <class R> const std::string &by_amendment_sql() {
+  static const std::string sql = select_sql<R>(" WHERE amendment_id = ?1 ORDER BY rowid");
+  return sql;
 }
 
 // The detail's lists leave unreadable rows out and end quietly where stepping fails.
-template <class Read> Json read_leniently(sqlite::Statement &statement, Read &&read) {
+template <class R> Json read_leniently(sqlite::Statement &statement) {
   Json rows = Json::array();
   while (true) {
     auto more = statement.step();
     if (!more || !*more)
       break;
-    if (auto row = read(statement))
-      rows.push_back(to_json(*row));
+    if (auto row = read_row<R>(statement))
+      rows.push_back(store::value_form(*row));
   }
   return rows;
 }
 
-constexpr std::string_view kVersionColumns =
-    "SELECT id, trust_id, version_number, terms_text, generated_from_amendment_id, created_at "
-    "FROM terms_versions ";
-
 } // namespace
-
-OrderedJson to_ordered_json(const Amendment &a) {
-  OrderedJson j = OrderedJson::object();
-  j["id"] = a.id;
-  j["trust_id"] = a.trust_id;
-  j["name"] = a.name;
-  j["description"] = optional_value<OrderedJson>(a.description);
-  j["effective_date"] = optional_value<OrderedJson>(a.effective_date);
-  j["status"] = a.status;
-  j["created_at"] = a.created_at;
-  j["updated_at"] = optional_value<OrderedJson>(a.updated_at);
-  return j;
-}
-
-OrderedJson to_ordered_json(const TermsVersion &v) {
-  OrderedJson j = OrderedJson::object();
-  j["id"] = v.id;
-  j["trust_id"] = v.trust_id;
-  j["version_number"] = v.version_number;
-  j["terms_text"] = v.terms_text;
-  j["generated_from_amendment_id"] = optional_value<OrderedJson>(v.generated_from_amendment_id);
-  j["created_at"] = v.created_at;
-  return j;
-}
-
-Json to_json(const Amendment &a) {
-  return Json{{"id", a.id},
-              {"trust_id", a.trust_id},
-              {"name", a.name},
-              {"description", optional_value<Json>(a.description)},
-              {"effective_date", optional_value<Json>(a.effective_date)},
-              {"status", a.status},
-              {"created_at", a.created_at},
-              {"updated_at", optional_value<Json>(a.updated_at)}};
-}
-
-Json to_json(const AmendmentClause &c) {
-  return Json{{"id", c.id},
-              {"amendment_id", c.amendment_id},
-              {"clause_id", optional_value<Json>(c.clause_id)},
-              {"action", c.action},
-              {"original_text", optional_value<Json>(c.original_text)},
-              {"new_text", c.new_text},
-              {"is_included_in_terms", c.is_included_in_terms},
-              {"created_at", c.created_at}};
-}
-
-Json to_json(const AmendmentSignature &s) {
-  return Json{{"id", s.id},
-              {"amendment_id", s.amendment_id},
-              {"signer_name", s.signer_name},
-              {"signer_type", s.signer_type},
-              {"signed_date", s.signed_date},
-              {"notes", optional_value<Json>(s.notes)},
-              {"created_at", s.created_at}};
-}
 
 std::string global_template_id(const std::string &clause_id) {
   std::string id = clause_id;
@@ -237,27 +49,20 @@ AmendmentService::create_amendment(sqlite::Connection &conn, const std::string &
   Amendment amendment{
       new_uuid_v4(),           trust_id,    name, description, effective_date, "draft",
       timeutil::now_rfc3339(), std::nullopt};
-  auto statement = conn.prepare("INSERT INTO amendments (id, trust_id, name, description, "
-                                "effective_date, status, created_at) VALUES (?, ?, ?, ?, ?, "
-                                "'draft', ?)");
-  if (!statement)
-    return fail(statement.error());
-  statement->bind_all(amendment.id, trust_id, name, description, effective_date,
-                      amendment.created_at);
-  if (auto done = statement->run(); !done)
+  if (auto done = store::insert_row(conn, amendment); !done)
     return fail(done.error());
   return amendment;
 }
 
 Result<std::vector<Amendment>> AmendmentService::get_amendments(sqlite::Connection &conn,
                                                                 const std::string &trust_id) {
-  auto statement = conn.prepare(
-      "SELECT id, trust_id, name, description, effective_date, status, created_at, updated_at "
-      "FROM amendments WHERE trust_id = ? ORDER BY created_at DESC, rowid DESC");
+  static const std::string sql =
+      select_sql<Amendment>(" WHERE trust_id = ?1 ORDER BY created_at DESC, rowid DESC");
+  auto statement = conn.prepare(sql);
   if (!statement)
     return fail(statement.error());
   statement->bind(1, trust_id);
-  return read_all<Amendment>(*statement, read_amendment);
+  return read_rows<Amendment>(*statement);
 }
 
 Result<std::int32_t> AmendmentService::get_amendment_count(sqlite::Connection &conn,
@@ -271,34 +76,28 @@ Result<std::int32_t> AmendmentService::get_amendment_count(sqlite::Connection &c
 
 Result<Json> AmendmentService::get_amendment_detail(sqlite::Connection &conn,
                                                     const std::string &amendment_id) {
-  auto head = conn.prepare(
-      "SELECT id, trust_id, name, description, effective_date, status, created_at, updated_at "
-      "FROM amendments WHERE id = ?");
+  static const std::string sql = select_sql<Amendment>(" WHERE id = ?1");
+  auto head = conn.prepare(sql);
   if (!head)
     return fail(head.error());
   head->bind(1, amendment_id);
-  auto amendment = sqlite::query_one(*head, read_amendment);
+  auto amendment = sqlite::query_one(*head, read_row<Amendment>);
   if (!amendment)
     return fail(amendment.error());
 
-  // rowid order is the order in which the rows were added.
-  auto clauses = conn.prepare("SELECT id, amendment_id, clause_id, action, original_text, "
-                              "new_text, is_included_in_terms, created_at FROM amendment_clauses "
-                              "WHERE amendment_id = ? ORDER BY rowid");
+  auto clauses = conn.prepare(by_amendment_sql<AmendmentClause>());
   if (!clauses)
     return fail(clauses.error());
   clauses->bind(1, amendment_id);
-  auto signatures = conn.prepare("SELECT id, amendment_id, signer_name, signer_type, "
-                                 "signed_date, notes, created_at FROM amendment_signatures "
-                                 "WHERE amendment_id = ? ORDER BY rowid");
+  auto signatures = conn.prepare(by_amendment_sql<AmendmentSignature>());
   if (!signatures)
     return fail(signatures.error());
   signatures->bind(1, amendment_id);
 
   Json detail = Json::object();
-  detail["amendment"] = to_json(*amendment);
-  detail["clauses"] = read_leniently(*clauses, read_clause);
-  detail["signatures"] = read_leniently(*signatures, read_signature);
+  detail["amendment"] = store::value_form(*amendment);
+  detail["clauses"] = read_leniently<AmendmentClause>(*clauses);
+  detail["signatures"] = read_leniently<AmendmentSignature>(*signatures);
   return detail;
 }
 
@@ -342,14 +141,7 @@ AmendmentService::add_clause(sqlite::Connection &conn, const std::string &amendm
                          new_text,
                          is_included_in_terms,
                          timeutil::now_rfc3339()};
-  auto statement = conn.prepare(
-      "INSERT INTO amendment_clauses (id, amendment_id, clause_id, action, original_text, "
-      "new_text, is_included_in_terms, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-  if (!statement)
-    return fail(statement.error());
-  statement->bind_all(clause.id, amendment_id, clause.clause_id, action, original_text, new_text,
-                      static_cast<std::int64_t>(is_included_in_terms ? 1 : 0), clause.created_at);
-  if (auto done = statement->run(); !done)
+  if (auto done = store::insert_row(conn, clause); !done)
     return fail(done.error());
   return clause;
 }
@@ -362,14 +154,7 @@ AmendmentService::add_signature(sqlite::Connection &conn, const std::string &ame
   AmendmentSignature signature{
       new_uuid_v4(), amendment_id,           signer_name, signer_type, signed_date,
       notes,         timeutil::now_rfc3339()};
-  auto statement =
-      conn.prepare("INSERT INTO amendment_signatures (id, amendment_id, signer_name, signer_type, "
-                   "signed_date, notes, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
-  if (!statement)
-    return fail(statement.error());
-  statement->bind_all(signature.id, amendment_id, signer_name, signer_type, signed_date, notes,
-                      signature.created_at);
-  if (auto done = statement->run(); !done)
+  if (auto done = store::insert_row(conn, signature); !done)
     return fail(done.error());
   return signature;
 }
@@ -378,26 +163,35 @@ Result<std::vector<Json>>
 AmendmentService::get_amendment_clauses_for_trust(sqlite::Connection &conn,
                                                   const std::string &trust_id) {
   // Equal times fall back to insertion order, the same way the amendment list does.
-  auto statement = conn.prepare(
-      "SELECT ac.id, ac.amendment_id, ac.clause_id, ac.action, ac.original_text, ac.new_text, "
-      "ac.is_included_in_terms, ac.created_at, a.name as amendment_name "
+  static const std::string sql =
+      "SELECT " + store::select_list<AmendmentClause>("ac.") +
+      ", a.name as amendment_name "
       "FROM amendment_clauses ac JOIN amendments a ON a.id = ac.amendment_id "
       "WHERE a.trust_id = ? "
-      "ORDER BY a.created_at DESC, a.rowid DESC, ac.created_at ASC, ac.rowid ASC");
+      "ORDER BY a.created_at DESC, a.rowid DESC, ac.created_at ASC, ac.rowid ASC";
+  auto statement = conn.prepare(sql);
   if (!statement)
     return fail(statement.error());
   statement->bind(1, trust_id);
-  return read_all<Json>(*statement, [](const sqlite::Statement &row) -> Result<Json> {
-    auto clause = read_clause(row);
+  // The amendment's name follows the clause's columns.
+  constexpr int kNameColumn = store::column_count<AmendmentClause>();
+  std::vector<Json> entries;
+  while (true) {
+    auto more = statement->step();
+    if (!more)
+      return fail(more.error());
+    if (!*more)
+      return entries;
+    auto clause = read_row<AmendmentClause>(*statement);
     if (!clause)
       return fail(clause.error());
-    auto amendment_name = row.text(8);
+    auto amendment_name = statement->text(kNameColumn);
     if (!amendment_name)
       return fail(amendment_name.error());
-    Json entry = to_json(*clause);
+    Json entry = store::value_form(*clause);
     entry["amendment_name"] = std::move(*amendment_name);
-    return entry;
-  });
+    entries.push_back(std::move(entry));
+  }
 }
 
 Status AmendmentService::toggle_amendment_clause_inclusion(sqlite::Connection &conn,
@@ -436,35 +230,35 @@ Status AmendmentService::promote_to_global(sqlite::Connection &conn, const std::
   if (!found)
     return fail(found.error());
 
-  auto insert =
-      conn.prepare("INSERT OR IGNORE INTO templates (id, name, description, type, default_terms, "
-                   "required_fields, category) VALUES (?, ?, ?, 'amendment', ?, '', 'amendment')");
-  if (!insert)
-    return fail(insert.error());
-  insert->bind_all(global_template_id(clause_id), "Amendment: " + found->amendment_name,
-                   "Global clause from '" + found->amendment_name + "'", found->wording);
-  if (auto done = insert->run(); !done)
-    return fail(done.error());
-  return {};
+  const store::ClauseTemplate global{global_template_id(clause_id),
+                                     "Amendment: " + found->amendment_name,
+                                     "Global clause from '" + found->amendment_name + "'",
+                                     "amendment",
+                                     std::move(found->wording),
+                                     "",
+                                     "amendment"};
+  return store::insert_row(conn, global, store::OnConflict::ignore);
 }
 
 Result<std::vector<TermsVersion>> AmendmentService::get_versions(sqlite::Connection &conn,
                                                                  const std::string &trust_id) {
-  auto statement = conn.prepare(std::string(kVersionColumns) +
-                                "WHERE trust_id = ? ORDER BY version_number DESC, rowid DESC");
+  static const std::string sql =
+      select_sql<TermsVersion>(" WHERE trust_id = ?1 ORDER BY version_number DESC, rowid DESC");
+  auto statement = conn.prepare(sql);
   if (!statement)
     return fail(statement.error());
   statement->bind(1, trust_id);
-  return read_all<TermsVersion>(*statement, read_version);
+  return read_rows<TermsVersion>(*statement);
 }
 
 Result<TermsVersion> AmendmentService::get_version(sqlite::Connection &conn,
                                                    const std::string &version_id) {
-  auto statement = conn.prepare(std::string(kVersionColumns) + "WHERE id = ?");
+  static const std::string sql = select_sql<TermsVersion>(" WHERE id = ?1");
+  auto statement = conn.prepare(sql);
   if (!statement)
     return fail(statement.error());
   statement->bind(1, version_id);
-  return sqlite::query_one(*statement, read_version);
+  return sqlite::query_one(*statement, read_row<TermsVersion>);
 }
 
 } // namespace vellacorde::services

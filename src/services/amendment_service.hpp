@@ -7,60 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "store/record_types.hpp"
 #include "support/json.hpp"
 #include "support/result.hpp"
 #include "support/sqlite.hpp"
 
 namespace vellacorde::services {
 
-struct Amendment {
-  std::string id;
-  std::string trust_id;
-  std::string name;
-  std::optional<std::string> description;
-  std::optional<std::string> effective_date;
-  std::string status;
-  std::string created_at;
-  std::optional<std::string> updated_at;
-};
-
-struct AmendmentClause {
-  std::string id;
-  std::string amendment_id;
-  std::optional<std::string> clause_id;
-  std::string action;
-  std::optional<std::string> original_text;
-  std::string new_text;
-  bool is_included_in_terms = false;
-  std::string created_at;
-};
-
-struct AmendmentSignature {
-  std::string id;
-  std::string amendment_id;
-  std::string signer_name;
-  std::string signer_type;
-  std::string signed_date;
-  std::optional<std::string> notes;
-  std::string created_at;
-};
-
-struct TermsVersion {
-  std::string id;
-  std::string trust_id;
-  std::int32_t version_number = 0;
-  std::string terms_text;
-  std::optional<std::string> generated_from_amendment_id;
-  std::string created_at;
-};
-
-// Records written directly keep their declared key order (lists); records a command
-// assembles are free objects with sorted keys (details and the create/add replies).
-OrderedJson to_ordered_json(const Amendment &amendment);
-OrderedJson to_ordered_json(const TermsVersion &version);
-Json to_json(const Amendment &amendment);
-Json to_json(const AmendmentClause &clause);
-Json to_json(const AmendmentSignature &signature);
+// The records are the store's; their JSON forms (store/records.hpp) come from their column
+// tables: lists are written in declared key order (reply_form), records a command assembles as
+// free objects with sorted keys (value_form: details and the create/add replies).
+using store::Amendment;
+using store::AmendmentClause;
+using store::AmendmentSignature;
+using store::TermsVersion;
 
 // "amendment_global_" + the clause id with every "-" turned into "_".
 std::string global_template_id(const std::string &clause_id);

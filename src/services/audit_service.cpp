@@ -1,5 +1,6 @@
 #include "services/audit_service.hpp"
 
+#include "store/statements.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
 
@@ -8,13 +9,14 @@ namespace vellacorde::services {
 Result<std::int64_t> AuditService::log(sqlite::Connection &conn, std::string_view trust_id,
                                        std::string_view action, std::string_view entity_type,
                                        std::string_view entity_id, std::string_view details) {
-  auto id = new_uuid_v4();
-  auto timestamp = timeutil::now_rfc3339();
-  auto insert = conn.prepare("INSERT INTO audit_logs (id, trust_id, action, entity_type, "
-                             "entity_id, details, timestamp) VALUES (?, ?, ?, ?, ?, ?, ?)");
+  const store::AuditLogEntry entry{new_uuid_v4(),          std::string(trust_id),
+                                   std::string(action),    std::string(entity_type),
+                                   std::string(entity_id), std::string(details),
+                                   timeutil::now_rfc3339()};
+  auto insert = conn.prepare(store::insert_sql<store::AuditLogEntry>());
   if (!insert)
     return fail(insert.error());
-  insert->bind_all(id, trust_id, action, entity_type, entity_id, details, timestamp);
+  store::bind_row(*insert, entry);
   return insert->run();
 }
 

@@ -10,9 +10,12 @@ template <class R> constexpr TableInfo info() {
 }
 
 constexpr std::array kTables = {
-    info<Trust>(),          info<Beneficiary>(),    info<Trustee>(),        info<Grantor>(),
-    info<GrantorVersion>(), info<Representative>(), info<TrustProtector>(), info<Asset>(),
-    info<Document>(),       info<MeetingMinute>(),  info<AuditLogEntry>(),
+    info<Trust>(),          info<Beneficiary>(),     info<Trustee>(),
+    info<Grantor>(),        info<GrantorVersion>(),  info<Representative>(),
+    info<TrustProtector>(), info<Asset>(),           info<Document>(),
+    info<MeetingMinute>(),  info<AuditLogEntry>(),   info<AssetLink>(),
+    info<Amendment>(),      info<AmendmentClause>(), info<AmendmentSignature>(),
+    info<TermsVersion>(),   info<ClauseTemplate>(),  info<ClauseConfiguration>(),
 };
 
 } // namespace
@@ -35,14 +38,25 @@ const TableInfo *find_entity_table(std::string_view type) {
   return nullptr;
 }
 
-std::string select_sql(const TableInfo &table, std::string_view tail) {
-  std::string sql = "SELECT ";
+std::string select_list(const TableInfo &table, std::string_view qualifier) {
+  std::string list;
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     if (i != 0)
-      sql += ", ";
+      list += ", ";
     const auto &column = table.columns[i];
-    sql += column.read.empty() ? column.column : column.read;
+    if (column.read.empty()) {
+      list += qualifier;
+      list += column.column;
+    } else {
+      list += column.read;
+    }
   }
+  return list;
+}
+
+std::string select_sql(const TableInfo &table, std::string_view tail) {
+  std::string sql = "SELECT ";
+  sql += select_list(table);
   sql += " FROM ";
   sql += table.name;
   sql += tail;

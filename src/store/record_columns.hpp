@@ -233,9 +233,89 @@ template <> struct Table<AuditLogEntry> {
       col("timestamp", &AuditLogEntry::timestamp));
 };
 
+template <> struct Table<AssetLink> {
+  static constexpr std::string_view name = "asset_beneficiaries";
+  static constexpr std::string_view entity_type = "";
+  static constexpr auto columns = std::make_tuple(col("asset_id", &AssetLink::asset_id),
+                                                  col("beneficiary_id", &AssetLink::beneficiary_id),
+                                                  col("trust_id", &AssetLink::trust_id));
+};
+
+// The kinds below belong to the terms and the amendments: no entity type, nothing protected.
+template <> struct Table<Amendment> {
+  static constexpr std::string_view name = "amendments";
+  static constexpr std::string_view entity_type = "";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &Amendment::id), col("trust_id", &Amendment::trust_id),
+      col("name", &Amendment::name), col("description", &Amendment::description),
+      col("effective_date", &Amendment::effective_date), col("status", &Amendment::status),
+      col("created_at", &Amendment::created_at), col("updated_at", &Amendment::updated_at));
+};
+
+template <> struct Table<AmendmentClause> {
+  static constexpr std::string_view name = "amendment_clauses";
+  static constexpr std::string_view entity_type = "";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &AmendmentClause::id), col("amendment_id", &AmendmentClause::amendment_id),
+      // The service stores an absent clause id as the empty text.
+      col("clause_id", &AmendmentClause::clause_id).always_set(),
+      col("action", &AmendmentClause::action),
+      col("original_text", &AmendmentClause::original_text),
+      col("new_text", &AmendmentClause::new_text),
+      col("is_included_in_terms", &AmendmentClause::is_included_in_terms),
+      col("created_at", &AmendmentClause::created_at));
+};
+
+template <> struct Table<AmendmentSignature> {
+  static constexpr std::string_view name = "amendment_signatures";
+  static constexpr std::string_view entity_type = "";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &AmendmentSignature::id), col("amendment_id", &AmendmentSignature::amendment_id),
+      col("signer_name", &AmendmentSignature::signer_name),
+      col("signer_type", &AmendmentSignature::signer_type),
+      col("signed_date", &AmendmentSignature::signed_date),
+      col("notes", &AmendmentSignature::notes), col("created_at", &AmendmentSignature::created_at));
+};
+
+template <> struct Table<TermsVersion> {
+  static constexpr std::string_view name = "terms_versions";
+  static constexpr std::string_view entity_type = "";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &TermsVersion::id), col("trust_id", &TermsVersion::trust_id),
+      col("version_number", &TermsVersion::version_number),
+      col("terms_text", &TermsVersion::terms_text),
+      col("generated_from_amendment_id", &TermsVersion::generated_from_amendment_id),
+      col("created_at", &TermsVersion::created_at));
+};
+
+// The listed columns of a template; the terms service reads the others (`clauses`, `trust_type`,
+// `state_variations`) itself, and a write through this table leaves them as they are.
+template <> struct Table<ClauseTemplate> {
+  static constexpr std::string_view name = "templates";
+  static constexpr std::string_view entity_type = "";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &ClauseTemplate::id), col("name", &ClauseTemplate::name),
+      col("description", &ClauseTemplate::description), col("type", &ClauseTemplate::type),
+      col("default_terms", &ClauseTemplate::default_terms),
+      col("required_fields", &ClauseTemplate::required_fields),
+      col("category", &ClauseTemplate::category));
+};
+
+template <> struct Table<ClauseConfiguration> {
+  static constexpr std::string_view name = "trust_clause_configs";
+  static constexpr std::string_view entity_type = "";
+  static constexpr auto columns = std::make_tuple(col("trust_id", &ClauseConfiguration::trust_id),
+                                                  col("clauses", &ClauseConfiguration::clauses));
+};
+
 // Calls `visit` with each typed column of R in declared order.
 template <class R, class F> constexpr void for_each_column(F &&visit) {
   std::apply([&](const auto &...c) { (visit(c), ...); }, Table<R>::columns);
+}
+
+// How many columns a row of kind R has; a statement may select more after them.
+template <class R> constexpr int column_count() {
+  return static_cast<int>(std::tuple_size_v<std::remove_cv_t<decltype(Table<R>::columns)>>);
 }
 
 // ---- the untyped view ------------------------------------------------------------------------
@@ -273,14 +353,22 @@ struct TableInfo {
 };
 
 // Every record kind's table: trusts first, then beneficiaries, trustees, grantors, grantor
-// versions, representatives, trust protectors, assets, documents, meeting minutes and the
-// audit log. Walks over protected values go in this order.
+// versions, representatives, trust protectors, assets, documents, meeting minutes, the audit
+// log, the asset links, and the terms' kinds (amendments, amendment clauses and signatures, terms
+// versions, clause templates, clause configurations). Walks over protected values go in this order.
 std::span<const TableInfo> record_tables();
 
 // The table named `name`, or null.
 const TableInfo *find_table(std::string_view name);
 // The table of the record commands' entity type `type` ("grantor", ...), or null.
 const TableInfo *find_entity_table(std::string_view type);
+
+// Every column in declared order, comma-separated, each bare name after `qualifier` (e.g. "c."
+// in a join); a column read through an expression gives the expression as it is.
+std::string select_list(const TableInfo &table, std::string_view qualifier = {});
+template <class R> std::string select_list(std::string_view qualifier = {}) {
+  return select_list(*find_table(Table<R>::name), qualifier);
+}
 
 // "SELECT <every column in declared order> FROM <table>" plus `tail` (e.g. a WHERE clause).
 std::string select_sql(const TableInfo &table, std::string_view tail = {});

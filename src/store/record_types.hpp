@@ -197,6 +197,73 @@ struct AuditLogEntry {
   std::string timestamp;
 };
 
+// An amendment of a trust, with its clauses and signatures below.
+struct Amendment {
+  std::string id;
+  std::string trust_id;
+  std::string name;
+  OptText description;
+  OptText effective_date;
+  std::string status;
+  std::string created_at;
+  OptText updated_at; // set by the first status change
+};
+
+struct AmendmentClause {
+  std::string id;
+  std::string amendment_id;
+  OptText clause_id;
+  std::string action;
+  OptText original_text;
+  std::string new_text;
+  bool is_included_in_terms = false;
+  std::string created_at;
+};
+
+struct AmendmentSignature {
+  std::string id;
+  std::string amendment_id;
+  std::string signer_name;
+  std::string signer_type;
+  std::string signed_date;
+  OptText notes;
+  std::string created_at;
+};
+
+// A stored, numbered copy of a trust's terms text.
+struct TermsVersion {
+  std::string id;
+  std::string trust_id;
+  std::int32_t version_number = 0;
+  std::string terms_text;
+  OptText generated_from_amendment_id;
+  std::string created_at;
+};
+
+// One clause of the template library as the clause editor lists it.
+struct ClauseTemplate {
+  std::string id;
+  std::string name;
+  std::string description;
+  std::string type;
+  std::string default_terms;
+  std::string required_fields;
+  OptText category;
+};
+
+// One asset's share for one beneficiary of the same trust.
+struct AssetLink {
+  std::string asset_id;
+  std::string beneficiary_id;
+  std::string trust_id;
+};
+
+// A trust's clause configuration: one JSON array text per trust.
+struct ClauseConfiguration {
+  std::string trust_id;
+  std::string clauses;
+};
+
 struct EntityResponse {
   Trust trust;
   std::vector<Beneficiary> beneficiaries;

@@ -353,6 +353,11 @@ VELLACORDE_RECORD_FORMS(Document)
 VELLACORDE_RECORD_FORMS(MeetingMinute)
 VELLACORDE_RECORD_FORMS(GrantorVersion)
 VELLACORDE_RECORD_FORMS(AuditLogEntry)
+VELLACORDE_RECORD_FORMS(Amendment)
+VELLACORDE_RECORD_FORMS(AmendmentClause)
+VELLACORDE_RECORD_FORMS(AmendmentSignature)
+VELLACORDE_RECORD_FORMS(TermsVersion)
+VELLACORDE_RECORD_FORMS(ClauseTemplate)
 #undef VELLACORDE_RECORD_FORMS
 
 OrderedJson reply_form(const EntityResponse &r) {
@@ -422,6 +427,11 @@ template Result<Document> read_row<Document>(const sqlite::Statement &);
 template Result<MeetingMinute> read_row<MeetingMinute>(const sqlite::Statement &);
 template Result<GrantorVersion> read_row<GrantorVersion>(const sqlite::Statement &);
 template Result<AuditLogEntry> read_row<AuditLogEntry>(const sqlite::Statement &);
+template Result<Amendment> read_row<Amendment>(const sqlite::Statement &);
+template Result<AmendmentClause> read_row<AmendmentClause>(const sqlite::Statement &);
+template Result<AmendmentSignature> read_row<AmendmentSignature>(const sqlite::Statement &);
+template Result<TermsVersion> read_row<TermsVersion>(const sqlite::Statement &);
+template Result<ClauseTemplate> read_row<ClauseTemplate>(const sqlite::Statement &);
 
 std::string rolled_back(sqlite::Connection &conn, sqlite::Transaction &transaction,
                         std::string error) {

@@ -30,6 +30,11 @@ OrderedJson reply_form(const Document &r);
 OrderedJson reply_form(const MeetingMinute &r);
 OrderedJson reply_form(const GrantorVersion &r);
 OrderedJson reply_form(const AuditLogEntry &r);
+OrderedJson reply_form(const Amendment &r);
+OrderedJson reply_form(const AmendmentClause &r);
+OrderedJson reply_form(const AmendmentSignature &r);
+OrderedJson reply_form(const TermsVersion &r);
+OrderedJson reply_form(const ClauseTemplate &r);
 OrderedJson reply_form(const EntityResponse &r);
 
 template <class R> OrderedJson reply_form(const std::vector<R> &records) {
@@ -52,6 +57,11 @@ void append_reply(std::string &out, const Document &r);
 void append_reply(std::string &out, const MeetingMinute &r);
 void append_reply(std::string &out, const GrantorVersion &r);
 void append_reply(std::string &out, const AuditLogEntry &r);
+void append_reply(std::string &out, const Amendment &r);
+void append_reply(std::string &out, const AmendmentClause &r);
+void append_reply(std::string &out, const AmendmentSignature &r);
+void append_reply(std::string &out, const TermsVersion &r);
+void append_reply(std::string &out, const ClauseTemplate &r);
 void append_reply(std::string &out, const EntityResponse &r);
 
 template <class R> void append_reply(std::string &out, const std::vector<R> &records) {
@@ -82,6 +92,11 @@ Json value_form(const Document &r);
 Json value_form(const MeetingMinute &r);
 Json value_form(const GrantorVersion &r);
 Json value_form(const AuditLogEntry &r);
+Json value_form(const Amendment &r);
+Json value_form(const AmendmentClause &r);
+Json value_form(const AmendmentSignature &r);
+Json value_form(const TermsVersion &r);
+Json value_form(const ClauseTemplate &r);
 
 // The optional text field of a record kind named `name`, or null when the kind has none by that
 // name. Exists for every record kind of a trust and for GrantorVersion.
@@ -92,8 +107,8 @@ template <class R> OptText R::*optional_text_field(std::string_view name);
 template <class R> Result<R> from_value(const Json &value);
 
 // Fills a record from the current row; column i is the record's i-th field. Exists for every
-// record kind but EntityResponse. For Trust, column 12 is COALESCE(terms_notarized, 0), read as a
-// 32-bit integer whose failure gives an absent value.
+// record kind but EntityResponse and ClauseConfiguration. For Trust, column 12 is
+// COALESCE(terms_notarized, 0), read as a 32-bit integer whose failure gives an absent value.
 template <class R> Result<R> read_row(const sqlite::Statement &row);
 
 // Reads column `index` of the current row into a field of the given type, with the conversion

@@ -48,20 +48,39 @@ template <class T> void bind_field(sqlite::Statement &statement, int index, cons
 // "?1, ?2, …" for `count` parameters from `from` on.
 std::string placeholders(int from, int count);
 
-// "INSERT INTO <table> (<every written column in declared order>) VALUES (?1, …)".
-std::string insert_sql(const TableInfo &table);
+// What an insert does with a row whose key is already stored: fail with the constraint error,
+// keep the stored row, replace the stored row, or change only the written columns of the stored
+// row (the key being the table's first column) and leave its other columns as they are.
+enum class OnConflict { fail, ignore, replace, update };
 
-// Stores `record` as a new row of its table, every written column from its field.
-template <class R> Status insert_row(sqlite::Connection &conn, const R &record) {
-  static const std::string sql = insert_sql(*find_table(Table<R>::name));
-  auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
+// "INSERT INTO <table> (<every written column in declared order>) VALUES (?1, …)", with the
+// clause for `on_conflict`.
+std::string insert_sql(const TableInfo &table, OnConflict on_conflict = OnConflict::fail);
+template <class R> const std::string &insert_sql(OnConflict on_conflict = OnConflict::fail) {
+  static const std::string sqls[] = {insert_sql(*find_table(Table<R>::name), OnConflict::fail),
+                                     insert_sql(*find_table(Table<R>::name), OnConflict::ignore),
+                                     insert_sql(*find_table(Table<R>::name), OnConflict::replace),
+                                     insert_sql(*find_table(Table<R>::name), OnConflict::update)};
+  return sqls[static_cast<int>(on_conflict)];
+}
+
+// Binds every written column of `record`, from ?1 on, to a statement of insert_sql<R>.
+template <class R> void bind_row(sqlite::Statement &statement, const R &record) {
   int index = 0;
   for_each_column<R>([&](const auto &c) {
     if (c.written)
-      bind_field(*statement, ++index, record.*(c.member));
+      bind_field(statement, ++index, record.*(c.member));
   });
+}
+
+// Stores `record` as a row of its table, every written column from its field.
+template <class R>
+Status insert_row(sqlite::Connection &conn, const R &record,
+                  OnConflict on_conflict = OnConflict::fail) {
+  auto statement = conn.prepare(insert_sql<R>(on_conflict));
+  if (!statement)
+    return fail(statement.error());
+  bind_row(*statement, record);
   if (auto done = statement->run(); !done)
     return fail(done.error());
   return {};

@@ -76,8 +76,7 @@ Status insert_trust(sqlite::Connection &conn, const Trust &trust) {
 
 Status insert_clause_config(sqlite::Connection &conn, const std::string &trust_id,
                             const std::string &clauses) {
-  return run_statement(conn, "INSERT INTO trust_clause_configs (trust_id, clauses) VALUES (?1, ?2)",
-                       trust_id, clauses);
+  return insert_row(conn, ClauseConfiguration{trust_id, clauses});
 }
 
 Status update_trust_field(sqlite::Connection &conn, const std::string &id, TrustField field,

@@ -24,6 +24,17 @@ std::vector<std::string> schema_columns(testing::TestDb &t, std::string_view tab
   return names;
 }
 
+// Stored columns that belong to no record form: read by the one job that needs them.
+const std::set<std::pair<std::string, std::string>> kReadElsewhere = {
+    // A trust's regeneration switch is a setting the terms service reads.
+    {"trusts", "auto_regenerate"},
+    // A template's trust types, state wording and clause list serve the terms service and the
+    // default configuration, not the template listing.
+    {"templates", "clauses"},
+    {"templates", "trust_type"},
+    {"templates", "state_variations"},
+};
+
 TEST(RecordColumns, EveryColumnOfTheSchemaIsInItsTable) {
   testing::TestDb t;
   for (const auto &table : record_tables()) {
@@ -33,8 +44,7 @@ TEST(RecordColumns, EveryColumnOfTheSchemaIsInItsTable) {
     for (const auto &column : table.columns)
       listed.emplace(column.column);
     for (const auto &name : stored) {
-      // A trust's regeneration switch is a setting the terms service reads, not a record field.
-      if (table.name == "trusts" && name == "auto_regenerate")
+      if (kReadElsewhere.count({std::string(table.name), name}))
         continue;
       EXPECT_TRUE(listed.count(name)) << table.name << "." << name << " is in no column table";
     }
