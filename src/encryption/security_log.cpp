@@ -1,5 +1,7 @@
 #include "encryption/security_log.hpp"
 
+#include "store/records.hpp"
+#include "store/statements.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
 
@@ -19,23 +21,20 @@ Status log_security_event(sqlite::Connection &conn, std::string_view action,
                           std::string_view details) {
   if (auto created = ensure_table(conn); !created)
     return created;
-  auto insert = conn.prepare("INSERT INTO security_events (id, action, entity_type, entity_id, "
-                             "details, timestamp) VALUES (?, ?, ?, ?, ?, ?)");
-  if (!insert)
-    return fail(insert.error());
-  insert->bind_all(new_uuid_v4(), action, entity_type, entity_id, details, timeutil::now_rfc3339());
-  auto done = insert->run();
-  if (!done)
-    return fail(done.error());
-  return {};
+  const SecurityEvent event{new_uuid_v4(),          kSystemTrustId,
+                            std::string(action),    std::string(entity_type),
+                            std::string(entity_id), std::string(details),
+                            timeutil::now_rfc3339()};
+  return store::insert_row(conn, event);
 }
 
 Result<std::vector<SecurityEvent>> list_security_events(sqlite::Connection &conn,
                                                         std::uint32_t limit) {
   if (auto created = ensure_table(conn); !created)
     return fail(created.error());
-  auto query = conn.prepare("SELECT id, action, entity_type, entity_id, details, timestamp FROM "
-                            "security_events ORDER BY timestamp DESC, rowid DESC LIMIT ?");
+  static const std::string sql =
+      store::select_sql<SecurityEvent>(" ORDER BY timestamp DESC, rowid DESC LIMIT ?1");
+  auto query = conn.prepare(sql);
   if (!query)
     return fail(query.error());
   query->bind(1, static_cast<std::int64_t>(limit));
@@ -46,19 +45,10 @@ Result<std::vector<SecurityEvent>> list_security_events(sqlite::Connection &conn
       return fail(more.error());
     if (!*more)
       break;
-    SecurityEvent event;
-    event.trust_id = kSystemTrustId;
-    std::string *fields[] = {&event.id,        &event.action,  &event.entity_type,
-                             &event.entity_id, &event.details, &event.timestamp};
-    bool readable = true;
-    for (int i = 0; i < 6 && readable; ++i) {
-      auto value = query->text(i);
-      readable = value.has_value();
-      if (readable)
-        *fields[i] = std::move(*value);
+    if (auto event = store::read_row<SecurityEvent>(*query)) {
+      event->trust_id = kSystemTrustId;
+      events.push_back(std::move(*event));
     }
-    if (readable)
-      events.push_back(std::move(event));
   }
   return events;
 }

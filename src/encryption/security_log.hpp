@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/record_types.hpp"
 #include "support/result.hpp"
 #include "support/sqlite.hpp"
 
@@ -15,16 +16,8 @@ namespace vellacorde::encryption {
 
 inline constexpr const char *kSystemTrustId = "system";
 
-// The seven fields of an audit record, in the same order.
-struct SecurityEvent {
-  std::string id;
-  std::string trust_id; // always "system"
-  std::string action;
-  std::string entity_type;
-  std::string entity_id;
-  std::string details;
-  std::string timestamp;
-};
+// The seven fields of an audit record, in the same order; `trust_id` is always "system".
+using store::SecurityEvent;
 
 // Writes one event with a new id and the current UTC time; the caller holds the connection
 // lock. Callers ignore the result, as for audit records.

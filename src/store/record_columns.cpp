@@ -10,12 +10,25 @@ template <class R> constexpr TableInfo info() {
 }
 
 constexpr std::array kTables = {
-    info<Trust>(),          info<Beneficiary>(),     info<Trustee>(),
-    info<Grantor>(),        info<GrantorVersion>(),  info<Representative>(),
-    info<TrustProtector>(), info<Asset>(),           info<Document>(),
-    info<MeetingMinute>(),  info<AuditLogEntry>(),   info<AssetLink>(),
-    info<Amendment>(),      info<AmendmentClause>(), info<AmendmentSignature>(),
-    info<TermsVersion>(),   info<ClauseTemplate>(),  info<ClauseConfiguration>(),
+    info<Trust>(),
+    info<Beneficiary>(),
+    info<Trustee>(),
+    info<Grantor>(),
+    info<GrantorVersion>(),
+    info<Representative>(),
+    info<TrustProtector>(),
+    info<Asset>(),
+    info<Document>(),
+    info<MeetingMinute>(),
+    info<AuditLogEntry>(),
+    info<SecurityEvent>(),
+    info<AssetLink>(),
+    info<Amendment>(),
+    info<AmendmentClause>(),
+    info<AmendmentSignature>(),
+    info<TermsVersion>(),
+    info<ClauseTemplate>(),
+    info<ClauseConfiguration>(),
 };
 
 } // namespace

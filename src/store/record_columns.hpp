@@ -233,6 +233,16 @@ template <> struct Table<AuditLogEntry> {
       col("timestamp", &AuditLogEntry::timestamp));
 };
 
+// Kept in its own table, created on first use; `trust_id` is not a column.
+template <> struct Table<SecurityEvent> {
+  static constexpr std::string_view name = "security_events";
+  static constexpr std::string_view entity_type = "";
+  static constexpr auto columns = std::make_tuple(
+      col("id", &SecurityEvent::id), col("action", &SecurityEvent::action),
+      col("entity_type", &SecurityEvent::entity_type), col("entity_id", &SecurityEvent::entity_id),
+      col("details", &SecurityEvent::details), col("timestamp", &SecurityEvent::timestamp));
+};
+
 template <> struct Table<AssetLink> {
   static constexpr std::string_view name = "asset_beneficiaries";
   static constexpr std::string_view entity_type = "";
@@ -354,8 +364,9 @@ struct TableInfo {
 
 // Every record kind's table: trusts first, then beneficiaries, trustees, grantors, grantor
 // versions, representatives, trust protectors, assets, documents, meeting minutes, the audit
-// log, the asset links, and the terms' kinds (amendments, amendment clauses and signatures, terms
-// versions, clause templates, clause configurations). Walks over protected values go in this order.
+// log, the security events, the asset links, and the terms' kinds (amendments, amendment clauses
+// and signatures, terms versions, clause templates, clause configurations). Walks over protected
+// values go in this order.
 std::span<const TableInfo> record_tables();
 
 // The table named `name`, or null.

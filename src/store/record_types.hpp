@@ -251,6 +251,19 @@ struct ClauseTemplate {
   OptText category;
 };
 
+// An application-level security event (an unlock, a failed unlock, a passphrase change): the
+// fields of an audit record. It concerns no trust, so its trust id is not stored; the reader
+// gives it the system's.
+struct SecurityEvent {
+  std::string id;
+  std::string trust_id;
+  std::string action;
+  std::string entity_type;
+  std::string entity_id;
+  std::string details;
+  std::string timestamp;
+};
+
 // One asset's share for one beneficiary of the same trust.
 struct AssetLink {
   std::string asset_id;

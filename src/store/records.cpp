@@ -427,6 +427,7 @@ template Result<Document> read_row<Document>(const sqlite::Statement &);
 template Result<MeetingMinute> read_row<MeetingMinute>(const sqlite::Statement &);
 template Result<GrantorVersion> read_row<GrantorVersion>(const sqlite::Statement &);
 template Result<AuditLogEntry> read_row<AuditLogEntry>(const sqlite::Statement &);
+template Result<SecurityEvent> read_row<SecurityEvent>(const sqlite::Statement &);
 template Result<Amendment> read_row<Amendment>(const sqlite::Statement &);
 template Result<AmendmentClause> read_row<AmendmentClause>(const sqlite::Statement &);
 template Result<AmendmentSignature> read_row<AmendmentSignature>(const sqlite::Statement &);

@@ -107,7 +107,7 @@ template <class R> OptText R::*optional_text_field(std::string_view name);
 template <class R> Result<R> from_value(const Json &value);
 
 // Fills a record from the current row; column i is the record's i-th field. Exists for every
-// record kind but EntityResponse and ClauseConfiguration. For Trust, column 12 is
+// record kind but EntityResponse, AssetLink and ClauseConfiguration. For Trust, column 12 is
 // COALESCE(terms_notarized, 0), read as a 32-bit integer whose failure gives an absent value.
 template <class R> Result<R> read_row(const sqlite::Statement &row);
 

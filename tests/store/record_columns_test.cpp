@@ -9,6 +9,7 @@
 
 #include "encryption/field_encryption.hpp"
 #include "encryption/protected_columns.hpp"
+#include "encryption/security_log.hpp"
 #include "store/record_columns.hpp"
 #include "support_files/test_support.hpp"
 
@@ -35,8 +36,15 @@ const std::set<std::pair<std::string, std::string>> kReadElsewhere = {
     {"templates", "state_variations"},
 };
 
-TEST(RecordColumns, EveryColumnOfTheSchemaIsInItsTable) {
+// A database holding every table; the security events' own is made on first use.
+struct EveryTableDb {
   testing::TestDb t;
+  EveryTableDb() { EXPECT_TRUE(encryption::list_security_events(t.db->conn, 1)); }
+};
+
+TEST(RecordColumns, EveryColumnOfTheSchemaIsInItsTable) {
+  EveryTableDb every;
+  auto &t = every.t;
   for (const auto &table : record_tables()) {
     auto stored = schema_columns(t, table.name);
     ASSERT_FALSE(stored.empty()) << table.name;
@@ -59,7 +67,8 @@ TEST(RecordColumns, EveryColumnOfTheSchemaIsInItsTable) {
 // A column the schema fills in every row is read as required: the full backup writes it as
 // never null. (Some nullable columns are required too: their readers refuse a NULL.)
 TEST(RecordColumns, EveryNotNullColumnIsRequired) {
-  testing::TestDb t;
+  EveryTableDb every;
+  auto &t = every.t;
   for (const auto &table : record_tables()) {
     auto query = t.db->conn.prepare(fmt::format("PRAGMA table_info({})", table.name));
     ASSERT_TRUE(query);
