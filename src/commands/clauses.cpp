@@ -4,6 +4,17 @@
 #include "store/statements.hpp"
 
 namespace vellacorde::commands {
+namespace {
+
+Result<bool> trust_exists(sqlite::Connection &conn, const std::string &trust_id) {
+  auto query = conn.prepare("SELECT 1 FROM trusts WHERE id = ?1");
+  if (!query)
+    return fail(query.error());
+  query->bind(1, trust_id);
+  return query->step();
+}
+
+} // namespace
 
 Result<Json> get_templates(db::Database &db) {
   auto lock = db::lock(db);
@@ -59,11 +70,7 @@ Status save_trust_clause_configs(db::Database &db, const std::string &trust_id,
   if (*changed > 0)
     return {};
   // No row yet: create it, but only for a trust that exists.
-  auto trust = conn.prepare("SELECT 1 FROM trusts WHERE id = ?1");
-  if (!trust)
-    return fail(trust.error());
-  trust->bind(1, trust_id);
-  auto exists = trust->step();
+  auto exists = trust_exists(conn, trust_id);
   if (!exists)
     return fail(exists.error());
   if (!*exists)

@@ -1,6 +1,6 @@
 #pragma once
-// The kinds of record the core stores and hands to the page, one plain struct each with its
-// fields in the order of its column table, and the lists of a trust's records.
+// The kinds of record the core stores, one plain struct each with its fields in the order of
+// its column table, and the lists of a trust's records.
 #include <cstdint>
 #include <optional>
 #include <string>
