@@ -298,8 +298,9 @@ template <> struct Table<TermsVersion> {
       col("created_at", &TermsVersion::created_at));
 };
 
-// The listed columns of a template; the terms service reads the others (`clauses`, `trust_type`,
-// `state_variations`) itself, and a write through this table leaves them as they are.
+// The listed columns of a template. The others are no part of its record: the terms service and
+// the default configuration read `state_variations` and `trust_type` themselves, `clauses` is
+// kept as stored, and a write through this table leaves all three as they are.
 template <> struct Table<ClauseTemplate> {
   static constexpr std::string_view name = "templates";
   static constexpr std::string_view entity_type = "";

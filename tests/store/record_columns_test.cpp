@@ -29,8 +29,8 @@ std::vector<std::string> schema_columns(testing::TestDb &t, std::string_view tab
 const std::set<std::pair<std::string, std::string>> kReadElsewhere = {
     // A trust's regeneration switch is a setting the terms service reads.
     {"trusts", "auto_regenerate"},
-    // A template's trust types, state wording and clause list serve the terms service and the
-    // default configuration, not the template listing.
+    // A template's trust types and state wording serve the default configuration and the terms
+    // service; its clause list is kept as stored. None is part of the template listing.
     {"templates", "clauses"},
     {"templates", "trust_type"},
     {"templates", "state_variations"},
