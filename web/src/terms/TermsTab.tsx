@@ -62,7 +62,7 @@ export function TermsTab({ trust, onTrustChanged, onError }: TermsTabProps) {
           {error}
         </p>
       )}
-      <TrustDocumentPanel trustId={trust.id} />
+      <TrustDocumentPanel trustId={trust.id} knownTerms={trust.terms} />
     </div>
   );
 }

@@ -21,6 +21,9 @@ import { VariablesHelpDialog } from "./VariablesHelpDialog";
 
 export interface TrustDocumentPanelProps {
   trustId: string;
+  /** The trust's stored terms as the page already holds them: drawn with the panel's first
+   *  frame instead of an empty panel, while the panel reads them again. */
+  knownTerms?: string | null;
   showSections?: { documentEditor?: boolean; exportButtons?: boolean };
 }
 
@@ -50,7 +53,11 @@ const buttonClass =
 const primaryClass =
   "rounded-md bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50";
 
-export function TrustDocumentPanel({ trustId, showSections }: TrustDocumentPanelProps) {
+function usableTerms(text: string | null | undefined): text is string {
+  return typeof text === "string" && text.trim() !== "";
+}
+
+export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustDocumentPanelProps) {
   const sections = showSections ?? { documentEditor: true, exportButtons: true };
   const showEditor = sections.documentEditor === true;
   const showExports = sections.exportButtons === true;
@@ -60,7 +67,7 @@ export function TrustDocumentPanel({ trustId, showSections }: TrustDocumentPanel
   const documentsId = useId();
   const powersId = useId();
 
-  const [terms, setTerms] = useState("");
+  const [terms, setTerms] = useState(() => (usableTerms(knownTerms) ? knownTerms : ""));
   const [editing, setEditing] = useState(false);
   const [previewing, setPreviewing] = useState(false);
   const [previewText, setPreviewText] = useState("");
@@ -77,7 +84,7 @@ export function TrustDocumentPanel({ trustId, showSections }: TrustDocumentPanel
 
   const editor = useRef<VariableEditorHandle>(null);
   const trustIdRef = useRef(trustId);
-  const termsRef = useRef("");
+  const termsRef = useRef(terms);
   // Reads the editor's text; set by the user's first change since the text was last known,
   // so a keystroke never has to read a long text.
   const unread = useRef<(() => string) | null>(null);
@@ -155,15 +162,21 @@ export function TrustDocumentPanel({ trustId, showSections }: TrustDocumentPanel
     };
   }, []);
 
+  const knownTermsRef = useRef(knownTerms);
+  knownTermsRef.current = knownTerms;
+
   // Loading, for the panel's trust; typed text still waiting is written first, to its trust.
   useEffect(() => {
+    const switched = trustIdRef.current !== trustId;
     trustIdRef.current = trustId;
     let current = true;
+    // Another trust in the same panel: its known terms replace the emptied text at once.
+    if (switched && usableTerms(knownTermsRef.current)) knowTerms(knownTermsRef.current);
     const load = async () => {
       try {
         const trust = await invokeCommand<Trust | null>("get_trust", { id: trustId });
         const stored = trust?.terms;
-        if (typeof stored === "string" && stored.trim() !== "") {
+        if (usableTerms(stored)) {
           if (current && !unread.current) knowTerms(stored);
           return;
         }

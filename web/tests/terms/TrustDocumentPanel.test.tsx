@@ -71,6 +71,24 @@ describe("loading", () => {
     expect(native.argsOf("get_trust")).toEqual([{ id: "t1" }]);
   });
 
+  it("draws the terms the page already holds at once, then takes the ones read again", async () => {
+    let answer: (value: unknown) => void = () => {};
+    native.set("get_trust", () => new Promise((resolve) => (answer = resolve)));
+    render(<TrustDocumentPanel trustId="t1" knownTerms="Terms the page holds" />);
+    expect(screen.getByText("Terms the page holds")).toBeInTheDocument();
+    expect(native.argsOf("get_trust")).toEqual([{ id: "t1" }]);
+    answer(trust("t1"));
+    await flush();
+    expect(screen.getByText(STORED)).toBeInTheDocument();
+    expect(screen.queryByText("Terms the page holds")).toBeNull();
+  });
+
+  it.each([null, "", "  "])("known terms %j leave the empty panel until the read answers", (known) => {
+    native.set("get_trust", () => new Promise(() => {}));
+    render(<TrustDocumentPanel trustId="t1" knownTerms={known} />);
+    expect(screen.getByText('No terms generated yet. Click "Edit Document" to customize.')).toBeInTheDocument();
+  });
+
   it.each<[string, unknown]>([
     ["empty", ""],
     ["white space only", " \n\t "],
