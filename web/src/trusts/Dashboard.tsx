@@ -2,11 +2,12 @@ import { useEffect, useMemo } from "react";
 import { Link } from "react-router";
 import { useAppStore } from "../app/appStore";
 import { trustTypeLabel } from "../app/trustTypes";
+import { localDateText } from "../shared/localDate";
 
 const RECENT_COUNT = 5;
 
 function localDate(timestamp: string): string {
-  return new Date(timestamp).toLocaleDateString();
+  return localDateText(new Date(timestamp));
 }
 
 function CountCard({ value, caption }: { value: number; caption: string }) {

@@ -4,6 +4,7 @@ import { useAppStore } from "../app/appStore";
 import { trustTypeLabel } from "../app/trustTypes";
 import type { Trust } from "../app/types";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
+import { localDateText } from "../shared/localDate";
 
 export type SortKey = "name" | "type" | "updated_at";
 export type SortDirection = "asc" | "desc";
@@ -46,7 +47,7 @@ export function shownTrusts(
 }
 
 function localDate(timestamp: string): string {
-  return new Date(timestamp).toLocaleDateString();
+  return localDateText(new Date(timestamp));
 }
 
 interface TrustCardProps {

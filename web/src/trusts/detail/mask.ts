@@ -1,5 +1,7 @@
 // The detail page's mask: every character but the last `keep` becomes "*".
 
+import { localDateText } from "../../shared/localDate";
+
 /** Characters kept at the end of a masked value; street addresses keep more. */
 export const KEEP_DEFAULT = 4;
 export const KEEP_ADDRESS = 6;
@@ -21,11 +23,11 @@ export function formatCalendarDay(stored: string | null | undefined): string | n
   const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(day);
   if (!match) return day;
   // A local date built from the parts shows that same day in every time zone.
-  return new Date(Number(match[1]), Number(match[2]) - 1, Number(match[3])).toLocaleDateString();
+  return localDateText(new Date(Number(match[1]), Number(match[2]) - 1, Number(match[3])));
 }
 
 export function formatLocalDate(stamp: string | null | undefined): string {
   if (!stamp) return "";
   const parsed = new Date(stamp);
-  return Number.isNaN(parsed.getTime()) ? stamp : parsed.toLocaleDateString();
+  return Number.isNaN(parsed.getTime()) ? stamp : localDateText(parsed);
 }
