@@ -15,15 +15,32 @@ const SORT_BUTTONS: { key: SortKey; label: string }[] = [
   { key: "updated_at", label: "Date" },
 ];
 
-function compareBy(key: SortKey): (a: Trust, b: Trust) => number {
-  switch (key) {
-    case "name":
-      return (a, b) => (a.name ?? "").localeCompare(b.name ?? "");
-    case "type":
-      return (a, b) => (a.type ?? "").localeCompare(b.type ?? "");
-    case "updated_at":
-      return (a, b) => new Date(a.updated_at).getTime() - new Date(b.updated_at).getTime();
+// One collator for every comparison: the same order as localeCompare() without its lookups.
+let collator: Intl.Collator | undefined;
+function compareText(a: string, b: string): number {
+  collator ??= new Intl.Collator();
+  return collator.compare(a, b);
+}
+
+/** The trusts in the order of a sort; a search or type filter keeps that order. */
+export function sortTrusts(trusts: readonly Trust[], key: SortKey, direction: SortDirection): Trust[] {
+  const sign = direction === "asc" ? 1 : -1;
+  if (key === "updated_at") {
+    // Each stamp parsed once, not twice per comparison.
+    const times = new Map(trusts.map((t) => [t, new Date(t.updated_at).getTime()]));
+    return [...trusts].sort((a, b) => sign * (times.get(a)! - times.get(b)!));
   }
+  const text = key === "name" ? (t: Trust) => t.name ?? "" : (t: Trust) => t.type ?? "";
+  // Array.prototype.sort is stable, so ties keep the list's order.
+  return [...trusts].sort((a, b) => sign * compareText(text(a), text(b)));
+}
+
+/** The sorted trusts that a search and a type filter let through, in the same order. */
+export function filterTrusts(sorted: readonly Trust[], search: string, typeFilter: string): Trust[] {
+  const needle = search.toLowerCase();
+  return sorted.filter(
+    (t) => (!needle || (t.name ?? "").toLowerCase().includes(needle)) && (!typeFilter || t.type === typeFilter),
+  );
 }
 
 /** The trusts shown for a search, a type filter and a sort; pure, so the list can memoise it. */
@@ -34,16 +51,7 @@ export function shownTrusts(
   key: SortKey,
   direction: SortDirection,
 ): Trust[] {
-  let shown = [...trusts];
-  if (search) {
-    const needle = search.toLowerCase();
-    shown = shown.filter((t) => (t.name ?? "").toLowerCase().includes(needle));
-  }
-  if (typeFilter) shown = shown.filter((t) => t.type === typeFilter);
-  const compare = compareBy(key);
-  // Array.prototype.sort is stable, so ties keep the list's order.
-  shown.sort(direction === "asc" ? compare : (a, b) => -compare(a, b));
-  return shown;
+  return filterTrusts(sortTrusts(trusts, key, direction), search, typeFilter);
 }
 
 function localDate(timestamp: string): string {
@@ -138,11 +146,10 @@ export function TrustList() {
     void fetchTrusts();
   }, [fetchTrusts]);
 
-  // Computed from the store's list: typing never goes back to the native half.
-  const shown = useMemo(
-    () => shownTrusts(trusts, search, typeFilter, sortKey, direction),
-    [trusts, search, typeFilter, sortKey, direction],
-  );
+  // Computed from the store's list: typing never goes back to the native half. The sort is
+  // kept across keystrokes, so a keystroke only filters.
+  const sorted = useMemo(() => sortTrusts(trusts, sortKey, direction), [trusts, sortKey, direction]);
+  const shown = useMemo(() => filterTrusts(sorted, search, typeFilter), [sorted, search, typeFilter]);
   const presentTypes = useMemo(
     () => [...new Set(trusts.map((t) => t.type).filter((type): type is string => !!type))].sort(),
     [trusts],
