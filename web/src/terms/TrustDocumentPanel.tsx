@@ -167,11 +167,10 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
 
   // Loading, for the panel's trust; typed text still waiting is written first, to its trust.
   useEffect(() => {
-    const switched = trustIdRef.current !== trustId;
     trustIdRef.current = trustId;
     let current = true;
-    // Another trust in the same panel: its known terms replace the emptied text at once.
-    if (switched && usableTerms(knownTermsRef.current)) knowTerms(knownTermsRef.current);
+    // After the text was emptied (another trust in the same panel), known terms show at once.
+    if (termsRef.current === "" && usableTerms(knownTermsRef.current)) knowTerms(knownTermsRef.current);
     const load = async () => {
       try {
         const trust = await invokeCommand<Trust | null>("get_trust", { id: trustId });

@@ -83,6 +83,16 @@ describe("loading", () => {
     expect(screen.queryByText("Terms the page holds")).toBeNull();
   });
 
+  it("another trust in the same panel shows its own known terms, never the first one's", async () => {
+    const view = await openPanel({ knownTerms: "Known terms of t1" });
+    native.set("get_trust", () => new Promise(() => {}));
+    view.rerender(<TrustDocumentPanel trustId="t2" knownTerms="Known terms of t2" />);
+    await flush();
+    expect(screen.getByText("Known terms of t2")).toBeInTheDocument();
+    expect(screen.queryByText(STORED)).toBeNull();
+    expect(native.argsOf("get_trust")).toEqual([{ id: "t1" }, { id: "t2" }]);
+  });
+
   it.each([null, "", "  "])("known terms %j leave the empty panel until the read answers", (known) => {
     native.set("get_trust", () => new Promise(() => {}));
     render(<TrustDocumentPanel trustId="t1" knownTerms={known} />);
