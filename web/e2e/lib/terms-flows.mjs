@@ -86,20 +86,31 @@ export async function watchCommand(app, cmd, args) {
   return {
     /** The page's clock, for comparing with the times of the replies. */
     now: () => app.browser.execute(() => Date.now()),
-    async stop() {
-      const seen = await app.browser.execute((name) => {
-        const rec = window.__e2eWatches[name];
+    /** The replies seen so far, each once, with the page time it was first seen. */
+    seen: () => readWatch(app, name, false),
+    /** Stops the watch; the replies it saw. */
+    stop: () => readWatch(app, name, true),
+  };
+}
+
+async function readWatch(app, name, stop) {
+  const seen = await app.browser.execute(
+    (name, stop) => {
+      const rec = window.__e2eWatches[name];
+      if (stop) {
         rec.stopped = true;
         clearTimeout(rec.timer);
-        return rec.seen;
-      }, name);
-      return seen.map(({ at, reply }) => {
-        let value = JSON.parse(reply);
-        if (typeof value === "string" && /^[[{]/.test(value)) value = JSON.parse(value);
-        return { at, value };
-      });
+      }
+      return rec.seen;
     },
-  };
+    name,
+    stop,
+  );
+  return seen.map(({ at, reply }) => {
+    let value = JSON.parse(reply);
+    if (typeof value === "string" && /^[[{]/.test(value)) value = JSON.parse(value);
+    return { at, value };
+  });
 }
 
 /** Puts the caret at the end of an editable element's text (before the editor's end mark). */

@@ -77,7 +77,11 @@ journey("terms panel", (step) => {
     const lastKey = await typeSlowly(app, "Q1", 50);
     await app.click("button", "Dashboard");
     await app.find("heading", "Dashboard");
-    await eventually(() => storedTerms(app), (t) => t === `${before}Q1`, { timeout: 5000, message: "the text typed before leaving was not stored" });
+    // The watch polls every 200 ms: wait until it too has seen the write.
+    await eventually(() => watch.seen(), (seen) => seen.some((s) => s.value.terms === `${before}Q1`), {
+      timeout: 5000,
+      message: "the text typed before leaving was not stored",
+    });
     const seen = await watch.stop();
     const stored = seen.find((s) => s.value.terms === `${before}Q1`);
     assert.ok(stored.at - lastKey < 2500, `stored ${stored.at - lastKey} ms after the last key, not at once`);
