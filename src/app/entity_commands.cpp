@@ -30,14 +30,11 @@ std::vector<lib::Command> entity_commands() {
                      const string &trust_id, const Json &data) -> Reply {
             return reply_with(update_entity(db, entity_type, id, trust_id, data), id_reply);
           },
-          arg<string>("entityType"), arg<string>("id"), arg<string>("trustId"),
-          arg<Json>("data")),
+          arg<string>("entityType"), arg<string>("id"), arg<string>("trustId"), arg<Json>("data")),
       command(
           "delete_entity",
-          [](db::Database &db, const string &entity_type, const string &id,
-             const string &trust_id) -> Reply {
-            return reply_status(delete_entity(db, entity_type, id, trust_id));
-          },
+          [](db::Database &db, const string &entity_type, const string &id, const string &trust_id)
+              -> Reply { return reply_status(delete_entity(db, entity_type, id, trust_id)); },
           arg<string>("entityType"), arg<string>("id"), arg<string>("trustId")),
   };
 }

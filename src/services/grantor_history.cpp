@@ -50,15 +50,7 @@ Result<store::GrantorVersion> save_grantor_version(sqlite::Connection &conn,
   auto trust_id = grantor_trust(conn, grantor_id);
   if (!trust_id)
     return fail(trust_id.error());
-  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
-  if (!transaction)
-    return fail(transaction.error());
-  auto version = snapshot_grantor(conn, grantor_id, *trust_id);
-  if (!version)
-    return fail(store::rolled_back(conn, *transaction, version.error()));
-  if (auto ok = transaction->commit(); !ok)
-    return fail(ok.error());
-  return version;
+  return snapshot_grantor(conn, grantor_id, *trust_id);
 }
 
 Result<std::vector<store::GrantorVersion>> read_grantor_history(sqlite::Connection &conn,
@@ -82,27 +74,20 @@ Result<store::GrantorVersion> restore_grantor(sqlite::Connection &conn,
   if (!trust_id)
     return fail(trust_id.error());
 
-  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
-  if (!transaction)
-    return fail(transaction.error());
-  auto undo = [&](const std::string &error) {
-    return store::rolled_back(conn, *transaction, error);
-  };
+  // Each step stands on its own, as the history records what happened: a failed copy-back
+  // keeps the snapshot just taken, and a failed stamp keeps the grantor restored.
   if (auto saved = snapshot_grantor(conn, version->grantor_id, *trust_id); !saved)
-    return fail(undo(saved.error()));
+    return fail(saved.error());
   if (auto done = store::restore_grantor_fields(conn, *version, now); !done)
-    return fail(undo(done.error()));
+    return fail(done.error());
   if (auto done = store::stamp_trust(conn, *trust_id, now); !done)
-    return fail(undo(done.error()));
-  auto audited = AuditService::log(
-      conn, *trust_id, "restore", "grantor_version", version_id,
-      fmt::format("Restored grantor {} to version {}", version->grantor_id, version->version));
-  if (!audited && !conn.in_transaction())
-    return fail(undo(audited.error()));
-  support::best_effort(audited, "Writing the audit record");
-  if (auto ok = transaction->commit(); !ok)
-    return fail(ok.error());
+    return fail(done.error());
   support::best_effort(check_and_regenerate(conn, *trust_id), "Regenerating the terms");
+  // The audit entry follows the regeneration, so it is the restore's last word.
+  support::best_effort(AuditService::log(conn, *trust_id, "restore", "grantor_version", version_id,
+                                         fmt::format("Restored grantor {} to version {}",
+                                                     version->grantor_id, version->version)),
+                       "Writing the audit record");
   return version;
 }
 

@@ -60,7 +60,7 @@ void on_web_process_terminated(WebKitWebView *view, WebKitWebProcessTerminationR
   static Clock::time_point window_start;
   static int reloads = 0;
   const char *why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
-                    : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "was ended"
+                    : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API   ? "was ended"
                                                                        : "crashed";
   const Clock::time_point now = Clock::now();
   if (now - window_start > std::chrono::minutes(1)) {

@@ -300,7 +300,8 @@ template <> struct Table<TermsVersion> {
 
 // The listed columns of a template. The others are no part of its record: the terms service and
 // the default configuration read `state_variations` and `trust_type` themselves, `clauses` is
-// kept as stored, and a write through this table leaves all three as they are.
+// kept as stored. An insert that keeps or updates a stored row leaves all three as they are
+// (a replacing one would empty them).
 template <> struct Table<ClauseTemplate> {
   static constexpr std::string_view name = "templates";
   static constexpr std::string_view entity_type = "";

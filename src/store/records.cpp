@@ -228,9 +228,6 @@ Status convert(const Json &v, std::optional<bool> &out) {
   return {};
 }
 
-template <class T> constexpr bool is_optional_v = false;
-template <class T> constexpr bool is_optional_v<std::optional<T>> = true;
-
 template <class R> Result<R> from_value_of(const Json &value) {
   if (!value.is_object())
     return fail(wrong_type(value, "a map"));
@@ -242,7 +239,7 @@ template <class R> Result<R> from_value_of(const Json &value) {
     auto &slot = record.*(f.member);
     auto it = value.find(std::string(f.key));
     if (it == value.end()) {
-      if constexpr (!is_optional_v<std::remove_reference_t<decltype(slot)>>)
+      if constexpr (!kIsOptional<std::remove_reference_t<decltype(slot)>>)
         error = fmt::format("missing field `{}`", f.key);
       return;
     }

@@ -14,8 +14,8 @@
 #include "encryption/credential_store.hpp"
 #include "encryption/lock_state.hpp"
 #include "encryption/persisted_key.hpp"
-#include "support/app_identity.hpp"
 #include "shell/credential_store.hpp"
+#include "support/app_identity.hpp"
 #include "support_files/test_support.hpp"
 
 namespace vellacorde::encryption {
@@ -26,8 +26,9 @@ constexpr const char *kKeyB = "fedcba9876543210fedcba9876543210fedcba9876543210f
 
 // What `secret-tool lookup` finds under the item's attributes: an independent reader.
 std::string secret_tool_lookup() {
-  std::string command = fmt::format(
-      "secret-tool lookup service {} account db_encryption_key 2>/dev/null", support::kAppIdentifier);
+  std::string command =
+      fmt::format("secret-tool lookup service {} account db_encryption_key 2>/dev/null",
+                  support::kAppIdentifier);
   std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
   std::string out;
   char buffer[256];
