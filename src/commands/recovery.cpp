@@ -8,6 +8,7 @@
 #include "encryption/recovery_codes.hpp"
 #include "encryption/reencrypt.hpp"
 #include "encryption/settings_store.hpp"
+#include "store/recovery_code_rows.hpp"
 #include "support/best_effort.hpp"
 #include "support/log.hpp"
 
@@ -45,20 +46,18 @@ Result<std::vector<std::string>> get_recovery_codes(db::Database &db) {
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
   if (!transaction)
     return fail(transaction.error());
-  if (auto cleared = conn.execute("DELETE FROM recovery_codes"); !cleared)
+  if (auto cleared = store::delete_recovery_codes(conn); !cleared)
     return fail(cleared.error());
-  auto insert = conn.prepare("INSERT INTO recovery_codes (hash, consumed) VALUES (?, 0)");
-  if (!insert)
-    return fail(insert.error());
+  std::vector<std::string> hashes;
+  hashes.reserve(codes->size());
+  for (const auto &code : *codes)
+    hashes.push_back(code.hash);
+  if (auto inserted = store::insert_recovery_code_hashes(conn, hashes); !inserted)
+    return fail(inserted.error());
   std::vector<std::string> plain;
   plain.reserve(codes->size());
-  for (auto &code : *codes) {
-    insert->reset();
-    insert->bind(1, code.hash);
-    if (auto done = insert->run(); !done)
-      return fail(done.error());
+  for (auto &code : *codes)
     plain.push_back(std::move(code.code));
-  }
   if (auto committed = transaction->commit(); !committed)
     return fail(committed.error());
   enc::first_recovery_codes_issued();
@@ -70,12 +69,7 @@ Result<bool> verify_recovery_code(db::Database &db, const std::string &code) {
   auto lock = db::lock(db);
   if (!lock)
     return fail(lock.error());
-  auto query =
-      lock->conn().prepare("SELECT COUNT(*) FROM recovery_codes WHERE hash = ? AND consumed = 0");
-  if (!query)
-    return fail(query.error());
-  query->bind(1, hash);
-  auto count = sqlite::query_one(*query, [](sqlite::Statement &s) { return s.int32(0); });
+  auto count = store::count_unused_recovery_codes(lock->conn(), hash);
   if (!count)
     return fail(count.error());
   return *count > 0;
@@ -103,12 +97,7 @@ Result<std::string> reset_passphrase_with_recovery(db::Database &db,
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
   if (!transaction)
     return fail(transaction.error());
-  auto consume =
-      conn.prepare("UPDATE recovery_codes SET consumed = 1 WHERE hash = ? AND consumed = 0");
-  if (!consume)
-    return fail(consume.error());
-  consume->bind(1, hash);
-  auto consumed = consume->run();
+  auto consumed = store::consume_recovery_code(conn, hash);
   if (!consumed)
     return fail(consumed.error());
   if (*consumed == 0)
