@@ -7,6 +7,7 @@
 #include "commands/trusts.hpp"
 #include "encryption/field_encryption.hpp"
 #include "services/audit_service.hpp"
+#include "store/trust_settings_rows.hpp"
 #include "support/best_effort.hpp"
 
 namespace vellacorde::commands {
@@ -26,13 +27,7 @@ Result<Json> settings_object(const Trust &trust) {
 }
 
 Status store_settings(sqlite::Connection &conn, const std::string &trust_id, const Json &settings) {
-  auto update = conn.prepare("UPDATE trusts SET trust_settings = ? WHERE id = ?");
-  if (!update)
-    return fail(update.error());
-  update->bind_all(compact(settings), trust_id);
-  if (auto done = update->run(); !done)
-    return fail(done.error());
-  return {};
+  return store::update_trust_settings(conn, trust_id, compact(settings));
 }
 
 } // namespace
