@@ -5,34 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "store/template_rows.hpp"
+
 namespace vellacorde::commands {
 namespace {
-
-struct TemplateRef {
-  std::string id;
-  std::string category;
-};
-
-// Templates in statement order (category, then id). A statement that cannot start gives no
-// templates, a row without a text id or category is skipped, and a failing step ends the list.
-std::vector<TemplateRef> read_templates(sqlite::Connection &conn) {
-  std::vector<TemplateRef> out;
-  auto query = conn.prepare(
-      "SELECT id, category, COALESCE(trust_type, 'all') FROM templates ORDER BY category, id");
-  if (!query)
-    return out;
-  while (true) {
-    auto row = query->step();
-    if (!row || !*row)
-      break;
-    auto id = query->text(0);
-    auto category = query->text(1);
-    if (!id || !category)
-      continue;
-    out.push_back({std::move(*id), std::move(*category)});
-  }
-  return out;
-}
 
 bool left_out(std::string_view trust_type, std::string_view template_id) {
   constexpr std::string_view revocable = "revocability_statement";
@@ -61,7 +37,9 @@ Json entry(const std::string &clause_id, const std::string &category, bool inclu
 Json default_clause_entries(sqlite::Connection &conn, std::string_view trust_type) {
   constexpr std::array<std::string_view, 6> categories = {
       "core", "trustee", "beneficiary", "distribution", "administrative", "special"};
-  auto templates = read_templates(conn);
+  // Templates that cannot be read give none: the list then holds the single "core_id" entry.
+  auto templates = store::read_template_categories(conn).value_or(
+      std::vector<store::TemplateCategory>());
   Json entries = Json::array();
   std::int64_t order = 1;
   for (auto category : categories) {

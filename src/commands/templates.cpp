@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "store/statements.hpp"
+#include "store/template_rows.hpp"
 #include "support/json.hpp"
 #include "support/sqlite.hpp"
 
@@ -147,27 +147,18 @@ Result<std::string> import_template_update(db::Database &db, const std::string &
   if (!transaction)
     return fail(transaction.error());
 
-  auto exists = conn.prepare("SELECT 1 FROM templates WHERE id = ?");
-  if (!exists)
-    return fail(exists.error());
-  // Only the listed columns change; a template's other columns keep their values.
-  auto upsert = conn.prepare(store::insert_sql<ClauseTemplate>(store::OnConflict::update));
-  if (!upsert)
-    return fail(upsert.error());
+  auto writer = store::TemplateWriter::prepare(conn);
+  if (!writer)
+    return fail(writer.error());
 
   std::size_t added = 0;
   std::size_t updated = 0;
   for (const ClauseTemplate &e : *entries) {
-    exists->reset();
-    exists->bind(1, e.id);
-    auto found = exists->step();
+    auto found = writer->exists(e.id);
     if (!found)
       return fail(found.error());
     ++(*found ? updated : added);
-
-    upsert->reset();
-    store::bind_row(*upsert, e);
-    if (auto ran = upsert->run(); !ran)
+    if (auto ran = writer->upsert(e); !ran)
       return fail(ran.error());
   }
   if (auto committed = transaction->commit(); !committed)
