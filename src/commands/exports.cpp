@@ -1,5 +1,7 @@
 #include "commands/exports.hpp"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "commands/trusts.hpp"
@@ -8,6 +10,7 @@
 #include "services/export_reveal.hpp"
 #include "services/file_output.hpp"
 #include "services/terms_service.hpp"
+#include "store/export_rows.hpp"
 #include "support/best_effort.hpp"
 #include "support/log.hpp"
 #include "support/time.hpp"
@@ -20,23 +23,17 @@ namespace layout = services::pdf_service;
 
 constexpr const char *kLogTarget = "vellacorde_lib::commands";
 
-std::optional<layout::Asset> read_asset(const sqlite::Statement &row, bool reveal) {
-  auto name = row.text(0);
-  auto type = row.text(1);
-  auto description = row.optional_text(2);
-  auto value = row.optional_real(3);
-  auto account = row.optional_text(4);
-  auto institution = row.optional_text(5);
-  if (!name || !type || !description || !value || !account || !institution)
-    return std::nullopt;
+// An asset row as the schedules print it; the account number revealed, or masked when stored
+// encrypted.
+layout::Asset export_asset(store::AssetScheduleRow row, bool reveal) {
   layout::Asset asset;
-  asset.name = std::move(*name);
-  asset.asset_type = std::move(*type);
-  asset.description = std::move(*description);
-  asset.value = *value;
-  if (*account)
-    asset.account_number = services::export_protected(**account, reveal);
-  asset.institution = std::move(*institution);
+  asset.name = std::move(row.name);
+  asset.asset_type = std::move(row.type);
+  asset.description = std::move(row.description);
+  asset.value = row.value;
+  if (row.account_number)
+    asset.account_number = services::export_protected(*row.account_number, reveal);
+  asset.institution = std::move(row.institution);
   return asset;
 }
 
@@ -120,24 +117,26 @@ Json terms_json_document(const std::string &trust_id, const Trust &trust, const 
 
 Result<std::vector<layout::Asset>> read_export_assets(sqlite::Connection &conn,
                                                       const std::string &trust_id, bool reveal) {
-  return sqlite::read_rows_skipping<layout::Asset>(
-      conn,
-      "SELECT name, type, description, value, account_number, institution FROM assets WHERE "
-      "trust_id = ?1",
-      trust_id, [reveal](const sqlite::Statement &row) { return read_asset(row, reveal); });
+  auto rows = store::read_asset_schedule_rows(conn, trust_id);
+  if (!rows)
+    return fail(rows.error());
+  std::vector<layout::Asset> assets;
+  assets.reserve(rows->size());
+  for (auto &row : *rows)
+    assets.push_back(export_asset(std::move(row), reveal));
+  return assets;
 }
 
 Result<std::vector<layout::Document>> read_export_documents(sqlite::Connection &conn,
                                                             const std::string &trust_id) {
-  return sqlite::read_rows_skipping<layout::Document>(
-      conn, "SELECT name, type FROM documents WHERE trust_id = ?1", trust_id,
-      [](const sqlite::Statement &row) -> std::optional<layout::Document> {
-        auto name = row.text(0);
-        auto type = row.text(1);
-        if (!name || !type)
-          return std::nullopt;
-        return layout::Document{std::move(*name), std::move(*type)};
-      });
+  auto rows = store::read_document_exhibit_rows(conn, trust_id);
+  if (!rows)
+    return fail(rows.error());
+  std::vector<layout::Document> documents;
+  documents.reserve(rows->size());
+  for (auto &row : *rows)
+    documents.push_back(layout::Document{std::move(row.name), std::move(row.type)});
+  return documents;
 }
 
 Result<std::string> export_terms_pdf(db::Database &db, const std::string &trust_id,
