@@ -311,72 +311,18 @@ pdf_input(const Trust &trust, const std::string &trust_id, const PdfValues &valu
 
 namespace {
 
-using certificate::GrantorInfo;
-using certificate::TrusteeInfo;
-
-// Column `i` as text, NULL as the empty text; absent when the column holds no text.
-std::optional<std::string> text_or_empty(const sqlite::Statement &row, int i) {
-  auto value = row.optional_text(i);
+// A single value of the certificate PDF; absent where its query failed, found no row or found
+// NULL.
+template <class T> std::optional<T> found(Result<std::optional<T>> value) {
   if (!value)
     return std::nullopt;
-  return value->value_or("");
+  return std::move(*value);
 }
 
-std::optional<TrusteeInfo> read_trustee(const sqlite::Statement &row) {
-  auto name = row.optional_text(0);
-  if (!name || !*name)
-    return std::nullopt;
-  TrusteeInfo t;
-  t.name = std::move(**name);
-  std::string *fields[] = {&t.address, &t.city, &t.state, &t.zip, &t.powers, &t.role};
-  for (int i = 0; i < 6; ++i) {
-    auto value = text_or_empty(row, i + 1);
-    if (!value)
-      return std::nullopt;
-    *fields[i] = std::move(*value);
-  }
-  return t;
-}
-
-std::optional<GrantorInfo> read_grantor(const sqlite::Statement &row) {
-  auto name = row.optional_text(0);
-  if (!name || !*name)
-    return std::nullopt;
-  GrantorInfo g;
-  g.name = std::move(**name);
-  std::string *fields[] = {&g.address, &g.city, &g.state, &g.zip};
-  for (int i = 0; i < 4; ++i) {
-    auto value = text_or_empty(row, i + 1);
-    if (!value)
-      return std::nullopt;
-    *fields[i] = std::move(*value);
-  }
-  return g;
-}
-
-// A single-row text query of the certificate PDF; anything but a text value is absent.
-std::optional<std::string> single_text(sqlite::Connection &conn, std::string_view sql,
-                                       const std::string &trust_id) {
-  auto query = conn.prepare(sql);
-  if (!query)
-    return std::nullopt;
-  query->bind(1, trust_id);
-  auto value = sqlite::query_one(*query, [](sqlite::Statement &s) { return s.optional_text(0); });
+template <class T> std::optional<T> found(Result<T> value) {
   if (!value)
     return std::nullopt;
-  return *value;
-}
-
-std::optional<std::int64_t> single_count(sqlite::Connection &conn, std::string_view sql,
-                                         const std::string &trust_id) {
-  auto query = conn.prepare(sql);
-  if (!query)
-    return std::nullopt;
-  query->bind(1, trust_id);
-  auto value = sqlite::query_one(*query, [](sqlite::Statement &s) { return s.int64(0); });
-  if (!value)
-    return std::nullopt;
-  return *value;
+  return std::move(*value);
 }
 
 } // namespace
@@ -391,14 +337,10 @@ generate_certificate(db::Database &db, const std::string &trust_id,
   auto trust = get_trust_internal(conn, trust_id);
   if (!trust)
     return fail(trust.error());
-  auto trustees = sqlite::read_rows_skipping<TrusteeInfo>(
-      conn, "SELECT name, address, city, state, zip, powers, role FROM trustees WHERE trust_id = ?",
-      trust_id, read_trustee);
+  auto trustees = store::read_certificate_trustees(conn, trust_id);
   if (!trustees)
     return fail(trustees.error());
-  auto grantors = sqlite::read_rows_skipping<GrantorInfo>(
-      conn, "SELECT name, address, city, state, zip FROM grantors WHERE trust_id = ?", trust_id,
-      read_grantor);
+  auto grantors = store::read_certificate_grantors(conn, trust_id);
   if (!grantors)
     return fail(grantors.error());
 
@@ -426,21 +368,19 @@ export_certificate_pdf(db::Database &db, const std::string &trust_id,
     return fail(trust.error());
   const bool reveal = services::EXPORT_REVEAL.load();
 
-  constexpr const char *kActing =
-      " FROM trustees WHERE trust_id = ? AND (role = 'primary' OR role = 'co_trustee') LIMIT 1";
   certificate::PdfValues values;
-  values.trustee_name = single_text(conn, std::string("SELECT name") + kActing, trust_id);
-  values.trustee_address = single_text(conn, std::string("SELECT address") + kActing, trust_id);
-  values.trustee_powers = single_text(conn, std::string("SELECT powers") + kActing, trust_id);
-  values.successor = single_text(
-      conn, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'successor' LIMIT 1",
-      trust_id);
+  values.trustee_name =
+      found(store::acting_trustee_value(conn, trust_id, store::ActingTrusteeColumn::name));
+  values.trustee_address =
+      found(store::acting_trustee_value(conn, trust_id, store::ActingTrusteeColumn::address));
+  values.trustee_powers =
+      found(store::acting_trustee_value(conn, trust_id, store::ActingTrusteeColumn::powers));
+  values.successor = found(store::successor_trustee_name(conn, trust_id));
   values.grantor_name =
-      single_text(conn, "SELECT name FROM grantors WHERE trust_id = ? LIMIT 1", trust_id);
+      found(store::first_grantor_value(conn, trust_id, store::FirstGrantorColumn::name));
   values.grantor_address =
-      single_text(conn, "SELECT address FROM grantors WHERE trust_id = ? LIMIT 1", trust_id);
-  values.co_trustees = single_count(
-      conn, "SELECT COUNT(*) FROM trustees WHERE trust_id = ? AND role = 'co_trustee'", trust_id);
+      found(store::first_grantor_value(conn, trust_id, store::FirstGrantorColumn::address));
+  values.co_trustees = found(store::co_trustee_count(conn, trust_id));
 
   auto input = certificate::pdf_input(*trust, trust_id, values, selected_powers, reveal);
   auto written = services::PdfService::generate_certificate_pdf(input, output_path);

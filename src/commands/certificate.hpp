@@ -11,31 +11,15 @@
 #include "commands/records.hpp"
 #include "db/database.hpp"
 #include "services/pdf_service.hpp"
+#include "store/certificate_rows.hpp"
 #include "support/result.hpp"
 
 namespace vellacorde::commands {
 
 namespace certificate {
 
-// One trustee row as the text certificate reads it; NULL columns are empty texts.
-struct TrusteeInfo {
-  std::string name;
-  std::string address;
-  std::string city;
-  std::string state;
-  std::string zip;
-  std::string powers;
-  std::string role;
-};
-
-// One grantor row; NULL columns are empty texts.
-struct GrantorInfo {
-  std::string name;
-  std::string address;
-  std::string city;
-  std::string state;
-  std::string zip;
-};
+using TrusteeInfo = store::CertificateTrustee;
+using GrantorInfo = store::CertificateGrantor;
 
 inline constexpr const char *kDefaultPowers =
     "Power to conduct financial transactions on behalf of the trust";
