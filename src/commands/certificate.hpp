@@ -18,6 +18,7 @@ namespace vellacorde::commands {
 
 namespace certificate {
 
+// The trustee and grantor rows the text certificate prints, as the store reads them.
 using TrusteeInfo = store::CertificateTrustee;
 using GrantorInfo = store::CertificateGrantor;
 
