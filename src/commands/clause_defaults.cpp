@@ -38,8 +38,8 @@ Json default_clause_entries(sqlite::Connection &conn, std::string_view trust_typ
   constexpr std::array<std::string_view, 6> categories = {
       "core", "trustee", "beneficiary", "distribution", "administrative", "special"};
   // Templates that cannot be read give none: the list then holds the single "core_id" entry.
-  auto templates = store::read_template_categories(conn).value_or(
-      std::vector<store::TemplateCategory>());
+  auto templates =
+      store::read_template_categories(conn).value_or(std::vector<store::TemplateCategory>());
   Json entries = Json::array();
   std::int64_t order = 1;
   for (auto category : categories) {

@@ -78,9 +78,9 @@ Result<std::optional<std::string>> acting_trustee_value(sqlite::Connection &conn
 
 Result<std::optional<std::string>> successor_trustee_name(sqlite::Connection &conn,
                                                           const std::string &trust_id) {
-  return single_text(
-      conn, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'successor' LIMIT 1",
-      trust_id);
+  return single_text(conn,
+                     "SELECT name FROM trustees WHERE trust_id = ? AND role = 'successor' LIMIT 1",
+                     trust_id);
 }
 
 Result<std::optional<std::string>> first_grantor_value(sqlite::Connection &conn,

@@ -19,9 +19,8 @@ Result<std::vector<AssetScheduleRow>> read_asset_schedule_rows(sqlite::Connectio
         auto institution = row.optional_text(5);
         if (!name || !type || !description || !value || !account || !institution)
           return std::nullopt;
-        return AssetScheduleRow{std::move(*name),    std::move(*type),
-                                std::move(*description), *value,
-                                std::move(*account), std::move(*institution)};
+        return AssetScheduleRow{std::move(*name), std::move(*type),    std::move(*description),
+                                *value,           std::move(*account), std::move(*institution)};
       });
 }
 

@@ -14,7 +14,8 @@ namespace vellacorde::store {
 Status delete_recovery_codes(sqlite::Connection &conn);
 
 // Stores one unused code per hash, in order; the first refused insert ends it.
-Status insert_recovery_code_hashes(sqlite::Connection &conn, const std::vector<std::string> &hashes);
+Status insert_recovery_code_hashes(sqlite::Connection &conn,
+                                   const std::vector<std::string> &hashes);
 
 // How many unused codes have `hash`.
 Result<std::int32_t> count_unused_recovery_codes(sqlite::Connection &conn, const std::string &hash);
