@@ -12,11 +12,6 @@ namespace vellacorde::commands {
 inline constexpr const char *kForeignBeneficiary =
     "Beneficiary {} belongs to another trust than asset {}";
 
-// The linked beneficiary ids of an asset, in the order the database yields them; on the
-// caller's locked connection.
-Result<std::vector<std::string>> read_asset_beneficiary_ids(sqlite::Connection &conn,
-                                                            const std::string &asset_id);
-
 Result<std::vector<std::string>> get_asset_beneficiaries(db::Database &db,
                                                          const std::string &asset_id);
 // Replaces the asset's links by `beneficiary_ids` (repeats ignored) in one transaction. Every
