@@ -1,31 +1,17 @@
 #include "commands/clauses.hpp"
 
+#include "store/clause_rows.hpp"
 #include "store/records.hpp"
 #include "store/statements.hpp"
+#include "store/trust_terms_rows.hpp"
 
 namespace vellacorde::commands {
-namespace {
-
-Result<bool> trust_exists(sqlite::Connection &conn, const std::string &trust_id) {
-  auto query = conn.prepare("SELECT 1 FROM trusts WHERE id = ?1");
-  if (!query)
-    return fail(query.error());
-  query->bind(1, trust_id);
-  return query->step();
-}
-
-} // namespace
 
 Result<Json> get_templates(db::Database &db) {
   auto lock = db::lock(db);
   if (!lock)
     return fail(lock.error());
-  // rowid order is the order in which the templates were added.
-  static const std::string sql = store::select_sql<store::ClauseTemplate>(" ORDER BY rowid");
-  auto statement = lock->conn().prepare(sql);
-  if (!statement)
-    return fail(statement.error());
-  auto templates = store::read_rows<store::ClauseTemplate>(*statement);
+  auto templates = store::read_clause_templates(lock->conn());
   if (!templates)
     return fail(templates.error());
   Json list = Json::array();
@@ -38,12 +24,7 @@ Result<std::string> get_trust_clause_configs(db::Database &db, const std::string
   auto lock = db::lock(db);
   if (!lock)
     return fail(lock.error());
-  auto statement =
-      lock->conn().prepare("SELECT clauses FROM trust_clause_configs WHERE trust_id = ?");
-  if (!statement)
-    return fail(statement.error());
-  statement->bind(1, trust_id);
-  auto clauses = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });
+  auto clauses = store::read_clause_config(lock->conn(), trust_id);
   if (!clauses) {
     // Only a missing row means "no configuration yet"; any other failure must not look like
     // one, or the clause editor would save its default over the real configuration.
@@ -60,17 +41,13 @@ Status save_trust_clause_configs(db::Database &db, const std::string &trust_id,
   if (!lock)
     return fail(lock.error());
   auto &conn = lock->conn();
-  auto update = conn.prepare("UPDATE trust_clause_configs SET clauses = ? WHERE trust_id = ?");
-  if (!update)
-    return fail(update.error());
-  update->bind_all(clauses, trust_id);
-  auto changed = update->run();
+  auto changed = store::update_clause_config(conn, trust_id, clauses);
   if (!changed)
     return fail(changed.error());
   if (*changed > 0)
     return {};
   // No row yet: create it, but only for a trust that exists.
-  auto exists = trust_exists(conn, trust_id);
+  auto exists = store::trust_exists(conn, trust_id);
   if (!exists)
     return fail(exists.error());
   if (!*exists)
