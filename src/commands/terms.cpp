@@ -2,6 +2,7 @@
 
 #include "services/terms_service.hpp"
 #include "services/terms_transfer.hpp"
+#include "store/trust_terms_rows.hpp"
 #include "support/time.hpp"
 
 namespace vellacorde::commands {
@@ -36,37 +37,21 @@ Result<std::string> generate_transfer_wording(db::Database &db, const std::strin
   return services::transfer_wording(lock->conn(), trust_id, asset_type);
 }
 
-namespace {
-
-// Sets one column of the trust and stamps updated_at (taken before the lock).
-template <class Value>
-Status update_trust_column(db::Database &db, const char *sql, const Value &value,
-                           const std::string &trust_id) {
+Status update_trust_terms(db::Database &db, const std::string &trust_id, const std::string &terms) {
+  // The stamp is taken before the lock.
   std::string now = timeutil::now_rfc3339();
   auto lock = db::lock(db);
   if (!lock)
     return fail(lock.error());
-  auto statement = lock->conn().prepare(sql);
-  if (!statement)
-    return fail(statement.error());
-  statement->bind_all(value, now, trust_id);
-  auto done = statement->run();
-  if (!done)
-    return fail(done.error());
-  return {};
-}
-
-} // namespace
-
-Status update_trust_terms(db::Database &db, const std::string &trust_id, const std::string &terms) {
-  return update_trust_column(db, "UPDATE trusts SET terms = ?1, updated_at = ?2 WHERE id = ?3",
-                             terms, trust_id);
+  return store::set_trust_terms(lock->conn(), trust_id, terms, now);
 }
 
 Status update_trust_terms_notarized(db::Database &db, const std::string &trust_id, bool notarized) {
-  return update_trust_column(
-      db, "UPDATE trusts SET terms_notarized = ?1, updated_at = ?2 WHERE id = ?3",
-      std::int64_t{notarized ? 1 : 0}, trust_id);
+  std::string now = timeutil::now_rfc3339();
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  return store::set_terms_notarized(lock->conn(), trust_id, notarized, now);
 }
 
 } // namespace vellacorde::commands
