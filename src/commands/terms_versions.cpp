@@ -2,6 +2,7 @@
 
 #include "services/amendment_service.hpp"
 #include "store/records.hpp"
+#include "store/trust_terms_rows.hpp"
 #include "support/time.hpp"
 
 namespace vellacorde::commands {
@@ -39,11 +40,9 @@ Result<std::string> revert_to_version(db::Database &db, const std::string &trust
   // Another trust's version must never overwrite this trust's terms.
   if (version->trust_id != trust_id)
     return fail(sqlite::kNoRows);
-  auto statement = lock->conn().prepare("UPDATE trusts SET terms = ?, updated_at = ? WHERE id = ?");
-  if (!statement)
-    return fail(statement.error());
-  statement->bind_all(version->terms_text, timeutil::now_rfc3339(), trust_id);
-  if (auto done = statement->run(); !done)
+  if (auto done = store::set_trust_terms(lock->conn(), trust_id, version->terms_text,
+                                         timeutil::now_rfc3339());
+      !done)
     return fail(done.error());
   return std::move(version->terms_text);
 }
