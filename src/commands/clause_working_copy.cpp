@@ -1,7 +1,9 @@
 #include "commands/clause_working_copy.hpp"
 
 #include "services/terms_service.hpp"
+#include "store/clause_working_copy_rows.hpp"
 #include "store/statements.hpp"
+#include "store/trust_terms_rows.hpp"
 #include "support/best_effort.hpp"
 #include "support/json.hpp"
 #include "support/time.hpp"
@@ -10,27 +12,12 @@
 namespace vellacorde::commands {
 namespace {
 
-// The newest copy; equal times fall back to the later save.
+// The newest copy; none when there is none or it cannot be read.
 std::optional<std::string> newest_copy(sqlite::Connection &conn, const std::string &trust_id) {
-  auto statement = conn.prepare("SELECT clauses FROM trust_clause_configs_temp WHERE trust_id = ? "
-                                "ORDER BY created_at DESC, rowid DESC LIMIT 1");
-  if (!statement)
-    return std::nullopt;
-  statement->bind(1, trust_id);
-  auto text = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });
+  auto text = store::read_newest_working_copy(conn, trust_id);
   if (!text)
     return std::nullopt;
   return std::move(*text);
-}
-
-Result<std::int32_t> read_count(sqlite::Connection &conn, std::string_view sql,
-                                const std::optional<std::string> &parameter) {
-  auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
-  if (parameter)
-    statement->bind(1, *parameter);
-  return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int32(0); });
 }
 
 Status move_copy_into_place(sqlite::Connection &conn, const std::string &trust_id,
@@ -42,12 +29,8 @@ Status move_copy_into_place(sqlite::Connection &conn, const std::string &trust_i
                                     store::OnConflict::replace);
       !done)
     return done;
-  auto remove = conn.prepare("DELETE FROM trust_clause_configs_temp WHERE trust_id = ?");
-  if (!remove)
-    return fail(remove.error());
-  remove->bind(1, trust_id);
-  if (auto done = remove->run(); !done)
-    return fail(done.error());
+  if (auto removed = store::delete_working_copies(conn, trust_id); !removed)
+    return removed;
   return transaction->commit();
 }
 
@@ -57,14 +40,10 @@ Result<bool> check_temp_exists(db::Database &db, const std::string &trust_id) {
   auto lock = db::lock(db);
   if (!lock)
     return fail(lock.error());
-  auto table = read_count(lock->conn(),
-                          "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
-                          "name='trust_clause_configs_temp'",
-                          std::nullopt);
-  if (!table || *table == 0)
+  auto table = store::working_copy_table_exists(lock->conn());
+  if (!table || !*table)
     return false;
-  auto copies = read_count(
-      lock->conn(), "SELECT COUNT(*) FROM trust_clause_configs_temp WHERE trust_id = ?", trust_id);
+  auto copies = store::count_working_copies(lock->conn(), trust_id);
   if (!copies)
     return fail(copies.error());
   return *copies > 0;
@@ -83,15 +62,8 @@ Status save_temp_clause_configs(db::Database &db, const std::string &trust_id,
   auto lock = db::lock(db);
   if (!lock)
     return fail(lock.error());
-  auto statement =
-      lock->conn().prepare("INSERT OR REPLACE INTO trust_clause_configs_temp (id, trust_id, "
-                           "clauses, created_at) VALUES (?, ?, ?, ?)");
-  if (!statement)
-    return fail(statement.error());
-  statement->bind_all(new_uuid_v4(), trust_id, clauses, timeutil::now_rfc3339());
-  if (auto done = statement->run(); !done)
-    return fail(done.error());
-  return {};
+  return store::insert_working_copy(lock->conn(), new_uuid_v4(), trust_id, clauses,
+                                    timeutil::now_rfc3339());
 }
 
 Status flush_temp_to_final(db::Database &db, const std::string &trust_id) {
@@ -105,8 +77,7 @@ Status flush_temp_to_final(db::Database &db, const std::string &trust_id) {
       return {};
     if (auto moved = move_copy_into_place(lock->conn(), trust_id, *copy); !moved)
       return moved;
-    auto flag = read_count(
-        lock->conn(), "SELECT COALESCE(auto_regenerate, 1) FROM trusts WHERE id = ?", trust_id);
+    auto flag = store::read_auto_regenerate(lock->conn(), trust_id);
     if (!flag)
       return fail(flag.error());
     regenerate = *flag == 1;
