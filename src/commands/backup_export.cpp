@@ -40,6 +40,7 @@
 #include "encryption/field_encryption.hpp"
 #include "services/backup_files.hpp"
 #include "services/file_output.hpp"
+#include "store/backup_rows.hpp"
 #include "store/record_columns.hpp"
 #include "support/app_identity.hpp"
 #include "support/json.hpp"
@@ -111,49 +112,32 @@ Result<Json> read_rows(sqlite::Statement &statement, const store::TableInfo &tab
   return rows;
 }
 
-// Any failure (no row, NULL, another storage type) leaves the configuration out.
-Json read_clause_configs(sqlite::Statement &statement, const std::string &trust_id) {
-  statement.reset();
-  statement.bind(1, trust_id);
-  auto text = sqlite::query_one(statement, [](sqlite::Statement &s) { return s.text(0); });
-  statement.reset();
-  return text ? Json(std::move(*text)) : Json(nullptr);
-}
-
 Result<Json> read_trust_entries(sqlite::Connection &conn) {
   const auto &trusts_table = backup::trust_table();
-  auto trusts = conn.prepare(store::select_sql(trusts_table));
-  if (!trusts)
-    return fail(trusts.error());
   const auto tables = backup::entity_tables();
-  std::vector<sqlite::Statement> lists;
-  for (const auto *table : tables) {
-    auto statement = conn.prepare(store::select_sql(*table, " WHERE trust_id = ?1"));
-    if (!statement)
-      return fail(statement.error());
-    lists.push_back(std::move(*statement));
-  }
-  auto clauses = conn.prepare("SELECT clauses FROM trust_clause_configs WHERE trust_id = ?1");
+  auto reader = store::TrustEntryReader::prepare(conn, trusts_table, tables);
+  if (!reader)
+    return fail(reader.error());
 
-  auto trust_rows = read_rows(*trusts, trusts_table, Flags::booleans);
+  auto trust_rows = read_rows(reader->trusts(), trusts_table, Flags::booleans);
   if (!trust_rows)
     return fail(trust_rows.error());
   Json entries = Json::array();
   for (auto &trust : *trust_rows) {
     const std::string id = trust["id"].get<std::string>();
     Json entities = Json::object();
-    for (std::size_t t = 0; t < lists.size(); ++t) {
-      auto &statement = lists[t];
-      statement.reset();
-      statement.bind(1, id);
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+      auto &statement = reader->records(t, id);
       auto rows = read_rows(statement, *tables[t], Flags::integers);
       statement.reset();
       if (!rows)
         return fail(rows.error());
       entities[std::string(tables[t]->name)] = std::move(*rows);
     }
+    // Any failure (no row, NULL, another storage type) leaves the configuration out.
+    auto clauses = reader->clause_config(id);
     Json entry = Json::object();
-    entry["clause_configs"] = clauses ? read_clause_configs(*clauses, id) : Json(nullptr);
+    entry["clause_configs"] = clauses ? Json(std::move(*clauses)) : Json(nullptr);
     entry["entities"] = std::move(entities);
     entry["trust"] = std::move(trust);
     entries.push_back(std::move(entry));
@@ -218,51 +202,29 @@ std::filesystem::path documents_folder(const std::string &file_path) {
 }
 
 // Every column as a string: text as stored (protected columns decrypted), anything else "".
-Json plain_row(const sqlite::Statement &row, const std::vector<std::string> &names,
-               const std::vector<bool> &protected_column) {
-  Json object = Json::object();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const int index = static_cast<int>(i);
-    std::string value;
-    if (row.column_type(index) == SQLITE_TEXT) {
-      const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(row.raw(), index));
-      value.assign(bytes, static_cast<std::size_t>(sqlite3_column_bytes(row.raw(), index)));
-      if (protected_column[i])
-        value = encryption::decrypt_field_with_stored_key(value);
-    }
-    object[names[i]] = std::move(value);
-  }
-  return object;
-}
-
-// One table of one trust; a statement that cannot be prepared leaves the table out.
-// Every column of the table's current layout is written, so the row is read with `*`.
-Result<std::optional<Json>> read_plain_table(sqlite::Connection &conn,
-                                             const store::TableInfo &table,
-                                             const std::string &trust_id) {
-  auto statement = conn.prepare(fmt::format("SELECT * FROM {} WHERE trust_id = ?1", table.name));
-  if (!statement)
-    return std::optional<Json>();
-  std::vector<std::string> names;
+Json plain_rows(const store::TextRows &read, const store::TableInfo &table) {
   std::vector<bool> protected_column;
-  for (int i = 0; i < statement->column_count(); ++i) {
-    names.push_back(statement->column_name(i));
-    protected_column.push_back(std::any_of(
-        table.columns.begin(), table.columns.end(), [&](const store::ColumnInfo &column) {
-          return column.is_protected && column.column == names.back();
-        }));
+  for (const auto &name : read.names) {
+    protected_column.push_back(std::any_of(table.columns.begin(), table.columns.end(),
+                                           [&](const store::ColumnInfo &column) {
+                                             return column.is_protected && column.column == name;
+                                           }));
   }
-  statement->bind(1, trust_id);
   Json rows = Json::array();
-  auto step = statement->step();
-  if (!step)
-    return fail(step.error());
-  // A row that fails later ends the table: stepping on would start the query over.
-  while (step && *step) {
-    rows.push_back(plain_row(*statement, names, protected_column));
-    step = statement->step();
+  for (const auto &row : read.rows) {
+    Json object = Json::object();
+    for (std::size_t i = 0; i < read.names.size(); ++i) {
+      std::string value;
+      if (row[i]) {
+        value = *row[i];
+        if (protected_column[i])
+          value = encryption::decrypt_field_with_stored_key(value);
+      }
+      object[read.names[i]] = std::move(value);
+    }
+    rows.push_back(std::move(object));
   }
-  return std::optional<Json>(std::move(rows));
+  return rows;
 }
 
 } // namespace
@@ -298,25 +260,21 @@ Result<std::string> export_unencrypted_backup(db::Database &database,
     return fail(lock.error());
   auto &conn = lock->conn();
 
-  auto ids = conn.prepare("SELECT id FROM trusts");
-  if (!ids)
-    return fail(ids.error());
-  std::vector<std::string> trust_ids;
   // A row that cannot be read, or whose id is not text, is passed over.
-  for (auto step = ids->step(); step && *step; step = ids->step()) {
-    if (auto id = ids->text(0))
-      trust_ids.push_back(std::move(*id));
-  }
+  auto trust_ids = store::read_trust_ids(conn);
+  if (!trust_ids)
+    return fail(trust_ids.error());
 
   Json trusts = Json::array();
-  for (const auto &id : trust_ids) {
+  for (const auto &id : *trust_ids) {
     Json entities = Json::object();
     for (const auto *table : backup::personal_data_tables()) {
-      auto rows = read_plain_table(conn, *table, id);
+      // A table whose read cannot be prepared is left out.
+      auto rows = store::read_text_rows(conn, *table, id);
       if (!rows)
         return fail(rows.error());
       if (*rows)
-        entities[std::string(table->name)] = std::move(**rows);
+        entities[std::string(table->name)] = plain_rows(**rows, *table);
     }
     trusts.push_back(Json{{"entities", std::move(entities)}, {"id", id}});
   }
