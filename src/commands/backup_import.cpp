@@ -22,6 +22,7 @@
 #include "db/storable.hpp"
 #include "encryption/field_encryption.hpp"
 #include "services/backup_files.hpp"
+#include "store/backup_rows.hpp"
 #include "store/record_columns.hpp"
 #include "store/statements.hpp"
 #include "support/json.hpp"
@@ -383,50 +384,6 @@ Result<std::optional<std::string>> protected_settings(bool key_held,
   return std::optional<std::string>(compact(*settings));
 }
 
-struct Statements {
-  sqlite::Statement trust;
-  std::vector<sqlite::Statement> records; // one per entity table, in its order
-  sqlite::Statement clauses;
-  sqlite::Statement link;
-};
-
-// "INSERT INTO <table> (<every column in declared order>) VALUES (?1, ...)": a restore also
-// writes the columns the record commands leave alone.
-std::string insert_every_column_sql(const TableInfo &table) {
-  std::string columns;
-  std::string values;
-  for (std::size_t i = 0; i < table.columns.size(); ++i) {
-    const std::string_view separator = i == 0 ? "" : ", ";
-    columns += fmt::format("{}{}", separator, table.columns[i].column);
-    values += fmt::format("{}?{}", separator, i + 1);
-  }
-  return fmt::format("INSERT INTO {} ({}) VALUES ({})", table.name, columns, values);
-}
-
-Result<Statements> prepare_statements(sqlite::Connection &conn) {
-  Statements out;
-  auto trust = conn.prepare(insert_every_column_sql(backup::trust_table()));
-  if (!trust)
-    return fail(trust.error());
-  out.trust = std::move(*trust);
-  for (const auto *table : backup::entity_tables()) {
-    auto statement = conn.prepare(insert_every_column_sql(*table));
-    if (!statement)
-      return fail(statement.error());
-    out.records.push_back(std::move(*statement));
-  }
-  auto clauses =
-      conn.prepare(store::insert_sql<store::ClauseConfiguration>(store::OnConflict::replace));
-  if (!clauses)
-    return fail(clauses.error());
-  out.clauses = std::move(*clauses);
-  auto link = conn.prepare(store::insert_sql<store::AssetLink>(store::OnConflict::ignore));
-  if (!link)
-    return fail(link.error());
-  out.link = std::move(*link);
-  return out;
-}
-
 // Values the import gives a row itself instead of copying its member, by column.
 using OwnValue = std::variant<std::optional<std::string>, bool>;
 using OwnValues = std::vector<std::pair<std::string_view, OwnValue>>;
@@ -463,7 +420,7 @@ Status run(sqlite::Statement &statement) {
 struct Import {
   sqlite::Connection &conn;
   bool key_held;
-  Statements statements;
+  store::BackupInserts statements;
   std::filesystem::path folder;
   services::CopyNames copy_names;
   std::vector<std::string> errors;
@@ -695,7 +652,8 @@ Result<std::string> import_full_backup(db::Database &database, const std::string
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN TRANSACTION");
   if (!transaction)
     return fail(transaction.error());
-  auto statements = prepare_statements(conn);
+  auto statements =
+      store::prepare_backup_inserts(conn, backup::trust_table(), backup::entity_tables());
   if (!statements)
     return fail(statements.error());
 
@@ -705,7 +663,7 @@ Result<std::string> import_full_backup(db::Database &database, const std::string
       return fail(done.error());
   }
   // Finished statements hold no locks, but release them before COMMIT all the same.
-  state.statements = Statements{};
+  state.statements = store::BackupInserts{};
   if (auto committed = transaction->commit(); !committed)
     return fail(committed.error());
   return compact(Json{{"errors", state.errors}, {"imported", state.imported}});
