@@ -2,34 +2,20 @@
 
 #include <algorithm>
 
+#include "store/amendment_rows.hpp"
 #include "store/records.hpp"
 #include "store/statements.hpp"
+#include "store/terms_version_rows.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
 
 namespace vellacorde::services {
 namespace {
 
-using store::read_row;
-using store::read_rows;
-using store::select_sql;
-
-// Statements of the rows of one amendment: rowid order is the order in which they were added.
-template <class R> const std::string &by_amendment_sql() {
-  static const std::string sql = select_sql<R>(" WHERE amendment_id = ?1 ORDER BY rowid");
-  return sql;
-}
-
-// The detail's lists leave unreadable rows out and end quietly where stepping fails.
-template <class R> Json read_leniently(sqlite::Statement &statement) {
+template <class R> Json value_forms(const std::vector<R> &records) {
   Json rows = Json::array();
-  while (true) {
-    auto more = statement.step();
-    if (!more || !*more)
-      break;
-    if (auto row = read_row<R>(statement))
-      rows.push_back(store::value_form(*row));
-  }
+  for (const auto &record : records)
+    rows.push_back(store::value_form(record));
   return rows;
 }
 
@@ -56,62 +42,34 @@ AmendmentService::create_amendment(sqlite::Connection &conn, const std::string &
 
 Result<std::vector<Amendment>> AmendmentService::get_amendments(sqlite::Connection &conn,
                                                                 const std::string &trust_id) {
-  static const std::string sql =
-      select_sql<Amendment>(" WHERE trust_id = ?1 ORDER BY created_at DESC, rowid DESC");
-  auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
-  statement->bind(1, trust_id);
-  return read_rows<Amendment>(*statement);
+  return store::read_amendments(conn, trust_id);
 }
 
 Result<std::int32_t> AmendmentService::get_amendment_count(sqlite::Connection &conn,
                                                            const std::string &trust_id) {
-  auto statement = conn.prepare("SELECT COUNT(*) FROM amendments WHERE trust_id = ?");
-  if (!statement)
-    return fail(statement.error());
-  statement->bind(1, trust_id);
-  return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int32(0); });
+  return store::count_amendments(conn, trust_id);
 }
 
 Result<Json> AmendmentService::get_amendment_detail(sqlite::Connection &conn,
                                                     const std::string &amendment_id) {
-  static const std::string sql = select_sql<Amendment>(" WHERE id = ?1");
-  auto head = conn.prepare(sql);
-  if (!head)
-    return fail(head.error());
-  head->bind(1, amendment_id);
-  auto amendment = sqlite::query_one(*head, read_row<Amendment>);
+  auto amendment = store::read_amendment(conn, amendment_id);
   if (!amendment)
     return fail(amendment.error());
-
-  auto clauses = conn.prepare(by_amendment_sql<AmendmentClause>());
-  if (!clauses)
-    return fail(clauses.error());
-  clauses->bind(1, amendment_id);
-  auto signatures = conn.prepare(by_amendment_sql<AmendmentSignature>());
-  if (!signatures)
-    return fail(signatures.error());
-  signatures->bind(1, amendment_id);
+  auto parts = store::read_amendment_parts(conn, amendment_id);
+  if (!parts)
+    return fail(parts.error());
 
   Json detail = Json::object();
   detail["amendment"] = store::value_form(*amendment);
-  detail["clauses"] = read_leniently<AmendmentClause>(*clauses);
-  detail["signatures"] = read_leniently<AmendmentSignature>(*signatures);
+  detail["clauses"] = value_forms(parts->clauses);
+  detail["signatures"] = value_forms(parts->signatures);
   return detail;
 }
 
 Status AmendmentService::update_amendment_status(sqlite::Connection &conn,
                                                  const std::string &amendment_id,
                                                  const std::string &status) {
-  auto now = timeutil::now_rfc3339();
-  auto statement = conn.prepare("UPDATE amendments SET status = ?, updated_at = ? WHERE id = ?");
-  if (!statement)
-    return fail(statement.error());
-  statement->bind_all(status, now, amendment_id);
-  if (auto done = statement->run(); !done)
-    return fail(done.error());
-  return {};
+  return store::update_amendment_status(conn, amendment_id, status, timeutil::now_rfc3339());
 }
 
 Status AmendmentService::delete_amendment(sqlite::Connection &conn,
@@ -119,12 +77,8 @@ Status AmendmentService::delete_amendment(sqlite::Connection &conn,
   auto transaction = sqlite::Transaction::begin(conn);
   if (!transaction)
     return fail(transaction.error());
-  for (auto sql : {"DELETE FROM amendment_clauses WHERE amendment_id = ?",
-                   "DELETE FROM amendment_signatures WHERE amendment_id = ?",
-                   "DELETE FROM amendments WHERE id = ?"}) {
-    if (auto done = store::run_statement(conn, sql, amendment_id); !done)
-      return done; // the transaction rolls back as it goes out of scope
-  }
+  if (auto done = store::delete_amendment_rows(conn, amendment_id); !done)
+    return done; // the transaction rolls back as it goes out of scope
   return transaction->commit();
 }
 
@@ -162,71 +116,27 @@ AmendmentService::add_signature(sqlite::Connection &conn, const std::string &ame
 Result<std::vector<Json>>
 AmendmentService::get_amendment_clauses_for_trust(sqlite::Connection &conn,
                                                   const std::string &trust_id) {
-  // Equal times fall back to insertion order, the same way the amendment list does.
-  static const std::string sql =
-      "SELECT " + store::select_list<AmendmentClause>("ac.") +
-      ", a.name as amendment_name "
-      "FROM amendment_clauses ac JOIN amendments a ON a.id = ac.amendment_id "
-      "WHERE a.trust_id = ? "
-      "ORDER BY a.created_at DESC, a.rowid DESC, ac.created_at ASC, ac.rowid ASC";
-  auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
-  statement->bind(1, trust_id);
-  // The amendment's name follows the clause's columns.
-  constexpr int kNameColumn = store::column_count<AmendmentClause>();
+  auto clauses = store::read_trust_amendment_clauses(conn, trust_id);
+  if (!clauses)
+    return fail(clauses.error());
   std::vector<Json> entries;
-  while (true) {
-    auto more = statement->step();
-    if (!more)
-      return fail(more.error());
-    if (!*more)
-      return entries;
-    auto clause = read_row<AmendmentClause>(*statement);
-    if (!clause)
-      return fail(clause.error());
-    auto amendment_name = statement->text(kNameColumn);
-    if (!amendment_name)
-      return fail(amendment_name.error());
-    Json entry = store::value_form(*clause);
-    entry["amendment_name"] = std::move(*amendment_name);
+  entries.reserve(clauses->size());
+  for (auto &[clause, amendment_name] : *clauses) {
+    Json entry = store::value_form(clause);
+    entry["amendment_name"] = std::move(amendment_name);
     entries.push_back(std::move(entry));
   }
+  return entries;
 }
 
 Status AmendmentService::toggle_amendment_clause_inclusion(sqlite::Connection &conn,
                                                            const std::string &clause_id,
                                                            bool included) {
-  auto statement =
-      conn.prepare("UPDATE amendment_clauses SET is_included_in_terms = ? WHERE id = ?");
-  if (!statement)
-    return fail(statement.error());
-  statement->bind_all(static_cast<std::int64_t>(included ? 1 : 0), clause_id);
-  if (auto done = statement->run(); !done)
-    return fail(done.error());
-  return {};
+  return store::update_clause_inclusion(conn, clause_id, included);
 }
 
 Status AmendmentService::promote_to_global(sqlite::Connection &conn, const std::string &clause_id) {
-  auto source = conn.prepare("SELECT ac.new_text, COALESCE(a.name, 'Amendment Clause') "
-                             "FROM amendment_clauses ac JOIN amendments a ON a.id = "
-                             "ac.amendment_id WHERE ac.id = ?");
-  if (!source)
-    return fail(source.error());
-  source->bind(1, clause_id);
-  struct Source {
-    std::string wording;
-    std::string amendment_name;
-  };
-  auto found = sqlite::query_one(*source, [](sqlite::Statement &row) -> Result<Source> {
-    auto wording = row.text(0);
-    if (!wording)
-      return fail(wording.error());
-    auto name = row.text(1);
-    if (!name)
-      return fail(name.error());
-    return Source{std::move(*wording), std::move(*name)};
-  });
+  auto found = store::read_clause_source(conn, clause_id);
   if (!found)
     return fail(found.error());
 
@@ -242,23 +152,12 @@ Status AmendmentService::promote_to_global(sqlite::Connection &conn, const std::
 
 Result<std::vector<TermsVersion>> AmendmentService::get_versions(sqlite::Connection &conn,
                                                                  const std::string &trust_id) {
-  static const std::string sql =
-      select_sql<TermsVersion>(" WHERE trust_id = ?1 ORDER BY version_number DESC, rowid DESC");
-  auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
-  statement->bind(1, trust_id);
-  return read_rows<TermsVersion>(*statement);
+  return store::read_terms_versions(conn, trust_id);
 }
 
 Result<TermsVersion> AmendmentService::get_version(sqlite::Connection &conn,
                                                    const std::string &version_id) {
-  static const std::string sql = select_sql<TermsVersion>(" WHERE id = ?1");
-  auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
-  statement->bind(1, version_id);
-  return sqlite::query_one(*statement, read_row<TermsVersion>);
+  return store::read_terms_version(conn, version_id);
 }
 
 } // namespace vellacorde::services

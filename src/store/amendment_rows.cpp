@@ -1,0 +1,184 @@
+#include "store/amendment_rows.hpp"
+
+#include "store/record_columns.hpp"
+#include "store/statements.hpp"
+
+namespace vellacorde::store {
+namespace {
+
+// Statements of the rows of one amendment: rowid order is the order in which they were added.
+template <class R> const std::string &by_amendment_sql() {
+  static const std::string sql = select_sql<R>(" WHERE amendment_id = ?1 ORDER BY rowid");
+  return sql;
+}
+
+template <class R> std::vector<R> read_leniently(sqlite::Statement &statement) {
+  std::vector<R> rows;
+  while (true) {
+    auto more = statement.step();
+    if (!more || !*more)
+      break;
+    if (auto row = read_row<R>(statement))
+      rows.push_back(std::move(*row));
+  }
+  return rows;
+}
+
+} // namespace
+
+Result<std::vector<Amendment>> read_amendments(sqlite::Connection &conn,
+                                               const std::string &trust_id) {
+  static const std::string sql =
+      select_sql<Amendment>(" WHERE trust_id = ?1 ORDER BY created_at DESC, rowid DESC");
+  auto statement = conn.prepare(sql);
+  if (!statement)
+    return fail(statement.error());
+  statement->bind(1, trust_id);
+  return read_rows<Amendment>(*statement);
+}
+
+Result<std::int32_t> count_amendments(sqlite::Connection &conn, const std::string &trust_id) {
+  auto statement = conn.prepare("SELECT COUNT(*) FROM amendments WHERE trust_id = ?");
+  if (!statement)
+    return fail(statement.error());
+  statement->bind(1, trust_id);
+  return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int32(0); });
+}
+
+Result<Amendment> read_amendment(sqlite::Connection &conn, const std::string &amendment_id) {
+  static const std::string sql = select_sql<Amendment>(" WHERE id = ?1");
+  auto statement = conn.prepare(sql);
+  if (!statement)
+    return fail(statement.error());
+  statement->bind(1, amendment_id);
+  return sqlite::query_one(*statement, read_row<Amendment>);
+}
+
+Result<AmendmentParts> read_amendment_parts(sqlite::Connection &conn,
+                                            const std::string &amendment_id) {
+  auto clauses = conn.prepare(by_amendment_sql<AmendmentClause>());
+  if (!clauses)
+    return fail(clauses.error());
+  clauses->bind(1, amendment_id);
+  auto signatures = conn.prepare(by_amendment_sql<AmendmentSignature>());
+  if (!signatures)
+    return fail(signatures.error());
+  signatures->bind(1, amendment_id);
+
+  AmendmentParts parts;
+  parts.clauses = read_leniently<AmendmentClause>(*clauses);
+  parts.signatures = read_leniently<AmendmentSignature>(*signatures);
+  return parts;
+}
+
+Status update_amendment_status(sqlite::Connection &conn, const std::string &amendment_id,
+                               const std::string &status, const std::string &time) {
+  auto statement = conn.prepare("UPDATE amendments SET status = ?, updated_at = ? WHERE id = ?");
+  if (!statement)
+    return fail(statement.error());
+  statement->bind_all(status, time, amendment_id);
+  if (auto done = statement->run(); !done)
+    return fail(done.error());
+  return {};
+}
+
+Status delete_amendment_rows(sqlite::Connection &conn, const std::string &amendment_id) {
+  for (auto sql : {"DELETE FROM amendment_clauses WHERE amendment_id = ?",
+                   "DELETE FROM amendment_signatures WHERE amendment_id = ?",
+                   "DELETE FROM amendments WHERE id = ?"}) {
+    if (auto done = run_statement(conn, sql, amendment_id); !done)
+      return done;
+  }
+  return {};
+}
+
+Result<std::vector<std::pair<AmendmentClause, std::string>>>
+read_trust_amendment_clauses(sqlite::Connection &conn, const std::string &trust_id) {
+  // Equal times fall back to insertion order, the same way the amendment list does.
+  static const std::string sql =
+      "SELECT " + select_list<AmendmentClause>("ac.") +
+      ", a.name as amendment_name "
+      "FROM amendment_clauses ac JOIN amendments a ON a.id = ac.amendment_id "
+      "WHERE a.trust_id = ? "
+      "ORDER BY a.created_at DESC, a.rowid DESC, ac.created_at ASC, ac.rowid ASC";
+  auto statement = conn.prepare(sql);
+  if (!statement)
+    return fail(statement.error());
+  statement->bind(1, trust_id);
+  // The amendment's name follows the clause's columns.
+  constexpr int kNameColumn = column_count<AmendmentClause>();
+  std::vector<std::pair<AmendmentClause, std::string>> entries;
+  while (true) {
+    auto more = statement->step();
+    if (!more)
+      return fail(more.error());
+    if (!*more)
+      return entries;
+    auto clause = read_row<AmendmentClause>(*statement);
+    if (!clause)
+      return fail(clause.error());
+    auto amendment_name = statement->text(kNameColumn);
+    if (!amendment_name)
+      return fail(amendment_name.error());
+    entries.emplace_back(std::move(*clause), std::move(*amendment_name));
+  }
+}
+
+Status update_clause_inclusion(sqlite::Connection &conn, const std::string &clause_id,
+                               bool included) {
+  auto statement =
+      conn.prepare("UPDATE amendment_clauses SET is_included_in_terms = ? WHERE id = ?");
+  if (!statement)
+    return fail(statement.error());
+  statement->bind_all(static_cast<std::int64_t>(included ? 1 : 0), clause_id);
+  if (auto done = statement->run(); !done)
+    return fail(done.error());
+  return {};
+}
+
+Result<ClauseSource> read_clause_source(sqlite::Connection &conn, const std::string &clause_id) {
+  auto source = conn.prepare("SELECT ac.new_text, COALESCE(a.name, 'Amendment Clause') "
+                             "FROM amendment_clauses ac JOIN amendments a ON a.id = "
+                             "ac.amendment_id WHERE ac.id = ?");
+  if (!source)
+    return fail(source.error());
+  source->bind(1, clause_id);
+  return sqlite::query_one(*source, [](sqlite::Statement &row) -> Result<ClauseSource> {
+    auto wording = row.text(0);
+    if (!wording)
+      return fail(wording.error());
+    auto name = row.text(1);
+    if (!name)
+      return fail(name.error());
+    return ClauseSource{std::move(*wording), std::move(*name)};
+  });
+}
+
+Result<std::vector<std::pair<std::string, std::string>>>
+read_included_amendment_clauses(sqlite::Connection &conn, const std::string &trust_id) {
+  auto statement = conn.prepare("SELECT a.name, c.new_text FROM amendment_clauses c "
+                                "JOIN amendments a ON c.amendment_id = a.id "
+                                "WHERE a.trust_id = ? AND c.is_included_in_terms = 1 "
+                                // Insertion order breaks ties, as the amendment listings do.
+                                "ORDER BY a.created_at DESC, a.rowid DESC, c.created_at ASC, "
+                                "c.rowid ASC");
+  if (!statement)
+    return fail(statement.error());
+  statement->bind(1, trust_id);
+  std::vector<std::pair<std::string, std::string>> clauses;
+  while (true) {
+    auto row = statement->step();
+    if (!row)
+      return fail(row.error());
+    if (!*row)
+      break;
+    auto name = statement->text(0);
+    auto new_text = statement->text(1);
+    if (!name || !new_text)
+      continue;
+    clauses.emplace_back(std::move(*name), std::move(*new_text));
+  }
+  return clauses;
+}
+
+} // namespace vellacorde::store
