@@ -6,6 +6,10 @@
 #include <cstdint>
 
 #include "services/terms_clause_config.hpp"
+#include "store/amendment_rows.hpp"
+#include "store/clause_rows.hpp"
+#include "store/template_rows.hpp"
+#include "store/trust_terms_rows.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 #include "support/time.hpp"
@@ -14,62 +18,32 @@ namespace vellacorde::services {
 namespace {
 
 constexpr const char *kLogTarget = "vellacorde_lib::services::terms_service";
-constexpr const char *kTemplateSql =
-    "SELECT default_terms, state_variations FROM templates WHERE id = ?";
 
-// Any failure to read the state counts as no state.
-std::optional<std::string> read_state(sqlite::Connection &conn, const std::string &trust_id) {
-  auto statement = conn.prepare("SELECT state FROM trusts WHERE id = ?");
-  if (!statement)
-    return std::nullopt;
-  statement->bind(1, trust_id);
-  auto state =
-      sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.optional_text(0); });
-  return state ? *state : std::nullopt;
-}
-
-Result<std::string> read_config_text(sqlite::Connection &conn, const std::string &trust_id) {
-  auto statement = conn.prepare("SELECT clauses FROM trust_clause_configs WHERE trust_id = ?");
-  if (!statement)
-    return fail(statement.error());
-  statement->bind(1, trust_id);
-  return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });
-}
-
-// Runs the prepared template query for one clause id.
-Result<std::string> default_terms_with(sqlite::Statement &query, const std::string &clause_id,
+// Reads one clause's template through the prepared query and picks its text for the state.
+Result<std::string> default_terms_with(store::TemplateTermsQuery &query,
+                                       const std::string &clause_id,
                                        const std::optional<std::string> &state) {
-  query.reset();
-  query.bind(1, clause_id);
-  auto row = query.step();
-  if (!row)
-    return fail(row.error());
-  if (!*row)
-    return fail(sqlite::kNoRows);
-  auto default_terms = query.text(0);
-  if (!default_terms)
-    return fail(default_terms.error());
-  auto variations = query.optional_text(1);
-  if (!variations)
-    return fail(variations.error());
-  if (state && *variations) {
+  auto stored = query.read(clause_id);
+  if (!stored)
+    return fail(stored.error());
+  if (state && stored->state_variations) {
     // Variations that cannot be read leave the template's own text.
-    auto parsed = support::parse_json_checked(**variations);
+    auto parsed = support::parse_json_checked(*stored->state_variations);
     if (parsed && parsed->is_object()) {
       auto it = parsed->find(*state);
       if (it != parsed->end() && it->is_string())
         return it->get<std::string>();
     }
   }
-  return std::move(*default_terms);
+  return std::move(stored->default_terms);
 }
 
 // The entry texts of the terms in their final order: the included configuration entries sorted
 // by order, then one block per included amendment clause.
 Result<std::vector<std::string>> assemble_entries(sqlite::Connection &conn,
                                                   const std::string &trust_id) {
-  auto state = read_state(conn, trust_id);
-  auto config = read_config_text(conn, trust_id);
+  auto state = store::find_trust_state(conn, trust_id);
+  auto config = store::read_clause_config(conn, trust_id);
   if (!config)
     return fail(config.error());
   auto elements = parse_clause_config(*config);
@@ -81,7 +55,7 @@ Result<std::vector<std::string>> assemble_entries(sqlite::Connection &conn,
     std::string text;
   };
   std::vector<Entry> entries;
-  std::optional<sqlite::Statement> template_query;
+  std::optional<store::TemplateTermsQuery> template_query;
   for (const Json &element : *elements) {
     ClauseEntry clause = read_clause_entry(element);
     if (!clause.included)
@@ -91,7 +65,7 @@ Result<std::vector<std::string>> assemble_entries(sqlite::Connection &conn,
       continue;
     }
     if (!template_query) {
-      auto prepared = conn.prepare(kTemplateSql);
+      auto prepared = store::TemplateTermsQuery::prepare(conn);
       if (!prepared)
         return fail(prepared.error());
       template_query = std::move(*prepared);
@@ -151,7 +125,7 @@ Result<std::string> TermsService::generate_final_terms_with_values(sqlite::Conne
 Result<std::string> TermsService::get_default_terms(sqlite::Connection &conn,
                                                     const std::string &clause_id,
                                                     const std::optional<std::string> &state) {
-  auto query = conn.prepare(kTemplateSql);
+  auto query = store::TemplateTermsQuery::prepare(conn);
   if (!query)
     return fail(query.error());
   return default_terms_with(*query, clause_id, state);
@@ -160,58 +134,22 @@ Result<std::string> TermsService::get_default_terms(sqlite::Connection &conn,
 Result<std::vector<std::pair<std::string, std::string>>>
 TermsService::get_included_amendment_clauses(sqlite::Connection &conn,
                                              const std::string &trust_id) {
-  auto statement = conn.prepare("SELECT a.name, c.new_text FROM amendment_clauses c "
-                                "JOIN amendments a ON c.amendment_id = a.id "
-                                "WHERE a.trust_id = ? AND c.is_included_in_terms = 1 "
-                                // Insertion order breaks ties, as the amendment listings do.
-                                "ORDER BY a.created_at DESC, a.rowid DESC, c.created_at ASC, "
-                                "c.rowid ASC");
-  if (!statement)
-    return fail(statement.error());
-  statement->bind(1, trust_id);
-  std::vector<std::pair<std::string, std::string>> clauses;
-  while (true) {
-    auto row = statement->step();
-    if (!row)
-      return fail(row.error());
-    if (!*row)
-      break;
-    // A clause that cannot be read as two texts (no new text) drops only itself.
-    auto name = statement->text(0);
-    auto new_text = statement->text(1);
-    if (!name || !new_text)
-      continue;
-    clauses.emplace_back(std::move(*name), std::move(*new_text));
-  }
-  return clauses;
+  return store::read_included_amendment_clauses(conn, trust_id);
 }
 
 Status check_and_regenerate(sqlite::Connection &conn, const std::string &trust_id) {
-  {
-    auto statement = conn.prepare("SELECT COALESCE(auto_regenerate, 1) FROM trusts WHERE id = ?");
-    if (!statement)
-      return fail(statement.error());
-    statement->bind(1, trust_id);
-    auto flag = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int32(0); });
-    if (!flag)
-      return fail(flag.error());
-    if (*flag != 1)
-      return {};
-  }
+  auto flag = store::read_auto_regenerate(conn, trust_id);
+  if (!flag)
+    return fail(flag.error());
+  if (*flag != 1)
+    return {};
   auto terms = TermsService::generate_terms(conn, trust_id);
   if (!terms) {
     // The stored terms stay; the caller's change stands on its own.
     log::warn(kLogTarget, "Terms regeneration failed for trust {}: {}", trust_id, terms.error());
     return {};
   }
-  auto update = conn.prepare("UPDATE trusts SET terms = ?, updated_at = ? WHERE id = ?");
-  if (!update)
-    return fail(update.error());
-  update->bind_all(*terms, timeutil::now_rfc3339(), trust_id);
-  auto done = update->run();
-  if (!done)
-    return fail(done.error());
-  return {};
+  return store::set_trust_terms(conn, trust_id, *terms, timeutil::now_rfc3339());
 }
 
 } // namespace vellacorde::services

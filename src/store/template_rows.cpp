@@ -49,4 +49,37 @@ Status TemplateWriter::upsert(const ClauseTemplate &entry) {
   return {};
 }
 
+Result<TemplateTermsQuery> TemplateTermsQuery::prepare(sqlite::Connection &conn) {
+  auto statement = conn.prepare("SELECT default_terms, state_variations FROM templates WHERE id = ?");
+  if (!statement)
+    return fail(statement.error());
+  return TemplateTermsQuery(std::move(*statement));
+}
+
+Result<TemplateTerms> TemplateTermsQuery::read(std::string_view template_id) {
+  statement_.reset();
+  statement_.bind(1, template_id);
+  auto row = statement_.step();
+  if (!row)
+    return fail(row.error());
+  if (!*row)
+    return fail(sqlite::kNoRows);
+  auto default_terms = statement_.text(0);
+  if (!default_terms)
+    return fail(default_terms.error());
+  auto variations = statement_.optional_text(1);
+  if (!variations)
+    return fail(variations.error());
+  return TemplateTerms{std::move(*default_terms), std::move(*variations)};
+}
+
+Result<std::string> read_template_default_terms(sqlite::Connection &conn,
+                                                std::string_view template_id) {
+  auto statement = conn.prepare("SELECT default_terms FROM templates WHERE id = ?");
+  if (!statement)
+    return fail(statement.error());
+  statement->bind(1, template_id);
+  return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });
+}
+
 } // namespace vellacorde::store

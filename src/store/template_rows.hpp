@@ -42,4 +42,28 @@ private:
   sqlite::Statement upsert_;
 };
 
+// A template's default text and its state variations (a JSON object text, or NULL).
+struct TemplateTerms {
+  std::string default_terms;
+  std::optional<std::string> state_variations;
+};
+
+// The texts of templates by id through one statement prepared once, for reading many clauses
+// in a row.
+class TemplateTermsQuery {
+public:
+  static Result<TemplateTermsQuery> prepare(sqlite::Connection &conn);
+
+  // An unknown id gives "Query returned no rows".
+  Result<TemplateTerms> read(std::string_view template_id);
+
+private:
+  explicit TemplateTermsQuery(sqlite::Statement statement) : statement_(std::move(statement)) {}
+  sqlite::Statement statement_;
+};
+
+// A template's default text; an unknown id gives "Query returned no rows".
+Result<std::string> read_template_default_terms(sqlite::Connection &conn,
+                                                std::string_view template_id);
+
 } // namespace vellacorde::store

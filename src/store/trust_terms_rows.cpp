@@ -33,4 +33,15 @@ Status set_terms_notarized(sqlite::Connection &conn, const std::string &trust_id
                        std::int64_t{notarized ? 1 : 0}, time, trust_id);
 }
 
+std::optional<std::string> find_trust_state(sqlite::Connection &conn,
+                                            const std::string &trust_id) {
+  auto statement = conn.prepare("SELECT state FROM trusts WHERE id = ?");
+  if (!statement)
+    return std::nullopt;
+  statement->bind(1, trust_id);
+  auto state =
+      sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.optional_text(0); });
+  return state ? *state : std::nullopt;
+}
+
 } // namespace vellacorde::store

@@ -24,4 +24,7 @@ Status set_trust_terms(sqlite::Connection &conn, const std::string &trust_id,
 Status set_terms_notarized(sqlite::Connection &conn, const std::string &trust_id, bool notarized,
                            const std::string &time);
 
+// The trust's state, or nothing when it is NULL or cannot be read at all.
+std::optional<std::string> find_trust_state(sqlite::Connection &conn, const std::string &trust_id);
+
 } // namespace vellacorde::store

@@ -1,0 +1,63 @@
+#include "store/text_rows.hpp"
+
+namespace vellacorde::store {
+
+Result<std::string> text_or_empty(const sqlite::Statement &row, int index) {
+  auto value = row.optional_text(index);
+  if (!value)
+    return fail(value.error());
+  return value->value_or(std::string());
+}
+
+Result<std::vector<std::string>> texts_of(const sqlite::Statement &row, int count) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    auto value = text_or_empty(row, i);
+    if (!value)
+      return fail(value.error());
+    out.push_back(std::move(*value));
+  }
+  return out;
+}
+
+Result<std::vector<std::vector<std::string>>> read_text_rows(sqlite::Connection &conn,
+                                                             std::string_view sql,
+                                                             const std::vector<std::string> &bound,
+                                                             int columns) {
+  auto statement = conn.prepare(sql);
+  if (!statement)
+    return fail(statement.error());
+  for (std::size_t i = 0; i < bound.size(); ++i)
+    statement->bind(static_cast<int>(i + 1), bound[i]);
+  std::vector<std::vector<std::string>> rows;
+  while (true) {
+    auto row = statement->step();
+    if (!row)
+      return fail(row.error());
+    if (!*row)
+      return rows;
+    auto values = texts_of(*statement, columns);
+    if (!values)
+      return fail(values.error());
+    rows.push_back(std::move(*values));
+  }
+}
+
+std::optional<std::vector<std::string>> first_text_row(sqlite::Connection &conn,
+                                                       std::string_view sql,
+                                                       const std::string &param, int columns) {
+  auto statement = conn.prepare(sql);
+  if (!statement)
+    return std::nullopt;
+  statement->bind(1, param);
+  auto row = statement->step();
+  if (!row || !*row)
+    return std::nullopt;
+  auto values = texts_of(*statement, columns);
+  if (!values)
+    return std::nullopt;
+  return std::move(*values);
+}
+
+} // namespace vellacorde::store
