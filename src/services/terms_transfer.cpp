@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "services/terms_service.hpp"
+#include "store/template_rows.hpp"
 
 namespace vellacorde::services {
 
@@ -38,12 +39,10 @@ std::string_view transfer_fallback_text(std::string_view asset_type) {
 Result<std::string> transfer_wording(sqlite::Connection &conn, const std::string &trust_id,
                                      std::string_view asset_type) {
   std::string text(transfer_fallback_text(asset_type));
-  if (auto statement = conn.prepare("SELECT default_terms FROM templates WHERE id = ?")) {
-    statement->bind(1, transfer_template_id(asset_type));
-    auto stored = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });
-    if (stored)
-      text = std::move(*stored);
-  }
+  // A template that cannot be read leaves the built-in text.
+  if (auto stored =
+          store::read_template_default_terms(conn, transfer_template_id(asset_type)))
+    text = std::move(*stored);
   auto values = TermsService::build_entity_data(conn, trust_id, false);
   if (!values)
     return fail(values.error());
