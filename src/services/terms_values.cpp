@@ -8,72 +8,14 @@
 #include "services/masking.hpp"
 #include "services/terms_clause_config.hpp"
 #include "services/terms_service.hpp"
+#include "store/clause_config_rows.hpp"
+#include "store/terms_value_rows.hpp"
+#include "store/trust_terms_rows.hpp"
 
 namespace vellacorde::services {
 namespace {
 
 using sqlite::Connection;
-using sqlite::Statement;
-
-// A text column; NULL reads as the empty text, any other storage class is an error.
-Result<std::string> text_or_empty(const Statement &row, int index) {
-  auto value = row.optional_text(index);
-  if (!value)
-    return fail(value.error());
-  return value->value_or(std::string());
-}
-
-// Reads `count` text columns from the start of the row.
-Result<std::vector<std::string>> texts_of(const Statement &row, int count) {
-  std::vector<std::string> out;
-  out.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    auto value = text_or_empty(row, i);
-    if (!value)
-      return fail(value.error());
-    out.push_back(std::move(*value));
-  }
-  return out;
-}
-
-// Prepares `sql`, binds `bound` to its parameters and hands each row's first `columns` texts
-// to `each`. Any failure ends the walk with the database's text.
-template <class Each>
-Status for_each_row(Connection &conn, std::string_view sql, const std::vector<std::string> &bound,
-                    int columns, Each &&each) {
-  auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
-  for (std::size_t i = 0; i < bound.size(); ++i)
-    statement->bind(static_cast<int>(i + 1), bound[i]);
-  while (true) {
-    auto row = statement->step();
-    if (!row)
-      return fail(row.error());
-    if (!*row)
-      return {};
-    auto values = texts_of(*statement, columns);
-    if (!values)
-      return fail(values.error());
-    each(std::move(*values));
-  }
-}
-
-// The first row's texts, or nothing on no row or any failure (for the optional reads).
-std::optional<std::vector<std::string>> first_row(Connection &conn, std::string_view sql,
-                                                  const std::string &trust_id, int columns) {
-  auto statement = conn.prepare(sql);
-  if (!statement)
-    return std::nullopt;
-  statement->bind(1, trust_id);
-  auto row = statement->step();
-  if (!row || !*row)
-    return std::nullopt;
-  auto values = texts_of(*statement, columns);
-  if (!values)
-    return std::nullopt;
-  return std::move(*values);
-}
 
 std::string join(const std::vector<std::string> &items, std::string_view separator) {
   std::string out;
@@ -120,57 +62,14 @@ std::string masked(const std::string &stored) {
   return mask_tax_id(plain);
 }
 
-struct Beneficiary {
-  std::string name;
-  double percentage = 0;
-  std::string conditions;
-  bool primary = false;
-  std::string relationship, address, city, state, zip;
-};
-
-Result<std::vector<Beneficiary>> read_beneficiaries(Connection &conn, const std::string &trust_id) {
-  auto statement =
-      conn.prepare("SELECT name, percentage, conditions, is_primary, relationship, address, city, "
-                   "state, zip FROM beneficiaries WHERE trust_id = ?");
-  if (!statement)
-    return fail(statement.error());
-  statement->bind(1, trust_id);
-  std::vector<Beneficiary> rows;
-  while (true) {
-    auto row = statement->step();
-    if (!row)
-      return fail(row.error());
-    if (!*row)
-      return rows;
-    Beneficiary b;
-    auto percentage = statement->optional_real(1);
-    if (!percentage)
-      return fail(percentage.error());
-    b.percentage = percentage->value_or(0.0);
-    auto is_primary = statement->optional_int32(3);
-    if (!is_primary)
-      return fail(is_primary.error());
-    b.primary = *is_primary == 1;
-    std::string *texts[] = {&b.name, &b.conditions, &b.relationship, &b.address,
-                            &b.city, &b.state,      &b.zip};
-    const int columns[] = {0, 2, 4, 5, 6, 7, 8};
-    for (std::size_t i = 0; i < std::size(columns); ++i) {
-      auto value = text_or_empty(*statement, columns[i]);
-      if (!value)
-        return fail(value.error());
-      *texts[i] = std::move(*value);
-    }
-    rows.push_back(std::move(b));
-  }
-}
+using Beneficiary = store::BeneficiaryShare;
 
 std::string vesting_age(Connection &conn, const std::string &trust_id) {
   std::string age = "25";
-  auto config =
-      first_row(conn, "SELECT clauses FROM trust_clause_configs WHERE trust_id = ?", trust_id, 1);
+  auto config = store::find_clause_config(conn, trust_id);
   if (!config)
     return age;
-  auto elements = parse_clause_config((*config)[0]);
+  auto elements = parse_clause_config(*config);
   if (!elements)
     return age;
   for (const Json &element : *elements) {
@@ -206,63 +105,41 @@ Result<ValueMap> TermsService::build_entity_data(Connection &conn, const std::st
 
   // 1. Grantors: names of all, contact fields of the first, names of their snapshots.
   std::vector<std::string> grantor_ids, grantor_names;
-  auto grantors = for_each_row(
-      conn, "SELECT id, name, address, city, state, zip, email FROM grantors WHERE trust_id = ?",
-      {trust_id}, 7, [&](std::vector<std::string> row) {
-        if (grantor_ids.empty()) {
-          map["GRANTOR_ADDRESS"] = protect(row[2]);
-          map["GRANTOR_CITY"] = protect(row[3]);
-          map["GRANTOR_STATE"] = protect(row[4]);
-          map["GRANTOR_ZIP"] = protect(row[5]);
-          map["GRANTOR_EMAIL"] = protect(row[6]);
-        }
-        grantor_ids.push_back(std::move(row[0]));
-        grantor_names.push_back(std::move(row[1]));
-      });
+  auto grantors = store::read_grantor_contacts(conn, trust_id);
   if (!grantors)
     return fail(grantors.error());
+  for (auto &grantor : *grantors) {
+    if (grantor_ids.empty()) {
+      map["GRANTOR_ADDRESS"] = protect(grantor.address);
+      map["GRANTOR_CITY"] = protect(grantor.city);
+      map["GRANTOR_STATE"] = protect(grantor.state);
+      map["GRANTOR_ZIP"] = protect(grantor.zip);
+      map["GRANTOR_EMAIL"] = protect(grantor.email);
+    }
+    grantor_ids.push_back(std::move(grantor.id));
+    grantor_names.push_back(std::move(grantor.name));
+  }
   std::vector<std::string> version_names;
   if (!grantor_ids.empty()) {
-    std::string marks = "?";
-    for (std::size_t i = 1; i < grantor_ids.size(); ++i)
-      marks += ",?";
-    std::string sql =
-        "SELECT DISTINCT name FROM grantor_versions WHERE grantor_id IN (" + marks + ")";
-    auto statement = conn.prepare(sql);
-    if (!statement)
-      return fail(statement.error());
-    for (std::size_t i = 0; i < grantor_ids.size(); ++i)
-      statement->bind(static_cast<int>(i + 1), grantor_ids[i]);
-    while (true) {
-      auto row = statement->step();
-      if (!row)
-        return fail(row.error());
-      if (!*row)
-        break;
-      auto name = statement->text(0); // a NULL snapshot name is an error here
-      if (!name)
-        return fail(name.error());
-      version_names.push_back(std::move(*name));
-    }
+    auto names = store::read_grantor_version_names(conn, grantor_ids);
+    if (!names)
+      return fail(names.error());
+    version_names = std::move(*names);
   }
   map["GRANTOR_NAME"] = join(grantor_names, ", ");
   map["GRANTOR_VERSION_NAME"] =
       version_names.empty() ? map["GRANTOR_NAME"] : join(version_names, ", ");
 
   // 2. Primary trustee: all nine names or none.
-  if (auto t = first_row(conn,
-                         "SELECT name, address, city, state, zip, email, phone, powers FROM "
-                         "trustees WHERE trust_id = ? AND role = 'primary' LIMIT 1",
-                         trust_id, 8)) {
-    const auto &row = *t;
-    map["TRUSTEE_NAME"] = row[0];
-    map["TRUSTEE_ADDRESS"] = protect(row[1]);
-    map["TRUSTEE_CITY"] = protect(row[2]);
-    map["TRUSTEE_STATE"] = protect(row[3]);
-    map["TRUSTEE_ZIP"] = protect(row[4]);
-    map["TRUSTEE_EMAIL"] = protect(row[5]);
-    map["TRUSTEE_PHONE"] = protect(row[6]);
-    const std::string &powers = row[7];
+  if (auto t = store::find_primary_trustee(conn, trust_id)) {
+    map["TRUSTEE_NAME"] = t->name;
+    map["TRUSTEE_ADDRESS"] = protect(t->address);
+    map["TRUSTEE_CITY"] = protect(t->city);
+    map["TRUSTEE_STATE"] = protect(t->state);
+    map["TRUSTEE_ZIP"] = protect(t->zip);
+    map["TRUSTEE_EMAIL"] = protect(t->email);
+    map["TRUSTEE_PHONE"] = protect(t->phone);
+    const std::string &powers = t->powers;
     map["DISTRIBUTION_STANDARD"] = powers.find("distribution") != std::string::npos
                                        ? "health, education, maintenance, and support (HEMS)"
                                        : "sole discretion of the Trustee";
@@ -274,22 +151,16 @@ Result<ValueMap> TermsService::build_entity_data(Connection &conn, const std::st
   }
 
   // 3. Other trustees.
-  if (auto s = first_row(conn,
-                         "SELECT name FROM trustees WHERE trust_id = ? AND role = 'successor' "
-                         "LIMIT 1",
-                         trust_id, 1))
-    map["SUCCESSOR_TRUSTEE_NAME"] = (*s)[0];
-  std::vector<std::string> co_trustees;
-  auto co = for_each_row(
-      conn, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'co_trustee'", {trust_id}, 1,
-      [&](std::vector<std::string> row) { co_trustees.push_back(row[0]); });
-  if (!co)
-    return fail(co.error());
+  if (auto s = store::find_successor_trustee_name(conn, trust_id))
+    map["SUCCESSOR_TRUSTEE_NAME"] = std::move(*s);
+  auto co_trustees = store::read_co_trustee_names(conn, trust_id);
+  if (!co_trustees)
+    return fail(co_trustees.error());
   map["CO_TRUSTEE_NAMES"] =
-      co_trustees.empty() ? std::string(kBlankValue) : join(co_trustees, ", ");
+      co_trustees->empty() ? std::string(kBlankValue) : join(*co_trustees, ", ");
 
   // 4. Beneficiaries.
-  auto beneficiaries = read_beneficiaries(conn, trust_id);
+  auto beneficiaries = store::read_beneficiary_shares(conn, trust_id);
   if (!beneficiaries)
     return fail(beneficiaries.error());
   std::vector<std::string> all_names, primary_names, contingent_names, primary_sentences;
@@ -342,34 +213,20 @@ Result<ValueMap> TermsService::build_entity_data(Connection &conn, const std::st
   map["VESTING_AGE"] = vesting_age(conn, trust_id);
 
   // 6. Trust protector.
-  {
-    auto statement = conn.prepare("SELECT name FROM trust_protectors WHERE trust_id = ? LIMIT 1");
-    if (statement) {
-      statement->bind(1, trust_id);
-      auto name = sqlite::query_one(*statement, [](Statement &s) { return s.optional_text(0); });
-      if (name && *name)
-        map["TRUST_PROTECTOR_NAME"] = **name;
-    }
-  }
-  if (auto p = first_row(conn,
-                         "SELECT powers FROM trust_protectors WHERE trust_id = ? AND powers IS NOT "
-                         "NULL AND powers != '' LIMIT 1",
-                         trust_id, 1))
-    map["TRUST_PROTECTOR_POWERS"] = (*p)[0];
+  if (auto name = store::find_protector_name(conn, trust_id))
+    map["TRUST_PROTECTOR_NAME"] = std::move(*name);
+  if (auto powers = store::find_protector_powers(conn, trust_id))
+    map["TRUST_PROTECTOR_POWERS"] = std::move(*powers);
 
   // 7. The trust record.
-  if (auto t = first_row(conn,
-                         "SELECT name, type, state, effective_date, established_date FROM trusts "
-                         "WHERE id = ?",
-                         trust_id, 5)) {
-    const auto &row = *t;
-    const std::string &type = row[1];
-    map["TRUST_NAME"] = row[0];
+  if (auto t = store::find_trust_terms_fields(conn, trust_id)) {
+    const std::string &type = t->type;
+    map["TRUST_NAME"] = t->name;
     map["TRUST_TYPE"] = type;
-    map["TRUST_STATE"] = row[2];
-    map["GOVERNING_STATE"] = row[2];
-    map["EFFECTIVE_DATE"] = row[3];
-    map["ESTABLISHED_DATE"] = row[4];
+    map["TRUST_STATE"] = t->state;
+    map["GOVERNING_STATE"] = t->state;
+    map["EFFECTIVE_DATE"] = t->effective_date;
+    map["ESTABLISHED_DATE"] = t->established_date;
     bool revocable = type == "living" || type == "revocable";
     map["REVOCABILITY_STATEMENT"] = revocable ? "revocable" : "irrevocable";
     map["REVOCABILITY_LANGUAGE"] = revocable ? "expressly retains" : "does not retain";
@@ -389,45 +246,25 @@ Result<ValueMap> TermsService::build_entity_data(Connection &conn, const std::st
 
   // 8. Assets: the total and the allocation lines.
   {
-    auto statement = conn.prepare("SELECT COALESCE(SUM(value), 0) FROM assets WHERE trust_id = ?");
-    if (!statement)
-      return fail(statement.error());
-    statement->bind(1, trust_id);
-    auto total = sqlite::query_one(*statement, [](Statement &s) { return s.real(0); });
+    auto total = store::read_total_asset_value(conn, trust_id);
     if (!total)
       return fail(total.error());
     map["TOTAL_ASSET_VALUE"] = fmt::format("${:.2f}", *total / 100.0);
   }
-  std::vector<std::pair<std::string, std::string>> assets;
-  auto listed = for_each_row(conn, "SELECT id, name FROM assets WHERE trust_id = ?", {trust_id}, 2,
-                             [&](std::vector<std::string> row) {
-                               assets.emplace_back(std::move(row[0]), std::move(row[1]));
-                             });
-  if (!listed)
-    return fail(listed.error());
+  auto assets = store::read_asset_names(conn, trust_id);
+  if (!assets)
+    return fail(assets.error());
   std::vector<std::string> lines;
-  if (!assets.empty()) {
-    auto links = conn.prepare("SELECT b.name FROM beneficiaries b JOIN asset_beneficiaries ab ON "
-                              "b.id = ab.beneficiary_id WHERE ab.asset_id = ?");
+  if (!assets->empty()) {
+    auto links = store::LinkedBeneficiaryQuery::prepare(conn);
     if (!links)
       return fail(links.error());
-    for (const auto &[id, name] : assets) {
-      links->reset();
-      links->bind(1, id);
-      std::vector<std::string> linked;
-      while (true) {
-        auto row = links->step();
-        if (!row)
-          return fail(row.error());
-        if (!*row)
-          break;
-        auto beneficiary = text_or_empty(*links, 0);
-        if (!beneficiary)
-          return fail(beneficiary.error());
-        linked.push_back(std::move(*beneficiary));
-      }
-      if (!linked.empty())
-        lines.push_back(name + ": " + join(linked, ", "));
+    for (const auto &asset : *assets) {
+      auto linked = links->names(asset.id);
+      if (!linked)
+        return fail(linked.error());
+      if (!linked->empty())
+        lines.push_back(asset.name + ": " + join(*linked, ", "));
     }
   }
   map["ASSET_ALLOCATION"] =

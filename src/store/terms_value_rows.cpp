@@ -1,0 +1,193 @@
+#include "store/terms_value_rows.hpp"
+
+#include "store/text_rows.hpp"
+
+namespace vellacorde::store {
+
+Result<std::vector<GrantorContact>> read_grantor_contacts(sqlite::Connection &conn,
+                                                          const std::string &trust_id) {
+  auto rows = read_text_rows(
+      conn, "SELECT id, name, address, city, state, zip, email FROM grantors WHERE trust_id = ?",
+      {trust_id}, 7);
+  if (!rows)
+    return fail(rows.error());
+  std::vector<GrantorContact> out;
+  out.reserve(rows->size());
+  for (auto &r : *rows)
+    out.push_back({std::move(r[0]), std::move(r[1]), std::move(r[2]), std::move(r[3]),
+                   std::move(r[4]), std::move(r[5]), std::move(r[6])});
+  return out;
+}
+
+Result<std::vector<std::string>>
+read_grantor_version_names(sqlite::Connection &conn, const std::vector<std::string> &grantor_ids) {
+  // One parameter per grantor; only the count of marks comes from the input.
+  std::string marks = "?";
+  for (std::size_t i = 1; i < grantor_ids.size(); ++i)
+    marks += ",?";
+  std::string sql =
+      "SELECT DISTINCT name FROM grantor_versions WHERE grantor_id IN (" + marks + ")";
+  auto statement = conn.prepare(sql);
+  if (!statement)
+    return fail(statement.error());
+  for (std::size_t i = 0; i < grantor_ids.size(); ++i)
+    statement->bind(static_cast<int>(i + 1), grantor_ids[i]);
+  std::vector<std::string> names;
+  while (true) {
+    auto row = statement->step();
+    if (!row)
+      return fail(row.error());
+    if (!*row)
+      return names;
+    auto name = statement->text(0); // a NULL snapshot name is an error here
+    if (!name)
+      return fail(name.error());
+    names.push_back(std::move(*name));
+  }
+}
+
+std::optional<TrusteeContact> find_primary_trustee(sqlite::Connection &conn,
+                                                   const std::string &trust_id) {
+  auto row = first_text_row(conn,
+                            "SELECT name, address, city, state, zip, email, phone, powers FROM "
+                            "trustees WHERE trust_id = ? AND role = 'primary' LIMIT 1",
+                            trust_id, 8);
+  if (!row)
+    return std::nullopt;
+  auto &t = *row;
+  return TrusteeContact{std::move(t[0]), std::move(t[1]), std::move(t[2]), std::move(t[3]),
+                        std::move(t[4]), std::move(t[5]), std::move(t[6]), std::move(t[7])};
+}
+
+std::optional<std::string> find_successor_trustee_name(sqlite::Connection &conn,
+                                                       const std::string &trust_id) {
+  auto row = first_text_row(
+      conn, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'successor' LIMIT 1",
+      trust_id, 1);
+  if (!row)
+    return std::nullopt;
+  return std::move((*row)[0]);
+}
+
+Result<std::vector<std::string>> read_co_trustee_names(sqlite::Connection &conn,
+                                                       const std::string &trust_id) {
+  auto rows = read_text_rows(
+      conn, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'co_trustee'", {trust_id}, 1);
+  if (!rows)
+    return fail(rows.error());
+  std::vector<std::string> names;
+  names.reserve(rows->size());
+  for (auto &r : *rows)
+    names.push_back(std::move(r[0]));
+  return names;
+}
+
+Result<std::vector<BeneficiaryShare>> read_beneficiary_shares(sqlite::Connection &conn,
+                                                              const std::string &trust_id) {
+  auto statement =
+      conn.prepare("SELECT name, percentage, conditions, is_primary, relationship, address, city, "
+                   "state, zip FROM beneficiaries WHERE trust_id = ?");
+  if (!statement)
+    return fail(statement.error());
+  statement->bind(1, trust_id);
+  std::vector<BeneficiaryShare> rows;
+  while (true) {
+    auto row = statement->step();
+    if (!row)
+      return fail(row.error());
+    if (!*row)
+      return rows;
+    BeneficiaryShare b;
+    auto percentage = statement->optional_real(1);
+    if (!percentage)
+      return fail(percentage.error());
+    b.percentage = percentage->value_or(0.0);
+    auto is_primary = statement->optional_int32(3);
+    if (!is_primary)
+      return fail(is_primary.error());
+    b.primary = *is_primary == 1;
+    std::string *texts[] = {&b.name, &b.conditions, &b.relationship, &b.address,
+                            &b.city, &b.state,      &b.zip};
+    const int columns[] = {0, 2, 4, 5, 6, 7, 8};
+    for (std::size_t i = 0; i < std::size(columns); ++i) {
+      auto value = text_or_empty(*statement, columns[i]);
+      if (!value)
+        return fail(value.error());
+      *texts[i] = std::move(*value);
+    }
+    rows.push_back(std::move(b));
+  }
+}
+
+std::optional<std::string> find_protector_name(sqlite::Connection &conn,
+                                               const std::string &trust_id) {
+  auto statement = conn.prepare("SELECT name FROM trust_protectors WHERE trust_id = ? LIMIT 1");
+  if (!statement)
+    return std::nullopt;
+  statement->bind(1, trust_id);
+  auto name =
+      sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.optional_text(0); });
+  if (!name)
+    return std::nullopt;
+  return std::move(*name);
+}
+
+std::optional<std::string> find_protector_powers(sqlite::Connection &conn,
+                                                 const std::string &trust_id) {
+  auto row = first_text_row(conn,
+                            "SELECT powers FROM trust_protectors WHERE trust_id = ? AND powers IS "
+                            "NOT NULL AND powers != '' LIMIT 1",
+                            trust_id, 1);
+  if (!row)
+    return std::nullopt;
+  return std::move((*row)[0]);
+}
+
+Result<double> read_total_asset_value(sqlite::Connection &conn, const std::string &trust_id) {
+  auto statement = conn.prepare("SELECT COALESCE(SUM(value), 0) FROM assets WHERE trust_id = ?");
+  if (!statement)
+    return fail(statement.error());
+  statement->bind(1, trust_id);
+  return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.real(0); });
+}
+
+Result<std::vector<AssetName>> read_asset_names(sqlite::Connection &conn,
+                                                const std::string &trust_id) {
+  auto rows =
+      read_text_rows(conn, "SELECT id, name FROM assets WHERE trust_id = ?", {trust_id}, 2);
+  if (!rows)
+    return fail(rows.error());
+  std::vector<AssetName> assets;
+  assets.reserve(rows->size());
+  for (auto &r : *rows)
+    assets.push_back({std::move(r[0]), std::move(r[1])});
+  return assets;
+}
+
+Result<LinkedBeneficiaryQuery> LinkedBeneficiaryQuery::prepare(sqlite::Connection &conn) {
+  auto statement =
+      conn.prepare("SELECT b.name FROM beneficiaries b JOIN asset_beneficiaries ab ON b.id = "
+                   "ab.beneficiary_id WHERE ab.asset_id = ?");
+  if (!statement)
+    return fail(statement.error());
+  return LinkedBeneficiaryQuery(std::move(*statement));
+}
+
+Result<std::vector<std::string>> LinkedBeneficiaryQuery::names(const std::string &asset_id) {
+  statement_.reset();
+  statement_.bind(1, asset_id);
+  std::vector<std::string> linked;
+  while (true) {
+    auto row = statement_.step();
+    if (!row)
+      return fail(row.error());
+    if (!*row)
+      return linked;
+    auto beneficiary = text_or_empty(statement_, 0);
+    if (!beneficiary)
+      return fail(beneficiary.error());
+    linked.push_back(std::move(*beneficiary));
+  }
+}
+
+} // namespace vellacorde::store

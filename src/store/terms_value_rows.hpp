@@ -1,0 +1,93 @@
+#pragma once
+// The partial rows the terms' placeholder values are read from: grantors' and trustees' contact
+// fields, beneficiaries' shares, the trust protector, the assets and the beneficiaries linked to
+// each. Texts read NULL as the empty text. All of them run on a connection whose lock the caller
+// holds; values are as stored (protected ones encrypted).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/result.hpp"
+#include "support/sqlite.hpp"
+
+namespace vellacorde::store {
+
+struct GrantorContact {
+  std::string id, name, address, city, state, zip, email;
+};
+
+// The trust's grantors in insertion order; any failure fails the list.
+Result<std::vector<GrantorContact>> read_grantor_contacts(sqlite::Connection &conn,
+                                                          const std::string &trust_id);
+
+// The distinct names of the versions of the given grantors (at least one); a NULL name fails the
+// list.
+Result<std::vector<std::string>>
+read_grantor_version_names(sqlite::Connection &conn, const std::vector<std::string> &grantor_ids);
+
+struct TrusteeContact {
+  std::string name, address, city, state, zip, email, phone, powers;
+};
+
+// The trust's first primary trustee; nothing when there is none or its row cannot be read.
+std::optional<TrusteeContact> find_primary_trustee(sqlite::Connection &conn,
+                                                   const std::string &trust_id);
+
+// The name of the trust's first successor trustee; nothing when there is none or on any failure.
+std::optional<std::string> find_successor_trustee_name(sqlite::Connection &conn,
+                                                       const std::string &trust_id);
+
+// The names of the trust's co-trustees; any failure fails the list.
+Result<std::vector<std::string>> read_co_trustee_names(sqlite::Connection &conn,
+                                                       const std::string &trust_id);
+
+// A beneficiary's share: NULL percentage reads as 0, `primary` is is_primary = 1.
+struct BeneficiaryShare {
+  std::string name;
+  double percentage = 0;
+  std::string conditions;
+  bool primary = false;
+  std::string relationship, address, city, state, zip;
+};
+
+// The trust's beneficiaries in insertion order; any failure fails the list.
+Result<std::vector<BeneficiaryShare>> read_beneficiary_shares(sqlite::Connection &conn,
+                                                              const std::string &trust_id);
+
+// The name of the trust's first protector; nothing when there is none, the name is NULL or on
+// any failure.
+std::optional<std::string> find_protector_name(sqlite::Connection &conn,
+                                               const std::string &trust_id);
+
+// The powers of the trust's first protector that has any; nothing when none has or on any
+// failure.
+std::optional<std::string> find_protector_powers(sqlite::Connection &conn,
+                                                 const std::string &trust_id);
+
+// COALESCE(SUM(value), 0) of the trust's assets, in cents.
+Result<double> read_total_asset_value(sqlite::Connection &conn, const std::string &trust_id);
+
+struct AssetName {
+  std::string id, name;
+};
+
+// The trust's assets in insertion order; any failure fails the list.
+Result<std::vector<AssetName>> read_asset_names(sqlite::Connection &conn,
+                                                const std::string &trust_id);
+
+// The names of the beneficiaries linked to one asset, through one statement prepared once for
+// reading many assets in a row.
+class LinkedBeneficiaryQuery {
+public:
+  static Result<LinkedBeneficiaryQuery> prepare(sqlite::Connection &conn);
+
+  // Any failure fails the list.
+  Result<std::vector<std::string>> names(const std::string &asset_id);
+
+private:
+  explicit LinkedBeneficiaryQuery(sqlite::Statement statement)
+      : statement_(std::move(statement)) {}
+  sqlite::Statement statement_;
+};
+
+} // namespace vellacorde::store
