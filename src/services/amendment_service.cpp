@@ -12,6 +12,7 @@
 namespace vellacorde::services {
 namespace {
 
+// The detail's lists: each record in its value form.
 template <class R> Json value_forms(const std::vector<R> &records) {
   Json rows = Json::array();
   for (const auto &record : records)

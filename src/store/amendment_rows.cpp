@@ -12,6 +12,7 @@ template <class R> const std::string &by_amendment_sql() {
   return sql;
 }
 
+// The detail's lists leave unreadable rows out and end quietly where stepping fails.
 template <class R> std::vector<R> read_leniently(sqlite::Statement &statement) {
   std::vector<R> rows;
   while (true) {
@@ -172,6 +173,7 @@ read_included_amendment_clauses(sqlite::Connection &conn, const std::string &tru
       return fail(row.error());
     if (!*row)
       break;
+    // A clause that cannot be read as two texts (no new text) drops only itself.
     auto name = statement->text(0);
     auto new_text = statement->text(1);
     if (!name || !new_text)
