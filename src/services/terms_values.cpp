@@ -8,9 +8,7 @@
 #include "services/masking.hpp"
 #include "services/terms_clause_config.hpp"
 #include "services/terms_service.hpp"
-#include "store/clause_config_rows.hpp"
 #include "store/terms_value_rows.hpp"
-#include "store/trust_terms_rows.hpp"
 
 namespace vellacorde::services {
 namespace {

@@ -4,6 +4,28 @@
 
 namespace vellacorde::store {
 
+std::optional<std::string> find_clause_config(sqlite::Connection &conn,
+                                              const std::string &trust_id) {
+  auto row = first_text_row(conn, "SELECT clauses FROM trust_clause_configs WHERE trust_id = ?",
+                            trust_id, 1);
+  if (!row)
+    return std::nullopt;
+  return std::move((*row)[0]);
+}
+
+std::optional<TrustTermsFields> find_trust_terms_fields(sqlite::Connection &conn,
+                                                        const std::string &trust_id) {
+  auto row = first_text_row(conn,
+                            "SELECT name, type, state, effective_date, established_date FROM "
+                            "trusts WHERE id = ?",
+                            trust_id, 5);
+  if (!row)
+    return std::nullopt;
+  auto &t = *row;
+  return TrustTermsFields{std::move(t[0]), std::move(t[1]), std::move(t[2]), std::move(t[3]),
+                          std::move(t[4])};
+}
+
 Result<std::vector<GrantorContact>> read_grantor_contacts(sqlite::Connection &conn,
                                                           const std::string &trust_id) {
   auto rows = read_text_rows(

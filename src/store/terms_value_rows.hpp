@@ -1,8 +1,9 @@
 #pragma once
-// The partial rows the terms' placeholder values are read from: grantors' and trustees' contact
-// fields, beneficiaries' shares, the trust protector, the assets and the beneficiaries linked to
-// each. Texts read NULL as the empty text. All of them run on a connection whose lock the caller
-// holds; values are as stored (protected ones encrypted).
+// The partial rows the terms' placeholder values are read from: the clause configuration, the
+// trust's own fields, grantors' and trustees' contact fields, beneficiaries' shares, the trust
+// protector, the assets and the beneficiaries linked to each. Texts read NULL as the empty text.
+// All of them run on a connection whose lock the caller holds; values are as stored (protected
+// ones encrypted).
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,19 @@
 #include "support/sqlite.hpp"
 
 namespace vellacorde::store {
+
+// The trust's clause configuration text, or nothing when there is none or it cannot be read.
+std::optional<std::string> find_clause_config(sqlite::Connection &conn,
+                                              const std::string &trust_id);
+
+// The trust fields the placeholders show.
+struct TrustTermsFields {
+  std::string name, type, state, effective_date, established_date;
+};
+
+// Nothing when the trust is unknown or its row cannot be read.
+std::optional<TrustTermsFields> find_trust_terms_fields(sqlite::Connection &conn,
+                                                        const std::string &trust_id);
 
 struct GrantorContact {
   std::string id, name, address, city, state, zip, email;
