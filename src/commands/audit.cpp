@@ -21,16 +21,8 @@ Result<std::vector<AuditLogEntry>> read_audit_logs(sqlite::Connection &conn,
   else
     query->bind(1, static_cast<std::int64_t>(limit));
 
-  std::vector<AuditLogEntry> entries;
-  while (true) {
-    auto row = query->step();
-    if (!row)
-      return fail(row.error());
-    if (!*row)
-      return entries;
-    if (auto entry = read_row<AuditLogEntry>(*query))
-      entries.push_back(std::move(*entry));
-  }
+  return sqlite::read_all_skipping(
+      *query, [](const sqlite::Statement &row) { return read_row<AuditLogEntry>(row); });
 }
 
 std::vector<AuditLogEntry> merge_audit_entries(std::vector<AuditLogEntry> stored,

@@ -29,25 +29,19 @@ Result<std::vector<Row>> read_rows(sqlite::Connection &conn, const ProtectedTabl
   auto query = conn.prepare(select_sql(entry));
   if (!query)
     return fail(query.error());
-  std::vector<Row> rows;
-  while (true) {
-    auto more = query->step();
-    if (!more)
-      return fail(more.error());
-    if (!*more)
-      break;
-    auto id = query->text(0);
+  return sqlite::read_all_skipping(*query, [&entry](const sqlite::Statement &read) {
+    std::optional<Row> row;
+    auto id = read.text(0);
     if (!id)
-      continue;
-    Row row{std::move(*id), {}};
-    row.values.reserve(entry.columns.size());
+      return row;
+    row = Row{std::move(*id), {}};
+    row->values.reserve(entry.columns.size());
     for (std::size_t i = 0; i < entry.columns.size(); ++i) {
-      auto value = query->optional_text(static_cast<int>(i + 1));
-      row.values.push_back(value ? std::move(*value) : std::nullopt);
+      auto value = read.optional_text(static_cast<int>(i + 1));
+      row->values.push_back(value ? std::move(*value) : std::nullopt);
     }
-    rows.push_back(std::move(row));
-  }
-  return rows;
+    return row;
+  });
 }
 
 Status run_update(sqlite::Statement &update, const std::vector<std::string> &params,
@@ -110,20 +104,18 @@ Status rewrite_tax_ids(sqlite::Connection &conn, const ValueRewrite &rewrite) {
       conn.prepare("SELECT id, trust_settings FROM trusts WHERE trust_settings IS NOT NULL");
   if (!query)
     return fail(query.error());
-  std::vector<std::pair<std::string, std::string>> rows;
-  while (true) {
-    auto more = query->step();
-    if (!more)
-      return fail(more.error());
-    if (!*more)
-      break;
-    auto id = query->text(0);
-    auto settings = query->text(1);
+  auto rows = sqlite::read_all_skipping(*query, [](const sqlite::Statement &row) {
+    std::optional<std::pair<std::string, std::string>> entry;
+    auto id = row.text(0);
+    auto settings = row.text(1);
     if (id && settings)
-      rows.emplace_back(std::move(*id), std::move(*settings));
-  }
+      entry.emplace(std::move(*id), std::move(*settings));
+    return entry;
+  });
+  if (!rows)
+    return fail(rows.error());
   std::optional<sqlite::Statement> update;
-  for (const auto &[id, text] : rows) {
+  for (const auto &[id, text] : *rows) {
     // Settings that cannot be read (nested too deep included) are left as they are.
     auto parsed = support::parse_json_checked(text);
     if (!parsed && parsed.error() == support::kJsonTooDeep)

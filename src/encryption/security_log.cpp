@@ -38,19 +38,12 @@ Result<std::vector<SecurityEvent>> list_security_events(sqlite::Connection &conn
   if (!query)
     return fail(query.error());
   query->bind(1, static_cast<std::int64_t>(limit));
-  std::vector<SecurityEvent> events;
-  while (true) {
-    auto more = query->step();
-    if (!more)
-      return fail(more.error());
-    if (!*more)
-      break;
-    if (auto event = store::read_row<SecurityEvent>(*query)) {
+  return sqlite::read_all_skipping(*query, [](const sqlite::Statement &row) {
+    auto event = store::read_row<SecurityEvent>(row);
+    if (event)
       event->trust_id = kSystemTrustId;
-      events.push_back(std::move(*event));
-    }
-  }
-  return events;
+    return event;
+  });
 }
 
 } // namespace vellacorde::encryption

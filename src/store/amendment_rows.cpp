@@ -108,21 +108,17 @@ read_trust_amendment_clauses(sqlite::Connection &conn, const std::string &trust_
   statement->bind(1, trust_id);
   // The amendment's name follows the clause's columns.
   constexpr int kNameColumn = column_count<AmendmentClause>();
-  std::vector<std::pair<AmendmentClause, std::string>> entries;
-  while (true) {
-    auto more = statement->step();
-    if (!more)
-      return fail(more.error());
-    if (!*more)
-      return entries;
-    auto clause = read_row<AmendmentClause>(*statement);
-    if (!clause)
-      return fail(clause.error());
-    auto amendment_name = statement->text(kNameColumn);
-    if (!amendment_name)
-      return fail(amendment_name.error());
-    entries.emplace_back(std::move(*clause), std::move(*amendment_name));
-  }
+  return sqlite::read_all(
+      *statement,
+      [](const sqlite::Statement &row) -> Result<std::pair<AmendmentClause, std::string>> {
+        auto clause = read_row<AmendmentClause>(row);
+        if (!clause)
+          return fail(clause.error());
+        auto amendment_name = row.text(kNameColumn);
+        if (!amendment_name)
+          return fail(amendment_name.error());
+        return std::pair(std::move(*clause), std::move(*amendment_name));
+      });
 }
 
 Status update_clause_inclusion(sqlite::Connection &conn, const std::string &clause_id,

@@ -10,18 +10,7 @@ Result<std::vector<std::string>> read_asset_beneficiary_ids(sqlite::Connection &
   if (!query)
     return fail(query.error());
   query->bind(1, asset_id);
-  std::vector<std::string> ids;
-  while (true) {
-    auto row = query->step();
-    if (!row)
-      return fail(row.error());
-    if (!*row)
-      return ids;
-    auto id = query->text(0);
-    if (!id)
-      return fail(id.error());
-    ids.push_back(std::move(*id));
-  }
+  return sqlite::read_all(*query, [](const sqlite::Statement &row) { return row.text(0); });
 }
 
 Result<std::string> asset_trust_id(sqlite::Connection &conn, const std::string &asset_id) {

@@ -123,18 +123,7 @@ Status read_column(const sqlite::Statement &row, int index, std::optional<bool> 
 
 // Steps through every row of a bound statement; the first failure fails the whole list.
 template <class R> Result<std::vector<R>> read_rows(sqlite::Statement &statement) {
-  std::vector<R> out;
-  while (true) {
-    auto row = statement.step();
-    if (!row)
-      return fail(row.error());
-    if (!*row)
-      return out;
-    auto record = read_row<R>(statement);
-    if (!record)
-      return fail(record.error());
-    out.push_back(std::move(*record));
-  }
+  return sqlite::read_all(statement, [](const sqlite::Statement &row) { return read_row<R>(row); });
 }
 
 // Ends a transaction after a failed statement: rolls back and gives the statement's error, or

@@ -54,18 +54,8 @@ read_grantor_version_names(sqlite::Connection &conn, const std::vector<std::stri
     return fail(statement.error());
   for (std::size_t i = 0; i < grantor_ids.size(); ++i)
     statement->bind(static_cast<int>(i + 1), grantor_ids[i]);
-  std::vector<std::string> names;
-  while (true) {
-    auto row = statement->step();
-    if (!row)
-      return fail(row.error());
-    if (!*row)
-      return names;
-    auto name = statement->text(0); // a NULL snapshot name is an error here
-    if (!name)
-      return fail(name.error());
-    names.push_back(std::move(*name));
-  }
+  // A NULL snapshot name is an error here.
+  return sqlite::read_all(*statement, [](const sqlite::Statement &row) { return row.text(0); });
 }
 
 std::optional<TrusteeContact> find_primary_trustee(sqlite::Connection &conn,
@@ -84,8 +74,8 @@ std::optional<TrusteeContact> find_primary_trustee(sqlite::Connection &conn,
 std::optional<std::string> find_successor_trustee_name(sqlite::Connection &conn,
                                                        const std::string &trust_id) {
   auto row = first_text_row(
-      conn, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'successor' LIMIT 1",
-      trust_id, 1);
+      conn, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'successor' LIMIT 1", trust_id,
+      1);
   if (!row)
     return std::nullopt;
   return std::move((*row)[0]);
@@ -112,19 +102,13 @@ Result<std::vector<BeneficiaryShare>> read_beneficiary_shares(sqlite::Connection
   if (!statement)
     return fail(statement.error());
   statement->bind(1, trust_id);
-  std::vector<BeneficiaryShare> rows;
-  while (true) {
-    auto row = statement->step();
-    if (!row)
-      return fail(row.error());
-    if (!*row)
-      return rows;
+  return sqlite::read_all(*statement, [](const sqlite::Statement &row) -> Result<BeneficiaryShare> {
     BeneficiaryShare b;
-    auto percentage = statement->optional_real(1);
+    auto percentage = row.optional_real(1);
     if (!percentage)
       return fail(percentage.error());
     b.percentage = percentage->value_or(0.0);
-    auto is_primary = statement->optional_int32(3);
+    auto is_primary = row.optional_int32(3);
     if (!is_primary)
       return fail(is_primary.error());
     b.primary = *is_primary == 1;
@@ -132,13 +116,13 @@ Result<std::vector<BeneficiaryShare>> read_beneficiary_shares(sqlite::Connection
                             &b.city, &b.state,      &b.zip};
     const int columns[] = {0, 2, 4, 5, 6, 7, 8};
     for (std::size_t i = 0; i < std::size(columns); ++i) {
-      auto value = text_or_empty(*statement, columns[i]);
+      auto value = text_or_empty(row, columns[i]);
       if (!value)
         return fail(value.error());
       *texts[i] = std::move(*value);
     }
-    rows.push_back(std::move(b));
-  }
+    return b;
+  });
 }
 
 std::optional<std::string> find_protector_name(sqlite::Connection &conn,
@@ -175,8 +159,7 @@ Result<double> read_total_asset_value(sqlite::Connection &conn, const std::strin
 
 Result<std::vector<AssetName>> read_asset_names(sqlite::Connection &conn,
                                                 const std::string &trust_id) {
-  auto rows =
-      read_text_rows(conn, "SELECT id, name FROM assets WHERE trust_id = ?", {trust_id}, 2);
+  auto rows = read_text_rows(conn, "SELECT id, name FROM assets WHERE trust_id = ?", {trust_id}, 2);
   if (!rows)
     return fail(rows.error());
   std::vector<AssetName> assets;
@@ -198,18 +181,8 @@ Result<LinkedBeneficiaryQuery> LinkedBeneficiaryQuery::prepare(sqlite::Connectio
 Result<std::vector<std::string>> LinkedBeneficiaryQuery::names(const std::string &asset_id) {
   statement_.reset();
   statement_.bind(1, asset_id);
-  std::vector<std::string> linked;
-  while (true) {
-    auto row = statement_.step();
-    if (!row)
-      return fail(row.error());
-    if (!*row)
-      return linked;
-    auto beneficiary = text_or_empty(statement_, 0);
-    if (!beneficiary)
-      return fail(beneficiary.error());
-    linked.push_back(std::move(*beneficiary));
-  }
+  return sqlite::read_all(statement_,
+                          [](const sqlite::Statement &row) { return text_or_empty(row, 0); });
 }
 
 } // namespace vellacorde::store

@@ -30,18 +30,8 @@ Result<std::vector<std::vector<std::string>>> read_text_rows(sqlite::Connection 
     return fail(statement.error());
   for (std::size_t i = 0; i < bound.size(); ++i)
     statement->bind(static_cast<int>(i + 1), bound[i]);
-  std::vector<std::vector<std::string>> rows;
-  while (true) {
-    auto row = statement->step();
-    if (!row)
-      return fail(row.error());
-    if (!*row)
-      return rows;
-    auto values = texts_of(*statement, columns);
-    if (!values)
-      return fail(values.error());
-    rows.push_back(std::move(*values));
-  }
+  return sqlite::read_all(
+      *statement, [columns](const sqlite::Statement &row) { return texts_of(row, columns); });
 }
 
 std::optional<std::vector<std::string>> first_text_row(sqlite::Connection &conn,

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,42 @@ auto query_one(Statement &statement, Read &&read) -> decltype(read(statement)) {
   return read(statement);
 }
 
+// Every row of a prepared, bound statement, each handed to `read` (which answers a Result);
+// a failing step or a row `read` refuses fails the whole list.
+template <class Read>
+auto read_all(Statement &statement, Read &&read)
+    -> Result<std::vector<typename std::decay_t<decltype(read(statement))>::value_type>> {
+  std::vector<typename std::decay_t<decltype(read(statement))>::value_type> rows;
+  while (true) {
+    auto more = statement.step();
+    if (!more)
+      return fail(more.error());
+    if (!*more)
+      return rows;
+    auto row = read(statement);
+    if (!row)
+      return fail(row.error());
+    rows.push_back(std::move(*row));
+  }
+}
+
+// Every row of a prepared, bound statement that `read` accepts (it answers a Result or an
+// optional); a row it cannot read is passed over, a failing step fails the list.
+template <class Read>
+auto read_all_skipping(Statement &statement, Read &&read)
+    -> Result<std::vector<typename std::decay_t<decltype(read(statement))>::value_type>> {
+  std::vector<typename std::decay_t<decltype(read(statement))>::value_type> rows;
+  while (true) {
+    auto more = statement.step();
+    if (!more)
+      return fail(more.error());
+    if (!*more)
+      return rows;
+    if (auto row = read(statement))
+      rows.push_back(std::move(*row));
+  }
+}
+
 // Every row of `sql` (its one parameter bound to `param`) that `read` accepts; a row it cannot
 // read is passed over, a failing query fails.
 template <class Row, class Read>
@@ -134,16 +171,7 @@ Result<std::vector<Row>> read_rows_skipping(Connection &conn, std::string_view s
   if (!query)
     return fail(query.error());
   query->bind(1, param);
-  std::vector<Row> rows;
-  while (true) {
-    auto more = query->step();
-    if (!more)
-      return fail(more.error());
-    if (!*more)
-      return rows;
-    if (auto row = read(*query))
-      rows.push_back(std::move(*row));
-  }
+  return read_all_skipping(*query, read);
 }
 
 // A transaction that rolls back unless committed. A failed COMMIT is rolled back too,
