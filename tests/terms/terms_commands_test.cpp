@@ -165,6 +165,15 @@ protected:
         "create_entity",
         {{"entityType", "beneficiary"}, {"trustId", id}, {"name", name}, {"data", Json::object()}});
   }
+  // Creates a beneficiary with the warnings written meanwhile captured into `logged`.
+  std::string create_beneficiary_logged(const std::string &name, std::string &logged) {
+    log::set_filter("warn");
+    ::testing::internal::CaptureStderr();
+    std::string created = create_beneficiary(name);
+    logged = ::testing::internal::GetCapturedStderr();
+    log::set_filter("");
+    return created;
+  }
 };
 
 TEST_F(TermsRegeneration, EachRecordChangeRewritesTheStoredTerms) {
@@ -219,11 +228,8 @@ TEST_F(TermsRegeneration, OnlyFlagOneRegenerates) {
 TEST_F(TermsRegeneration, FailedGenerationKeepsTermsAndIsLogged) {
   t.run("DELETE FROM trust_clause_configs WHERE trust_id = ?", {id});
   t.run("UPDATE trusts SET terms = 'kept' WHERE id = ?", {id});
-  log::set_filter("warn");
-  ::testing::internal::CaptureStderr();
-  std::string created = create_beneficiary("Ann");
-  std::string logged = ::testing::internal::GetCapturedStderr();
-  log::set_filter("");
+  std::string logged;
+  std::string created = create_beneficiary_logged("Ann", logged);
   EXPECT_EQ(created.size(), 36u);
   EXPECT_EQ(stored(), "kept");
   EXPECT_NE(logged.find("Terms regeneration failed for trust " + id + ": Query returned no rows"),
@@ -242,11 +248,8 @@ TEST_F(TermsRegeneration, ConfigurationNestedTooDeepIsRefusedNotFollowed) {
   const std::string deep = std::string(130000, '[') + std::string(130000, ']');
   ASSERT_EQ(t.call("save_trust_clause_configs", {{"trustId", id}, {"clauses", deep}}), "null");
   t.run("UPDATE trusts SET terms = 'kept' WHERE id = ?", {id});
-  log::set_filter("warn");
-  ::testing::internal::CaptureStderr();
-  std::string created = create_beneficiary("Ann");
-  std::string logged = ::testing::internal::GetCapturedStderr();
-  log::set_filter("");
+  std::string logged;
+  std::string created = create_beneficiary_logged("Ann", logged);
   EXPECT_EQ(created.size(), 36u);
   EXPECT_EQ(stored(), "kept");
   EXPECT_NE(
