@@ -25,6 +25,7 @@
 #include "store/backup_rows.hpp"
 #include "store/record_columns.hpp"
 #include "store/statements.hpp"
+#include "support/fd_io.hpp"
 #include "support/json.hpp"
 #include "support/sqlite.hpp"
 #include "support/time.hpp"
@@ -51,7 +52,7 @@ constexpr const char *kTooLarge = "the file is larger than 512 MiB";
 
 using IdMap = std::unordered_map<std::string, std::string>;
 
-std::string os_error_text(int code) { return std::system_category().message(code); }
+using support::os_error_text;
 
 // Reads a regular file of at most kMaxBackupBytes. Opening does not wait for a writer (a FIFO
 // is refused, not read), and the limit holds even for a file that grows while it is read.
@@ -71,20 +72,14 @@ Result<std::string> read_whole_file(const std::string &path) {
       return fail(kTooLarge);
     std::string text;
     text.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    while (true) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0) {
-        if (errno == EINTR)
-          continue;
-        return fail(os_error_text(errno));
-      }
-      if (n == 0)
-        break;
-      if (text.size() + static_cast<std::size_t>(n) > kMaxBackupBytes)
+    auto read = support::read_chunks(fd, [&text](std::string_view chunk) -> Status {
+      if (text.size() + chunk.size() > kMaxBackupBytes)
         return fail(kTooLarge);
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
+      text.append(chunk);
+      return {};
+    });
+    if (!read)
+      return fail(read.error());
     return text;
   };
   auto text = read_all();

@@ -12,10 +12,12 @@
 
 #include <fmt/format.h>
 
+#include "support/fd_io.hpp"
+
 namespace vellacorde::services {
 namespace {
 
-std::string os_error_text(int code) { return std::system_category().message(code); }
+using support::os_error_text;
 
 constexpr const char *kNotRegular = "not a regular file";
 
@@ -30,20 +32,6 @@ struct Fd {
       ::close(fd);
   }
 };
-
-Status write_all(int fd, const char *data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return fail(os_error_text(errno));
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return {};
-}
 
 // Copies the open regular file `source` to `name` in the folder `dir`: a temporary file
 // there first, then a rename over `name`, which replaces whatever entry has that name
@@ -65,19 +53,10 @@ Status copy_to(int source, mode_t mode, int dir, const std::string &name) {
     return fail(os_error_text(EEXIST));
 
   auto copied = [&]() -> Status {
-    char buffer[65536];
-    while (true) {
-      ssize_t n = ::read(source, buffer, sizeof buffer);
-      if (n < 0) {
-        if (errno == EINTR)
-          continue;
-        return fail(os_error_text(errno));
-      }
-      if (n == 0)
-        break;
-      if (auto written = write_all(temp.fd, buffer, static_cast<std::size_t>(n)); !written)
-        return written;
-    }
+    if (auto read = support::read_chunks(
+            source, [&](std::string_view chunk) { return support::write_all(temp.fd, chunk); });
+        !read)
+      return read;
     if (::fsync(temp.fd) != 0)
       return fail(os_error_text(errno));
     int fd = std::exchange(temp.fd, -1);

@@ -13,10 +13,13 @@
 
 #include <fmt/format.h>
 
+#include "support/fd_io.hpp"
+
 namespace vellacorde::services {
 namespace {
 
-std::string os_error_text(int code) { return std::system_category().message(code); }
+using support::os_error_text;
+using support::write_all;
 
 // Closes and removes the temporary file unless it was handed over to the
 // target.
@@ -31,19 +34,6 @@ struct TempFile {
       ::unlink(path.c_str());
   }
 };
-
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return fail(os_error_text(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
 
 } // namespace
 

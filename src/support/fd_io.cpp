@@ -1,0 +1,22 @@
+#include "support/fd_io.hpp"
+
+#include <system_error>
+
+namespace vellacorde::support {
+
+std::string os_error_text(int code) { return std::system_category().message(code); }
+
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return fail(os_error_text(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+} // namespace vellacorde::support

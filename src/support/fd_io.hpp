@@ -1,0 +1,38 @@
+#pragma once
+// Reading and writing whole files through POSIX descriptors, retrying interrupted calls; the
+// error texts are the system's own.
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "support/result.hpp"
+
+namespace vellacorde::support {
+
+// The system's text for an errno value.
+std::string os_error_text(int code);
+
+// Writes every byte of `bytes` to `fd`.
+Status write_all(int fd, std::string_view bytes);
+
+// Reads `fd` to its end, handing each chunk read to `on_chunk` (answering a Status); the
+// first failure, of a read or of `on_chunk`, ends the reading with its error.
+template <class OnChunk> Status read_chunks(int fd, OnChunk &&on_chunk) {
+  char buffer[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return fail(os_error_text(errno));
+    }
+    if (n == 0)
+      return {};
+    if (auto taken = on_chunk(std::string_view(buffer, static_cast<std::size_t>(n))); !taken)
+      return taken;
+  }
+}
+
+} // namespace vellacorde::support
