@@ -86,22 +86,13 @@ std::string vesting_age(Connection &conn, const std::string &trust_id) {
   return age;
 }
 
-} // namespace
+// A protected value as the terms show it: decrypted with reveal on, masked with it off.
+using Protect = std::string (*)(const std::string &stored);
+std::string revealed(const std::string &stored) { return TermsService::maybe_decrypt(stored); }
 
-std::string TermsService::maybe_decrypt(std::string_view text) {
-  if (!encryption::is_encrypted_data(text))
-    return std::string(text);
-  return encryption::decrypt_field_with_stored_key(text);
-}
-
-Result<ValueMap> TermsService::build_entity_data(Connection &conn, const std::string &trust_id,
-                                                 bool reveal) {
-  ValueMap map;
-  auto protect = [reveal](const std::string &stored) {
-    return reveal ? maybe_decrypt(stored) : masked(stored);
-  };
-
-  // 1. Grantors: names of all, contact fields of the first, names of their snapshots.
+// Names of all grantors, contact fields of the first, names of their snapshots.
+Status add_grantor_values(Connection &conn, const std::string &trust_id, Protect protect,
+                          ValueMap &map) {
   std::vector<std::string> grantor_ids, grantor_names;
   auto grantors = store::read_grantor_contacts(conn, trust_id);
   if (!grantors)
@@ -127,8 +118,12 @@ Result<ValueMap> TermsService::build_entity_data(Connection &conn, const std::st
   map["GRANTOR_NAME"] = join(grantor_names, ", ");
   map["GRANTOR_VERSION_NAME"] =
       version_names.empty() ? map["GRANTOR_NAME"] : join(version_names, ", ");
+  return {};
+}
 
-  // 2. Primary trustee: all nine names or none.
+// The primary trustee (all nine names or none), the successor and the co-trustees.
+Status add_trustee_values(Connection &conn, const std::string &trust_id, Protect protect,
+                          ValueMap &map) {
   if (auto t = store::find_primary_trustee(conn, trust_id)) {
     map["TRUSTEE_NAME"] = t->name;
     map["TRUSTEE_ADDRESS"] = protect(t->address);
@@ -147,8 +142,6 @@ Result<ValueMap> TermsService::build_entity_data(Connection &conn, const std::st
                                 ? "No bond shall be required of any Trustee in any jurisdiction."
                                 : "Bond may be required in accordance with applicable state law.";
   }
-
-  // 3. Other trustees.
   if (auto s = store::find_successor_trustee_name(conn, trust_id))
     map["SUCCESSOR_TRUSTEE_NAME"] = std::move(*s);
   auto co_trustees = store::read_co_trustee_names(conn, trust_id);
@@ -156,15 +149,17 @@ Result<ValueMap> TermsService::build_entity_data(Connection &conn, const std::st
     return fail(co_trustees.error());
   map["CO_TRUSTEE_NAMES"] =
       co_trustees->empty() ? std::string(kBlankValue) : join(*co_trustees, ", ");
+  return {};
+}
 
-  // 4. Beneficiaries.
-  auto beneficiaries = store::read_beneficiary_shares(conn, trust_id);
-  if (!beneficiaries)
-    return fail(beneficiaries.error());
+// The beneficiary values come from the primary beneficiaries together, or from the first
+// contingent one when there is no primary beneficiary.
+void add_beneficiary_share_values(const std::vector<Beneficiary> &beneficiaries, Protect protect,
+                                  ValueMap &map) {
   std::vector<std::string> all_names, primary_names, contingent_names, primary_sentences;
   const Beneficiary *first_primary = nullptr;
   std::int32_t primary_total = 0;
-  for (const Beneficiary &b : *beneficiaries) {
+  for (const Beneficiary &b : beneficiaries) {
     all_names.push_back(b.name);
     if (b.primary) {
       std::int32_t whole = whole_percent(b.percentage);
@@ -178,8 +173,8 @@ Result<ValueMap> TermsService::build_entity_data(Connection &conn, const std::st
     }
   }
   map["BENEFICIARY_LIST"] = all_names.empty() ? std::string(kBlankValue) : join(all_names, ", ");
-  if (!beneficiaries->empty()) {
-    const Beneficiary &source = first_primary ? *first_primary : beneficiaries->front();
+  if (!beneficiaries.empty()) {
+    const Beneficiary &source = first_primary ? *first_primary : beneficiaries.front();
     map["BENEFICIARY_RELATIONSHIP"] = protect(source.relationship);
     map["BENEFICIARY_ADDRESS"] = protect(source.address);
     map["BENEFICIARY_CITY"] = protect(source.city);
@@ -206,49 +201,40 @@ Result<ValueMap> TermsService::build_entity_data(Connection &conn, const std::st
   }
   map["REMAINDER_DISTRIBUTION"] =
       contingent_names.empty() ? "the Primary Beneficiary" : join(contingent_names, ", ");
+}
 
-  // 5. Vesting age.
-  map["VESTING_AGE"] = vesting_age(conn, trust_id);
+// The trust record's own fields and the statements its type decides.
+void add_trust_values(const store::TrustTermsFields &t, ValueMap &map) {
+  const std::string &type = t.type;
+  map["TRUST_NAME"] = t.name;
+  map["TRUST_TYPE"] = type;
+  map["TRUST_STATE"] = t.state;
+  map["GOVERNING_STATE"] = t.state;
+  map["EFFECTIVE_DATE"] = t.effective_date;
+  map["ESTABLISHED_DATE"] = t.established_date;
+  bool revocable = type == "living" || type == "revocable";
+  map["REVOCABILITY_STATEMENT"] = revocable ? "revocable" : "irrevocable";
+  map["REVOCABILITY_LANGUAGE"] = revocable ? "expressly retains" : "does not retain";
+  map["REVOCABILITY_POWER"] = revocable
+                                  ? "to amend, revoke, or terminate this Trust"
+                                  : "to amend or modify this Trust only as provided in its terms";
+  if (type == "special_needs")
+    map["SPECIAL_NEEDS_BENEFICIARY"] =
+        "This Trust contains special needs provisions for beneficiaries receiving government "
+        "benefits. Distributions shall be made in a manner that preserves eligibility for "
+        "means-tested benefits.";
+  if (type == "charitable")
+    map["CHARITABLE_BENEFICIARY"] =
+        "This Trust is a charitable remainder trust. Upon termination, the remainder shall be "
+        "distributed to qualified charitable organizations.";
+}
 
-  // 6. Trust protector.
-  if (auto name = store::find_protector_name(conn, trust_id))
-    map["TRUST_PROTECTOR_NAME"] = std::move(*name);
-  if (auto powers = store::find_protector_powers(conn, trust_id))
-    map["TRUST_PROTECTOR_POWERS"] = std::move(*powers);
-
-  // 7. The trust record.
-  if (auto t = store::find_trust_terms_fields(conn, trust_id)) {
-    const std::string &type = t->type;
-    map["TRUST_NAME"] = t->name;
-    map["TRUST_TYPE"] = type;
-    map["TRUST_STATE"] = t->state;
-    map["GOVERNING_STATE"] = t->state;
-    map["EFFECTIVE_DATE"] = t->effective_date;
-    map["ESTABLISHED_DATE"] = t->established_date;
-    bool revocable = type == "living" || type == "revocable";
-    map["REVOCABILITY_STATEMENT"] = revocable ? "revocable" : "irrevocable";
-    map["REVOCABILITY_LANGUAGE"] = revocable ? "expressly retains" : "does not retain";
-    map["REVOCABILITY_POWER"] = revocable
-                                    ? "to amend, revoke, or terminate this Trust"
-                                    : "to amend or modify this Trust only as provided in its terms";
-    if (type == "special_needs")
-      map["SPECIAL_NEEDS_BENEFICIARY"] =
-          "This Trust contains special needs provisions for beneficiaries receiving government "
-          "benefits. Distributions shall be made in a manner that preserves eligibility for "
-          "means-tested benefits.";
-    if (type == "charitable")
-      map["CHARITABLE_BENEFICIARY"] =
-          "This Trust is a charitable remainder trust. Upon termination, the remainder shall be "
-          "distributed to qualified charitable organizations.";
-  }
-
-  // 8. Assets: the total and the allocation lines.
-  {
-    auto total = store::read_total_asset_value(conn, trust_id);
-    if (!total)
-      return fail(total.error());
-    map["TOTAL_ASSET_VALUE"] = fmt::format("${:.2f}", *total / 100.0);
-  }
+// The assets' total and one allocation line per asset linked to beneficiaries.
+Status add_asset_values(Connection &conn, const std::string &trust_id, ValueMap &map) {
+  auto total = store::read_total_asset_value(conn, trust_id);
+  if (!total)
+    return fail(total.error());
+  map["TOTAL_ASSET_VALUE"] = fmt::format("${:.2f}", *total / 100.0);
   auto assets = store::read_asset_names(conn, trust_id);
   if (!assets)
     return fail(assets.error());
@@ -267,6 +253,38 @@ Result<ValueMap> TermsService::build_entity_data(Connection &conn, const std::st
   }
   map["ASSET_ALLOCATION"] =
       lines.empty() ? "No specific asset allocations designated." : join(lines, "\n");
+  return {};
+}
+
+} // namespace
+
+std::string TermsService::maybe_decrypt(std::string_view text) {
+  if (!encryption::is_encrypted_data(text))
+    return std::string(text);
+  return encryption::decrypt_field_with_stored_key(text);
+}
+
+Result<ValueMap> TermsService::build_entity_data(Connection &conn, const std::string &trust_id,
+                                                 bool reveal) {
+  ValueMap map;
+  const Protect protect = reveal ? revealed : masked;
+  if (auto done = add_grantor_values(conn, trust_id, protect, map); !done)
+    return fail(done.error());
+  if (auto done = add_trustee_values(conn, trust_id, protect, map); !done)
+    return fail(done.error());
+  auto beneficiaries = store::read_beneficiary_shares(conn, trust_id);
+  if (!beneficiaries)
+    return fail(beneficiaries.error());
+  add_beneficiary_share_values(*beneficiaries, protect, map);
+  map["VESTING_AGE"] = vesting_age(conn, trust_id);
+  if (auto name = store::find_protector_name(conn, trust_id))
+    map["TRUST_PROTECTOR_NAME"] = std::move(*name);
+  if (auto powers = store::find_protector_powers(conn, trust_id))
+    map["TRUST_PROTECTOR_POWERS"] = std::move(*powers);
+  if (auto trust = store::find_trust_terms_fields(conn, trust_id))
+    add_trust_values(*trust, map);
+  if (auto done = add_asset_values(conn, trust_id, map); !done)
+    return fail(done.error());
   return map;
 }
 
