@@ -1,5 +1,7 @@
 // Terms PDF and DOCX at about 1, 10 and 100 pages, against a baseline that builds the same
-// lines through the bare qpdf and libzip calls, with no layout logic. Both sides produce the
+// lines through the bare qpdf and libzip calls, with no layout logic. The terms PDF is also
+// measured with one CJK name in it, which sets the whole document in embedded font subsets,
+// against the same document in WinAnsi text. Both sides produce the
 // file's bytes in memory, so the ratio shows what the layouts and writers add; the ToFile runs
 // add the atomic write (temporary file, fsync, rename) for the whole export's time.
 //
@@ -49,6 +51,13 @@ pdf_service::TermsInput terms_of_pages(int pages) {
     }
   }
   in.terms = terms;
+  return in;
+}
+
+// The same terms with one grantor named in CJK characters.
+pdf_service::TermsInput cjk_terms_of_pages(int pages) {
+  auto in = terms_of_pages(pages);
+  in.terms = "The grantor \xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E declares this trust.\n" + in.terms;
   return in;
 }
 
@@ -164,6 +173,18 @@ void BM_TermsPdf(benchmark::State &state) {
   }
 }
 
+void BM_TermsPdfCjk(benchmark::State &state) {
+  const auto input = cjk_terms_of_pages(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    PdfWriter writer = make_qpdf_writer();
+    (void)PdfService::layout_terms_pdf(input, writer);
+    auto bytes = writer.save();
+    if (!bytes)
+      state.SkipWithError(bytes.error().c_str());
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
 void BM_BarePdf(benchmark::State &state) {
   int pages = 0;
   const auto lines = laid_out_lines(terms_of_pages(static_cast<int>(state.range(0))), pages);
@@ -212,6 +233,7 @@ void BM_TermsDocxToFile(benchmark::State &state) {
 }
 
 BENCHMARK(BM_TermsPdf)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TermsPdfCjk)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePdf)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TermsDocx)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDocx)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
@@ -231,7 +253,8 @@ struct RatioReporter : benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nCPU time ratio to the bare library calls (target: within 2x, linear in pages)\n");
+    std::printf(
+        "\nCPU time ratio to the bare library calls (target: within 2x, linear in pages)\n");
     for (const char *kind : {"Pdf", "Docx"}) {
       for (const char *size : {"1", "10", "100"}) {
         auto product = seconds.find(fmt::format("BM_Terms{}/{}", kind, size));
@@ -241,6 +264,16 @@ struct RatioReporter : benchmark::ConsoleReporter {
         std::printf("  %-5s %4s pages: %.2fx  (%.3f ms vs %.3f ms)\n", kind, size,
                     product->second / bare->second, product->second, bare->second);
       }
+    }
+    std::printf("\nTerms PDF with one CJK name (embedded subsets) to the same in WinAnsi text "
+                "(target: within 2x)\n");
+    for (const char *size : {"1", "10", "100"}) {
+      auto cjk = seconds.find(fmt::format("BM_TermsPdfCjk/{}", size));
+      auto plain = seconds.find(fmt::format("BM_TermsPdf/{}", size));
+      if (cjk == seconds.end() || plain == seconds.end() || plain->second <= 0)
+        continue;
+      std::printf("  %4s pages: %.2fx  (%.3f ms vs %.3f ms)\n", size, cjk->second / plain->second,
+                  cjk->second, plain->second);
     }
   }
 };

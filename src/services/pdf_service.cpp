@@ -63,6 +63,9 @@ namespace {
 
 constexpr double kLetterWidthMm = 215.9;
 constexpr double kLetterHeightMm = 279.4;
+// Wrapped text set in measured fonts stays this far from the right edge, as far as the
+// layouts' left margin.
+constexpr double kRightMarginMm = 20;
 
 // The writer plus the two fonts and the current layer, so layout steps read as
 // one line each.
@@ -71,6 +74,7 @@ struct Pen {
   PdfLayerId layer;
   PdfFontId regular;
   PdfFontId bold;
+  bool measured = false; // embedded fonts: wrapping also keeps within the right margin
 
   void regular_text(std::string_view text, double size, double x, double y) const {
     writer.use_text(layer, regular, size, x, y, text);
@@ -81,18 +85,56 @@ struct Pen {
   void new_page(std::string_view layer_name) {
     layer = writer.add_page(kLetterWidthMm, kLetterHeightMm, layer_name);
   }
+  // Regular text wrapped for printing at x and size: by bytes in the standard fonts; by bytes
+  // and measured width in embedded ones.
+  std::vector<std::string> wrap(std::string_view text, std::size_t limit, bool eager, double x,
+                                double size) const {
+    if (!measured)
+      return eager ? text::wrap_words_eager(text, limit) : text::wrap_words(text, limit);
+    return text::wrap_words_measured(
+        text, limit, eager, kLetterWidthMm - kRightMarginMm - x,
+        [this, size](std::string_view s) { return writer.text_width_mm(regular, size, s); });
+  }
 };
 
-Result<Pen> start_document(PdfWriter &writer, std::string_view title,
-                           std::string_view first_layer) {
+// Every text a document prints; Helvetica is used when WinAnsi holds all of them, embedded
+// fonts otherwise.
+bool needs_embedded_fonts(std::initializer_list<std::string_view> texts) {
+  for (auto t : texts)
+    if (!win_ansi_can_encode(t))
+      return true;
+  return false;
+}
+
+Result<Pen> start_document(PdfWriter &writer, std::string_view title, std::string_view first_layer,
+                           bool embedded_fonts) {
   PdfLayerId layer = writer.create_document(title, kLetterWidthMm, kLetterHeightMm, first_layer);
-  auto regular = writer.add_builtin_font("Helvetica");
+  auto regular =
+      embedded_fonts ? writer.add_unicode_font(false) : writer.add_builtin_font("Helvetica");
   if (!regular)
     return fail(regular.error());
-  auto bold = writer.add_builtin_font("Helvetica-Bold");
+  auto bold =
+      embedded_fonts ? writer.add_unicode_font(true) : writer.add_builtin_font("Helvetica-Bold");
   if (!bold)
     return fail(bold.error());
-  return Pen{writer, layer, *regular, *bold};
+  return Pen{writer, layer, *regular, *bold, embedded_fonts};
+}
+
+bool terms_need_embedded_fonts(const pdf_service::TermsInput &input) {
+  if (needs_embedded_fonts(
+          {input.trust_name, input.state, input.trust_type, input.effective_date, input.terms}))
+    return true;
+  if (input.include_assets) {
+    for (const auto &a : input.assets)
+      if (needs_embedded_fonts({a.name, a.account_number, a.institution.value_or("")}))
+        return true;
+  }
+  if (input.include_documents) {
+    for (const auto &d : input.documents)
+      if (needs_embedded_fonts({d.name, d.doc_type}))
+        return true;
+  }
+  return false;
 }
 
 Result<std::string> save_to(PdfWriter &writer, const std::string &output_path) {
@@ -108,8 +150,8 @@ Result<std::string> save_to(PdfWriter &writer, const std::string &output_path) {
 } // namespace
 
 Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWriter &writer) {
-  auto started =
-      start_document(writer, fmt::format("{} - Trust Agreement", input.trust_name), "Page 1");
+  auto started = start_document(writer, fmt::format("{} - Trust Agreement", input.trust_name),
+                                "Page 1", terms_need_embedded_fonts(input));
   if (!started)
     return fail(started.error());
   Pen pen = *started;
@@ -146,7 +188,7 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
       y -= 6;
       continue;
     }
-    for (const auto &wrapped : text::wrap_words(line, 80)) {
+    for (const auto &wrapped : pen.wrap(line, 80, false, 20, 10)) {
       if (y < 30)
         new_page();
       pen.regular_text(wrapped, 10, 20, y);
@@ -207,8 +249,13 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
 
 Status PdfService::layout_certificate_pdf(const pdf_service::CertificateInput &input,
                                           PdfWriter &writer) {
-  auto started =
-      start_document(writer, fmt::format("{} - Certificate of Trust", input.trust_name), "Layer 1");
+  const bool embedded = needs_embedded_fonts(
+      {input.trust_name, input.state, input.date, input.trustee_name, input.trustee_address,
+       input.successor, input.grantor_name, input.grantor_address, input.revocability,
+       input.revoke_power_holders, input.powers, input.co_trustee_authority, input.tax_id,
+       input.title_manner, input.trust_id});
+  auto started = start_document(writer, fmt::format("{} - Certificate of Trust", input.trust_name),
+                                "Layer 1", embedded);
   if (!started)
     return fail(started.error());
   Pen pen = *started;
@@ -236,7 +283,7 @@ Status PdfService::layout_certificate_pdf(const pdf_service::CertificateInput &i
   pen.bold_text("5. TRUSTEE POWERS (relevant to this transaction)", 11, 20, 170);
 
   float y = 164;
-  for (const auto &line : text::wrap_words_eager(input.powers, 55)) {
+  for (const auto &line : pen.wrap(input.powers, 55, true, 23, 10)) {
     pen.regular_text(line, 10, 23, y);
     y -= 5;
   }
@@ -257,7 +304,7 @@ Status PdfService::layout_certificate_pdf(const pdf_service::CertificateInput &i
   pen.bold_text("9. CONFIRMATION", 11, 20, y);
   y -= 6;
 
-  for (const auto &line : text::wrap_words_eager(pdf_service::kCertificateConfirmation, 55)) {
+  for (const auto &line : pen.wrap(pdf_service::kCertificateConfirmation, 55, true, 20, 9)) {
     pen.regular_text(line, 9, 20, y);
     y -= 4;
   }

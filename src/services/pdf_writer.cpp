@@ -14,9 +14,12 @@
 #include <charconv>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "services/pdf_fonts.hpp"
 
 namespace vellacorde::services {
 namespace {
@@ -27,17 +30,32 @@ constexpr std::array<std::string_view, 14> kStandardFonts = {
     "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
     "Symbol",      "ZapfDingbats"};
 
+// One line set in the embedded fonts; its codes are known once the fonts are subset.
+struct GlyphLine {
+  double size_pt = 0;
+  double x_pt = 0;
+  double y_pt = 0;
+  std::vector<pdf_fonts::Glyph> glyphs;
+};
+
 struct Page {
   double width_mm = 0;
   double height_mm = 0;
   std::string layer_name;
   std::string content;
+  std::vector<GlyphLine> glyph_lines;
+};
+
+struct FontSlot {
+  std::string standard_name; // empty for a Unicode font
+  bool bold = false;         // Unicode fonts only
 };
 
 struct Document {
   std::string title;
-  std::vector<std::string> fonts;
+  std::vector<FontSlot> fonts;
   std::vector<Page> pages;
+  std::optional<pdf_fonts::DocumentFonts> unicode;
 };
 
 // PDF numbers: plain decimals, never the locale's separator, never an exponent.
@@ -61,7 +79,7 @@ std::string number(double value) {
 
 // U+2500 (box drawing) has no WinAnsi form; the em dash joins up into a rule
 // the same way.
-std::string win_ansi(std::string_view utf8) {
+std::string win_ansi_source(std::string_view utf8) {
   std::string text;
   text.reserve(utf8.size());
   constexpr std::string_view box = "\xE2\x94\x80";
@@ -74,10 +92,119 @@ std::string win_ansi(std::string_view utf8) {
       text += utf8[i++];
     }
   }
-  return QUtil::utf8_to_win_ansi(text, '?');
+  return text;
+}
+
+std::string win_ansi(std::string_view utf8) {
+  return QUtil::utf8_to_win_ansi(win_ansi_source(utf8), '?');
 }
 
 std::string font_key(int index) { return fmt::format("/F{}", index + 1); }
+std::string embedded_key(int face) { return fmt::format("/U{}", face + 1); }
+
+QPDFObjectHandle int_array(std::initializer_list<int> values) {
+  auto array = QPDFObjectHandle::newArray();
+  for (int v : values)
+    array.appendItem(QPDFObjectHandle::newInteger(v));
+  return array;
+}
+
+// The Type0 font over one embedded subset, its descendant CID font and descriptor.
+QPDFObjectHandle type0_font(QPDF &pdf, const pdf_fonts::EmbeddedFont &font) {
+  auto name = QPDFObjectHandle::newName("/" + font.base_font);
+  auto program = pdf.newStream(font.program);
+  auto descriptor = QPDFObjectHandle::newDictionary();
+  descriptor.replaceKey("/Type", QPDFObjectHandle::newName("/FontDescriptor"));
+  descriptor.replaceKey("/FontName", name);
+  descriptor.replaceKey("/Flags", QPDFObjectHandle::newInteger(4)); // symbolic: own glyph set
+  descriptor.replaceKey("/FontBBox",
+                        int_array({font.bbox[0], font.bbox[1], font.bbox[2], font.bbox[3]}));
+  descriptor.replaceKey("/ItalicAngle", QPDFObjectHandle::newInteger(0));
+  descriptor.replaceKey("/Ascent", QPDFObjectHandle::newInteger(font.ascent));
+  descriptor.replaceKey("/Descent", QPDFObjectHandle::newInteger(font.descent));
+  descriptor.replaceKey("/CapHeight", QPDFObjectHandle::newInteger(font.cap_height));
+  descriptor.replaceKey("/StemV", QPDFObjectHandle::newInteger(80));
+  if (font.cff) {
+    program.getDict().replaceKey(
+        "/Subtype", QPDFObjectHandle::newName(font.cff_cid_keyed ? "/CIDFontType0C" : "/OpenType"));
+    descriptor.replaceKey("/FontFile3", program);
+  } else {
+    program.getDict().replaceKey(
+        "/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(font.program.size())));
+    descriptor.replaceKey("/FontFile2", program);
+  }
+
+  auto widths = QPDFObjectHandle::newArray();
+  for (auto it = font.widths.begin(); it != font.widths.end();) {
+    int first = it->first;
+    auto run = QPDFObjectHandle::newArray();
+    int next = first;
+    for (; it != font.widths.end() && it->first == next; ++it, ++next)
+      run.appendItem(QPDFObjectHandle::newInteger(it->second));
+    widths.appendItem(QPDFObjectHandle::newInteger(first));
+    widths.appendItem(run);
+  }
+  auto system_info = QPDFObjectHandle::newDictionary();
+  system_info.replaceKey("/Registry", QPDFObjectHandle::newString("Adobe"));
+  system_info.replaceKey("/Ordering", QPDFObjectHandle::newString("Identity"));
+  system_info.replaceKey("/Supplement", QPDFObjectHandle::newInteger(0));
+  auto cid_font = QPDFObjectHandle::newDictionary();
+  cid_font.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+  cid_font.replaceKey("/Subtype",
+                      QPDFObjectHandle::newName(font.cff ? "/CIDFontType0" : "/CIDFontType2"));
+  cid_font.replaceKey("/BaseFont", name);
+  cid_font.replaceKey("/CIDSystemInfo", system_info);
+  cid_font.replaceKey("/FontDescriptor", pdf.makeIndirectObject(descriptor));
+  cid_font.replaceKey("/W", widths);
+  if (!font.cff) {
+    std::string map;
+    map.reserve(font.cid_to_gid.size() * 2);
+    for (std::uint16_t gid : font.cid_to_gid) {
+      map += static_cast<char>(gid >> 8);
+      map += static_cast<char>(gid & 0xFF);
+    }
+    cid_font.replaceKey("/CIDToGIDMap", pdf.newStream(map));
+  }
+
+  auto descendants = QPDFObjectHandle::newArray();
+  descendants.appendItem(pdf.makeIndirectObject(cid_font));
+  auto type0 = QPDFObjectHandle::newDictionary();
+  type0.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+  type0.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type0"));
+  type0.replaceKey("/BaseFont", name);
+  type0.replaceKey("/Encoding", QPDFObjectHandle::newName("/Identity-H"));
+  type0.replaceKey("/DescendantFonts", descendants);
+  type0.replaceKey("/ToUnicode", pdf.newStream(font.to_unicode));
+  return pdf.makeIndirectObject(type0);
+}
+
+// Text operators for the lines set in embedded fonts: one Tj per run of one font.
+std::string glyph_content(const std::vector<GlyphLine> &lines,
+                          const std::vector<pdf_fonts::EmbeddedFont> &fonts) {
+  std::string content;
+  for (const auto &line : lines) {
+    content += fmt::format("BT {} {} Td", number(line.x_pt), number(line.y_pt));
+    int face = -1;
+    std::string hex;
+    auto flush = [&] {
+      if (face >= 0)
+        content += fmt::format(" {} {} Tf <{}> Tj", embedded_key(face), number(line.size_pt), hex);
+      hex.clear();
+    };
+    for (const auto &g : line.glyphs) {
+      if (g.face != face) {
+        flush();
+        face = g.face;
+      }
+      const auto &codes = fonts[static_cast<std::size_t>(g.face)].codes;
+      auto it = codes.find({g.gid, g.character});
+      hex += fmt::format("{:04X}", it == codes.end() ? 0u : static_cast<unsigned>(it->second));
+    }
+    flush();
+    content += " ET\n";
+  }
+  return content;
+}
 
 Result<std::string> render(const Document &doc) {
   try {
@@ -85,7 +212,10 @@ Result<std::string> render(const Document &doc) {
     pdf.emptyPDF();
 
     std::vector<QPDFObjectHandle> fonts;
-    for (const auto &name : doc.fonts) {
+    for (const auto &slot : doc.fonts) {
+      if (slot.standard_name.empty())
+        continue;
+      const std::string &name = slot.standard_name;
       auto font = QPDFObjectHandle::newDictionary();
       font.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
       font.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
@@ -94,6 +224,20 @@ Result<std::string> render(const Document &doc) {
         font.replaceKey("/Encoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
       }
       fonts.push_back(pdf.makeIndirectObject(font));
+    }
+
+    std::vector<pdf_fonts::EmbeddedFont> embedded;
+    std::vector<QPDFObjectHandle> embedded_fonts;
+    bool open_type = false;
+    if (doc.unicode) {
+      auto subsets = pdf_fonts::embed_used_fonts(*doc.unicode);
+      if (!subsets)
+        return fail(subsets.error());
+      embedded = std::move(*subsets);
+      for (const auto &font : embedded) {
+        embedded_fonts.push_back(type0_font(pdf, font));
+        open_type = open_type || (font.cff && !font.cff_cid_keyed);
+      }
     }
 
     QPDFPageDocumentHelper pages(pdf);
@@ -109,6 +253,9 @@ Result<std::string> render(const Document &doc) {
       for (std::size_t i = 0; i < fonts.size(); ++i) {
         font_resources.replaceKey(font_key(static_cast<int>(i)), fonts[i]);
       }
+      for (std::size_t i = 0; i < embedded_fonts.size(); ++i) {
+        font_resources.replaceKey(embedded_key(static_cast<int>(i)), embedded_fonts[i]);
+      }
       auto properties = QPDFObjectHandle::newDictionary();
       properties.replaceKey("/L1", group);
       auto resources = QPDFObjectHandle::newDictionary();
@@ -121,7 +268,8 @@ Result<std::string> render(const Document &doc) {
       media_box.appendItem(QPDFObjectHandle::newReal(number(mm_to_pt(page.width_mm))));
       media_box.appendItem(QPDFObjectHandle::newReal(number(mm_to_pt(page.height_mm))));
 
-      std::string content = "/OC /L1 BDC\n" + page.content + "EMC\n";
+      std::string content =
+          "/OC /L1 BDC\n" + page.content + glyph_content(page.glyph_lines, embedded) + "EMC\n";
       auto dict = QPDFObjectHandle::newDictionary();
       dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
       dict.replaceKey("/MediaBox", media_box);
@@ -144,7 +292,8 @@ Result<std::string> render(const Document &doc) {
 
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
-    writer.setMinimumPDFVersion("1.5"); // optional content groups
+    // Optional content groups; OpenType font programs need 1.6.
+    writer.setMinimumPDFVersion(open_type ? "1.6" : "1.5");
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     return std::string(reinterpret_cast<const char *>(buffer->getBuffer()), buffer->getSize());
@@ -157,17 +306,23 @@ Result<std::string> render(const Document &doc) {
 
 double mm_to_pt(double mm) { return mm * 72.0 / 25.4; }
 
+bool win_ansi_can_encode(std::string_view utf8) {
+  std::string encoded;
+  return QUtil::utf8_to_win_ansi(win_ansi_source(utf8), encoded);
+}
+
 PdfWriter make_qpdf_writer() {
   auto doc = std::make_shared<Document>();
   PdfWriter writer;
   auto add_page = [doc](double width_mm, double height_mm, std::string_view layer_name) {
-    doc->pages.push_back(Page{width_mm, height_mm, std::string(layer_name), {}});
+    doc->pages.push_back(Page{width_mm, height_mm, std::string(layer_name), {}, {}});
     return PdfLayerId{static_cast<int>(doc->pages.size()) - 1};
   };
   writer.create_document = [doc, add_page](std::string_view title, double width_mm,
                                            double height_mm, std::string_view layer_name) {
     doc->title = std::string(title);
     doc->fonts.clear();
+    doc->unicode.reset();
     doc->pages.clear();
     return add_page(width_mm, height_mm, layer_name);
   };
@@ -177,8 +332,28 @@ PdfWriter make_qpdf_writer() {
       known = known || standard == name;
     if (!known)
       return fail(fmt::format("not a standard PDF font: {}", name));
-    doc->fonts.emplace_back(name);
+    doc->fonts.push_back(FontSlot{std::string(name), false});
     return PdfFontId{static_cast<int>(doc->fonts.size()) - 1};
+  };
+  writer.add_unicode_font = [doc](bool bold) -> Result<PdfFontId> {
+    if (!doc->unicode) {
+      auto fonts = pdf_fonts::open_document_fonts();
+      if (!fonts)
+        return fail(fonts.error());
+      doc->unicode = std::move(*fonts);
+    }
+    doc->fonts.push_back(FontSlot{{}, bold});
+    return PdfFontId{static_cast<int>(doc->fonts.size()) - 1};
+  };
+  writer.text_width_mm = [doc](PdfFontId font, double size_pt, std::string_view text) {
+    if (font.index < 0 || static_cast<std::size_t>(font.index) >= doc->fonts.size() ||
+        !doc->unicode)
+      return 0.0;
+    const auto &slot = doc->fonts[static_cast<std::size_t>(font.index)];
+    if (!slot.standard_name.empty())
+      return 0.0;
+    auto glyphs = pdf_fonts::glyphs_for(*doc->unicode, slot.bold, text);
+    return pdf_fonts::advance_em(*doc->unicode, glyphs) * size_pt * 25.4 / 72.0;
   };
   writer.add_page = add_page;
   writer.use_text = [doc](PdfLayerId layer, PdfFontId font, double size_pt, double x_mm,
@@ -187,8 +362,15 @@ PdfWriter make_qpdf_writer() {
       return;
     if (font.index < 0 || static_cast<std::size_t>(font.index) >= doc->fonts.size())
       return;
+    auto &page = doc->pages[static_cast<std::size_t>(layer.index)];
+    const auto &slot = doc->fonts[static_cast<std::size_t>(font.index)];
+    if (slot.standard_name.empty()) {
+      page.glyph_lines.push_back(GlyphLine{size_pt, mm_to_pt(x_mm), mm_to_pt(y_mm),
+                                           pdf_fonts::glyphs_for(*doc->unicode, slot.bold, text)});
+      return;
+    }
     std::string encoded = QPDFObjectHandle::newString(win_ansi(text)).unparse();
-    doc->pages[static_cast<std::size_t>(layer.index)].content +=
+    page.content +=
         fmt::format("BT {} {} Tf {} {} Td {} Tj ET\n", font_key(font.index), number(size_pt),
                     number(mm_to_pt(x_mm)), number(mm_to_pt(y_mm)), encoded);
   };

@@ -27,6 +27,12 @@ struct PdfWriter {
   // One of the standard fonts by its standard name ("Helvetica",
   // "Helvetica-Bold").
   std::function<Result<PdfFontId>(std::string_view standard_name)> add_builtin_font;
+  // A font for text the standard fonts cannot encode: each character from an installed font
+  // that covers it, embedded as a subset when the document is saved. Regular or bold.
+  std::function<Result<PdfFontId>(bool bold)> add_unicode_font;
+  // The advance width of one line of text in a font from add_unicode_font, in millimetres.
+  // (The layouts measure only there; the standard fonts keep their byte-count rules.)
+  std::function<double(PdfFontId font, double size_pt, std::string_view text)> text_width_mm;
   // A further page; yields its layer.
   std::function<PdfLayerId(double width_mm, double height_mm, std::string_view layer_name)>
       add_page;
@@ -38,10 +44,15 @@ struct PdfWriter {
   std::function<Result<std::string>()> save;
 };
 
-// The real writer, over qpdf: base-14 fonts (not embedded, WinAnsi encoded),
+// The real writer, over qpdf: base-14 fonts (not embedded, WinAnsi encoded) or embedded
+// CID font subsets (Identity-H, with widths and ToUnicode maps),
 // one optional content group per page carrying the layer name, and the title as
 // a Unicode text string.
 PdfWriter make_qpdf_writer();
+
+// Whether the standard fonts' WinAnsi encoding can hold every character of the text (the
+// box-drawing rule counts: it prints as em dashes).
+bool win_ansi_can_encode(std::string_view utf8);
 
 // Millimetres to points (72 per inch, 25.4 mm per inch).
 double mm_to_pt(double mm);

@@ -164,4 +164,55 @@ std::vector<std::string> wrap_words_eager(std::string_view paragraph, std::size_
   return lines;
 }
 
+std::vector<std::string> wrap_words_measured(std::string_view paragraph, std::size_t limit,
+                                             bool eager, double max_width,
+                                             const std::function<double(std::string_view)> &width) {
+  std::vector<std::string> lines;
+  std::string current;
+  // The word becomes the current line; when it is too wide, all but its last piece are lines
+  // of their own. Breaks never fall before a combining mark.
+  auto take = [&](std::string_view word) {
+    double used = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < word.size();) {
+      // A character with the combining marks that follow it.
+      std::size_t end = i + char_length_at(word, i);
+      while (end < word.size()) {
+        int32_t pos = static_cast<int32_t>(end);
+        UChar32 c = 0;
+        U8_NEXT(word.data(), pos, static_cast<int32_t>(word.size()), c);
+        if (c < 0 || !(U_GET_GC_MASK(c) & (U_GC_MN_MASK | U_GC_ME_MASK | U_GC_MC_MASK)))
+          break;
+        end = static_cast<std::size_t>(pos);
+      }
+      double w = width(word.substr(i, end - i));
+      if (i > start && used + w > max_width) {
+        lines.emplace_back(word.substr(start, i - start));
+        start = i;
+        used = 0;
+      }
+      used += w;
+      i = end;
+    }
+    current.assign(word.substr(start));
+  };
+  for (std::string_view word : split_words(paragraph)) {
+    std::string joined = current.empty() ? std::string(word) : current + ' ' + std::string(word);
+    if (current.size() + word.size() + 1 <= limit && width(joined) <= max_width) {
+      current = std::move(joined);
+    } else if (!current.empty() || eager) {
+      lines.push_back(std::move(current));
+      current.clear();
+      take(word);
+    } else if (width(word) <= max_width) {
+      lines.emplace_back(word); // too many bytes but narrow enough: stands alone, as unmeasured
+    } else {
+      take(word);
+    }
+  }
+  if (!current.empty())
+    lines.push_back(std::move(current));
+  return lines;
+}
+
 } // namespace vellacorde::services::text

@@ -3,6 +3,7 @@
 // space, the upper-case heading test and the byte-width word wrap. Lengths are
 // UTF-8 bytes.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,5 +39,13 @@ std::vector<std::string> wrap_words(std::string_view paragraph, std::size_t limi
 // does not fit, even while it is still empty, so an overlong first word follows
 // an empty line.
 std::vector<std::string> wrap_words_eager(std::string_view paragraph, std::size_t limit);
+
+// Either wrap for text set in measured fonts: a line also ends before it would pass
+// `max_width` (in the unit `width` answers), and a word wider than that on its own (a run of
+// CJK characters, which has no spaces) is broken between characters, its last piece
+// continuing as the current line.
+std::vector<std::string> wrap_words_measured(std::string_view paragraph, std::size_t limit,
+                                             bool eager, double max_width,
+                                             const std::function<double(std::string_view)> &width);
 
 } // namespace vellacorde::services::text

@@ -136,7 +136,7 @@ protected:
 
   static pdf_service::TermsInput sample_terms() {
     pdf_service::TermsInput in;
-    in.trust_name = "Soci\xC3\xA9t\xC3\xA9 Trust \xE4\xBF\xA1"; // é fits WinAnsi, 信 does not
+    in.trust_name = "Soci\xC3\xA9t\xC3\xA9 Trust"; // é: WinAnsi holds it, Helvetica prints it
     in.state = "CA";
     in.trust_type = "living";
     in.effective_date = "2024-01-15";
@@ -166,7 +166,7 @@ TEST_F(DocumentFiles, TermsPdfReadsBackInRealReaders) {
 
   auto pages = pdftotext(path);
   ASSERT_EQ(pages.size(), 2u);
-  expect_in_order(pages[0], {"Soci\xC3\xA9t\xC3\xA9 Trust ?", "TRUST AGREEMENT",
+  expect_in_order(pages[0], {"Soci\xC3\xA9t\xC3\xA9 Trust", "TRUST AGREEMENT",
                              "A living Trust governed by the laws of CA",
                              "Effective Date: 2024-01-15", kEmDashRule, "ARTICLE I - DECLARATION",
                              "The grantor (\"Ana\") declares 100% & more \\ caf\xC3\xA9 <terms>.",
@@ -183,7 +183,7 @@ TEST_F(DocumentFiles, TermsPdfReadsBackInRealReaders) {
     EXPECT_EQ(line.find("Page 1 of"), std::string::npos);
 
   auto facts = read_pdf_facts(path);
-  EXPECT_EQ(facts.title, "Soci\xC3\xA9t\xC3\xA9 Trust \xE4\xBF\xA1 - Trust Agreement");
+  EXPECT_EQ(facts.title, "Soci\xC3\xA9t\xC3\xA9 Trust - Trust Agreement");
   EXPECT_EQ(facts.layers, (std::vector<std::string>{"Page 1", "Page 2"}));
   EXPECT_EQ(facts.page_layers, facts.layers);
   EXPECT_EQ(facts.media_boxes, (std::vector<std::string>{"[ 0 0 612 792 ]", "[ 0 0 612 792 ]"}));
@@ -279,6 +279,7 @@ TEST_F(DocumentFiles, TermsDocxIsAPackageLibreOfficeConverts) {
   TempDir dir;
   const std::string path = dir.file("terms.docx");
   auto input = sample_terms();
+  input.trust_name += " \xE4\xBF\xA1"; // 信: the DOCX keeps every character
   input.terms = "ARTICLE I - DECLARATION\n  The grantor (\"Ana\") & <co> declare.\n\n";
   auto written = DocxService::generate_terms_docx(input, path);
   ASSERT_TRUE(written) << written.error();

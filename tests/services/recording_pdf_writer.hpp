@@ -55,6 +55,17 @@ inline PdfWriter recording_writer(PdfRecording &rec) {
     rec.fonts.emplace_back(name);
     return PdfFontId{static_cast<int>(rec.fonts.size()) - 1};
   };
+  writer.add_unicode_font = [&rec](bool bold) -> Result<PdfFontId> {
+    rec.fonts.emplace_back(bold ? "embedded-bold" : "embedded");
+    return PdfFontId{static_cast<int>(rec.fonts.size()) - 1};
+  };
+  // Half an em per character.
+  writer.text_width_mm = [](PdfFontId, double size, std::string_view text) {
+    double chars = 0;
+    for (unsigned char c : text)
+      chars += (c & 0xC0) != 0x80;
+    return chars * size * 0.5 * 25.4 / 72;
+  };
   writer.add_page = [&rec](double, double, std::string_view layer) {
     rec.layers.emplace_back(layer);
     return PdfLayerId{static_cast<int>(rec.layers.size()) - 1};

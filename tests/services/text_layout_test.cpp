@@ -161,5 +161,43 @@ TEST(Masking, MaskTaxId) {
     EXPECT_EQ(mask_tax_id(c.tax_id), c.masked) << c.tax_id;
 }
 
+// Measured wrapping with one unit per character (any script), so the cases read as counts.
+TEST(TextLayout, MeasuredWrapBreaksRunsThatPassTheMargin) {
+  auto chars = [](std::string_view s) {
+    double n = 0;
+    for (unsigned char c : s)
+      n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  const std::string han = "\xE7\x8E\x8B"; // 王: three bytes, one unit
+  const std::string mark = "e\xCC\x81";   // e + combining acute: two characters
+  struct Case {
+    const char *label;
+    std::string paragraph;
+    std::size_t limit;
+    bool eager;
+    double max_width;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"a run without spaces breaks between characters, its rest continues the line",
+       repeat(han, 5) + " ab", 80, false, 4, Lines{repeat(han, 4), han + " ab"}},
+      {"words wider than the margin move on, as the byte rule would", "aa bb cc", 80, false, 5,
+       Lines{"aa bb", "cc"}},
+      {"the byte limit still holds where the width would allow more", "aa bb cc", 4, false, 50,
+       Lines{"aa", "bb", "cc"}},
+      {"a narrow word over the byte limit stands alone", "a " + repeat("x", 10) + " b", 8, false,
+       50, Lines{"a", repeat("x", 10), "b"}},
+      {"no break falls before a combining mark", "ab" + mark + "cd", 80, false, 3,
+       Lines{"ab", mark + "c", "d"}},
+      {"the eager wrap keeps its empty line before an overlong first word", repeat(han, 4), 80,
+       true, 3, Lines{"", repeat(han, 3), han}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(text::wrap_words_measured(c.paragraph, c.limit, c.eager, c.max_width, chars),
+              c.expected)
+        << c.label;
+}
+
 } // namespace
 } // namespace vellacorde::services

@@ -1,0 +1,189 @@
+// Names in any script through the terms and certificate PDF exports, read back by real
+// readers: pdftotext gives the name back, pdffonts shows embedded subsets exactly when
+// WinAnsi cannot hold the text, qpdf finds the file sound, and long CJK text stays within
+// the right margin.
+#include <regex>
+#include <sstream>
+
+#include "exports_fixture.hpp"
+#include "services/services_test_support.hpp"
+
+namespace vellacorde::exports_test {
+namespace {
+
+using services::testing::have_tool;
+using services::testing::quoted;
+using services::testing::run_command;
+
+struct FontRow {
+  std::string name, type, emb, sub, uni;
+};
+
+// pdffonts' table, read from the right: object id (two columns), uni, sub, emb.
+std::vector<FontRow> pdffonts(const std::string &file) {
+  auto out = run_command("pdffonts " + quoted(file));
+  EXPECT_EQ(out.exit_code, 0) << out.output;
+  std::vector<FontRow> rows;
+  std::istringstream in(out.output);
+  std::string line;
+  for (int header = 0; header < 2 && std::getline(in, line); ++header) {
+  }
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;)
+      w.push_back(word);
+    if (w.size() < 7)
+      continue;
+    std::size_t n = w.size();
+    std::string type;
+    for (std::size_t i = 1; i + 6 < n; ++i)
+      type += (type.empty() ? "" : " ") + w[i];
+    rows.push_back({w[0], type, w[n - 5], w[n - 4], w[n - 3]});
+  }
+  return rows;
+}
+
+std::string pdftotext(const std::string &file) {
+  auto out = run_command("pdftotext -enc UTF-8 " + quoted(file) + " -");
+  EXPECT_EQ(out.exit_code, 0) << out.output;
+  return out.output;
+}
+
+void expect_qpdf_check_passes(const std::string &file) {
+  auto check = run_command("qpdf --check " + quoted(file));
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+  EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos)
+      << check.output;
+}
+
+class UnicodeDocuments : public ExportsTest {
+protected:
+  void SetUp() override {
+    ExportsTest::SetUp();
+    for (const char *tool : {"pdftotext", "pdffonts", "qpdf"})
+      ASSERT_TRUE(have_tool(tool)) << tool << " is missing: run scripts/install-deps";
+  }
+
+  // A living trust whose grantor (and so its power holder) and primary trustee bear `name`.
+  std::string trust_of(const std::string &name) {
+    std::string id = trust("Family Trust");
+    add("grantor", id, name);
+    add("trustee", id, name, {{"role", "primary"}});
+    return id;
+  }
+  std::string export_pdf(const char *command, const std::string &id, const std::string &file) {
+    std::string reply = t.call(command, {{"trustId", id}, {"outputPath", path(file)}});
+    EXPECT_EQ(reply, Json(path(file)).dump());
+    return path(file);
+  }
+};
+
+struct NameCase {
+  const char *label;
+  const char *name;
+  bool embedded; // false: WinAnsi holds it, the standard Helvetica sets it
+};
+
+const NameCase kNames[] = {
+    {"Chinese", "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E", true},                 // 王小明
+    {"Japanese", "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E", true},    // 山田太郎
+    {"Korean", "\xEA\xB9\x80\xEB\xAF\xBC\xEC\xA4\x80", true},                  // 김민준
+    {"Greek", "\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1", true},               // Σοφία
+    {"Cyrillic", "\xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0", true},            // Ольга
+    {"LatinExtended", "\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82\xC4\x87", true}, // Łukasz Żółć
+    {"WinAnsiOnly", "Jos\xC3\xA9 M\xC3\xBCller", false},                       // José Müller
+};
+
+TEST_F(UnicodeDocuments, EveryNamePrintsInBothPdfs) {
+  for (const auto &c : kNames) {
+    SCOPED_TRACE(c.label);
+    const std::string id = trust_of(c.name);
+    for (const char *command : {"export_terms_pdf", "export_certificate_pdf"}) {
+      SCOPED_TRACE(command);
+      const std::string file =
+          export_pdf(command, id, std::string(c.label) + "-" + command + ".pdf");
+      const std::string text = pdftotext(file);
+      EXPECT_NE(text.find(c.name), std::string::npos) << text;
+      EXPECT_EQ(text.find('?'), std::string::npos) << text;
+      expect_qpdf_check_passes(file);
+
+      auto fonts = pdffonts(file);
+      ASSERT_FALSE(fonts.empty());
+      for (const auto &font : fonts) {
+        if (c.embedded) {
+          // Every font an embedded subset with a map back to Unicode; no Helvetica left over.
+          EXPECT_NE(font.name.find('+'), std::string::npos) << font.name;
+          EXPECT_EQ(font.type.rfind("CID ", 0), 0u) << font.type;
+          EXPECT_EQ(font.emb + font.sub + font.uni, "yesyesyes") << font.name;
+        } else {
+          EXPECT_EQ(font.emb, "no") << font.name;
+          EXPECT_EQ(font.name.rfind("Helvetica", 0), 0u) << font.name;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(UnicodeDocuments, CjkFontsEmbedAsCffAndLatinAsTrueType) {
+  // A Latin name beside a CJK one: two families, one subset each, each of its own kind.
+  const std::string id = trust_of("\xC5\x81ukasz \xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E");
+  auto fonts = pdffonts(export_pdf("export_terms_pdf", id, "mixed.pdf"));
+  std::vector<std::string> seen;
+  for (const auto &font : fonts)
+    seen.push_back(font.name.substr(font.name.find('+') + 1) + " " + font.type);
+  auto has = [&](const std::string &family, const std::string &type) {
+    return std::any_of(seen.begin(), seen.end(), [&](const std::string &s) {
+      return s.rfind(family, 0) == 0 && s.find(type) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(has("LiberationSans ", "CID TrueType")) << ::testing::PrintToString(seen);
+  EXPECT_TRUE(has("LiberationSans-Bold ", "CID TrueType")) << ::testing::PrintToString(seen);
+  EXPECT_TRUE(has("NotoSansCJK", "CID Type 0C")) << ::testing::PrintToString(seen);
+  // Subset once per font per document: no font appears twice.
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+}
+
+TEST_F(UnicodeDocuments, TextNoFontShapesOrCoversIsNeverAQuestionMark) {
+  // Arabic prints unshaped from a covering font; a private-use character no font covers
+  // prints as the replacement mark.
+  const std::string arabic = "\xD9\x85\xD8\xB1\xD9\x8A\xD9\x85"; // مريم
+  const std::string uncovered = "\xF3\xBF\xBF\xBD";              // U+FFFFD
+  const std::string id = trust_of("Ana " + arabic + " " + uncovered);
+  const std::string text = pdftotext(export_pdf("export_certificate_pdf", id, "limits.pdf"));
+  EXPECT_EQ(text.find('?'), std::string::npos) << text;
+  EXPECT_NE(text.find("\xEF\xBF\xBD"), std::string::npos) << text; // U+FFFD
+  // pdftotext may give right-to-left letters back in either order; all four are there.
+  for (const char *letter : {"\xD9\x85", "\xD8\xB1", "\xD9\x8A"})
+    EXPECT_NE(text.find(letter), std::string::npos) << text;
+}
+
+TEST_F(UnicodeDocuments, LongCjkTextWrapsWithinTheRightMargin) {
+  // A name of 150 CJK characters: one "word" without spaces, far wider than the page.
+  std::string name;
+  for (int i = 0; i < 50; ++i)
+    name += "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E";
+  const std::string id = trust_of(name);
+  const std::string file = export_pdf("export_terms_pdf", id, "long.pdf");
+  auto boxes = run_command("pdftotext -bbox " + quoted(file) + " -");
+  ASSERT_EQ(boxes.exit_code, 0) << boxes.output;
+
+  const double right_margin = 612 - 20 * 72 / 25.4;
+  const std::regex word(
+      R"re(<word xMin="([^"]*)" yMin="[^"]*" xMax="([^"]*)" [^>]*>([^<]*)</word>)re");
+  std::string all;
+  int words = 0;
+  for (std::sregex_iterator it(boxes.output.begin(), boxes.output.end(), word), end; it != end;
+       ++it, ++words) {
+    EXPECT_LE(std::stod((*it)[2].str()), right_margin + 0.5) << (*it)[3].str();
+    EXPECT_GE(std::stod((*it)[1].str()), 20 * 72 / 25.4 - 0.5) << (*it)[3].str();
+    all += (*it)[3].str();
+  }
+  ASSERT_GT(words, 0);
+  // Nothing was lost at the breaks: the name is there whole, line pieces joined.
+  EXPECT_NE(all.find(name), std::string::npos);
+}
+
+} // namespace
+} // namespace vellacorde::exports_test
