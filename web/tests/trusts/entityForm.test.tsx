@@ -375,6 +375,16 @@ describe("adding", () => {
     expect(onClose).not.toHaveBeenCalled();
   });
 
+  it("keeps a phone number with a country code whole and sends it", async () => {
+    const user = userEvent.setup();
+    showForm("grantors");
+    await contactFields(user);
+    await type(user, "Phone", "442079460958");
+    expect(field("Phone")).toHaveValue("+44 (207) 946-0958");
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect(native.argsOf("create_entity")[0].data).toMatchObject({ phone: "+44 (207) 946-0958" });
+  });
+
   it("shows each field's first message, sends nothing, and clears a message when its field is typed in", async () => {
     const user = userEvent.setup();
     showForm("grantors");

@@ -1,5 +1,5 @@
 import { memo, useCallback, type Dispatch, type ReactNode, type SetStateAction } from "react";
-import { formatPhone } from "../../shared/masks";
+import { MaskedInput, PHONE_MASK } from "../../shared/MaskedInput";
 import { US_STATE_OPTIONS } from "../../shared/states";
 import {
   emptyBeneficiary,
@@ -91,11 +91,11 @@ const EntryBox = memo(function EntryBox({ kind, entry, groupLabel, namePlacehold
           aria-label="Email"
           className={fieldClass}
         />
-        <input
+        <MaskedInput
           type="tel"
           value={entry.phone}
-          maxLength={15}
-          onChange={(e) => change({ phone: formatPhone(e.target.value) })}
+          mask={PHONE_MASK}
+          onValueChange={(phone) => change({ phone })}
           placeholder="Phone"
           aria-label="Phone"
           className={fieldClass}
