@@ -181,10 +181,10 @@ describe("creation", () => {
 
     await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
     await fill(user, entry("Beneficiary 1").getByPlaceholderText("Beneficiary name"), "Amy Smith");
-    await user.clear(entry("Beneficiary 1").getByRole("spinbutton", { name: "%" }));
+    await user.clear(entry("Beneficiary 1").getByRole("textbox", { name: "%" }));
     await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
     await fill(user, entry("Beneficiary 2").getByPlaceholderText("Beneficiary name"), "Ben Smith");
-    const percent = entry("Beneficiary 2").getByRole("spinbutton", { name: "%" });
+    const percent = entry("Beneficiary 2").getByRole("textbox", { name: "%" });
     await user.clear(percent);
     await user.type(percent, "50");
 
@@ -382,6 +382,32 @@ describe("creation", () => {
       "+44 (207) 946-0958",
       "+3531 (234) 567-8901",
     ]);
+  });
+
+  it("reads a percentage typed with its sign, and refuses one that states no number", async () => {
+    const user = userEvent.setup({ delay: null });
+    await toStep2(user);
+    await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
+    await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
+    await fill(user, entry("Beneficiary 1").getByPlaceholderText("Beneficiary name"), "Amy Smith");
+    const first = entry("Beneficiary 1").getByRole("textbox", { name: "%" });
+    await user.clear(first);
+    await fill(user, first, "50%");
+    await fill(user, entry("Beneficiary 2").getByPlaceholderText("Beneficiary name"), "Ben Smith");
+    const second = entry("Beneficiary 2").getByRole("textbox", { name: "%" });
+    await user.clear(second);
+    await fill(user, second, "half");
+    await user.click(next());
+    expect(second).toHaveAccessibleDescription("Enter a number");
+    expect(first).not.toHaveAttribute("aria-invalid");
+    expect(native.calls).toEqual([]);
+
+    await user.clear(second);
+    await fill(user, second, "50");
+    expect(screen.queryByText("Enter a number")).not.toBeInTheDocument();
+    await user.click(next());
+    await screen.findByTestId("terms-panel");
+    expect(native.argsOf("create_entity").map((a) => (a.data as { percentage: number }).percentage)).toEqual([50, 50]);
   });
 
   it("removes an entry with its × button before anything is stored", async () => {

@@ -144,10 +144,7 @@ export function PersonFields({ form, tab, trustees, editingId }: PersonFieldsPro
             />
             <InputField
               label="Percentage"
-              type="number"
-              min={0}
-              max={100}
-              step="any"
+              inputMode="decimal"
               value={v.percentage}
               error={e.percentage}
               onChange={(x) => set("percentage", x, "percentage")}
