@@ -127,6 +127,30 @@ journey("clause editor", (step) => {
     assert.equal((await entry(app)).custom_text, `${defaultTerms(CLAUSE)}abcQL`);
   });
 
+  step("a line break typed before a badge and taken back with Backspace keeps the wording whole", async (app) => {
+    const before = (await entry(app)).custom_text;
+    await openTermsTab(app, TRUST);
+    const dialog = await openClauses(app);
+    const { editor } = await wordingEditor(app, dialog, CLAUSE_NAME);
+    await app.browser.execute((el) => {
+      el.focus();
+      const range = document.createRange();
+      range.setStartBefore(el.querySelectorAll("[data-variable]")[1]);
+      range.collapse(true);
+      window.getSelection().removeAllRanges();
+      window.getSelection().addRange(range);
+    }, editor);
+    await app.browser.keys("Enter");
+    await app.browser.keys("Backspace");
+    await app.browser.keys("J");
+    const second = [...before.matchAll(/\{\{[A-Z0-9_]+\}\}/g)][1].index;
+    const expected = `${before.slice(0, second)}J${before.slice(second)}`;
+    await eventually(() => entry(app), (e) => e.custom_text === expected, {
+      message: "the joined wording was not stored whole",
+    });
+    await app.click("button", "Done", { within: dialog });
+  });
+
   step("quick toggles are stored in order: the newest configuration is the one kept", async (app) => {
     await openTermsTab(app, TRUST);
     const dialog = await openClauses(app);

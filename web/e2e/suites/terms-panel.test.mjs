@@ -213,6 +213,46 @@ journey("terms panel", (step) => {
     });
     await app.click("button", "Cancel", { within: section });
   }, { keepGoing: true });
+
+  step("joining two lines with Backspace or Delete keeps the badge that starts the second", async (app) => {
+    await app.invoke("update_trust_terms", { trustId, terms: "left\n{{TRUST_NAME}}right\n{{GRANTOR_NAME}} end" });
+    const section = await openTermsTab(app, TRUST);
+    await app.click("button", "Edit Document", { within: section });
+    const editor = await app.find("textbox", "Trust Document", { within: section });
+    /** Puts the caret at the start or the end of a line of the editor. */
+    const caretAt = (line, edge) =>
+      app.browser.execute(
+        (el, line, edge) => {
+          el.focus();
+          const div = el.children[line];
+          const range = document.createRange();
+          if (edge === "start") range.setStart(div, 0);
+          else range.setStart(div.lastChild, div.lastChild.textContent.length);
+          range.collapse(true);
+          window.getSelection().removeAllRanges();
+          window.getSelection().addRange(range);
+        },
+        editor,
+        line,
+        edge,
+      );
+    await caretAt(1, "start");
+    await app.browser.keys("Backspace");
+    await eventually(() => storedTerms(app), (t) => t === "left{{TRUST_NAME}}right\n{{GRANTOR_NAME}} end", {
+      message: "Backspace at the start of the line lost text",
+    });
+    await caretAt(0, "end");
+    await app.browser.keys("Delete");
+    const joined = "left{{TRUST_NAME}}right{{GRANTOR_NAME}} end";
+    await eventually(() => storedTerms(app), (t) => t === joined, { message: "Delete at the end of the line lost text" });
+    assert.deepEqual(await badges(app, editor), ["{{TRUST_NAME}}", "{{GRANTOR_NAME}}"]);
+    // The caret stays at the seam: typing goes there.
+    await app.browser.keys("X");
+    await eventually(() => storedTerms(app), (t) => t === "left{{TRUST_NAME}}rightX{{GRANTOR_NAME}} end", {
+      message: "the typed letter did not land at the seam",
+    });
+    await app.click("button", "Cancel", { within: section });
+  });
 });
 
 // The app started again on the same data: the setting is read when the panel opens.

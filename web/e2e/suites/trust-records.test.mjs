@@ -54,6 +54,36 @@ journey("trust records", (step) => {
     assert.equal(await phone.getValue(), "(212) 555-0100");
   });
 
+  step("in the phone field Backspace after a separator takes the digit before it; the caret stays put", async (app) => {
+    const phone = await app.field("Phone");
+    const caret = () => app.browser.execute((el) => [el.value, el.selectionStart], phone);
+    const placeCaret = (at) =>
+      app.browser.execute(
+        (el, at) => {
+          el.focus();
+          el.setSelectionRange(at, at);
+        },
+        phone,
+        at,
+      );
+    // Just after the hyphen of "(212) 555-0100".
+    await placeCaret(10);
+    await app.browser.keys("Backspace");
+    assert.deepEqual(await caret(), ["(212) 550-100", 8]);
+    await app.browser.keys("5");
+    assert.deepEqual(await caret(), ["(212) 555-0100", 9]);
+    // A digit typed in the middle lands there and the caret stays after it.
+    await placeCaret(2);
+    await app.browser.keys("9");
+    assert.deepEqual(await caret(), ["+2 (912) 555-0100", 5]);
+    await app.browser.keys("Backspace");
+    assert.deepEqual(await caret(), ["(212) 555-0100", 2]);
+    // Twelve digits with their country code are kept whole.
+    await app.fill("Phone", "442079460958");
+    assert.equal(await phone.getValue(), "+44 (207) 946-0958");
+    await app.fill("Phone", "2125550100");
+  });
+
   step("Save stores the beneficiary and lists its card", async (app) => {
     await app.fill("Relationship", "Son");
     await app.fill("Percentage", "40");
@@ -120,6 +150,21 @@ journey("trust records", (step) => {
     assert.equal(await (await app.field("Value ($)")).getValue(), "19.99");
     await app.click("button", "Cancel");
     await app.find("button", "+ Add asset");
+  });
+
+  step("an asset value typed with its dollar sign and thousands comma is stored as that many cents", async (app) => {
+    const before = (await entities()).assets[0];
+    await app.click("button", "Edit", { within: await app.find("article", "Lake House") });
+    await app.fill("Value ($)", "12abc");
+    await app.click("button", "Update");
+    await app.waitForText("Enter a number");
+    assert.equal((await entities()).assets[0].value, before.value, "nothing was stored");
+    await app.fill("Value ($)", "$1,250.50");
+    await app.click("button", "Update");
+    await app.waitForText(/Value: \$1,?250\.5/, { within: await app.find("article", "Lake House") });
+    const after = (await entities()).assets[0];
+    assert.equal(after.value, 125050);
+    assert.equal(after.description, before.description, "Update without touching the description keeps it");
   });
 
   step("a document takes the file chosen in the open dialog, with its absolute path", async (app) => {

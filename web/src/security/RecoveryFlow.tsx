@@ -1,9 +1,17 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from "react";
 import { useAppStore } from "../app/appStore";
 import { invokeCommand } from "../app/invokeCommand";
+import type { MaskSpec } from "../shared/maskedEdit";
+import { MaskedInput } from "../shared/MaskedInput";
 import { formatRecoveryCode, plainRecoveryCode } from "./passphrase";
 import { PassphraseFields, passphrasePairError } from "./PassphraseFields";
 import { errorText, INPUT_CLASS, LABEL_CLASS, PRIMARY_BUTTON_CLASS, SecurityCard } from "./SecurityCard";
+
+const RECOVERY_CODE_MASK: MaskSpec = {
+  format: formatRecoveryCode,
+  keeps: (ch) => /^[A-Za-z0-9]$/.test(ch),
+  maxKept: 12,
+};
 
 type Step = "code" | "passphrase" | "success";
 
@@ -113,7 +121,7 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
             <label htmlFor={codeId} className={LABEL_CLASS}>
               Recovery Code
             </label>
-            <input
+            <MaskedInput
               ref={codeField}
               id={codeId}
               type="text"
@@ -121,9 +129,9 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
               autoCapitalize="characters"
               spellCheck={false}
               placeholder="XXXX-XXXX-XXXX"
-              maxLength={14}
+              mask={RECOVERY_CODE_MASK}
               value={code}
-              onChange={(event) => setCode(formatRecoveryCode(event.target.value))}
+              onValueChange={setCode}
               className={`${INPUT_CLASS} text-center font-mono text-lg tracking-widest`}
             />
           </div>

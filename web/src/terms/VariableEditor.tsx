@@ -2,7 +2,16 @@
 // React never renders its content: the editor draws it itself when a text comes from
 // outside, and a keystroke neither redraws it nor (for callers using onEdit) reads it.
 import { useEffect, useImperativeHandle, useLayoutEffect, useRef, type Ref } from "react";
-import { breakLine, caretOffset, insertPlainText, insideBadge, placeCaret, readText, renderText } from "./editorDom";
+import {
+  breakLine,
+  caretOffset,
+  insertPlainText,
+  insideBadge,
+  joinLines,
+  placeCaret,
+  readText,
+  renderText,
+} from "./editorDom";
 
 export interface VariableEditorHandle {
   /** The text shown now (reads the content: proportional to its length). */
@@ -104,7 +113,12 @@ export function VariableEditor({
   const onKeyDown = (event: React.KeyboardEvent<HTMLDivElement>) => {
     const el = event.currentTarget;
     if (event.key === "Backspace" || event.key === "Delete") {
-      if (insideBadge(el.ownerDocument.getSelection()?.focusNode ?? null)) event.preventDefault();
+      if (insideBadge(el.ownerDocument.getSelection()?.focusNode ?? null)) {
+        event.preventDefault();
+      } else if (joinLines(el, event.key === "Backspace" ? "backward" : "forward")) {
+        event.preventDefault();
+        report();
+      }
       return;
     }
     // Every line is its own block; Enter (with or without Shift) starts the next one,

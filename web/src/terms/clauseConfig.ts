@@ -85,9 +85,21 @@ export function vestingAgeFromText(text: string): string {
   return /\d+/.exec(text)?.[0] ?? DEFAULT_VESTING_AGE;
 }
 
+export const VESTING_AGE_MESSAGE = "Vesting age must be a whole number from 18 to 99";
+
+/** Whether the vesting-age field's text may go into the clause: empty (the default) or 18 to 99. */
+export function isVestingAge(text: string): boolean {
+  const t = text.trim();
+  if (t === "") return true;
+  if (!/^\d+$/.test(t)) return false;
+  const age = Number(t);
+  return age >= 18 && age <= 99;
+}
+
 /** The template's text with the age in place of every vesting-age placeholder. */
 export function applyVestingAge(defaultTerms: string, age: string): string {
-  return defaultTerms.split(VESTING_PLACEHOLDER).join(age === "" ? DEFAULT_VESTING_AGE : age);
+  const t = age.trim();
+  return defaultTerms.split(VESTING_PLACEHOLDER).join(t === "" ? DEFAULT_VESTING_AGE : String(Number(t)));
 }
 
 /** Adds (at the end, with the next order) or removes a global amendment clause. */

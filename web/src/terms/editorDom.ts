@@ -270,6 +270,77 @@ function hasContent(el: Element): boolean {
   return el.textContent !== "" || el.querySelector(`[${BADGE_ATTR}]`) !== null;
 }
 
+/** Whether a piece of a line shows anything: a character or a badge (a <br> only when `breaks`). */
+function showsSomething(fragment: DocumentFragment, breaks: boolean): boolean {
+  if (fragment.textContent !== "" || fragment.querySelector(`[${BADGE_ATTR}]`) !== null) return true;
+  return breaks && fragment.querySelector("br") !== null;
+}
+
+/** Whether the caret stands at the start (or the end) of its line's block. */
+function atLineEdge(line: Element, range: Range, edge: "start" | "end"): boolean {
+  const piece = line.ownerDocument.createRange();
+  if (edge === "start") {
+    piece.setStart(line, 0);
+    piece.setEnd(range.startContainer, range.startOffset);
+  } else {
+    piece.setStart(range.startContainer, range.startOffset);
+    piece.setEnd(line, line.childNodes.length);
+  }
+  // A <br> before the caret starts a line within the block; after it, one only holds the
+  // line open.
+  return !showsSomething(piece.cloneContents(), edge === "start");
+}
+
+/** Moves the second line's content to the end of the first and puts the caret at the seam. */
+function mergeLines(root: HTMLElement, first: Element, second: Element): void {
+  const doc = root.ownerDocument;
+  // Breaks at the end of a line only hold it open; kept, they would split the joined line.
+  const holdsOpen = (node: ChildNode) =>
+    node.nodeName === "BR" || (node.nodeType === Node.TEXT_NODE && (node as Text).data === "");
+  while (first.lastChild && holdsOpen(first.lastChild)) first.lastChild.remove();
+  const seam = first.childNodes.length;
+  if (hasContent(second)) while (second.firstChild) first.appendChild(second.firstChild);
+  second.remove();
+  if (!hasContent(first)) first.replaceChildren(doc.createElement("br"));
+  const caret = doc.createRange();
+  caret.setStart(first, Math.min(seam, first.childNodes.length));
+  caret.collapse(true);
+  select(root, caret);
+}
+
+/**
+ * Backspace at the start of a line, or Delete at its end, joins it with the line before
+ * (after) it, keeping every character and badge of both. Done here because a browser's own
+ * join drops a line that begins with an element it cannot edit into. Returns false when the
+ * caret is elsewhere, so the key does what it always does.
+ */
+export function joinLines(root: HTMLElement, direction: "backward" | "forward"): boolean {
+  const range = rangeIn(root);
+  if (!range || !range.collapsed) return false;
+  const found = lineOf(root, range.startContainer);
+  if (found && isBlock(found)) {
+    const line = found as Element;
+    const edge = direction === "backward" ? "start" : "end";
+    if (hasContent(line) && !atLineEdge(line, range, edge)) return false;
+    const other = direction === "backward" ? line.previousSibling : line.nextSibling;
+    if (!other) return false;
+    if (isBlock(other)) {
+      if (direction === "backward") mergeLines(root, other as Element, line);
+      else mergeLines(root, line, other as Element);
+      return true;
+    }
+  }
+  // Loose content beside the lines (or a caret between them): join through the text.
+  const offset = caretOffset(root);
+  if (offset === null) return false;
+  const text = readText(root);
+  const at = direction === "backward" ? offset - 1 : offset;
+  if (at < 0 || text[at] !== "\n") return false;
+  renderText(root, text.slice(0, at) + text.slice(at + 1));
+  placeCaret(root, at);
+  return true;
+}
+
 /** The caret's position counted in characters of the read-back text, or null. */
 export function caretOffset(root: HTMLElement): number | null {
   const range = rangeIn(root);

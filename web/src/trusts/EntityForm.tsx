@@ -26,6 +26,7 @@ import {
   fillValues,
   firstFieldValue,
   initialValues,
+  numberErrors,
   updateData,
   type FormValues,
 } from "./forms/entityData";
@@ -146,7 +147,8 @@ export function EntityForm({
 
   async function save() {
     setErrors({});
-    const found = fieldErrors(SCHEMA_OF_TAB[tab], checkValues(tab, values));
+    // A number field's text that states no number would be read as 0: it is refused instead.
+    const found = { ...fieldErrors(SCHEMA_OF_TAB[tab], checkValues(tab, values)), ...numberErrors(tab, values) };
     if (Object.keys(found).length > 0) {
       setErrors(found);
       return;

@@ -10,7 +10,14 @@ import { PartiesStep } from "./wizard/PartiesStep";
 import { StepIndicator } from "./wizard/StepIndicator";
 import { taxIdMessage } from "./wizard/taxId";
 import { TrustInfoStep } from "./wizard/TrustInfoStep";
-import { EMPTY_INFO, NO_PARTIES, partyCreations, type TrustInfo, type WizardParties } from "./wizard/wizardModel";
+import {
+  EMPTY_INFO,
+  hasUnreadablePercentage,
+  NO_PARTIES,
+  partyCreations,
+  type TrustInfo,
+  type WizardParties,
+} from "./wizard/wizardModel";
 
 const secondaryButton =
   "rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700";
@@ -26,6 +33,8 @@ export function TrustWizard() {
   const [creating, setCreating] = useState(false);
   const [createdTrust, setCreatedTrust] = useState<Trust | null>(null);
   const [errorText, setErrorText] = useState<string | null>(null);
+  // Set by a "Next" refused for a percentage that states no number: its field says so.
+  const [checkNumbers, setCheckNumbers] = useState(false);
   // Guards against a second run before the disabled button has been drawn.
   const running = useRef(false);
 
@@ -34,6 +43,10 @@ export function TrustWizard() {
 
   const runCreation = async () => {
     if (running.current || createdTrust) return;
+    if (hasUnreadablePercentage(parties)) {
+      setCheckNumbers(true);
+      return;
+    }
     running.current = true;
     setCreating(true);
     try {
@@ -88,7 +101,7 @@ export function TrustWizard() {
           <TrustInfoStep info={info} onChange={(changes) => setInfo((old) => ({ ...old, ...changes }))} />
         )}
         {step === 2 && (
-          <PartiesStep parties={parties} setParties={setParties} />
+          <PartiesStep parties={parties} setParties={setParties} checkNumbers={checkNumbers} />
         )}
         {step === 3 && createdTrust && (
           <ClausesStep trustId={createdTrust.id} onComplete={() => navigate("/trusts")} />

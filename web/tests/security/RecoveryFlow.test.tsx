@@ -40,18 +40,24 @@ describe("RecoveryFlow", () => {
     const field = screen.getByLabelText("Recovery Code");
     expect(field).toHaveFocus();
     expect(field).toHaveAttribute("placeholder", "XXXX-XXXX-XXXX");
-    expect(field).toHaveAttribute("maxlength", "14");
 
     await user.type(field, "abcd efgh ijk");
     expect(field).toHaveValue("ABCD-EFGH-IJK");
     expect(screen.getByRole("button", { name: "Verify Code" })).toBeDisabled();
-    await user.type(field, "l");
+    await user.type(field, "lm");
     expect(field).toHaveValue("ABCD-EFGH-IJKL");
     await user.click(screen.getByRole("button", { name: "Verify Code" }));
 
     expect(await screen.findByRole("heading", { name: "Create New Passphrase" })).toBeInTheDocument();
     expect(native.calls).toEqual([{ name: "verify_recovery_code", args: { code: "ABCDEFGHIJKL" } }]);
     expect(screen.getByLabelText("New Passphrase")).toHaveFocus();
+  });
+
+  it("keeps a whole code pasted with blanks around it", async () => {
+    const { user } = show();
+    const field = screen.getByLabelText("Recovery Code");
+    await user.paste("  abcd-efgh-ijkl ");
+    expect(field).toHaveValue("ABCD-EFGH-IJKL");
   });
 
   it.each([

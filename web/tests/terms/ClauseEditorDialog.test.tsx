@@ -331,6 +331,41 @@ describe("vesting age", () => {
       "Upon reaching the age of 30, under the {{TRUST_NAME}}; before age 30 at discretion.",
     );
   });
+
+  it("keeps an age outside 18 to 99 out of the wording and says so under the field", async () => {
+    await openDialog();
+    tab("Distribution");
+    expand("Age-Based Vesting");
+    const field = () => screen.getByRole("spinbutton", { name: "Vesting Age" });
+    fireEvent.change(field(), { target: { value: "30" } });
+    await wait(3000);
+    const stored = "Upon reaching the age of 30, under the {{TRUST_NAME}}; before age 30 at discretion.";
+    expect(savedConfigs().at(-1)![3].custom_text).toBe(stored);
+    for (const age of ["150", "17", "0", "25.5"]) {
+      fireEvent.change(field(), { target: { value: age } });
+      expect(field()).toHaveValue(Number(age));
+      expect(field()).toHaveAccessibleDescription(/^Vesting age must be a whole number from 18 to 99/);
+    }
+    await wait(3000);
+    expect(savedConfigs().at(-1)![3].custom_text).toBe(stored);
+    expect(screen.getByRole("textbox", { name: "Age-Based Vesting" }).textContent).toBe(stored);
+
+    fireEvent.change(field(), { target: { value: "99" } });
+    expect(screen.queryByText(/Vesting age must be/)).not.toBeInTheDocument();
+    await wait(3000);
+    expect(savedConfigs().at(-1)![3].custom_text).toContain("age of 99,");
+  });
+
+  it("shows the age the wording states again after Reset to Default", async () => {
+    await openDialog();
+    tab("Distribution");
+    expand("Age-Based Vesting");
+    const field = () => screen.getByRole("spinbutton", { name: "Vesting Age" });
+    fireEvent.change(field(), { target: { value: "150" } });
+    fireEvent.click(within(card("Age-Based Vesting")).getByRole("button", { name: "Reset to Default" }));
+    expect(field()).toHaveValue(25);
+    expect(screen.queryByText(/Vesting age must be/)).not.toBeInTheDocument();
+  });
 });
 
 describe("amendment tab", () => {

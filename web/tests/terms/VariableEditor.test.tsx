@@ -1,10 +1,12 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { createRef } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { readText } from "../../src/terms/editorDom";
+import { caretOffset, readText, textToNodes } from "../../src/terms/editorDom";
 import { VariableEditor, type VariableEditorHandle } from "../../src/terms/VariableEditor";
 import { badges, caretAtEnd, caretIn, typeAtEnd } from "./editorHelpers";
 import { seedTemplateTexts } from "./seedTemplates";
+
+const renderLine = (text: string) => textToNodes(document, text);
 
 function renderEditor(value: string, onChange = vi.fn()) {
   const ref = createRef<VariableEditorHandle>();
@@ -109,6 +111,71 @@ describe("VariableEditor reading back", () => {
     document.getSelection()!.addRange(range);
     fireEvent.keyDown(editor, { key: "Enter" });
     expect(onChange).toHaveBeenLastCalledWith("a\nf\nghi");
+  });
+});
+
+describe("joining lines with Backspace and Delete", () => {
+  /** The caret at the start (Backspace) or the end (Delete) of a line, as a browser puts it. */
+  function caretAtEdge(editor: HTMLElement, line: number, key: string): void {
+    const div = editor.children[line];
+    if (key === "Backspace") return caretIn(div, 0);
+    const last = div.lastChild;
+    if (last && last.nodeType === Node.TEXT_NODE) return caretIn(last, (last as Text).data.length);
+    caretIn(div, div.childNodes.length - (last?.nodeName === "BR" ? 1 : 0));
+  }
+
+  it.each<[string, string, string, number, string]>([
+    ["a line starting with a badge", "Backspace", "left\n{{TRUST_NAME}}right", 1, "left{{TRUST_NAME}}right"],
+    ["a line starting with a badge", "Delete", "left\n{{TRUST_NAME}}right", 0, "left{{TRUST_NAME}}right"],
+    ["a line ending with a badge", "Backspace", "left{{TRUST_NAME}}\nright", 1, "left{{TRUST_NAME}}right"],
+    ["a line ending with a badge", "Delete", "left{{TRUST_NAME}}\nright", 0, "left{{TRUST_NAME}}right"],
+    ["two badges meeting", "Backspace", "a {{GRANTOR_NAME}}\n{{TRUST_NAME}} b", 1, "a {{GRANTOR_NAME}}{{TRUST_NAME}} b"],
+    ["two badges meeting", "Delete", "a {{GRANTOR_NAME}}\n{{TRUST_NAME}} b", 0, "a {{GRANTOR_NAME}}{{TRUST_NAME}} b"],
+    ["a line that is only a badge, onto the line above", "Backspace", "left\n{{TRUST_NAME}}\nright", 1, "left{{TRUST_NAME}}\nright"],
+    ["a line that is only a badge, with the line below", "Delete", "left\n{{TRUST_NAME}}\nright", 1, "left\n{{TRUST_NAME}}right"],
+    ["an empty line", "Backspace", "a\n\n{{TRUST_NAME}}", 2, "a\n{{TRUST_NAME}}"],
+    ["an empty line", "Delete", "{{TRUST_NAME}}\n\nb", 0, "{{TRUST_NAME}}\nb"],
+  ])("%s (%s) keeps every character and badge", (_case, key, text, line, joined) => {
+    const { editor, onChange } = renderEditor(text);
+    caretAtEdge(editor, line, key);
+    const seam = caretOffset(editor)! - (key === "Backspace" ? 1 : 0);
+    const prevented = !fireEvent.keyDown(editor, { key });
+    expect(prevented).toBe(true);
+    expect(onChange).toHaveBeenLastCalledWith(joined);
+    expect(readText(editor)).toBe(joined);
+    expect(badges(editor)).toEqual([...joined.matchAll(/\{\{(\w+)\}\}/g)].map((m) => m[1]));
+    expect(caretOffset(editor)).toBe(seam);
+    // Typing at the seam continues the joined line.
+    const caret = document.getSelection()!.getRangeAt(0);
+    caret.insertNode(document.createTextNode("X"));
+    fireEvent.input(editor);
+    expect(onChange).toHaveBeenLastCalledWith(joined.slice(0, seam) + "X" + joined.slice(seam));
+  });
+
+  it("leaves Backspace and Delete inside a line, and at the text's ends, to the browser", () => {
+    const { editor, onChange } = renderEditor("ab\n{{TRUST_NAME}}cd");
+    for (const [node, offset, key] of [
+      [editor.children[0].firstChild!, 1, "Backspace"],
+      [editor.children[0].firstChild!, 0, "Backspace"],
+      [editor.children[1].lastChild!, 2, "Delete"],
+      [editor.children[1].lastChild!, 0, "Backspace"],
+    ] as const) {
+      caretIn(node, offset);
+      expect(fireEvent.keyDown(editor, { key })).toBe(true);
+    }
+    expect(onChange).not.toHaveBeenCalled();
+  });
+
+  it("joins through the text where the browser left loose content beside the lines", () => {
+    const { editor, onChange } = renderEditor("");
+    const loose = document.createTextNode("left");
+    const line = document.createElement("div");
+    editor.replaceChildren(loose, line);
+    line.append(...renderLine("{{TRUST_NAME}}right"));
+    caretIn(loose, 4);
+    fireEvent.keyDown(editor, { key: "Delete" });
+    expect(onChange).toHaveBeenLastCalledWith("left{{TRUST_NAME}}right");
+    expect(caretOffset(editor)).toBe(4);
   });
 });
 

@@ -375,6 +375,16 @@ describe("adding", () => {
     expect(onClose).not.toHaveBeenCalled();
   });
 
+  it("keeps a phone number with a country code whole and sends it", async () => {
+    const user = userEvent.setup();
+    showForm("grantors");
+    await contactFields(user);
+    await type(user, "Phone", "442079460958");
+    expect(field("Phone")).toHaveValue("+44 (207) 946-0958");
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect(native.argsOf("create_entity")[0].data).toMatchObject({ phone: "+44 (207) 946-0958" });
+  });
+
   it("shows each field's first message, sends nothing, and clears a message when its field is typed in", async () => {
     const user = userEvent.setup();
     showForm("grantors");
@@ -410,6 +420,47 @@ describe("adding", () => {
     await user.click(screen.getByRole("button", { name: "Save" }));
     expect(screen.getByText("Percentage cannot exceed 100")).toBeInTheDocument();
     expect(native.calls).toEqual([]);
+  });
+
+  // The first field (and a person's contact) filled, so that only the number decides.
+  const FIRST_FIELDS: Partial<Record<EntityTab, (user: UserEvent) => Promise<void>>> = {
+    assets: (user) => type(user, "Name *", "Boat"),
+    beneficiaries: contactFields,
+    meeting_minutes: async () => setValue("Meeting Date", "2026-03-01"),
+  };
+
+  it.each([
+    ["assets", "Value ($)", "$1,250.50", "value", 125050],
+    ["assets", "Value ($)", " 19.99 ", "value", 1999],
+    ["assets", "Value ($)", "", "value", 0],
+    ["beneficiaries", "Percentage", "50%", "percentage", 50],
+    ["beneficiaries", "Percentage", "", "percentage", 0],
+    ["meeting_minutes", "Votes For", "1,200", "votes_for", 1200],
+  ] as const)("in the %s form, %s typed as %j is sent as %s %j", async (tab, label, typed, key, sent) => {
+    const user = userEvent.setup();
+    showForm(tab);
+    await FIRST_FIELDS[tab]!(user);
+    setValue(label, typed);
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect(native.argsOf("create_entity")[0].data).toMatchObject({ [key]: sent });
+  });
+
+  it.each([
+    ["assets", "Value ($)", "12abc"],
+    ["assets", "Value ($)", "1,25"],
+    ["beneficiaries", "Percentage", "fifty"],
+    ["meeting_minutes", "Votes Against", "2 or 3"],
+    ["meeting_minutes", "Abstain", "$"],
+  ] as const)("in the %s form, %s typed as %j is refused under its field", async (tab, label, typed) => {
+    const user = userEvent.setup();
+    showForm(tab);
+    await FIRST_FIELDS[tab]!(user);
+    setValue(label, typed);
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect(field(label)).toHaveAccessibleDescription("Enter a number");
+    expect(native.calls).toEqual([]);
+    setValue(label, "2");
+    expect(screen.queryByText("Enter a number")).not.toBeInTheDocument();
   });
 
   it("keeps Save disabled until the first field has a value", async () => {
@@ -690,6 +741,23 @@ describe("editing", () => {
     const { tab, record } = EDIT_CASES[index][1];
     showForm(tab, record);
     for (const [label, value] of Object.entries(shown)) expect(field(label).value, label).toBe(value);
+  });
+
+  it.each([
+    ["dashes inside a line", "Hull A --- engine B --- trailer C", "", "Hull A --- engine B --- trailer C"],
+    ["a line of dashes the user typed", "Notes:\n---\nmore", "", "Notes:\n---\nmore"],
+    ["a second separator", "On 2026-02-03 to the trust.\n\n---\n\nA\n\n---\n\nB", "On 2026-02-03 to the trust.", "A\n\n---\n\nB"],
+    ["blanks at the ends of both parts", " Wording\n\n\n---\n\nGarage \n", " Wording\n", "Garage \n"],
+    ["a separator with nothing before it", "\n\n---\n\nGarage", "", "\n\n---\n\nGarage"],
+    ["a separator with nothing after it", "Wording\n\n---\n\n", "", "Wording\n\n---\n\n"],
+  ])("Update without a change stores an asset description with %s as it was", async (_case, stored, wording, description) => {
+    const user = userEvent.setup();
+    showForm("assets", asset("a1", "Boat", { asset_type: "vehicle", value: 100, description: stored }));
+    expect(field("Description / Notes").value).toBe(description);
+    if (wording) expect(field("Transfer Wording (Editable)").value).toBe(wording);
+    else expect(screen.queryByLabelText("Transfer Wording (Editable)")).not.toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Update" }));
+    expect((native.argsOf("update_entity")[0].data as { description: string }).description).toBe(stored);
   });
 
   it("ticks an asset's stored links and removes them all when every one is unticked", async () => {

@@ -283,7 +283,6 @@ describe("tax ID tab", () => {
     expect(screen.getByRole("radio", { name: "EIN (XX-XXXXXXX)" })).toBeChecked();
     const field = screen.getByRole("textbox", { name: "Tax ID" });
     expect(field).toHaveAttribute("placeholder", "12-3456789");
-    expect(field).toHaveAttribute("maxLength", "10");
     await user.type(field, "98765432");
     await user.click(screen.getByRole("button", { name: "Save" }));
     expect(screen.getByText("Invalid format (EIN: XX-XXXXXXX, SSN: XXX-XX-XXXX)")).toBeInTheDocument();
@@ -291,6 +290,8 @@ describe("tax ID tab", () => {
 
     await user.type(field, "1");
     expect(screen.queryByText(/Invalid format/)).not.toBeInTheDocument();
+    expect(field).toHaveValue("98-7654321");
+    await user.type(field, "5");
     expect(field).toHaveValue("98-7654321");
     native.set("get_trust_tax_id", "98-7654321");
     await user.click(screen.getByRole("button", { name: "Save" }));
@@ -313,6 +314,19 @@ describe("tax ID tab", () => {
     await user.click(screen.getByRole("radio", { name: "EIN (XX-XXXXXXX)" }));
     expect(field).toHaveValue("");
     expect(screen.getByRole("button", { name: "Save" })).toBeDisabled();
+  });
+
+  it("keeps every digit of a tax id pasted with a blank before it", async () => {
+    const user = userEvent.setup();
+    native.set("get_trust_tax_id", null);
+    showPage();
+    await openTab("Tax ID");
+    await user.click(screen.getByRole("button", { name: "Add Tax ID" }));
+    await user.click(screen.getByRole("radio", { name: "EIN (XX-XXXXXXX)" }));
+    const field = screen.getByRole("textbox", { name: "Tax ID" });
+    await user.click(field);
+    await user.paste(" 98-7654321");
+    expect(field).toHaveValue("98-7654321");
   });
 
   it("clears the tax id, and shows a failing save in the page error", async () => {

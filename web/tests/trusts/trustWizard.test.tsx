@@ -87,6 +87,17 @@ describe("step 1", () => {
     expect(taxField()).toHaveValue("123-45-6789");
   });
 
+  it.each([
+    ["EIN", "EIN (XX-XXXXXXX)", " 98-7654321", "98-7654321"],
+    ["SSN", "SSN (XXX-XX-XXXX)", " 123 45 6789", "123-45-6789"],
+  ])("keeps every digit of a pasted %s with blanks in it", async (_type, radio, pasted, shown) => {
+    const user = userEvent.setup({ delay: null });
+    showWizard();
+    await user.click(screen.getByRole("radio", { name: radio }));
+    await fill(user, taxField(), pasted);
+    expect(taxField()).toHaveValue(shown);
+  });
+
   it("shows a failing tax id's message, keeps Next disabled, and clears it on any change", async () => {
     const user = userEvent.setup({ delay: null });
     showWizard();
@@ -170,10 +181,10 @@ describe("creation", () => {
 
     await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
     await fill(user, entry("Beneficiary 1").getByPlaceholderText("Beneficiary name"), "Amy Smith");
-    await user.clear(entry("Beneficiary 1").getByRole("spinbutton", { name: "%" }));
+    await user.clear(entry("Beneficiary 1").getByRole("textbox", { name: "%" }));
     await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
     await fill(user, entry("Beneficiary 2").getByPlaceholderText("Beneficiary name"), "Ben Smith");
-    const percent = entry("Beneficiary 2").getByRole("spinbutton", { name: "%" });
+    const percent = entry("Beneficiary 2").getByRole("textbox", { name: "%" });
     await user.clear(percent);
     await user.type(percent, "50");
 
@@ -352,6 +363,51 @@ describe("creation", () => {
     answer(CREATED);
     await screen.findByTestId("terms-panel");
     expect(native.names()).toEqual(["create_trust"]);
+  });
+
+  it("keeps a phone number of 12 to 15 digits whole, typed or pasted", async () => {
+    const user = userEvent.setup({ delay: null });
+    await toStep2(user);
+    await user.click(screen.getByRole("button", { name: "+ Add Grantor" }));
+    await user.click(screen.getByRole("button", { name: "+ Add Grantor" }));
+    await fill(user, entry("Grantor 1").getByPlaceholderText("Grantor name"), "John Smith");
+    await user.type(entry("Grantor 1").getByPlaceholderText("Phone"), "442079460958");
+    expect(entry("Grantor 1").getByPlaceholderText("Phone")).toHaveValue("+44 (207) 946-0958");
+    await fill(user, entry("Grantor 2").getByPlaceholderText("Grantor name"), "Jane Smith");
+    await fill(user, entry("Grantor 2").getByPlaceholderText("Phone"), "+353 1 234 5678 901");
+    expect(entry("Grantor 2").getByPlaceholderText("Phone")).toHaveValue("+3531 (234) 567-8901");
+    await user.click(next());
+    await screen.findByTestId("terms-panel");
+    expect(native.argsOf("create_entity").map((a) => (a.data as { phone: string }).phone)).toEqual([
+      "+44 (207) 946-0958",
+      "+3531 (234) 567-8901",
+    ]);
+  });
+
+  it("reads a percentage typed with its sign, and refuses one that states no number", async () => {
+    const user = userEvent.setup({ delay: null });
+    await toStep2(user);
+    await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
+    await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
+    await fill(user, entry("Beneficiary 1").getByPlaceholderText("Beneficiary name"), "Amy Smith");
+    const first = entry("Beneficiary 1").getByRole("textbox", { name: "%" });
+    await user.clear(first);
+    await fill(user, first, "50%");
+    await fill(user, entry("Beneficiary 2").getByPlaceholderText("Beneficiary name"), "Ben Smith");
+    const second = entry("Beneficiary 2").getByRole("textbox", { name: "%" });
+    await user.clear(second);
+    await fill(user, second, "half");
+    await user.click(next());
+    expect(second).toHaveAccessibleDescription("Enter a number");
+    expect(first).not.toHaveAttribute("aria-invalid");
+    expect(native.calls).toEqual([]);
+
+    await user.clear(second);
+    await fill(user, second, "50");
+    expect(screen.queryByText("Enter a number")).not.toBeInTheDocument();
+    await user.click(next());
+    await screen.findByTestId("terms-panel");
+    expect(native.argsOf("create_entity").map((a) => (a.data as { percentage: number }).percentage)).toEqual([50, 50]);
   });
 
   it("removes an entry with its × button before anything is stored", async () => {

@@ -2,7 +2,8 @@
 import { useEffect, useId, useState } from "react";
 import { invokeCommand } from "../../app/invokeCommand";
 import type { Trust } from "../../app/types";
-import { detectTaxIdType, formatTaxId, type TaxIdType } from "../../shared/masks";
+import { MaskedInput, taxIdMask } from "../../shared/MaskedInput";
+import { detectTaxIdType, type TaxIdType } from "../../shared/masks";
 import { taxIdSchema } from "../../shared/schemas";
 import { ErrorBox } from "./ErrorBox";
 import { maskValue } from "./mask";
@@ -175,18 +176,15 @@ export function TaxIdTab({
               <label htmlFor={fieldId} className="mb-1 block text-sm font-medium text-gray-700 dark:text-gray-300">
                 Tax ID
               </label>
-              <input
+              <MaskedInput
                 id={fieldId}
                 type="text"
                 value={editor.text}
                 placeholder={ein ? "12-3456789" : "123-45-6789"}
-                maxLength={ein ? 10 : 11}
+                mask={taxIdMask(editor.type)}
                 aria-invalid={editor.error ? true : undefined}
                 aria-describedby={editor.error ? messageId : undefined}
-                onChange={(event) => {
-                  const text = formatTaxId(editor.type, event.target.value);
-                  setEditor((s) => ({ ...s, text, error: null }));
-                }}
+                onValueChange={(text) => setEditor((s) => ({ ...s, text, error: null }))}
                 className={`w-full max-w-xs rounded-md border px-3 py-2 font-mono bg-white dark:bg-gray-700 ${
                   editor.error ? "border-red-500" : "border-gray-300 dark:border-gray-600"
                 }`}

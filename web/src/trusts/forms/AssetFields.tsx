@@ -120,11 +120,10 @@ export function AssetFields({ form, beneficiaries, onGenerateWording }: AssetFie
           />
         </div>
       )}
+      {/* A text field: a number input hands over "" for "$1,250.50", which would be stored as 0. */}
       <InputField
         label="Value ($)"
-        type="number"
-        min={0}
-        step="any"
+        inputMode="decimal"
         value={v.value}
         error={e.value}
         onChange={(x) => set("value", x, "value")}

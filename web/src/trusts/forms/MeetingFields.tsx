@@ -103,24 +103,21 @@ export function MeetingFields({ form }: { form: FormApi }) {
       <div className="grid grid-cols-3 gap-4">
         <InputField
           label="Votes For"
-          type="number"
-          min={0}
+          inputMode="numeric"
           value={v.votesFor}
           error={e.votes_for}
           onChange={(x) => set("votesFor", x, "votes_for")}
         />
         <InputField
           label="Votes Against"
-          type="number"
-          min={0}
+          inputMode="numeric"
           value={v.votesAgainst}
           error={e.votes_against}
           onChange={(x) => set("votesAgainst", x, "votes_against")}
         />
         <InputField
           label="Abstain"
-          type="number"
-          min={0}
+          inputMode="numeric"
           value={v.votesAbstain}
           error={e.votes_abstain}
           onChange={(x) => set("votesAbstain", x, "votes_abstain")}

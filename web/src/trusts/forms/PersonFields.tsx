@@ -1,7 +1,7 @@
 // Fields of the five person kinds: the shared contact block, then the kind's own fields.
 import { memo, useMemo } from "react";
 import type { Trustee } from "../../app/types";
-import { formatPhone } from "../../shared/masks";
+import { PHONE_MASK } from "../../shared/MaskedInput";
 import type { EntityTab } from "../entityTabs";
 import { CheckboxField, InputField, SelectField, stateOptions, TextAreaField } from "./fields";
 import type { FormApi } from "./formApi";
@@ -73,11 +73,11 @@ export function PersonFields({ form, tab, trustees, editingId }: PersonFieldsPro
         <InputField
           label="Phone"
           type="tel"
-          maxLength={15}
+          mask={PHONE_MASK}
           placeholder="(555) 123-4567"
           value={v.phone}
           error={e.phone}
-          onChange={(x) => set("phone", formatPhone(x), "phone")}
+          onChange={(x) => set("phone", x, "phone")}
         />
       </div>
       <InputField
@@ -144,10 +144,7 @@ export function PersonFields({ form, tab, trustees, editingId }: PersonFieldsPro
             />
             <InputField
               label="Percentage"
-              type="number"
-              min={0}
-              max={100}
-              step="any"
+              inputMode="decimal"
               value={v.percentage}
               error={e.percentage}
               onChange={(x) => set("percentage", x, "percentage")}

@@ -1,6 +1,7 @@
 // Form values of the entity form, the values its schema checks, and the exact `data` objects
 // that create_entity and update_entity receive for each kind of record.
 import type { Asset, MeetingMinute, TrustDocument } from "../../app/types";
+import { numberMessage, readNumberText } from "../../shared/numberText";
 import type { EntityRecord, EntityTab } from "../entityTabs";
 
 export const ASSET_TYPES: readonly { value: string; label: string }[] = [
@@ -115,11 +116,33 @@ export function initialValues(today: string): FormValues {
   };
 }
 
-/** The number in a number field's text; an empty (or unreadable) entry is 0. */
+/**
+ * The number in a number field's text; an empty entry is 0. Only for texts that passed
+ * `numberErrors`: one that states no number never reaches the data sent.
+ */
 export function readNumber(text: string): number {
-  if (text.trim() === "") return 0;
-  const n = Number(text);
-  return Number.isFinite(n) ? n : 0;
+  return readNumberText(text) ?? 0;
+}
+
+/** The number fields of each kind of record, by the name their messages go under. */
+const NUMBER_FIELDS: Partial<Record<EntityTab, readonly [keyof FormValues, string][]>> = {
+  beneficiaries: [["percentage", "percentage"]],
+  assets: [["value", "value"]],
+  meeting_minutes: [
+    ["votesFor", "votes_for"],
+    ["votesAgainst", "votes_against"],
+    ["votesAbstain", "votes_abstain"],
+  ],
+};
+
+/** "Enter a number" under each number field whose text states no number. */
+export function numberErrors(tab: EntityTab, v: FormValues): Record<string, string> {
+  const errors: Record<string, string> = {};
+  for (const [key, name] of NUMBER_FIELDS[tab] ?? []) {
+    const message = numberMessage(v[key] as string);
+    if (message) errors[name] = message;
+  }
+  return errors;
 }
 
 function textOrNull(text: string): string | null {
@@ -153,15 +176,18 @@ export function joinAssetDescription(wording: string, description: string): stri
   return wording || description || null;
 }
 
+/**
+ * The wording and the description of a stored asset description. Only the separator the
+ * form writes divides them, and only with text on both sides, so that a "---" the user typed
+ * stays where it is and Update without a change stores the same text again.
+ */
 export function splitAssetDescription(
   text: string,
 ): { wording: string; description: string; wordingDate: string | null } {
-  const first = text.indexOf("---");
-  if (first < 0) return { wording: "", description: text, wordingDate: null };
-  const wording = text.slice(0, first).trim();
-  const rest = text.slice(first + 3);
-  const second = rest.indexOf("---");
-  const description = (second < 0 ? rest : rest.slice(0, second)).trim();
+  const at = text.indexOf(WORDING_SEPARATOR);
+  if (at <= 0 || at + WORDING_SEPARATOR.length >= text.length) return { wording: "", description: text, wordingDate: null };
+  const wording = text.slice(0, at);
+  const description = text.slice(at + WORDING_SEPARATOR.length);
   const date = /\d{4}-\d{2}-\d{2}/.exec(wording);
   return { wording, description, wordingDate: date ? date[0] : null };
 }

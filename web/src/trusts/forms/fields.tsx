@@ -1,5 +1,7 @@
 // Labelled inputs of the entity form; a field with a message shows it below itself in red.
 import { useId, type ReactNode } from "react";
+import type { MaskSpec } from "../../shared/maskedEdit";
+import { MaskedInput } from "../../shared/MaskedInput";
 import { US_STATE_OPTIONS } from "../../shared/states";
 
 const BASE =
@@ -31,7 +33,9 @@ interface CommonProps {
 
 interface InputProps extends CommonProps {
   type?: string;
-  maxLength?: number;
+  /** Passes every change through the mask, keeping the caret where the user edited. */
+  mask?: MaskSpec;
+  inputMode?: "text" | "decimal" | "numeric" | "tel";
   min?: number;
   max?: number;
   step?: string;
@@ -50,6 +54,7 @@ function TextField({
   invalid,
   rows,
   type = "text",
+  mask,
   ...rest
 }: InputProps & { rows?: number }) {
   const id = useId();
@@ -67,7 +72,20 @@ function TextField({
       <label htmlFor={id} className="mb-1 block text-sm font-medium text-gray-700 dark:text-gray-300">
         {label}
       </label>
-      {rows === undefined ? (
+      {mask ? (
+        <MaskedInput
+          id={id}
+          type={type}
+          value={value}
+          placeholder={placeholder}
+          aria-invalid={shared["aria-invalid"]}
+          aria-describedby={shared["aria-describedby"]}
+          className={shared.className}
+          {...rest}
+          mask={mask}
+          onValueChange={onChange}
+        />
+      ) : rows === undefined ? (
         <input id={id} type={type} {...shared} {...rest} />
       ) : (
         <textarea id={id} rows={rows} {...shared} />

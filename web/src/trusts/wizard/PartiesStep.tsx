@@ -1,5 +1,6 @@
-import { memo, useCallback, type Dispatch, type ReactNode, type SetStateAction } from "react";
-import { formatPhone } from "../../shared/masks";
+import { memo, useCallback, useId, type Dispatch, type ReactNode, type SetStateAction } from "react";
+import { MaskedInput, PHONE_MASK } from "../../shared/MaskedInput";
+import { numberMessage } from "../../shared/numberText";
 import { US_STATE_OPTIONS } from "../../shared/states";
 import {
   emptyBeneficiary,
@@ -27,11 +28,23 @@ interface EntryBoxProps {
   namePlaceholder: string;
   onChange: (kind: PartyKind, key: number, changes: Partial<AnyEntry>) => void;
   onRemove: (kind: PartyKind, key: number) => void;
+  /** Show "Enter a number" under a percentage that states no number. */
+  checkNumbers: boolean;
 }
 
 // Memoised with stable handlers: a keystroke redraws only the entry being typed in.
-const EntryBox = memo(function EntryBox({ kind, entry, groupLabel, namePlaceholder, onChange, onRemove }: EntryBoxProps) {
+const EntryBox = memo(function EntryBox({
+  kind,
+  entry,
+  groupLabel,
+  namePlaceholder,
+  onChange,
+  onRemove,
+  checkNumbers,
+}: EntryBoxProps) {
   const change = (changes: Partial<AnyEntry>) => onChange(kind, entry.key, changes);
+  const percentMessageId = useId();
+  const percentMessage = checkNumbers && kind === "beneficiaries" ? numberMessage(entry.percentage ?? "") : undefined;
   return (
     <li
       role="group"
@@ -62,14 +75,27 @@ const EntryBox = memo(function EntryBox({ kind, entry, groupLabel, namePlacehold
           </select>
         )}
         {kind === "beneficiaries" && (
-          <input
-            type="number"
-            value={entry.percentage}
-            onChange={(e) => change({ percentage: e.target.value })}
-            placeholder="%"
-            aria-label="%"
-            className="w-24 rounded-md border border-gray-300 bg-white px-3 py-2 text-sm dark:border-gray-600 dark:bg-gray-700"
-          />
+          <div className="w-24">
+            {/* A text field: a number input hands over "" for "50%", which would be stored as 0. */}
+            <input
+              type="text"
+              inputMode="decimal"
+              value={entry.percentage}
+              onChange={(e) => change({ percentage: e.target.value })}
+              placeholder="%"
+              aria-label="%"
+              aria-invalid={percentMessage ? true : undefined}
+              aria-describedby={percentMessage ? percentMessageId : undefined}
+              className={`w-full rounded-md border bg-white px-3 py-2 text-sm dark:bg-gray-700 ${
+                percentMessage ? "border-red-500" : "border-gray-300 dark:border-gray-600"
+              }`}
+            />
+            {percentMessage && (
+              <p id={percentMessageId} className="mt-1 text-xs text-red-600 dark:text-red-400">
+                {percentMessage}
+              </p>
+            )}
+          </div>
         )}
         <button
           type="button"
@@ -91,11 +117,11 @@ const EntryBox = memo(function EntryBox({ kind, entry, groupLabel, namePlacehold
           aria-label="Email"
           className={fieldClass}
         />
-        <input
+        <MaskedInput
           type="tel"
           value={entry.phone}
-          maxLength={15}
-          onChange={(e) => change({ phone: formatPhone(e.target.value) })}
+          mask={PHONE_MASK}
+          onValueChange={(phone) => change({ phone })}
           placeholder="Phone"
           aria-label="Phone"
           className={fieldClass}
@@ -198,9 +224,10 @@ const SECTIONS: SectionSpec[] = [
 interface PartiesStepProps {
   parties: WizardParties;
   setParties: SetParties;
+  checkNumbers?: boolean;
 }
 
-export function PartiesStep({ parties, setParties }: PartiesStepProps) {
+export function PartiesStep({ parties, setParties, checkNumbers = false }: PartiesStepProps) {
   const onChange = useCallback(
     (kind: PartyKind, key: number, changes: Partial<AnyEntry>) =>
       setParties((old) => ({
@@ -246,6 +273,7 @@ export function PartiesStep({ parties, setParties }: PartiesStepProps) {
                     namePlaceholder={spec.namePlaceholder}
                     onChange={onChange}
                     onRemove={onRemove}
+                    checkNumbers={checkNumbers}
                   />
                 ))}
               </ul>

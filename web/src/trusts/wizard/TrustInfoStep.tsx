@@ -1,5 +1,6 @@
 import { useId, useState } from "react";
-import { formatTaxId, type TaxIdType } from "../../shared/masks";
+import { MaskedInput, taxIdMask } from "../../shared/MaskedInput";
+import type { TaxIdType } from "../../shared/masks";
 import { US_STATE_OPTIONS } from "../../shared/states";
 import { taxIdMessage } from "./taxId";
 import { TRUST_TYPE_OPTIONS, type TrustInfo } from "./wizardModel";
@@ -8,9 +9,10 @@ const fieldClass =
   "w-full rounded-md border bg-white px-3 py-2 dark:bg-gray-700 border-gray-300 dark:border-gray-600";
 const errorFieldClass = "w-full rounded-md border bg-white px-3 py-2 dark:bg-gray-700 border-red-500";
 
-const TAX_ID_TYPES: { value: TaxIdType; label: string; placeholder: string; maxLength: number }[] = [
-  { value: "ein", label: "EIN (XX-XXXXXXX)", placeholder: "12-3456789", maxLength: 10 },
-  { value: "ssn", label: "SSN (XXX-XX-XXXX)", placeholder: "123-45-6789", maxLength: 11 },
+// The mask limits each type to its nine digits (10 or 11 characters shown).
+const TAX_ID_TYPES: { value: TaxIdType; label: string; placeholder: string }[] = [
+  { value: "ein", label: "EIN (XX-XXXXXXX)", placeholder: "12-3456789" },
+  { value: "ssn", label: "SSN (XXX-XX-XXXX)", placeholder: "123-45-6789" },
 ];
 
 interface TrustInfoStepProps {
@@ -125,15 +127,15 @@ export function TrustInfoStep({ info, onChange }: TrustInfoStepProps) {
             </label>
           ))}
         </div>
-        <input
+        <MaskedInput
           id={taxIdId}
           type="text"
           inputMode="numeric"
           value={info.taxId}
-          maxLength={taxType.maxLength}
-          onChange={(e) => {
+          mask={taxIdMask(info.taxIdType)}
+          onValueChange={(taxId) => {
             setTaxError(null);
-            onChange({ taxId: formatTaxId(info.taxIdType, e.target.value) });
+            onChange({ taxId });
           }}
           onBlur={() => setTaxError(taxIdMessage(info.taxIdType, info.taxId))}
           placeholder={taxType.placeholder}

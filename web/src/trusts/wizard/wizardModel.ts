@@ -1,5 +1,6 @@
 // The wizard's in-memory entries and the exact `data` objects it sends for each party.
 import type { TaxIdType } from "../../shared/masks";
+import { readNumberText } from "../../shared/numberText";
 
 export interface PartyEntry {
   /** A key for the list only; never sent. */
@@ -66,10 +67,14 @@ export function emptyBeneficiary(): BeneficiaryEntry {
 
 export const NO_PARTIES: WizardParties = { grantors: [], trustees: [], beneficiaries: [], trustProtectors: [] };
 
+/** A percentage field's number (empty gives 0); only for texts that state a number. */
 export function percentageOf(text: string): number {
-  if (text.trim() === "") return 0;
-  const value = Number(text);
-  return Number.isFinite(value) ? value : 0;
+  return readNumberText(text) ?? 0;
+}
+
+/** Whether some beneficiary's percentage states no number (it would be stored as 0). */
+export function hasUnreadablePercentage(parties: WizardParties): boolean {
+  return parties.beneficiaries.some((b) => readNumberText(b.percentage) === null);
 }
 
 function contact(entry: PartyEntry) {
