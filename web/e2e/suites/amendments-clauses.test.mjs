@@ -97,7 +97,7 @@ journey("amendments and clauses", (step) => {
     assert.equal(await (await app.field("Enter new clause text")).getValue(), "");
     const clauses = (await detail(app)).clauses;
     assert.deepEqual(clauses.map((c) => [c.new_text, c.action, c.is_included_in_terms]), [[CLAUSE_TEXT, "add", false]]);
-    await app.click("button", "Promote to Global");
+    await app.click("button", /^Promote to Global/);
     const notice = await app.dialog("Success");
     await app.waitForText("Clause promoted to global templates", { within: notice });
     await app.waitGone("dialog", "Success", { timeout: 6000 });
@@ -129,7 +129,7 @@ journey("amendments and clauses", (step) => {
     await app.click("button", "Back");
     await app.waitForText("Mistaken Amendment");
     const card = await (await app.find("heading", "Mistaken Amendment")).$("./ancestor::*[.//button[normalize-space()='Delete']][1]");
-    await app.click("button", "Delete", { within: card });
+    await app.click("button", /^Delete\b/, { within: card });
     const dialog = await app.find("dialog", null);
     await app.waitForText("Delete this amendment?", { within: dialog });
     await app.click("button", "Confirm", { within: dialog });
@@ -146,7 +146,7 @@ journey("amendments and clauses", (step) => {
     assert.ok(target, "a core clause is included");
     assert.ok((await terms(app)).includes(target.default_terms.slice(0, 60)), "the included clause is in the terms");
     const card = await app.find("article", target.name, { within: dialog });
-    await app.click("checkbox", "Include", { within: card });
+    await app.click("checkbox", /^Include\b/, { within: card });
     await afterSync(app, dialog);
     await app.browser.waitUntil(async () => (await storedConfig(app)).some((c) => c.clause_id === target.id && c.is_included === false), {
       timeout: 5000,
@@ -156,7 +156,7 @@ journey("amendments and clauses", (step) => {
       timeout: 5000,
       timeoutMsg: "the terms still hold the excluded clause",
     });
-    await app.click("checkbox", "Include", { within: card });
+    await app.click("checkbox", /^Include\b/, { within: card });
     await afterSync(app, dialog);
     await app.browser.waitUntil(async () => (await storedConfig(app)).some((c) => c.clause_id === target.id && c.is_included === true), {
       timeout: 5000,
@@ -198,7 +198,7 @@ journey("amendments and clauses", (step) => {
     const label = { core: "Core", trustee: "Trustee", beneficiary: "Beneficiary", distribution: "Distribution", administrative: "Administrative", special: "Special" }[vesting.category];
     await app.click("tab", label, { within: dialog });
     const card = await app.find("article", vesting.name, { within: dialog });
-    const include = await app.find("checkbox", "Include", { within: card });
+    const include = await app.find("checkbox", /^Include\b/, { within: card });
     if (!(await include.isSelected())) {
       await include.click();
       await afterSync(app, dialog);
@@ -219,7 +219,7 @@ journey("amendments and clauses", (step) => {
     const dialog = await app.dialog("Add/Remove Clauses");
     await app.click("tab", "Amendment Clauses", { within: dialog });
     const own = await app.find("article", "First Amendment 2026", { within: dialog });
-    await app.click("checkbox", "Include", { within: own });
+    await app.click("checkbox", /^Include\b/, { within: own });
     await sleep(1000); // this toggle shows no sync mark; let its regeneration finish
     await app.browser.waitUntil(async () => (await detail(app)).clauses[0].is_included_in_terms === true, { timeout: 5000, timeoutMsg: "the clause was not included" });
     await app.browser.waitUntil(async () => (await terms(app)).includes(CLAUSE_TEXT), { timeout: 5000, timeoutMsg: "the terms lack the amendment clause" });
@@ -227,7 +227,7 @@ journey("amendments and clauses", (step) => {
     const global = (await app.invoke("get_templates")).find((t) => t.category === "amendment" && t.default_terms === CLAUSE_TEXT);
     const before = await storedConfig(app);
     const globalCard = (await app.queryAll("article", global.name, { within: dialog })).at(-1);
-    await app.click("checkbox", "Include", { within: globalCard });
+    await app.click("checkbox", /^Include\b/, { within: globalCard });
     await afterSync(app, dialog);
     await app.browser.waitUntil(async () => (await storedConfig(app)).length === before.length + 1, { timeout: 5000, timeoutMsg: "no entry was appended" });
     const added = (await storedConfig(app)).at(-1);

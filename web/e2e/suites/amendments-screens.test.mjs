@@ -124,7 +124,7 @@ journey("amendment screens", (step) => {
     assert.match(text, /Status: effective/);
     assert.match(text, new RegExp(`Effective: ${DATE}`));
     assert.match(text, /Created: \S+/);
-    await app.click("link", "View", { within: card });
+    await app.click("link", /^View\b/, { within: card });
     await app.find("heading", NAME.trim());
     const status = await app.field("Status");
     assert.equal(await app.browser.execute((s) => s.options[s.selectedIndex].text, status), "Effective");
@@ -140,13 +140,47 @@ journey("amendment screens", (step) => {
     assert.deepEqual(names.slice(0, 2), ["Third Amendment", NAME]);
     await app.waitForText("Newer one.");
     await app.screenshot("amendments-list");
-    await app.click("button", "Delete", { within: await listCard(app, "Third Amendment") });
+    await app.click("button", /^Delete\b/, { within: await listCard(app, "Third Amendment") });
     const confirm = await app.find("dialog", null);
     await app.waitForText("Delete this amendment?", { within: confirm });
     await app.click("button", "Cancel", { within: confirm });
     await app.waitGone("dialog", null);
     await app.find("heading", "Third Amendment");
     assert.equal(parse(await app.invoke("get_amendments", { trustId })).length, 2);
+  });
+
+  step("presses landing at once and the moment the button takes them create one amendment and add one clause", async (app) => {
+    const before = parse(await app.invoke("get_amendments", { trustId })).length;
+    await app.click("link", "New Amendment");
+    await app.fill("Name *", "Double Press Amendment");
+    const pressOften = (button, until) =>
+      app.browser.executeAsync(
+        (button, until, done) => {
+          const start = location.pathname;
+          const end = Date.now() + 2000;
+          button.click();
+          button.click();
+          const tick = () => {
+            if ((until === "path" && location.pathname !== start) || Date.now() > end) return done();
+            if (button.isConnected && !button.disabled) button.click();
+            setTimeout(tick, 0);
+          };
+          tick();
+        },
+        button,
+        until,
+      );
+    await pressOften(await app.find("button", "Create Amendment"), "path");
+    await app.find("heading", "Double Press Amendment");
+    amendmentId = (await app.path()).split("/").at(-1);
+    const listed = parse(await app.invoke("get_amendments", { trustId }));
+    assert.equal(listed.length, before + 1);
+    assert.equal(listed.filter((a) => a.name === "Double Press Amendment").length, 1);
+
+    await app.fill("Enter new clause text", "Pressed twice.");
+    await pressOften(await app.find("button", "Add Clause"), "time");
+    await app.find("button", /^Amendment Clauses \(1\)/);
+    assert.deepEqual((await detail(app)).clauses.map((c) => c.new_text), ["Pressed twice."]);
   });
 
   step("a create that the native half refuses tells the user and keeps the form", async (app) => {

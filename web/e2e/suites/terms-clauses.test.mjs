@@ -156,7 +156,7 @@ journey("clause editor", (step) => {
     const dialog = await openClauses(app);
     const names = ["Trust Declaration", "Effective Date", "Revocability Statement"];
     const boxes = [];
-    for (const name of names) boxes.push(await app.find("checkbox", "Include", { within: await clauseCard(app, dialog, name) }));
+    for (const name of names) boxes.push(await app.find("checkbox", /^Include\b/, { within: await clauseCard(app, dialog, name) }));
     // Off, off, off, then the first on again, as fast as the clicks go.
     for (const box of boxes) await box.click();
     await boxes[0].click();
@@ -170,8 +170,8 @@ journey("clause editor", (step) => {
     const generated = await app.invoke("generate_terms_command", { trustId });
     assert.equal((await storedTrust(app, trustId)).terms, generated, "the stored terms belong to the newest configuration");
     assert.ok(!generated.includes("This Trust shall become effective on"), "the excluded clause left the terms");
-    assert.equal(await isOn(await app.find("checkbox", "Include", { within: await clauseCard(app, dialog, "Effective Date") })), false);
-    for (const name of names.slice(1)) await (await app.find("checkbox", "Include", { within: await clauseCard(app, dialog, name) })).click();
+    assert.equal(await isOn(await app.find("checkbox", /^Include\b/, { within: await clauseCard(app, dialog, "Effective Date") })), false);
+    for (const name of names.slice(1)) await (await app.find("checkbox", /^Include\b/, { within: await clauseCard(app, dialog, name) })).click();
     await eventually(
       () => storedClauses(app, trustId),
       (c) => c.filter((e) => e.category === "core").every((e) => e.is_included),
@@ -196,7 +196,7 @@ journey("clause editor", (step) => {
     await app.click("tab", "Amendment Clauses", { within: dialog });
     const card = await clauseCard(app, dialog, "Archive Amendment");
     await app.waitForText("(not included)", { within: card });
-    await app.click("checkbox", "Include", { within: card });
+    await app.click("checkbox", /^Include\b/, { within: card });
     await app.waitForText(AMENDMENT_TEXT, { within: card });
     await app.click("button", "Done", { within: dialog });
     const editor = await app.find("textbox", "Trust Document", { within: section });
@@ -214,10 +214,10 @@ journey("clause editor", (step) => {
     const dialog = await openClauses(app);
     const revocability = await clauseCard(app, dialog, "Revocability Statement");
     await app.waitForText("(not included)", { within: revocability });
-    assert.equal(await isOn(await app.find("checkbox", "Include", { within: await clauseCard(app, dialog, "Irrevocability Statement") })), true);
+    assert.equal(await isOn(await app.find("checkbox", /^Include\b/, { within: await clauseCard(app, dialog, "Irrevocability Statement") })), true);
     await app.screenshot("default-list");
     assert.deepEqual(await storedClauses(app, trustId), [], "opening stores nothing");
-    await app.click("checkbox", "Include", { within: await clauseCard(app, dialog, "Effective Date") });
+    await app.click("checkbox", /^Include\b/, { within: await clauseCard(app, dialog, "Effective Date") });
     const stored = await eventually(() => storedClauses(app, trustId), (c) => c.length > 0, { message: "nothing was stored" });
     const expected = templates.filter((t) => ["core", "trustee", "beneficiary", "distribution", "administrative", "special"].includes(t.category));
     assert.equal(stored.length, expected.length, "every template of the six categories has an entry");

@@ -99,7 +99,7 @@ journey("trust records", (step) => {
 
   step("Edit fills the form from the record and Update stores the change", async (app) => {
     const card = await app.find("article", "Second Child");
-    await app.click("button", "Edit", { within: card });
+    await app.click("button", /^Edit\b/, { within: card });
     assert.equal(await (await app.field("Relationship")).getValue(), "Son");
     assert.equal(await (await app.field("Phone")).getValue(), "(212) 555-0100");
     await app.fill("Relationship", "Grandson");
@@ -144,7 +144,7 @@ journey("trust records", (step) => {
   });
 
   step("editing the asset shows wording and description apart again", async (app) => {
-    await app.click("button", "Edit", { within: await app.find("article", "Lake House") });
+    await app.click("button", /^Edit\b/, { within: await app.find("article", "Lake House") });
     assert.equal(await (await app.field("Description / Notes")).getValue(), "Garage included");
     assert.match(await (await app.field("Transfer Wording (Editable)")).getValue(), /\S/);
     assert.equal(await (await app.field("Value ($)")).getValue(), "19.99");
@@ -207,7 +207,7 @@ journey("trust records", (step) => {
 
   step("delete of a beneficiary asks first and removes it", async (app) => {
     await openTab(app, "Beneficiaries");
-    await app.click("button", "Delete", { within: await app.find("article", "Second Child") });
+    await app.click("button", /^Delete\b/, { within: await app.find("article", "Second Child") });
     const dialog = await app.find("dialog", null);
     await app.waitForText("Are you sure you want to delete this item?", { within: dialog });
     await app.click("button", "Confirm", { within: dialog });
@@ -217,12 +217,12 @@ journey("trust records", (step) => {
 
   step("a grantor edit adds a version; the history lists them highest first and a restore adds one", async (app) => {
     await openTab(app, "Grantors");
-    await app.click("button", "Edit", { within: await app.find("article", sample.grantor.name) });
+    await app.click("button", /^Edit\b/, { within: await app.find("article", sample.grantor.name) });
     await app.fill("City", "Oakland");
     await app.click("button", "Update");
     await app.waitGone("button", "Update");
     assert.equal((await entities()).grantors[0].city, "Oakland");
-    await app.click("link", "History", { within: await app.find("article", sample.grantor.name) });
+    await app.click("link", /^History\b/, { within: await app.find("article", sample.grantor.name) });
     await app.find("heading", "Grantor Version History");
     const versions = async () => Promise.all((await app.queryAll("heading", /^Version \d+$/)).map((h) => h.getText()));
     await app.browser.waitUntil(async () => (await versions()).length >= 2, { timeout: 5000, timeoutMsg: "fewer than two versions" });
@@ -231,7 +231,7 @@ journey("trust records", (step) => {
     assert.deepEqual(numbers, [...numbers].sort((a, b) => b - a), "highest version first");
     await app.screenshot("grantor-history");
     const oldest = await app.find("article", `Version ${numbers.at(-1)}`);
-    await app.click("button", "Restore", { within: oldest });
+    await app.click("button", /^Restore\b/, { within: oldest });
     const dialog = await app.dialog("Restore Version");
     await app.waitForText("Restore this version? The current grantor data will be overwritten.", { within: dialog });
     await app.click("button", "Restore", { within: dialog });
@@ -239,5 +239,30 @@ journey("trust records", (step) => {
     assert.equal((await entities()).grantors[0].city, "Sacramento", "the grantor is back to its first values");
     await app.click("link", "Back to Trust");
     await app.find("heading", "Cedar Trust");
+  });
+  step("a 200-character name without break points wraps in its cards; the page never scrolls sideways", async (app) => {
+    const long = "W".repeat(200);
+    const created = await app.invoke("create_trust", { name: long, trustType: "living", state: "CA", effectiveDate: null });
+    await app.invoke("create_entity", {
+      entityType: "beneficiary",
+      trustId: created.id,
+      name: long,
+      data: { name: long, email: `${"x".repeat(80)}@example.com`, phone: null, address: "1 Main St", city: null, state: null, zip: null, relationship: null, percentage: 10, is_primary: true, conditions: null },
+    });
+    const sideways = () => app.browser.execute(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+    await app.click("button", "Trusts");
+    await app.find("heading", long);
+    assert.ok((await sideways()) <= 0, "the trust list scrolls sideways");
+    await app.browser.execute((id) => {
+      window.history.pushState({}, "", `/trusts/${id}`);
+      window.dispatchEvent(new PopStateEvent("popstate"));
+    }, created.id);
+    await app.find("heading", "Trust Name");
+    assert.ok((await sideways()) <= 0, "the overview scrolls sideways");
+    await app.click("button", /^Beneficiaries\b.*items$/);
+    const card = await app.find("article", long);
+    await app.click("button", /^Toggle reveal/, { within: card });
+    assert.ok((await sideways()) <= 0, "the beneficiaries tab scrolls sideways");
+    await app.screenshot("long-name");
   });
 });

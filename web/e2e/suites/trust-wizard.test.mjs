@@ -171,13 +171,13 @@ journey("trust wizard and detail page", (step) => {
       const heading = await app.find("heading", "Birch Living Trust");
       return heading.$("./ancestor::*[.//button[normalize-space()='Delete']][1]");
     };
-    await app.click("button", "Delete", { within: await card() });
+    await app.click("button", /^Delete\b/, { within: await card() });
     const dialog = await app.find("dialog", null);
     await app.waitForText('Are you sure you want to delete "Birch Living Trust"?', { within: dialog });
     await app.click("button", "Cancel", { within: dialog });
     await app.waitGone("dialog", null);
     assert.equal((await app.invoke("get_trusts")).length, 4);
-    await app.click("button", "Delete", { within: await card() });
+    await app.click("button", /^Delete\b/, { within: await card() });
     await app.click("button", "Confirm", { within: await app.find("dialog", null) });
     await app.waitGone("heading", "Birch Living Trust");
     const names = (await app.invoke("get_trusts")).map((t) => t.name);

@@ -2,6 +2,7 @@ import { useId, useState, type FormEvent } from "react";
 import { useNavigate, useParams } from "react-router";
 import { invokeCommand } from "../app/invokeCommand";
 import { ResultModal } from "../shared/ResultModal";
+import { useSingleFlight } from "../shared/useSingleFlight";
 import type { Amendment } from "./types";
 
 const fieldClass =
@@ -17,36 +18,38 @@ export function AmendmentCreate() {
   const [name, setName] = useState("");
   const [description, setDescription] = useState("");
   const [effectiveDate, setEffectiveDate] = useState("");
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useSingleFlight();
   const [failed, setFailed] = useState(false);
 
   const blank = name.trim() === "";
 
-  const submit = async (event: FormEvent) => {
+  const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (busy || blank || !trustId) return;
-    setBusy(true);
-    try {
-      // The name goes as typed; only its blankness is checked.
-      const created = await invokeCommand<Amendment>("create_amendment", {
-        trustId,
-        name,
-        description: description === "" ? null : description,
-        effectiveDate: effectiveDate === "" ? null : effectiveDate,
-      });
-      navigate(`/trust/${trustId}/amendments/${created.id}`);
-    } catch (error) {
+    if (blank || !trustId) return;
+    // Held after success: the screen moves on to the editor, and a click landing before it
+    // does must not file a second amendment.
+    run(
+      async () => {
+        // The name goes as typed; only its blankness is checked.
+        const created = await invokeCommand<Amendment>("create_amendment", {
+          trustId,
+          name,
+          description: description === "" ? null : description,
+          effectiveDate: effectiveDate === "" ? null : effectiveDate,
+        });
+        navigate(`/trust/${trustId}/amendments/${created.id}`);
+      },
+      { holdAfterSuccess: true },
+    ).catch((error) => {
       console.error("Failed to create amendment:", error);
       setFailed(true);
-    } finally {
-      setBusy(false);
-    }
+    });
   };
 
   return (
     <div className="mx-auto max-w-2xl rounded-lg bg-white p-6 shadow dark:bg-gray-800">
       <h2 className="mb-6 text-xl font-semibold">Create Amendment</h2>
-      <form onSubmit={(e) => void submit(e)} className="space-y-4">
+      <form onSubmit={submit} className="space-y-4">
         <div>
           <label htmlFor={nameId} className="mb-1 block text-sm font-medium">
             Name *

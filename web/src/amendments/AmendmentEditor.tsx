@@ -2,6 +2,7 @@ import { useCallback, useEffect, useId, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { invokeCommand, utcDate } from "../app/invokeCommand";
 import { ResultModal, type ResultIcon } from "../shared/ResultModal";
+import { useSingleFlight } from "../shared/useSingleFlight";
 import {
   parseAmendmentDetail,
   type Amendment,
@@ -31,6 +32,13 @@ interface ResultState {
   icon: ResultIcon;
 }
 
+/** How a screen reader tells the clauses apart: their position and how they begin. */
+export function clauseLabel(index: number, text: string): string {
+  const flat = text.replace(/\s+/g, " ").trim();
+  const start = flat.length > 40 ? `${flat.slice(0, 40)}…` : flat;
+  return start === "" ? `clause ${index + 1}` : `clause ${index + 1}, "${start}"`;
+}
+
 /** Runs one change; a failure is only logged, the screen stays as it was. */
 async function attempt(failure: string, action: () => Promise<void>) {
   try {
@@ -57,6 +65,9 @@ export function AmendmentEditor() {
   const [signatureNotes, setSignatureNotes] = useState("");
   const [clausesCollapsed, setClausesCollapsed] = useState(false);
   const [result, setResult] = useState<ResultState | null>(null);
+  const clauseWrite = useSingleFlight();
+  const signatureWrite = useSingleFlight();
+  const promoteWrite = useSingleFlight();
 
   // A reply for an amendment the screen no longer shows must not overwrite it.
   const shownAmendment = useRef(amendmentId);
@@ -98,7 +109,8 @@ export function AmendmentEditor() {
 
   const addClause = () => {
     if (!amendmentId || newClauseText.trim() === "") return;
-    void attempt("Failed to add clause:", async () => {
+    // The button stays shut until the cleared field and the reloaded list are shown.
+    void clauseWrite.run(() => attempt("Failed to add clause:", async () => {
       await invokeCommand("add_amendment_clause", {
         amendmentId,
         clauseId: "",
@@ -109,18 +121,20 @@ export function AmendmentEditor() {
       });
       setNewClauseText("");
       await load();
-    });
+    }));
   };
 
   const promoteClause = (clauseId: string) =>
-    void attempt("Failed to promote clause:", async () => {
-      await invokeCommand("promote_amendment_clause_to_global", { clauseId });
-      setResult({ message: "Clause promoted to global templates", icon: "success" });
-    });
+    void promoteWrite.run(() =>
+      attempt("Failed to promote clause:", async () => {
+        await invokeCommand("promote_amendment_clause_to_global", { clauseId });
+        setResult({ message: "Clause promoted to global templates", icon: "success" });
+      }),
+    );
 
   const addSignature = () => {
     if (!amendmentId || signerName.trim() === "") return;
-    void attempt("Failed to add signature:", async () => {
+    void signatureWrite.run(() => attempt("Failed to add signature:", async () => {
       await invokeCommand("add_amendment_signature", {
         amendmentId,
         signerName,
@@ -131,7 +145,7 @@ export function AmendmentEditor() {
       setSignerName("");
       setSignatureNotes("");
       await load();
-    });
+    }));
   };
 
   if (loading) {
@@ -214,7 +228,7 @@ export function AmendmentEditor() {
           <div id={clausesId} className="mt-4 space-y-4">
             {clauses.length > 0 && (
               <ul className="space-y-3">
-                {clauses.map((clause) => (
+                {clauses.map((clause, index) => (
                   <li key={clause.id} className="border-l-4 border-blue-500 py-1 pl-4">
                     <div className="mb-1 flex items-center gap-2">
                       <span className="text-xs font-medium text-gray-500 dark:text-gray-400">
@@ -230,7 +244,9 @@ export function AmendmentEditor() {
                     <button
                       type="button"
                       onClick={() => promoteClause(clause.id)}
-                      className="rounded-md bg-purple-600 px-3 py-1 text-sm font-medium text-white hover:bg-purple-700"
+                      disabled={promoteWrite.busy}
+                      aria-label={`Promote to Global: ${clauseLabel(index, clause.new_text ?? "")}`}
+                      className="rounded-md bg-purple-600 px-3 py-1 text-sm font-medium text-white hover:bg-purple-700 disabled:cursor-not-allowed disabled:opacity-50"
                     >
                       Promote to Global
                     </button>
@@ -251,7 +267,8 @@ export function AmendmentEditor() {
               <button
                 type="button"
                 onClick={addClause}
-                className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
+                disabled={clauseWrite.busy}
+                className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
               >
                 Add Clause
               </button>
@@ -317,7 +334,8 @@ export function AmendmentEditor() {
           <button
             type="button"
             onClick={addSignature}
-            className="rounded-md bg-green-600 px-4 py-2 font-medium text-white hover:bg-green-700"
+            disabled={signatureWrite.busy}
+            className="rounded-md bg-green-600 px-4 py-2 font-medium text-white hover:bg-green-700 disabled:cursor-not-allowed disabled:opacity-50"
           >
             Add Signature
           </button>

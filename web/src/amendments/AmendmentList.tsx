@@ -8,7 +8,7 @@ export function AmendmentList() {
   const { trustId } = useParams();
   const [amendments, setAmendments] = useState<Amendment[]>([]);
   const [loading, setLoading] = useState(true);
-  const [pendingDelete, setPendingDelete] = useState<string | null>(null);
+  const [pendingDelete, setPendingDelete] = useState<Amendment | null>(null);
   // A reply for a trust the screen no longer shows must not overwrite the list.
   const shownTrust = useRef(trustId);
   shownTrust.current = trustId;
@@ -35,7 +35,7 @@ export function AmendmentList() {
   }, [trustId, load]);
 
   const confirmDelete = async () => {
-    const amendmentId = pendingDelete;
+    const amendmentId = pendingDelete?.id;
     if (!amendmentId) return;
     try {
       await invokeCommand("delete_amendment", { amendmentId });
@@ -96,13 +96,15 @@ export function AmendmentList() {
               <div className="flex shrink-0 gap-2">
                 <Link
                   to={`/trust/${trustId}/amendments/${amendment.id}`}
+                  aria-label={`View ${amendment.name}`}
                   className="rounded-md bg-blue-600 px-3 py-2 text-sm font-medium text-white hover:bg-blue-700"
                 >
                   View
                 </Link>
                 <button
                   type="button"
-                  onClick={() => setPendingDelete(amendment.id)}
+                  onClick={() => setPendingDelete(amendment)}
+                  aria-label={`Delete ${amendment.name}`}
                   className="rounded-md bg-red-600 px-3 py-2 text-sm font-medium text-white hover:bg-red-700"
                 >
                   Delete
@@ -116,7 +118,7 @@ export function AmendmentList() {
       {pendingDelete && (
         <ConfirmDialog
           message="Delete this amendment?"
-          onConfirm={() => void confirmDelete()}
+          onConfirm={confirmDelete}
           onCancel={() => setPendingDelete(null)}
         />
       )}

@@ -18,7 +18,8 @@ export function Sidebar() {
       }`}
     >
       <div className="flex h-16 items-center justify-between border-b border-slate-700 px-4">
-        {!collapsed && <h1 className="text-xl font-bold">Vellacorde</h1>}
+        {/* The page title is the one level-1 heading of a page. */}
+        {!collapsed && <h2 className="text-xl font-bold">Vellacorde</h2>}
         <button
           type="button"
           title={toggleTitle}

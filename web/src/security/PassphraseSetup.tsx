@@ -4,6 +4,7 @@ import { passphraseRequirements, passphraseStrength } from "./passphrase";
 import { PassphraseFields, passphrasePairError } from "./PassphraseFields";
 import { RecoveryCodesDialog } from "./RecoveryCodesDialog";
 import { errorText, PRIMARY_BUTTON_CLASS, SecurityCard } from "./SecurityCard";
+import { useSingleFlight } from "../shared/useSingleFlight";
 
 const TEXT_COLORS = {
   1: "text-red-600 dark:text-red-400",
@@ -34,7 +35,7 @@ export function PassphraseSetup({ onComplete }: { onComplete: () => void }) {
   const [passphrase, setPassphraseText] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const [error, setError] = useState("");
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useSingleFlight();
   const [codes, setCodes] = useState<string[]>([]);
   const [codesOpen, setCodesOpen] = useState(false);
   // Once set, a second submit (after the codes could not be fetched) only fetches the codes:
@@ -50,27 +51,27 @@ export function PassphraseSetup({ onComplete }: { onComplete: () => void }) {
 
   async function submit(event: FormEvent) {
     event.preventDefault();
-    if (busy || passphrase === "" || confirmation === "") return;
+    if (passphrase === "" || confirmation === "") return;
     setError("");
     const invalid = passphrasePairError(passphrase, confirmation);
     if (invalid) {
       setError(invalid);
       return;
     }
-    setBusy(true);
-    try {
-      if (!passphraseSet.current) {
-        await setPassphrase(passphrase);
-        passphraseSet.current = true;
+    // One press at a time: the guard holds from the press until the reply is acted on.
+    await run(async () => {
+      try {
+        if (!passphraseSet.current) {
+          await setPassphrase(passphrase);
+          passphraseSet.current = true;
+        }
+        const received = await getRecoveryCodes();
+        setCodes(received);
+        setCodesOpen(true);
+      } catch (failure) {
+        setError(errorText(failure));
       }
-      const received = await getRecoveryCodes();
-      setCodes(received);
-      setCodesOpen(true);
-    } catch (failure) {
-      setError(errorText(failure));
-    } finally {
-      setBusy(false);
-    }
+    });
   }
 
   return (

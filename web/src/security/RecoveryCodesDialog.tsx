@@ -81,6 +81,7 @@ export function RecoveryCodesDialog({ isOpen, codes, onClose }: RecoveryCodesDia
             <button
               type="button"
               title="Copy code"
+              aria-label={`Copy code ${index + 1}`}
               onClick={() => void copy(code, index, CODE_COPIED_MS)}
               className="ml-2 rounded p-1 text-gray-500 hover:bg-gray-200 hover:text-gray-800 dark:text-gray-300 dark:hover:bg-slate-600 dark:hover:text-white"
             >
@@ -95,6 +96,11 @@ export function RecoveryCodesDialog({ isOpen, codes, onClose }: RecoveryCodesDia
           </li>
         ))}
       </ul>
+
+      {/* The check mark and "Copied!" are told to a screen reader too. */}
+      <p role="status" aria-live="polite" className="sr-only">
+        {copied === null ? "" : copied === ALL ? "Copied!" : `Code ${copied + 1} copied`}
+      </p>
 
       <div className="flex flex-col gap-2 sm:flex-row">
         <button

@@ -6,6 +6,7 @@ import { MaskedInput } from "../shared/MaskedInput";
 import { formatRecoveryCode, plainRecoveryCode } from "./passphrase";
 import { PassphraseFields, passphrasePairError } from "./PassphraseFields";
 import { errorText, INPUT_CLASS, LABEL_CLASS, PRIMARY_BUTTON_CLASS, SecurityCard } from "./SecurityCard";
+import { useSingleFlight } from "../shared/useSingleFlight";
 
 const RECOVERY_CODE_MASK: MaskSpec = {
   format: formatRecoveryCode,
@@ -32,7 +33,7 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
   const [step, setStep] = useState<Step>("code");
   const [code, setCode] = useState("");
   const [error, setError] = useState("");
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useSingleFlight();
   const [passphrase, setPassphrase] = useState("");
   const [confirmation, setConfirmation] = useState("");
   // The code is spent once the reset went through: a retry after a failed unlock only unlocks.
@@ -52,45 +53,45 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
 
   async function verify(event: FormEvent) {
     event.preventDefault();
-    if (busy || plainCode.length !== CODE_LENGTH) return;
+    if (plainCode.length !== CODE_LENGTH) return;
     setError("");
-    setBusy(true);
-    try {
-      const valid = await invokeCommand<boolean>("verify_recovery_code", { code: plainCode });
-      if (valid === true) {
-        setStep("passphrase");
-      } else {
-        setError("Invalid or already used recovery code");
+    // One press at a time: the guard holds from the press until the reply is acted on.
+    await run(async () => {
+      try {
+        const valid = await invokeCommand<boolean>("verify_recovery_code", { code: plainCode });
+        if (valid === true) {
+          setStep("passphrase");
+        } else {
+          setError("Invalid or already used recovery code");
+        }
+      } catch (failure) {
+        setError(errorText(failure));
       }
-    } catch (failure) {
-      setError(errorText(failure));
-    } finally {
-      setBusy(false);
-    }
+    });
   }
 
   async function reset(event: FormEvent) {
     event.preventDefault();
-    if (busy || passphrase === "" || confirmation === "") return;
+    if (passphrase === "" || confirmation === "") return;
     setError("");
     const invalid = passphrasePairError(passphrase, confirmation);
     if (invalid) {
       setError(invalid);
       return;
     }
-    setBusy(true);
-    try {
-      if (resetTo.current === null) {
-        await invokeCommand("reset_passphrase_with_recovery", { recoveryCode: plainCode, newPassphrase: passphrase });
-        resetTo.current = passphrase;
+    // One press at a time: the guard holds from the press until the reply is acted on.
+    await run(async () => {
+      try {
+        if (resetTo.current === null) {
+          await invokeCommand("reset_passphrase_with_recovery", { recoveryCode: plainCode, newPassphrase: passphrase });
+          resetTo.current = passphrase;
+        }
+        await unlock(resetTo.current);
+        setStep("success");
+      } catch (failure) {
+        setError(errorText(failure));
       }
-      await unlock(resetTo.current);
-      setStep("success");
-    } catch (failure) {
-      setError(errorText(failure));
-    } finally {
-      setBusy(false);
-    }
+    });
   }
 
   if (step === "success") {

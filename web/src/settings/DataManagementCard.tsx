@@ -3,6 +3,7 @@ import { useAppStore } from "../app/appStore";
 import { invokeCommand, openDialog, saveDialog, utcDate } from "../app/invokeCommand";
 import { Modal } from "../shared/Modal";
 import { BUTTON_CLASS, Card, JSON_FILTERS, PRIMARY_CLASS, useTimedMessage } from "./parts";
+import { useSingleFlight } from "../shared/useSingleFlight";
 
 const SAVED_MESSAGE_MS = 3000;
 const IMPORT_MESSAGE_MS = 5000;
@@ -34,16 +35,15 @@ interface DataManagementCardProps {
 
 export function DataManagementCard({ showDataMessage, showImportMessage }: DataManagementCardProps) {
   const exportUnencryptedBackup = useAppStore((s) => s.exportUnencryptedBackup);
-  const [exporting, setExporting] = useState(false);
+  const exportWrite = useSingleFlight();
   // An import adds its trusts beside the existing ones: a second click while one runs would
   // add them twice.
-  const [importing, setImporting] = useState(false);
+  const importWrite = useSingleFlight();
   const [confirmOpen, setConfirmOpen] = useState(false);
   const [unencryptedMessage, showUnencryptedMessage] = useTimedMessage();
   const confirmTitleId = useId();
 
-  async function exportBackup() {
-    setExporting(true);
+  const exportBackup = () => exportWrite.run(async () => {
     try {
       const outputPath = await saveDialog({
         title: "Save Backup",
@@ -55,13 +55,10 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
       showDataMessage("Backup saved successfully!", SAVED_MESSAGE_MS);
     } catch (failure) {
       showDataMessage(`Export failed: ${String(failure)}`);
-    } finally {
-      setExporting(false);
     }
-  }
+  });
 
-  async function importBackup() {
-    setImporting(true);
+  const importBackup = () => importWrite.run(async () => {
     try {
       const backupPath = await openDialog({ title: "Select Backup File", filters: JSON_FILTERS });
       if (!backupPath) return;
@@ -70,10 +67,8 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
       showImportMessage(importMessage(readImportReply(reply)), IMPORT_MESSAGE_MS);
     } catch (failure) {
       showImportMessage(`Import failed: ${String(failure)}`);
-    } finally {
-      setImporting(false);
     }
-  }
+  });
 
   async function exportUnencrypted() {
     setConfirmOpen(false);
@@ -96,10 +91,10 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
   return (
     <Card title="Data Management">
       <div className="flex flex-wrap gap-3">
-        <button type="button" onClick={() => void exportBackup()} disabled={exporting} className={PRIMARY_CLASS}>
+        <button type="button" onClick={() => void exportBackup()} disabled={exportWrite.busy} className={PRIMARY_CLASS}>
           Export Data (JSON)
         </button>
-        <button type="button" onClick={() => void importBackup()} disabled={importing} className={BUTTON_CLASS}>
+        <button type="button" onClick={() => void importBackup()} disabled={importWrite.busy} className={BUTTON_CLASS}>
           Import Data (JSON)
         </button>
       </div>

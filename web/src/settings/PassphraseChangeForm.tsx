@@ -2,6 +2,7 @@ import { useEffect, useId, useRef, useState, type FormEvent } from "react";
 import { useAppStore } from "../app/appStore";
 import { validatePassphrase } from "../security/passphrase";
 import { BUTTON_CLASS, INPUT_CLASS, PRIMARY_CLASS } from "./parts";
+import { useSingleFlight } from "../shared/useSingleFlight";
 
 const CLOSE_AFTER_SUCCESS_MS = 2000;
 
@@ -47,7 +48,7 @@ export function PassphraseChangeForm() {
   const [confirmation, setConfirmation] = useState("");
   const [error, setError] = useState("");
   const [success, setSuccess] = useState("");
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useSingleFlight();
 
   const firstField = useRef<HTMLInputElement>(null);
   const openButton = useRef<HTMLButtonElement>(null);
@@ -82,7 +83,7 @@ export function PassphraseChangeForm() {
 
   async function submit(event: FormEvent) {
     event.preventDefault();
-    if (busy || incomplete) return;
+    if (incomplete) return;
     setError("");
     setSuccess("");
     if (next !== confirmation) {
@@ -93,22 +94,22 @@ export function PassphraseChangeForm() {
       setError("New passphrase must be at least 8 characters with a number and symbol");
       return;
     }
-    setBusy(true);
-    try {
-      await changePassphrase(current, next);
-      setSuccess("Passphrase changed successfully");
-      clearFields();
-      if (closeTimer.current !== null) clearTimeout(closeTimer.current);
-      closeTimer.current = setTimeout(() => {
-        closeTimer.current = null;
-        setOpen(false);
-        setSuccess("");
-      }, CLOSE_AFTER_SUCCESS_MS);
-    } catch (failure) {
-      setError(String(failure));
-    } finally {
-      setBusy(false);
-    }
+    // One press at a time: the guard holds from the press until the reply is acted on.
+    await run(async () => {
+      try {
+        await changePassphrase(current, next);
+        setSuccess("Passphrase changed successfully");
+        clearFields();
+        if (closeTimer.current !== null) clearTimeout(closeTimer.current);
+        closeTimer.current = setTimeout(() => {
+          closeTimer.current = null;
+          setOpen(false);
+          setSuccess("");
+        }, CLOSE_AFTER_SUCCESS_MS);
+      } catch (failure) {
+        setError(String(failure));
+      }
+    });
   }
 
   if (!open) {

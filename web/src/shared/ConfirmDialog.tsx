@@ -1,16 +1,21 @@
 import { useId } from "react";
 import { Modal } from "./Modal";
+import { useSingleFlight } from "./useSingleFlight";
 
 export interface ConfirmDialogProps {
   isOpen?: boolean;
   title?: string;
   message: string;
   confirmText?: string;
-  onConfirm: () => void;
+  /** May return the promise of the change; the confirm button takes no second press meanwhile. */
+  onConfirm: () => void | Promise<unknown>;
   onCancel: () => void;
 }
 
-/** Asks before a change; it stays until the caller removes it. */
+/**
+ * Asks before a change; it stays until the caller removes it. Escape answers "Cancel"; a
+ * confirmed change is sent once, however often the button is pressed before the dialog goes.
+ */
 export function ConfirmDialog({
   isOpen = true,
   title,
@@ -21,9 +26,10 @@ export function ConfirmDialog({
 }: ConfirmDialogProps) {
   const titleId = useId();
   const messageId = useId();
+  const { busy, run } = useSingleFlight();
   if (!isOpen) return null;
   return (
-    <Modal labelledBy={title ? titleId : messageId}>
+    <Modal labelledBy={title ? titleId : messageId} onEscape={onCancel}>
       {title && (
         <h2 id={titleId} className="mb-2 text-lg font-semibold">
           {title}
@@ -42,8 +48,9 @@ export function ConfirmDialog({
         </button>
         <button
           type="button"
-          onClick={onConfirm}
-          className="rounded-md bg-red-600 px-4 py-2 font-medium text-white hover:bg-red-700"
+          onClick={() => void run(onConfirm, { holdAfterSuccess: true }).catch(() => {})}
+          disabled={busy}
+          className="rounded-md bg-red-600 px-4 py-2 font-medium text-white hover:bg-red-700 disabled:cursor-not-allowed disabled:opacity-50"
         >
           {confirmText}
         </button>

@@ -9,6 +9,8 @@ interface ModalProps {
   label?: string;
   /** Called on Escape and on a click on the backdrop outside the card. */
   onDismiss?: () => void;
+  /** Called on Escape only (a click on the backdrop does nothing); onDismiss wins when both are given. */
+  onEscape?: () => void;
   cardClassName?: string;
   children: ReactNode;
 }
@@ -17,10 +19,12 @@ interface ModalProps {
  * A modal card over a half-transparent backdrop. It takes the focus when it opens, keeps Tab
  * inside itself and gives the focus back to where it was when it closes.
  */
-export function Modal({ labelledBy, label, onDismiss, cardClassName, children }: ModalProps) {
+export function Modal({ labelledBy, label, onDismiss, onEscape, cardClassName, children }: ModalProps) {
   const card = useRef<HTMLDivElement>(null);
   const dismiss = useRef(onDismiss);
   dismiss.current = onDismiss;
+  const escape = useRef(onEscape);
+  escape.current = onDismiss ?? onEscape;
 
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
@@ -31,9 +35,9 @@ export function Modal({ labelledBy, label, onDismiss, cardClassName, children }:
   }, []);
 
   const onKeyDown = (event: React.KeyboardEvent) => {
-    if (event.key === "Escape" && dismiss.current) {
+    if (event.key === "Escape" && escape.current) {
       event.stopPropagation();
-      dismiss.current();
+      escape.current();
       return;
     }
     if (event.key !== "Tab" || !card.current) return;

@@ -570,6 +570,7 @@ function ClauseCard({
         <button
           type="button"
           title={collapsed ? "Expand" : "Collapse"}
+          aria-label={`${collapsed ? "Expand" : "Collapse"} ${name}`}
           aria-expanded={!collapsed}
           onClick={onToggleCollapse}
           className="w-6 text-gray-500 hover:text-gray-800 dark:hover:text-gray-200"
@@ -581,7 +582,13 @@ function ClauseCard({
         </span>
         {!included && <span className="text-sm text-gray-500 dark:text-gray-400">(not included)</span>}
         <span className="ml-auto flex items-center gap-1 text-sm">
-          <input id={includeId} type="checkbox" checked={included} onChange={onToggleInclude} />
+          <input
+            id={includeId}
+            type="checkbox"
+            checked={included}
+            onChange={onToggleInclude}
+            aria-label={`Include ${name}`}
+          />
           <label htmlFor={includeId}>Include</label>
         </span>
       </div>
@@ -656,7 +663,13 @@ function AmendmentCard({ name, badge, included, text, onToggle }: AmendmentCardP
         </span>
         {!included && <span className="text-sm text-gray-500 dark:text-gray-400">(not included)</span>}
         <span className="ml-auto flex items-center gap-1 text-sm">
-          <input id={includeId} type="checkbox" checked={included} onChange={(e) => onToggle(e.target.checked)} />
+          <input
+            id={includeId}
+            type="checkbox"
+            checked={included}
+            onChange={(e) => onToggle(e.target.checked)}
+            aria-label={`Include ${name}`}
+          />
           <label htmlFor={includeId}>Include</label>
         </span>
       </div>

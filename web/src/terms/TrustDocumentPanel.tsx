@@ -18,6 +18,7 @@ import {
 } from "./termsExports";
 import { VariableEditor, type VariableEditorHandle } from "./VariableEditor";
 import { VariablesHelpDialog } from "./VariablesHelpDialog";
+import { useSingleFlight } from "../shared/useSingleFlight";
 
 export interface TrustDocumentPanelProps {
   trustId: string;
@@ -71,7 +72,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
   const [editing, setEditing] = useState(false);
   const [previewing, setPreviewing] = useState(false);
   const [previewText, setPreviewText] = useState("");
-  const [saving, setSaving] = useState(false);
+  const { busy: saving, run: runSave } = useSingleFlight();
   const [autoSaveStatus, setAutoSaveStatus] = useState<AutoSaveStatus>("idle");
   const [autoSaveEnabled] = useState(() => useSettingsStore.getState().autoSave);
   const [exporting, setExporting] = useState(false);
@@ -212,10 +213,9 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
     }
   };
 
-  const save = async () => {
+  const save = () => runSave(async () => {
     const text = currentTerms();
     clearAutoSave();
-    setSaving(true);
     try {
       await storeTerms(trustId, text);
       knowTerms(text);
@@ -225,10 +225,8 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
     } catch (error) {
       console.error("Failed to save terms:", error);
       setNotice({ title: "Save Failed", message: `Failed to save terms: ${String(error)}`, icon: "error" });
-    } finally {
-      setSaving(false);
     }
-  };
+  });
 
   const cancel = async () => {
     clearAutoSave();
@@ -369,7 +367,12 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
           </div>
 
           {!editing && (
-            <div className="max-h-[500px] overflow-y-auto whitespace-pre-wrap break-words rounded border border-gray-200 p-4 font-serif text-sm dark:border-gray-700">
+            // Focusable, so that a keyboard user can reach the text and scroll it.
+            <div
+              tabIndex={0}
+              role="region"
+              aria-label="Terms text"
+              className="max-h-[500px] overflow-y-auto whitespace-pre-wrap break-words rounded border border-gray-200 p-4 font-serif text-sm dark:border-gray-700">
               {terms === "" ? 'No terms generated yet. Click "Edit Document" to customize.' : terms}
             </div>
           )}

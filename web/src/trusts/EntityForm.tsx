@@ -15,6 +15,7 @@ import {
   trusteeSchema,
   type FieldErrors,
 } from "../shared/schemas";
+import { useSingleFlight } from "../shared/useSingleFlight";
 import { getAssetBeneficiaries, setAssetBeneficiaries } from "./assetLinks";
 import { ENTITY_TYPE_OF_TAB, isPersonTab, type EntityRecord, type EntityTab } from "./entityTabs";
 import { AssetFields } from "./forms/AssetFields";
@@ -65,6 +66,19 @@ function failureText(error: unknown, fallback: string): string {
   return text === "" ? fallback : text;
 }
 
+/**
+ * Moves the focus to the first field in error: one marked invalid, else the first control
+ * whose label is one of `labels` (in the form's order).
+ */
+function focusFirstInError(form: HTMLFormElement, labels: readonly string[]) {
+  let target = form.querySelector<HTMLElement>('[aria-invalid="true"]');
+  if (!target) {
+    const label = [...form.querySelectorAll("label")].find((l) => labels.includes((l.textContent ?? "").trim()));
+    target = label?.htmlFor ? document.getElementById(label.htmlFor) : null;
+  }
+  target?.focus();
+}
+
 function baseName(path: string): string {
   const parts = path.split(/[/\\]/);
   return parts[parts.length - 1] || path;
@@ -86,15 +100,21 @@ export function EntityForm({
     editing ? fillValues(tab, editing, utcDate()) : initialValues(utcDate()),
   );
   const [errors, setErrors] = useState<FieldErrors>({});
-  const [busy, setBusy] = useState(false);
-  const mounted = useRef(true);
+  const { busy, run } = useSingleFlight();
+  const formRef = useRef<HTMLFormElement>(null);
+  // A refused or failed save is also told beside the form, where the user is (the page's
+  // error box may be far above a long list), and the focus goes to the first field in error.
+  const [refusal, setRefusal] = useState<{ text: string; labels: readonly string[]; n: number } | null>(null);
+  const refuse = (text: string, labels: readonly string[] = []) =>
+    setRefusal((r) => ({ text, labels, n: (r?.n ?? 0) + 1 }));
 
   useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
+    formRef.current?.querySelector<HTMLElement>("input:not([type=hidden]), select, textarea")?.focus();
   }, []);
+
+  useEffect(() => {
+    if (refusal && formRef.current) focusFirstInError(formRef.current, refusal.labels);
+  }, [refusal]);
 
   const editingId = editing?.id ?? null;
   // Whether the ticks show the asset's stored links: until they are read, an Update with
@@ -147,10 +167,13 @@ export function EntityForm({
 
   async function save() {
     setErrors({});
+    setRefusal(null);
     // A number field's text that states no number would be read as 0: it is refused instead.
     const found = { ...fieldErrors(SCHEMA_OF_TAB[tab], checkValues(tab, values)), ...numberErrors(tab, values) };
     if (Object.keys(found).length > 0) {
       setErrors(found);
+      // The messages stand under their fields; the focus goes to the first, which reads it.
+      refuse("");
       return;
     }
     const entityType = ENTITY_TYPE_OF_TAB[tab];
@@ -160,7 +183,9 @@ export function EntityForm({
       try {
         await updateEntity(entityType, editing.id, trustId, data);
       } catch (error) {
-        setError(failureText(error, "Failed to update"));
+        const text = failureText(error, "Failed to update");
+        setError(text);
+        refuse(text);
         return;
       }
       if (tab === "assets" && (storedLinksShown.current || values.linkedBeneficiaries.length > 0)) {
@@ -173,12 +198,18 @@ export function EntityForm({
     const data = createData(tab, values);
     if (isPersonTab(tab)) {
       const missing: string[] = [];
-      if (values.email.trim() === "") missing.push("Email is required");
+      const fields: string[] = [];
+      if (values.email.trim() === "") {
+        missing.push("Email is required");
+        fields.push("Email");
+      }
       if (values.address.trim() === "" && values.phone.trim() === "") {
         missing.push("Either address or phone is required");
+        fields.push("Phone", "Address");
       }
       if (missing.length > 0) {
         setError(missing.join(", "));
+        refuse(missing.join(", "), fields);
         return;
       }
     }
@@ -186,7 +217,9 @@ export function EntityForm({
     try {
       id = await createEntity(entityType, trustId, createName(tab, values), data);
     } catch (error) {
-      setError(failureText(error, "Failed to add entity"));
+      const text = failureText(error, "Failed to add entity");
+      setError(text);
+      refuse(text);
       return;
     }
     if (tab === "assets" && values.linkedBeneficiaries.length > 0) {
@@ -195,15 +228,11 @@ export function EntityForm({
     onClose();
   }
 
-  async function onSubmit(event: FormEvent) {
+  function onSubmit(event: FormEvent) {
     event.preventDefault();
-    if (busy || firstFieldValue(tab, values).trim() === "") return;
-    setBusy(true);
-    try {
-      await save();
-    } finally {
-      if (mounted.current) setBusy(false);
-    }
+    if (firstFieldValue(tab, values).trim() === "") return;
+    // Shut from the first press until the record is stored and the form closed (or refused).
+    void run(save);
   }
 
   async function generateWording() {
@@ -236,6 +265,7 @@ export function EntityForm({
 
   return (
     <form
+      ref={formRef}
       onSubmit={onSubmit}
       noValidate
       className="mt-4 space-y-4 rounded-lg border border-gray-200 bg-white p-4 shadow-sm dark:border-gray-700 dark:bg-gray-800"
@@ -246,6 +276,13 @@ export function EntityForm({
       )}
       {tab === "documents" && <DocumentFields form={form} onChooseFile={() => void chooseFile()} />}
       {tab === "meeting_minutes" && <MeetingFields form={form} />}
+      <div role="alert" className="empty:hidden">
+        {refusal?.text && (
+          <p key={refusal.n} className="rounded-md border border-red-300 bg-red-50 p-3 text-sm text-red-700 dark:border-red-800 dark:bg-red-950 dark:text-red-300">
+            {refusal.text}
+          </p>
+        )}
+      </div>
       <div className="flex gap-3">
         <button
           type="submit"

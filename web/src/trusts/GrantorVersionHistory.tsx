@@ -6,6 +6,7 @@ import type { GrantorVersion } from "../app/types";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
 import { maskDigits } from "../shared/masks";
 import { useConfirm } from "../shared/useConfirm";
+import { useSingleFlight } from "../shared/useSingleFlight";
 
 const MASKED_FIELDS = ["email", "phone", "address", "city", "state", "zip"] as const;
 
@@ -18,6 +19,8 @@ export function GrantorVersionHistory() {
   const [error, setError] = useState<string | null>(null);
   const [revealed, setRevealed] = useState<ReadonlySet<string>>(() => new Set());
   const { confirm, confirmState, cancel } = useConfirm();
+  // One restore at a time, from its "Restore" press until the list is read again.
+  const restoring = useSingleFlight();
 
   const load = useCallback(async () => {
     if (!grantorId) return;
@@ -49,7 +52,9 @@ export function GrantorVersionHistory() {
       return next;
     });
 
-  async function restore(version: GrantorVersion) {
+  const restore = (version: GrantorVersion) => void restoring.run(() => restoreVersion(version));
+
+  async function restoreVersion(version: GrantorVersion) {
     // The version awaiting restore is the one this confirmation was asked for.
     const confirmed = await confirm(RESTORE_MESSAGE);
     if (!confirmed) return;
@@ -109,7 +114,7 @@ export function GrantorVersionHistory() {
                     <button
                       type="button"
                       title="Toggle reveal"
-                      aria-label="Toggle reveal"
+                      aria-label={`Toggle reveal: ${field} of Version ${version.version}`}
                       aria-pressed={shown}
                       onClick={() => toggle(key)}
                       className="rounded px-1 hover:bg-gray-100 dark:hover:bg-gray-700"
@@ -123,8 +128,10 @@ export function GrantorVersionHistory() {
             </div>
             <button
               type="button"
-              onClick={() => void restore(version)}
-              className="shrink-0 rounded-md border border-blue-600 px-3 py-1.5 text-sm text-blue-700 hover:bg-blue-50 dark:text-blue-300 dark:hover:bg-gray-700"
+              onClick={() => restore(version)}
+              disabled={restoring.busy}
+              aria-label={`Restore Version ${version.version}`}
+              className="shrink-0 disabled:cursor-not-allowed disabled:opacity-50 rounded-md border border-blue-600 px-3 py-1.5 text-sm text-blue-700 hover:bg-blue-50 dark:text-blue-300 dark:hover:bg-gray-700"
             >
               Restore
             </button>

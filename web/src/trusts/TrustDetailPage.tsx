@@ -153,21 +153,27 @@ export function TrustDetailPage() {
     await fetchTrust(trust.id);
   }
 
+  // The dialog stays (its button shut) until the delete has been answered.
   async function confirmDelete() {
     const request = pendingDelete;
-    setPendingDelete(null);
     if (!request) return;
     try {
       await deleteEntity(ENTITY_TYPE_OF_TAB[request.tab], request.record.id, id);
+      // A form still editing the deleted record could only fail on Update.
+      setForm((f) =>
+        f.editing?.id === request.record.id ? { open: false, editing: null, generation: f.generation } : f,
+      );
     } catch (failure) {
       const text = failure == null ? "" : String(failure);
       setErrorText(text === "" ? "Failed to delete" : text);
+    } finally {
+      setPendingDelete(null);
     }
   }
 
   return (
     <AppLayout title={trust.name}>
-      <div className="mb-6 flex items-start justify-between gap-4">
+      <div className="mb-6 flex min-w-0 items-start justify-between gap-4">
         <TabCards
           cards={cards}
           active={view}
@@ -235,7 +241,7 @@ export function TrustDetailPage() {
       {pendingDelete && (
         <ConfirmDialog
           message="Are you sure you want to delete this item?"
-          onConfirm={() => void confirmDelete()}
+          onConfirm={confirmDelete}
           onCancel={() => setPendingDelete(null)}
         />
       )}

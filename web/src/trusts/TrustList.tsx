@@ -167,11 +167,11 @@ export function TrustList() {
     }
   };
 
-  const confirmDelete = () => {
+  // The dialog stays (its button shut) until the trust is gone, so a second press sends nothing.
+  const confirmDelete = async () => {
     if (!pendingDelete) return;
-    const { id } = pendingDelete;
+    await deleteTrust(pendingDelete.id);
     setPendingDelete(null);
-    void deleteTrust(id);
   };
 
   if (isLoading) {

@@ -169,7 +169,7 @@ describe("AmendmentEditor", () => {
   it("promotes a clause by its id and confirms it in a success notice", async () => {
     const user = userEvent.setup();
     await shown();
-    await user.click(screen.getByRole("button", { name: "Promote to Global" }));
+    await user.click(screen.getByRole("button", { name: /^Promote to Global/ }));
     const dialog = await screen.findByRole("dialog", { name: "Success" });
     expect(within(dialog).getByText("Clause promoted to global templates")).toBeInTheDocument();
     expect(native.calls.slice(1)).toEqual([
@@ -182,7 +182,7 @@ describe("AmendmentEditor", () => {
     const log = vi.spyOn(console, "error").mockImplementation(() => {});
     native.set("promote_amendment_clause_to_global", fails("Clause not found"));
     await shown();
-    await user.click(screen.getByRole("button", { name: "Promote to Global" }));
+    await user.click(screen.getByRole("button", { name: /^Promote to Global/ }));
     await waitFor(() => expect(log).toHaveBeenCalledWith("Failed to promote clause:", "Clause not found"));
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
   });

@@ -48,7 +48,7 @@ describe("AmendmentList", () => {
     expect(second.getByText("Adds a trustee")).toBeInTheDocument();
     expect(second.getByText("Status: signed")).toBeInTheDocument();
     expect(second.getByText("Effective: 2026-04-01")).toBeInTheDocument();
-    expect(second.getByRole("link", { name: "View" })).toHaveAttribute("href", "/trust/trust-1/amendments/am-2");
+    expect(second.getByRole("link", { name: /^View\b/ })).toHaveAttribute("href", "/trust/trust-1/amendments/am-2");
     const first = within(cardOf("First Amendment"));
     expect(first.queryByText(/^Effective:/)).not.toBeInTheDocument();
     expect(
@@ -81,13 +81,13 @@ describe("AmendmentList", () => {
     showList();
     await screen.findByRole("heading", { name: "First Amendment" });
 
-    await user.click(within(cardOf("First Amendment")).getByRole("button", { name: "Delete" }));
+    await user.click(within(cardOf("First Amendment")).getByRole("button", { name: /^Delete\b/ }));
     await user.click(within(screen.getByRole("dialog", { name: "Delete this amendment?" })).getByRole("button", { name: "Cancel" }));
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     expect(native.argsOf("delete_amendment")).toEqual([]);
 
     native.set("get_amendments", asJsonText(LIST.slice(0, 1)));
-    await user.click(within(cardOf("First Amendment")).getByRole("button", { name: "Delete" }));
+    await user.click(within(cardOf("First Amendment")).getByRole("button", { name: /^Delete\b/ }));
     await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Confirm" }));
     await waitFor(() => expect(screen.queryByText("First Amendment")).not.toBeInTheDocument());
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
@@ -101,7 +101,7 @@ describe("AmendmentList", () => {
     native.set("delete_amendment", fails("database is locked"));
     showList();
     await screen.findByRole("heading", { name: "First Amendment" });
-    await user.click(within(cardOf("First Amendment")).getByRole("button", { name: "Delete" }));
+    await user.click(within(cardOf("First Amendment")).getByRole("button", { name: /^Delete\b/ }));
     await user.click(screen.getByRole("button", { name: "Confirm" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());
     expect(log).toHaveBeenCalledWith("Failed to delete:", "database is locked");

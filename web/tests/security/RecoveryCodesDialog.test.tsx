@@ -35,7 +35,7 @@ describe("RecoveryCodesDialog", () => {
 
   it("copies one code and shows the check for 2 seconds", async () => {
     const { user } = open();
-    const buttons = screen.getAllByRole("button", { name: "Copy code" });
+    const buttons = screen.getAllByRole("button", { name: /^Copy code/ });
     expect(buttons).toHaveLength(3);
     await user.click(buttons[1]);
     expect(await navigator.clipboard.readText()).toBe("DDDD-EEEE-FFFF");

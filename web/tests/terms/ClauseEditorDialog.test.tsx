@@ -63,7 +63,7 @@ function tab(label: string) {
 }
 
 function expand(name: string) {
-  fireEvent.click(within(card(name)).getByRole("button", { name: "Expand" }));
+  fireEvent.click(within(card(name)).getByRole("button", { name: /^Expand\b/ }));
 }
 
 beforeEach(() => {
@@ -97,7 +97,7 @@ describe("loading", () => {
     expect(screen.getByRole("tab", { name: "Core" })).toHaveAttribute("aria-selected", "true");
     expect(screen.getAllByRole("article")).toHaveLength(2);
     expect(card("Trust Declaration")).not.toHaveTextContent("(not included)");
-    expect(within(card("Trust Declaration")).getByRole("button", { name: "Expand" })).toBeInTheDocument();
+    expect(within(card("Trust Declaration")).getByRole("button", { name: /^Expand\b/ })).toBeInTheDocument();
     expect(screen.queryByRole("textbox")).toBeNull();
     tab("Trustee");
     expect(card("Trustee Appointment")).toHaveTextContent("(not included)");
@@ -111,7 +111,7 @@ describe("loading", () => {
     expect(card("Revocability Statement")).toHaveTextContent("(not included)");
     expect(card("Irrevocability Statement")).not.toHaveTextContent("(not included)");
     expect(native.argsOf("save_trust_clause_configs")).toEqual([]);
-    fireEvent.click(within(card("Trust Declaration")).getByRole("checkbox", { name: "Include" }));
+    fireEvent.click(within(card("Trust Declaration")).getByRole("checkbox", { name: /^Include\b/ }));
     await flush();
     expect(savedConfigs()).toEqual([
       [
@@ -159,7 +159,7 @@ describe("loading", () => {
 describe("save and sync", () => {
   it("a toggle stores the whole configuration, regenerates and stores the terms, and hands them back", async () => {
     await openDialog();
-    fireEvent.click(within(card("Revocability Statement")).getByRole("checkbox", { name: "Include" }));
+    fireEvent.click(within(card("Revocability Statement")).getByRole("checkbox", { name: /^Include\b/ }));
     expect(screen.getByText("Syncing...")).toBeInTheDocument();
     await flush();
     expect(native.names().slice(3)).toEqual(["save_trust_clause_configs", "generate_terms_command", "update_trust_terms"]);
@@ -181,8 +181,8 @@ describe("save and sync", () => {
     const releases: (() => void)[] = [];
     native.set("save_trust_clause_configs", () => new Promise<null>((resolve) => releases.push(() => resolve(null))));
     await openDialog();
-    fireEvent.click(within(card("Trust Declaration")).getByRole("checkbox", { name: "Include" }));
-    fireEvent.click(within(card("Revocability Statement")).getByRole("checkbox", { name: "Include" }));
+    fireEvent.click(within(card("Trust Declaration")).getByRole("checkbox", { name: /^Include\b/ }));
+    fireEvent.click(within(card("Revocability Statement")).getByRole("checkbox", { name: /^Include\b/ }));
     await flush();
     expect(native.argsOf("save_trust_clause_configs")).toHaveLength(1);
     releases[0]();
@@ -206,7 +206,7 @@ describe("save and sync", () => {
   it("a failure stops the steps after it and resets the status", async () => {
     native.set("save_trust_clause_configs", fails("database is locked"));
     await openDialog();
-    fireEvent.click(within(card("Trust Declaration")).getByRole("checkbox", { name: "Include" }));
+    fireEvent.click(within(card("Trust Declaration")).getByRole("checkbox", { name: /^Include\b/ }));
     await flush();
     expect(native.names()).not.toContain("generate_terms_command");
     expect(console.error).toHaveBeenCalledWith("Save and sync failed:", "database is locked");
@@ -299,7 +299,7 @@ describe("wording", () => {
   it("lists the template's placeholders with their descriptions", async () => {
     await openDialog();
     tab("Trustee");
-    fireEvent.click(within(card("Trustee Appointment")).getByRole("checkbox", { name: "Include" }));
+    fireEvent.click(within(card("Trustee Appointment")).getByRole("checkbox", { name: /^Include\b/ }));
     await flush();
     expand("Trustee Appointment");
     fireEvent.click(within(card("Trustee Appointment")).getByRole("button", { name: "▶ Variables" }));
@@ -383,7 +383,7 @@ describe("amendment tab", () => {
     const global = card("Amendment: First Amendment");
     expect(global).toHaveTextContent("Global");
     expect(global).toHaveTextContent("(not included)");
-    fireEvent.click(within(global).getByRole("checkbox", { name: "Include" }));
+    fireEvent.click(within(global).getByRole("checkbox", { name: /^Include\b/ }));
     await flush();
     expect(savedConfigs()[0]).toEqual([
       ...STORED,
@@ -393,7 +393,7 @@ describe("amendment tab", () => {
     expect(screen.getAllByRole("article", { name: "Amendment: First Amendment" })).toHaveLength(2);
     const globalCard = screen.getAllByRole("article", { name: "Amendment: First Amendment" })[1];
     expect(globalCard).toHaveTextContent("Global wording.");
-    fireEvent.click(within(globalCard).getByRole("checkbox", { name: "Include" }));
+    fireEvent.click(within(globalCard).getByRole("checkbox", { name: /^Include\b/ }));
     await flush();
     expect(savedConfigs()[1]).toEqual(STORED);
   });
@@ -407,7 +407,7 @@ describe("amendment tab", () => {
     tab("Amendment Clauses");
     const clause = card("First Amendment");
     expect(clause).toHaveTextContent("(not included)");
-    fireEvent.click(within(clause).getByRole("checkbox", { name: "Include" }));
+    fireEvent.click(within(clause).getByRole("checkbox", { name: /^Include\b/ }));
     await flush();
     expect(native.calls.slice(3)).toEqual([
       { name: "toggle_amendment_clause_in_terms", args: { clauseId: "c1", isIncluded: true } },
@@ -427,7 +427,7 @@ describe("amendment tab", () => {
     native.set("toggle_amendment_clause_in_terms", fails("boom"));
     await openDialog();
     tab("Amendment Clauses");
-    fireEvent.click(within(card("Amendment Clause")).getByRole("checkbox", { name: "Include" }));
+    fireEvent.click(within(card("Amendment Clause")).getByRole("checkbox", { name: /^Include\b/ }));
     await flush();
     expect(console.error).toHaveBeenCalledWith("Failed to toggle amendment clause:", "boom");
     expect(native.names()).not.toContain("generate_terms_command");

@@ -465,7 +465,7 @@ describe("clauses and variables", () => {
     fireEvent.click(screen.getByRole("button", { name: "+/- Clauses" }));
     await flush();
     const dialog = screen.getByRole("dialog", { name: "Add/Remove Clauses" });
-    fireEvent.click(within(dialog).getByRole("checkbox", { name: "Include" }));
+    fireEvent.click(within(dialog).getByRole("checkbox", { name: /^Include\b/ }));
     await flush();
     expect(native.argsOf("update_trust_terms")).toEqual([{ trustId: "t1", terms: "Regenerated {{TRUST_NAME}}" }]);
     fireEvent.click(within(dialog).getByRole("button", { name: "Done" }));

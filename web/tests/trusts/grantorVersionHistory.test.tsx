@@ -88,7 +88,7 @@ describe("listing", () => {
     const user = userEvent.setup();
     showHistory();
     await screen.findByRole("heading", { name: "Grantor Version History" });
-    const toggle = row(2, "phone").getByRole("button", { name: "Toggle reveal" });
+    const toggle = row(2, "phone").getByRole("button", { name: /^Toggle reveal/ });
     expect(toggle).toHaveAttribute("title", "Toggle reveal");
     expect(toggle).toHaveTextContent("👁️");
     await user.click(toggle);
@@ -113,12 +113,12 @@ describe("restoring", () => {
     const user = userEvent.setup();
     showHistory();
     await screen.findByRole("heading", { name: "Grantor Version History" });
-    await user.click(row(1, "phone").getByRole("button", { name: "Toggle reveal" }));
-    await user.click(versionCard(1).getByRole("button", { name: "Restore" }));
+    await user.click(row(1, "phone").getByRole("button", { name: /^Toggle reveal/ }));
+    await user.click(versionCard(1).getByRole("button", { name: /^Restore\b/ }));
 
     const dialog = screen.getByRole("dialog", { name: "Restore Version" });
     expect(dialog).toHaveTextContent("Restore this version? The current grantor data will be overwritten.");
-    await user.click(within(dialog).getByRole("button", { name: "Restore" }));
+    await user.click(within(dialog).getByRole("button", { name: /^Restore\b/ }));
 
     expect(native.argsOf("restore_grantor_version")).toEqual([{ versionId: "v1" }]);
     expect(await screen.findByRole("heading", { name: "Version 4" })).toBeInTheDocument();
@@ -131,7 +131,7 @@ describe("restoring", () => {
     const user = userEvent.setup();
     showHistory();
     await screen.findByRole("heading", { name: "Grantor Version History" });
-    await user.click(versionCard(2).getByRole("button", { name: "Restore" }));
+    await user.click(versionCard(2).getByRole("button", { name: /^Restore\b/ }));
     await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Cancel" }));
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     expect(native.names()).toEqual(["get_grantor_versions"]);
@@ -142,8 +142,8 @@ describe("restoring", () => {
     native.set("restore_grantor_version", fails("Version not found"));
     showHistory();
     await screen.findByRole("heading", { name: "Grantor Version History" });
-    await user.click(versionCard(2).getByRole("button", { name: "Restore" }));
-    await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Restore" }));
+    await user.click(versionCard(2).getByRole("button", { name: /^Restore\b/ }));
+    await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: /^Restore\b/ }));
     expect(await screen.findByRole("alert")).toHaveTextContent("Version not found");
     expect(screen.getAllByRole("article")).toHaveLength(3);
   });

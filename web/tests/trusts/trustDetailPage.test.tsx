@@ -131,7 +131,7 @@ describe("entity lists", () => {
     expect(within(card("Ben Lee")).queryByText("Phone:")).not.toBeInTheDocument();
 
     const emailRow = ann.getByText("Email:").parentElement as HTMLElement;
-    const eye = within(emailRow).getByRole("button", { name: "Toggle reveal" });
+    const eye = within(emailRow).getByRole("button", { name: /^Toggle reveal/ });
     expect(eye).toHaveAttribute("title", "Toggle reveal");
     expect(eye).toHaveTextContent(EYE_MASKED);
     await user.click(eye);
@@ -198,7 +198,7 @@ describe("entity lists", () => {
   it("leads from a grantor to its version history", async () => {
     showPage({ grantors: [grantor("g1", "Gail Grant")] });
     await openTab("Grantors");
-    expect(within(card("Gail Grant")).getByRole("link", { name: "History" })).toHaveAttribute(
+    expect(within(card("Gail Grant")).getByRole("link", { name: /^History\b/ })).toHaveAttribute(
       "href",
       "/trust/t1/versions/g1",
     );
@@ -208,13 +208,13 @@ describe("entity lists", () => {
     const user = userEvent.setup();
     showPage({ grantors: [grantor("g1", "Gail Grant")] });
     await openTab("Grantors");
-    await user.click(within(card("Gail Grant")).getByRole("button", { name: "Delete" }));
+    await user.click(within(card("Gail Grant")).getByRole("button", { name: /^Delete\b/ }));
     const dialog = screen.getByRole("dialog", { name: "Are you sure you want to delete this item?" });
     await user.click(within(dialog).getByRole("button", { name: "Cancel" }));
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     expect(native.argsOf("delete_entity")).toEqual([]);
 
-    await user.click(within(card("Gail Grant")).getByRole("button", { name: "Delete" }));
+    await user.click(within(card("Gail Grant")).getByRole("button", { name: /^Delete\b/ }));
     await user.click(screen.getByRole("button", { name: "Confirm" }));
     expect(native.argsOf("delete_entity")).toEqual([{ entityType: "grantor", id: "g1", trustId: "t1" }]);
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
@@ -228,7 +228,7 @@ describe("entity lists", () => {
     native.set("delete_entity", fails(text));
     showPage({ assets: [asset("a1", "House")] });
     await openTab("Assets");
-    await user.click(within(card("House")).getByRole("button", { name: "Delete" }));
+    await user.click(within(card("House")).getByRole("button", { name: /^Delete\b/ }));
     await user.click(screen.getByRole("button", { name: "Confirm" }));
     expect(await screen.findByRole("alert")).toHaveTextContent(shown);
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
@@ -239,7 +239,7 @@ describe("entity lists", () => {
     native.set("create_entity", "new-id");
     showPage({ grantors: [grantor("g1", "Gail Grant")] });
     await openTab("Grantors");
-    await user.click(within(card("Gail Grant")).getByRole("button", { name: "Edit" }));
+    await user.click(within(card("Gail Grant")).getByRole("button", { name: /^Edit\b/ }));
     expect(screen.getByLabelText("Name *")).toHaveValue("Gail Grant");
     await openTab("Trustees");
     await openTab("Grantors");
@@ -276,10 +276,10 @@ describe("tax ID tab", () => {
     showPage();
     await openTab("Tax ID");
     expect(await screen.findByText("******6789")).toBeInTheDocument();
-    await user.click(screen.getByRole("button", { name: "Toggle reveal" }));
+    await user.click(screen.getByRole("button", { name: /^Toggle reveal/ }));
     expect(screen.getByText("12-3456789")).toBeInTheDocument();
 
-    await user.click(screen.getByRole("button", { name: "Edit" }));
+    await user.click(screen.getByRole("button", { name: /^Edit\b/ }));
     expect(screen.getByRole("radio", { name: "EIN (XX-XXXXXXX)" })).toBeChecked();
     const field = screen.getByRole("textbox", { name: "Tax ID" });
     expect(field).toHaveAttribute("placeholder", "12-3456789");
@@ -335,7 +335,7 @@ describe("tax ID tab", () => {
     native.set("set_trust_tax_id", fails("Trust not found"));
     showPage();
     await openTab("Tax ID");
-    await user.click(await screen.findByRole("button", { name: "Edit" }));
+    await user.click(await screen.findByRole("button", { name: /^Edit\b/ }));
     await user.type(screen.getByRole("textbox", { name: "Tax ID" }), "123456789");
     await user.click(screen.getByRole("button", { name: "Save" }));
     expect(await screen.findByRole("alert")).toHaveTextContent("Trust not found");

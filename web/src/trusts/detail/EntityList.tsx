@@ -1,4 +1,5 @@
 // One tab's list of records, with its add/edit form below the cards.
+import { useCallback, useEffect, useRef } from "react";
 import type { Beneficiary, Trustee } from "../../app/types";
 import { EntityForm } from "../EntityForm";
 import type { EntityRecord, EntityTab } from "../entityTabs";
@@ -38,7 +39,36 @@ interface EntityListProps {
 }
 
 export function EntityList(props: EntityListProps) {
-  const { tab, records, form } = props;
+  const { tab, records, form, onAdd, onEdit, onCloseForm } = props;
+  const addButton = useRef<HTMLButtonElement>(null);
+  // The button that opened the form gets the focus back when the form closes by its own
+  // buttons (not when a tab change abandons it).
+  const opener = useRef<HTMLElement | null>(null);
+  const returnFocus = useRef(false);
+
+  const openAdd = useCallback(() => {
+    opener.current = null;
+    onAdd();
+  }, [onAdd]);
+  const openEdit = useCallback(
+    (record: EntityRecord) => {
+      opener.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+      onEdit(record);
+    },
+    [onEdit],
+  );
+  const closeForm = useCallback(() => {
+    returnFocus.current = true;
+    onCloseForm();
+  }, [onCloseForm]);
+
+  useEffect(() => {
+    if (form.open || !returnFocus.current) return;
+    returnFocus.current = false;
+    const back = opener.current?.isConnected ? opener.current : addButton.current;
+    back?.focus();
+  }, [form.open]);
+
   return (
     <div>
       <ErrorBox text={props.error} />
@@ -55,7 +85,7 @@ export function EntityList(props: EntityListProps) {
               revealed={props.revealed}
               onToggleReveal={props.onToggleReveal}
               allocationNames={props.allocationNames}
-              onEdit={props.onEdit}
+              onEdit={openEdit}
               onDelete={props.onDelete}
             />
           ))}
@@ -70,13 +100,14 @@ export function EntityList(props: EntityListProps) {
           trustees={props.trustees}
           editing={form.editing}
           setError={props.setError}
-          onClose={props.onCloseForm}
+          onClose={closeForm}
           onLinksChanged={props.onLinksChanged}
         />
       ) : (
         <button
+          ref={addButton}
           type="button"
-          onClick={props.onAdd}
+          onClick={openAdd}
           className="mt-4 rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
         >
           {addLabel(tab)}

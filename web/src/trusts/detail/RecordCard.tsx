@@ -89,20 +89,21 @@ function RecordCardView({
       className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm dark:border-gray-700 dark:bg-gray-800"
     >
       <div className="flex items-start justify-between gap-2">
-        <h3 className="font-semibold">{title}</h3>
+        <h3 className="min-w-0 font-semibold">{title}</h3>
         <div className="flex shrink-0 gap-2 text-sm">
           {tab === "grantors" && (
             <Link
               to={`/trust/${trustId}/versions/${record.id}`}
+              aria-label={`History of ${title}`}
               className="text-gray-600 hover:underline dark:text-gray-300"
             >
               History
             </Link>
           )}
-          <button type="button" onClick={() => onEdit(record)} className="text-blue-600 hover:underline dark:text-blue-400">
+          <button type="button" onClick={() => onEdit(record)} aria-label={`Edit ${title}`} className="text-blue-600 hover:underline dark:text-blue-400">
             Edit
           </button>
-          <button type="button" onClick={() => onDelete(record)} className="text-red-600 hover:underline dark:text-red-400">
+          <button type="button" onClick={() => onDelete(record)} aria-label={`Delete ${title}`} className="text-red-600 hover:underline dark:text-red-400">
             Delete
           </button>
         </div>
@@ -130,7 +131,11 @@ function RecordCardView({
                 <div key={row.field} className="flex items-center gap-2 text-sm">
                   <dt className="text-gray-500 dark:text-gray-400">{row.label}</dt>
                   <dd className="font-mono">{shown ? value : maskValue(value, row.keep)}</dd>
-                  <RevealButton revealed={shown} onToggle={() => onToggleReveal(key)} />
+                  <RevealButton
+                    what={`${row.label.slice(0, -1)} of ${title}`}
+                    revealed={shown}
+                    onToggle={() => onToggleReveal(key)}
+                  />
                 </div>
               );
             })}

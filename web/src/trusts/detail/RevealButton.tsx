@@ -1,12 +1,24 @@
 import { EYE_MASKED, EYE_REVEALED } from "./mask";
 
-/** The eye button beside a protected value; flips that one value only. */
-export function RevealButton({ revealed, onToggle }: { revealed: boolean; onToggle: () => void }) {
+/**
+ * The eye button beside a protected value; flips that one value only. Its tooltip is the same
+ * everywhere; its accessible name says which value of which record it reveals.
+ */
+export function RevealButton({
+  revealed,
+  onToggle,
+  what,
+}: {
+  revealed: boolean;
+  onToggle: () => void;
+  /** The value and its record, e.g. "Email of Jane Smith". */
+  what: string;
+}) {
   return (
     <button
       type="button"
       title="Toggle reveal"
-      aria-label="Toggle reveal"
+      aria-label={`Toggle reveal: ${what}`}
       aria-pressed={revealed}
       onClick={onToggle}
       className="rounded px-1 text-sm hover:bg-gray-100 dark:hover:bg-gray-700"

@@ -8,6 +8,7 @@ import { taxIdSchema } from "../../shared/schemas";
 import { ErrorBox } from "./ErrorBox";
 import { maskValue } from "./mask";
 import { RevealButton } from "./RevealButton";
+import { useSingleFlight } from "../../shared/useSingleFlight";
 
 export interface TaxIdEditorState {
   open: boolean;
@@ -76,6 +77,8 @@ export function TaxIdTab({
     }));
 
   const closeEditor = () => setEditor(() => CLOSED_TAX_ID_EDITOR);
+  // Save and Clear: one write at a time, from the press until the editor has closed.
+  const write = useSingleFlight();
 
   async function save() {
     const value = editor.text.trim();
@@ -85,19 +88,21 @@ export function TaxIdTab({
       setEditor((s) => ({ ...s, error: message }));
       return;
     }
-    setEditor((s) => ({ ...s, saving: true }));
-    try {
-      await invokeCommand("set_trust_tax_id", { trustId: trust.id, taxId: value });
-      const stored = await invokeCommand<string | null>("get_trust_tax_id", { trustId: trust.id });
-      onTaxIdChanged(stored ?? null);
-      setEditor(() => CLOSED_TAX_ID_EDITOR);
-    } catch (failure) {
-      setError(String(failure));
-      setEditor((s) => ({ ...s, saving: false }));
-    }
+    await write.run(async () => {
+      setEditor((s) => ({ ...s, saving: true }));
+      try {
+        await invokeCommand("set_trust_tax_id", { trustId: trust.id, taxId: value });
+        const stored = await invokeCommand<string | null>("get_trust_tax_id", { trustId: trust.id });
+        onTaxIdChanged(stored ?? null);
+        setEditor(() => CLOSED_TAX_ID_EDITOR);
+      } catch (failure) {
+        setError(String(failure));
+        setEditor((s) => ({ ...s, saving: false }));
+      }
+    });
   }
 
-  async function clear() {
+  const clear = () => write.run(async () => {
     try {
       await invokeCommand("clear_trust_tax_id", { trustId: trust.id });
       onTaxIdChanged(null);
@@ -105,7 +110,7 @@ export function TaxIdTab({
     } catch (failure) {
       setError(String(failure));
     }
-  }
+  });
 
   async function changeEffectiveDate(value: string) {
     setEffectiveDate(value);
@@ -137,6 +142,7 @@ export function TaxIdTab({
               <div className="flex items-center gap-2">
                 <span className="font-mono text-2xl">{editor.revealed ? taxId : maskValue(taxId)}</span>
                 <RevealButton
+                  what="Tax ID"
                   revealed={editor.revealed}
                   onToggle={() => setEditor((s) => ({ ...s, revealed: !s.revealed }))}
                 />
@@ -199,12 +205,12 @@ export function TaxIdTab({
               <button
                 type="button"
                 onClick={() => void save()}
-                disabled={editor.saving || editor.text.trim() === ""}
+                disabled={editor.saving || write.busy || editor.text.trim() === ""}
                 className="rounded-md bg-blue-600 px-4 py-2 text-sm font-medium text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
               >
                 {editor.saving ? "Saving..." : "Save"}
               </button>
-              <button type="button" onClick={() => void clear()} disabled={editor.saving} className={BUTTON}>
+              <button type="button" onClick={() => void clear()} disabled={editor.saving || write.busy} className={BUTTON}>
                 Clear
               </button>
               <button type="button" onClick={closeEditor} className={BUTTON}>
