@@ -12,13 +12,13 @@ export function AppLayout({ title, children }: { title: string; children: ReactN
       <Sidebar />
       <div className={`flex min-w-0 flex-1 flex-col transition-[margin] duration-300 ${collapsed ? "ml-16" : "ml-64"}`}>
         <header className="flex h-16 items-center justify-between bg-white px-6 shadow-sm dark:bg-gray-800">
-          <h1 className="truncate text-2xl font-semibold">{title}</h1>
+          <h1 className="min-w-0 truncate text-2xl font-semibold">{title}</h1>
           {hasPassphrase && (
             <button
               type="button"
               title="Lock App"
               onClick={() => void lock()}
-              className="flex items-center gap-2 rounded-md px-3 py-2 text-gray-700 hover:bg-gray-100 dark:text-gray-200 dark:hover:bg-gray-700"
+              className="flex shrink-0 items-center gap-2 rounded-md px-3 py-2 text-gray-700 hover:bg-gray-100 dark:text-gray-200 dark:hover:bg-gray-700"
             >
               <span aria-hidden="true">🔒</span>
               <span className="hidden sm:inline">Lock</span>

@@ -109,7 +109,7 @@ export function GrantorVersionHistory() {
                 const shown = revealed.has(key);
                 return (
                   <div key={field} className="flex items-center gap-2 text-sm">
-                    <span className="text-gray-500 dark:text-gray-400">{`${field}:`}</span>
+                    <span className="shrink-0 text-gray-500 dark:text-gray-400">{`${field}:`}</span>
                     <span className="font-mono">{shown ? value : maskDigits(value)}</span>
                     <button
                       type="button"

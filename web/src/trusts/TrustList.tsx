@@ -71,7 +71,7 @@ const TrustCard = memo(function TrustCard({ trust, onView, onDelete }: TrustCard
   return (
     <li className="flex flex-col rounded-lg bg-white p-5 shadow dark:bg-gray-800">
       <div className="mb-3 flex items-start justify-between gap-2">
-        <h3 id={nameId} className="break-words text-lg font-semibold">
+        <h3 id={nameId} className="min-w-0 text-lg font-semibold [overflow-wrap:anywhere]">
           {trust.name}
         </h3>
         <div className="flex shrink-0 gap-1 text-xs font-medium">

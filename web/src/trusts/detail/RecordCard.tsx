@@ -129,8 +129,8 @@ function RecordCardView({
               const shown = revealed.has(key);
               return (
                 <div key={row.field} className="flex items-center gap-2 text-sm">
-                  <dt className="text-gray-500 dark:text-gray-400">{row.label}</dt>
-                  <dd className="font-mono">{shown ? value : maskValue(value, row.keep)}</dd>
+                  <dt className="shrink-0 text-gray-500 dark:text-gray-400">{row.label}</dt>
+                  <dd className="min-w-0 font-mono">{shown ? value : maskValue(value, row.keep)}</dd>
                   <RevealButton
                     what={`${row.label.slice(0, -1)} of ${title}`}
                     revealed={shown}

@@ -21,7 +21,7 @@ export function RevealButton({
       aria-label={`Toggle reveal: ${what}`}
       aria-pressed={revealed}
       onClick={onToggle}
-      className="rounded px-1 text-sm hover:bg-gray-100 dark:hover:bg-gray-700"
+      className="shrink-0 rounded px-1 text-sm hover:bg-gray-100 dark:hover:bg-gray-700"
     >
       <span aria-hidden="true">{revealed ? EYE_REVEALED : EYE_MASKED}</span>
     </button>
