@@ -8,7 +8,6 @@
 #include <unicode/utf8.h>
 
 #include <cmath>
-#include <set>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -50,7 +49,7 @@ struct LoadedFace {
 struct UsedFace {
   int loaded = 0;
   std::vector<std::pair<std::uint32_t, char32_t>> glyphs;
-  std::set<std::pair<std::uint32_t, char32_t>> seen;
+  std::map<std::pair<std::uint32_t, char32_t>, int> seen; // -> index in glyphs
 };
 
 } // namespace
@@ -63,6 +62,7 @@ struct DocumentFonts::State {
   std::vector<UsedFace> used;
   std::map<int, int> used_by_loaded;
   std::unordered_map<std::uint64_t, Glyph> cache;
+  std::array<std::array<std::optional<Glyph>, 128>, 2> ascii{};
 
   State() = default;
   State(const State &) = delete;
@@ -105,9 +105,14 @@ struct DocumentFonts::State {
     if (added)
       used.push_back(UsedFace{loaded_slot, {}, {}});
     auto &face = used[static_cast<std::size_t>(it->second)];
-    if (face.seen.emplace(gid, character).second)
+    auto [use, fresh] =
+        face.seen.emplace(std::make_pair(gid, character), static_cast<int>(face.glyphs.size()));
+    if (fresh)
       face.glyphs.emplace_back(gid, character);
-    return Glyph{it->second, gid, character};
+    const auto &source = loaded[static_cast<std::size_t>(loaded_slot)];
+    double advance =
+        static_cast<double>(hb_font_get_glyph_h_advance(source.font, gid)) / source.upem;
+    return Glyph{it->second, gid, character, advance, use->second};
   }
 
   std::optional<Glyph> covering(bool bold, char32_t c) {
@@ -126,6 +131,10 @@ struct DocumentFonts::State {
   }
 
   Glyph resolve(bool bold, char32_t c) {
+    // Most text is ASCII: those characters skip the hash map.
+    auto &ascii_slot = ascii[bold ? 1 : 0];
+    if (c < ascii_slot.size() && ascii_slot[c])
+      return *ascii_slot[c];
     std::uint64_t key = (static_cast<std::uint64_t>(bold) << 32) | c;
     if (auto it = cache.find(key); it != cache.end())
       return it->second;
@@ -144,7 +153,10 @@ struct DocumentFonts::State {
       }
     }
     Glyph result = glyph.value_or(Glyph{});
-    cache.emplace(key, result);
+    if (c < ascii_slot.size())
+      ascii_slot[c] = result;
+    else
+      cache.emplace(key, result);
     return result;
   }
 };
@@ -435,6 +447,9 @@ Result<EmbeddedFont> embed(const LoadedFace &source, const UsedFace &used, int n
   for (auto [gid, c] : used.glyphs)
     hb_set_add(glyph_set, gid);
   // Unshaped text needs no layout tables.
+  // Viewers draw PDF text without the fonts' hinting; CFF subroutines kept for a few glyphs
+  // cost more (in size and time) than the outlines they share.
+  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_DESUBROUTINIZE);
   hb_set_t *drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
   for (hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'),
                        HB_TAG('G', 'D', 'E', 'F'), HB_TAG('k', 'e', 'r', 'n')})
@@ -475,7 +490,7 @@ Result<EmbeddedFont> embed(const LoadedFace &source, const UsedFace &used, int n
       std::uint16_t code = static_cast<std::uint16_t>(new_gid);
       if (facts->cid_keyed)
         code = new_gid < facts->cid_of_glyph.size() ? facts->cid_of_glyph[new_gid] : 0;
-      font.codes[{gid, c}] = code;
+      font.codes.push_back(code);
       font.widths[code] = advance(gid);
       characters.emplace(code, c); // the first character wins a glyph two characters share
     }
@@ -490,7 +505,7 @@ Result<EmbeddedFont> embed(const LoadedFace &source, const UsedFace &used, int n
     for (auto [gid, c] : used.glyphs) {
       auto code = static_cast<std::uint16_t>(font.cid_to_gid.size());
       font.cid_to_gid.push_back(static_cast<std::uint16_t>(hb_map_get(old_to_new, gid)));
-      font.codes[{gid, c}] = code;
+      font.codes.push_back(code);
       font.widths[code] = advance(gid);
       characters.emplace(code, c);
     }
@@ -542,14 +557,10 @@ std::vector<Glyph> glyphs_for(DocumentFonts &fonts, bool bold, std::string_view 
   return glyphs;
 }
 
-double advance_em(const DocumentFonts &fonts, const std::vector<Glyph> &glyphs) {
+double advance_em(const std::vector<Glyph> &glyphs) {
   double width = 0;
-  const auto &state = *fonts.state;
-  for (const auto &g : glyphs) {
-    const auto &face =
-        state.loaded[static_cast<std::size_t>(state.used[static_cast<std::size_t>(g.face)].loaded)];
-    width += static_cast<double>(hb_font_get_glyph_h_advance(face.font, g.gid)) / face.upem;
-  }
+  for (const auto &g : glyphs)
+    width += g.advance_em;
   return width;
 }
 

@@ -22,6 +22,8 @@ struct Glyph {
   int face = 0;
   std::uint32_t gid = 0;
   char32_t character = 0;
+  double advance_em = 0; // the glyph's advance width in em
+  int use = 0;           // which of the face's used (glyph, character) pairs this is
 };
 
 // The fonts one document draws from and the glyphs it used.
@@ -39,7 +41,7 @@ Result<DocumentFonts> open_document_fonts();
 std::vector<Glyph> glyphs_for(DocumentFonts &fonts, bool bold, std::string_view utf8);
 
 // Advance width of the glyphs in em (multiply by the size in points for points).
-double advance_em(const DocumentFonts &fonts, const std::vector<Glyph> &glyphs);
+double advance_em(const std::vector<Glyph> &glyphs);
 
 // One used font, subset and ready to embed as a CID font with Identity-H encoding.
 struct EmbeddedFont {
@@ -52,8 +54,8 @@ struct EmbeddedFont {
   std::string to_unicode;                // ToUnicode CMap
   int ascent = 0, descent = 0, cap_height = 0;
   std::array<int, 4> bbox{};
-  // The two-byte code of each used glyph: (gid, character) -> code.
-  std::map<std::pair<std::uint32_t, char32_t>, std::uint16_t> codes;
+  // The two-byte code of each used (glyph, character) pair, by Glyph::use.
+  std::vector<std::uint16_t> codes;
 };
 
 // Subsets every font used so far, once each, in face order.

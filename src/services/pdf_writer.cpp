@@ -185,11 +185,12 @@ std::string glyph_content(const std::vector<GlyphLine> &lines,
   for (const auto &line : lines) {
     content += fmt::format("BT {} {} Td", number(line.x_pt), number(line.y_pt));
     int face = -1;
-    std::string hex;
+    std::string codes_text;
     auto flush = [&] {
       if (face >= 0)
-        content += fmt::format(" {} {} Tf <{}> Tj", embedded_key(face), number(line.size_pt), hex);
-      hex.clear();
+        content +=
+            fmt::format(" {} {} Tf ({}) Tj", embedded_key(face), number(line.size_pt), codes_text);
+      codes_text.clear();
     };
     for (const auto &g : line.glyphs) {
       if (g.face != face) {
@@ -197,8 +198,17 @@ std::string glyph_content(const std::vector<GlyphLine> &lines,
         face = g.face;
       }
       const auto &codes = fonts[static_cast<std::size_t>(g.face)].codes;
-      auto it = codes.find({g.gid, g.character});
-      hex += fmt::format("{:04X}", it == codes.end() ? 0u : static_cast<unsigned>(it->second));
+      unsigned code = static_cast<std::size_t>(g.use) < codes.size() ? codes[g.use] : 0;
+      // Two bytes a glyph in a literal string: half the size of hex, which the page streams'
+      // compression feels. Delimiters, the escape and CR (read back as LF) are escaped.
+      for (unsigned byte : {code >> 8, code & 0xFFu}) {
+        if (byte == '(' || byte == ')' || byte == '\\')
+          codes_text += '\\';
+        if (byte == '\r')
+          codes_text += "\\r";
+        else
+          codes_text += static_cast<char>(byte);
+      }
     }
     flush();
     content += " ET\n";
@@ -353,7 +363,7 @@ PdfWriter make_qpdf_writer() {
     if (!slot.standard_name.empty())
       return 0.0;
     auto glyphs = pdf_fonts::glyphs_for(*doc->unicode, slot.bold, text);
-    return pdf_fonts::advance_em(*doc->unicode, glyphs) * size_pt * 25.4 / 72.0;
+    return pdf_fonts::advance_em(glyphs) * size_pt * 25.4 / 72.0;
   };
   writer.add_page = add_page;
   writer.use_text = [doc](PdfLayerId layer, PdfFontId font, double size_pt, double x_mm,

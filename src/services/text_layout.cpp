@@ -170,8 +170,8 @@ std::vector<std::string> wrap_words_measured(std::string_view paragraph, std::si
   std::vector<std::string> lines;
   std::string current;
   // The word becomes the current line; when it is too wide, all but its last piece are lines
-  // of their own. Breaks never fall before a combining mark.
-  auto take = [&](std::string_view word) {
+  // of their own. Breaks never fall before a combining mark. Answers the current width.
+  auto take = [&](std::string_view word) -> double {
     double used = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i < word.size();) {
@@ -195,19 +195,27 @@ std::vector<std::string> wrap_words_measured(std::string_view paragraph, std::si
       i = end;
     }
     current.assign(word.substr(start));
+    return used;
   };
+  // Widths add up (no kerning), so the current line's width is kept, not re-measured.
+  const double space = width(" ");
+  double current_width = 0;
   for (std::string_view word : split_words(paragraph)) {
-    std::string joined = current.empty() ? std::string(word) : current + ' ' + std::string(word);
-    if (current.size() + word.size() + 1 <= limit && width(joined) <= max_width) {
-      current = std::move(joined);
+    const double word_width = width(word);
+    const double joined = current.empty() ? word_width : current_width + space + word_width;
+    if (current.size() + word.size() + 1 <= limit && joined <= max_width) {
+      if (!current.empty())
+        current += ' ';
+      current += word;
+      current_width = joined;
     } else if (!current.empty() || eager) {
       lines.push_back(std::move(current));
       current.clear();
-      take(word);
-    } else if (width(word) <= max_width) {
+      current_width = take(word);
+    } else if (word_width <= max_width) {
       lines.emplace_back(word); // too many bytes but narrow enough: stands alone, as unmeasured
     } else {
-      take(word);
+      current_width = take(word);
     }
   }
   if (!current.empty())
