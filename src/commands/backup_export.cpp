@@ -147,10 +147,17 @@ Result<Json> read_trust_entries(sqlite::Connection &conn) {
 
 void warn_line(const std::string &line) { std::fputs((line + "\n").c_str(), stderr); }
 
+// What the copies came to: how many referenced files were not copied because the documents
+// folder is a symbolic link (the reply says so; other skips are only warned about).
+struct DocumentCopies {
+  std::size_t refused_by_link = 0;
+};
+
 // Copies each referenced document file into the documents folder. Copies that cannot be
 // made are reported on standard error and do not fail the export; only a folder that
 // cannot be created does.
-Status copy_document_files(const Json &entries, const std::filesystem::path &folder) {
+Result<DocumentCopies> copy_document_files(const Json &entries,
+                                           const std::filesystem::path &folder) {
   struct Pair {
     std::string source;
     std::string name;
@@ -164,13 +171,15 @@ Status copy_document_files(const Json &entries, const std::filesystem::path &fol
         pairs.push_back({path.get<std::string>(), name.get<std::string>()});
     }
   }
+  DocumentCopies outcome;
   if (pairs.empty())
-    return {};
+    return outcome;
 
   // A documents folder that is a symbolic link is left alone: every copy is then refused
   // (and warned about) rather than written wherever the link points.
   std::error_code error;
-  if (!std::filesystem::is_symlink(folder, error)) {
+  const bool linked = std::filesystem::is_symlink(folder, error);
+  if (!linked) {
     std::filesystem::create_directories(folder, error);
     if (error)
       return fail(error.message());
@@ -178,6 +187,9 @@ Status copy_document_files(const Json &entries, const std::filesystem::path &fol
 
   services::CopyNames names;
   for (const auto &pair : pairs) {
+    // Into a linked folder nothing is copied, whatever else becomes of the document.
+    if (linked)
+      ++outcome.refused_by_link;
     const std::string copy_name = services::claim_copy_name(names, pair.name);
     if (copy_name.empty()) {
       warn_line(fmt::format("Warning: Could not copy document {}: {}", pair.source,
@@ -191,7 +203,20 @@ Status copy_document_files(const Json &entries, const std::filesystem::path &fol
     else if (*copied == services::Copied::source_absent)
       warn_line(fmt::format("Warning: Document file not found, skipping: {}", pair.source));
   }
-  return {};
+  return outcome;
+}
+
+// "Backup saved to: {}", followed, when the documents folder is a link, by how many files
+// that leaves out of the backup.
+std::string saved_reply(const std::string &output_path, const DocumentCopies &copies) {
+  std::string reply = fmt::format("Backup saved to: {}", output_path);
+  if (copies.refused_by_link == 1)
+    reply += ". 1 document file was not copied: the documents folder is a symbolic link.";
+  else if (copies.refused_by_link > 1)
+    reply += fmt::format(". {} document files were not copied: the documents folder is a "
+                         "symbolic link.",
+                         copies.refused_by_link);
+  return reply;
 }
 
 std::filesystem::path documents_folder(const std::string &file_path) {
@@ -243,12 +268,13 @@ Result<std::string> export_full_backup(db::Database &database, const std::string
   document["exported_at"] = timeutil::now_rfc3339();
   document["trusts"] = std::move(*entries);
 
-  if (auto copied = copy_document_files(document["trusts"], documents_folder(output_path)); !copied)
-    return fail(copied.error());
+  auto copies = copy_document_files(document["trusts"], documents_folder(output_path));
+  if (!copies)
+    return fail(copies.error());
 
   if (auto written = services::write_file_atomic(output_path, indented(document)); !written)
     return fail(written.error());
-  return fmt::format("Backup saved to: {}", output_path);
+  return saved_reply(output_path, *copies);
 }
 
 Result<std::string> export_unencrypted_backup(db::Database &database,

@@ -257,7 +257,7 @@ std::optional<std::string> plain_tax_id(const Json &settings) {
 // - an integer that the records' readers could not take back (the record writes' own rule:
 //   these columns are read as signed 32-bit values, so a larger one would make every later
 //   read of the trust fail);
-// - a clause configuration or settings text nested too deep to be read;
+// - a clause configuration or settings text beyond the JSON limits (depth, number range);
 // - personal data in plain text while a passphrase is set but no data key is held.
 struct Precheck {
   sqlite::Connection &conn;
@@ -277,7 +277,7 @@ struct Precheck {
 
 // A JSON text that the import stores as text (settings, a clause configuration): its parsed
 // value, none when it is absent or not JSON (stored as it stands all the same), and a refusal
-// when it is nested too deep for any later reader.
+// when it goes beyond the JSON limits (depth, number range) that every later reader applies.
 Result<std::optional<Json>> stored_json(const Json *text, std::string_view what,
                                         const std::string &trust_name) {
   if (text == nullptr || !text->is_string())
@@ -285,7 +285,7 @@ Result<std::optional<Json>> stored_json(const Json *text, std::string_view what,
   auto parsed = support::parse_json_checked(text->get_ref<const std::string &>());
   if (parsed)
     return std::optional<Json>(std::move(*parsed));
-  if (parsed.error() == support::kJsonTooDeep)
+  if (support::is_json_limit(parsed.error()))
     return fail(
         fmt::format("Invalid backup: {} of trust '{}': {}", what, trust_name, parsed.error()));
   return std::optional<Json>();
@@ -422,8 +422,10 @@ struct Import {
   int imported = 0;
 };
 
-// The stored file path of a new document: its copy in the documents folder when there
-// is one, else the path the backup names.
+// The stored file path of a new document: its copy in the documents folder when the backup
+// holds the file there. A path to anywhere else is not taken over (NULL): the next export
+// copies every document's file, so a handed-over backup could otherwise make it carry any
+// local file.
 std::optional<std::string> document_file_path(Import &run_state, const Json &element,
                                               const std::string &name, const std::string &new_id) {
   const Json *original = member(element, backup::kDocumentPathKey);
@@ -434,16 +436,16 @@ std::optional<std::string> document_file_path(Import &run_state, const Json &ele
     return std::string();
   const std::string copy_name = services::claim_copy_name(run_state.copy_names, name);
   if (copy_name.empty())
-    return path;
+    return std::nullopt;
   const std::string target = new_id + "_" + services::safe_file_name(name);
   auto copied = services::copy_within_folder(run_state.folder.string(), copy_name, target);
   if (!copied) {
     run_state.errors.push_back(fmt::format(
         "Could not copy document {}: {}", (run_state.folder / copy_name).string(), copied.error()));
-    return path;
+    return std::nullopt;
   }
   if (*copied == services::Copied::source_absent)
-    return path;
+    return std::nullopt;
   return (run_state.folder / target).string();
 }
 

@@ -1,5 +1,6 @@
 #include "commands/clause_working_copy.hpp"
 
+#include "services/terms_clause_config.hpp"
 #include "services/terms_service.hpp"
 #include "store/clause_working_copy_rows.hpp"
 #include "store/statements.hpp"
@@ -62,6 +63,8 @@ Status save_temp_clause_configs(db::Database &db, const std::string &trust_id,
   auto lock = db::lock(db);
   if (!lock)
     return fail(lock.error());
+  if (auto checked = services::check_clause_config_text(clauses); !checked)
+    return checked;
   return store::insert_working_copy(lock->conn(), new_uuid_v4(), trust_id, clauses,
                                     timeutil::now_rfc3339());
 }
@@ -75,6 +78,9 @@ Status flush_temp_to_final(db::Database &db, const std::string &trust_id) {
     auto copy = newest_copy(lock->conn(), trust_id);
     if (!copy)
       return {};
+    // A copy stored before its writer checked it is refused here, leaving everything as it was.
+    if (auto checked = services::check_clause_config_text(*copy); !checked)
+      return checked;
     if (auto moved = move_copy_into_place(lock->conn(), trust_id, *copy); !moved)
       return moved;
     auto flag = store::read_auto_regenerate(lock->conn(), trust_id);

@@ -1,5 +1,6 @@
 #include "commands/clauses.hpp"
 
+#include "services/terms_clause_config.hpp"
 #include "store/clause_rows.hpp"
 #include "store/records.hpp"
 #include "store/statements.hpp"
@@ -41,6 +42,8 @@ Status save_trust_clause_configs(db::Database &db, const std::string &trust_id,
   if (!lock)
     return fail(lock.error());
   auto &conn = lock->conn();
+  if (auto checked = services::check_clause_config_text(clauses); !checked)
+    return checked;
   auto changed = store::update_clause_config(conn, trust_id, clauses);
   if (!changed)
     return fail(changed.error());

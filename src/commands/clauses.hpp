@@ -16,7 +16,8 @@ Result<Json> get_templates(db::Database &db);
 // trust has no configuration row, a failing read fails the command.
 Result<std::string> get_trust_clause_configs(db::Database &db, const std::string &trust_id);
 
-// Replaces the stored document as given (not parsed or checked). A trust that has no
+// Replaces the stored document as given; only a text beyond the JSON limits is refused (see
+// services::check_clause_config_text). A trust that has no
 // configuration row gets one; an id that names no trust changes nothing and is no failure.
 Status save_trust_clause_configs(db::Database &db, const std::string &trust_id,
                                  const std::string &clauses);

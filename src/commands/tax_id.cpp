@@ -14,11 +14,11 @@ namespace vellacorde::commands {
 namespace {
 
 // The settings as an object; absent, unparsable or non-object settings start from {}.
-// Settings nested too deep to handle are refused rather than replaced.
+// Settings beyond the JSON limits are refused rather than replaced.
 Result<Json> settings_object(const Trust &trust) {
   if (trust.trust_settings) {
     auto parsed = support::parse_json_checked(*trust.trust_settings);
-    if (!parsed && parsed.error() == support::kJsonTooDeep)
+    if (!parsed && support::is_json_limit(parsed.error()))
       return fail(fmt::format("Invalid trust settings: {}", parsed.error()));
     if (parsed && parsed->is_object())
       return std::move(*parsed);

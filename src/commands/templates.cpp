@@ -24,14 +24,35 @@ constexpr std::array<std::string_view, 7> kCategories = {
 using store::ClauseTemplate;
 
 // The app's one JSON reader: it refuses texts nested too deep for anything that reads them
-// recursively.
+// recursively, and numbers beyond the range of a double.
 Result<Json> parse(const std::string &text) {
   auto parsed = support::parse_json_checked(text);
   if (parsed)
     return parsed;
-  if (parsed.error() == support::kJsonTooDeep)
+  if (support::is_json_limit(parsed.error()))
     return fail(fmt::format("{}{}", kPrefix, parsed.error()));
   return fail(fmt::format("{}invalid JSON: {}", kPrefix, parsed.error()));
+}
+
+// The members an entry may have: the fields of a template as get_templates lists them. Any
+// other member is refused, so a misspelt field is not silently left at its default.
+constexpr std::array<std::string_view, 7> kMembers = {
+    "category", "default_terms", "description", "id", "name", "required_fields", "type"};
+
+// C0 controls (NUL included), DEL and the C1 controls (U+0080 to U+009F, C2 80 to C2 9F in
+// UTF-8): none belongs in an id or a display name.
+bool has_control_character(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7f)
+      return true;
+    if (byte == 0xc2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9f)
+        return true;
+    }
+  }
+  return false;
 }
 
 bool valid_id(const std::string &id) {
@@ -57,10 +78,16 @@ Result<std::string> text_member(const Json &entry, const char *key,
 Result<ClauseTemplate> read_entry(const Json &entry) {
   if (!entry.is_object())
     return fail("not an object");
+  for (const auto &[key, value] : entry.items()) {
+    if (std::find(kMembers.begin(), kMembers.end(), key) == kMembers.end())
+      return fail(fmt::format("unknown member '{}'", key));
+  }
   ClauseTemplate out;
   auto id = text_member(entry, "id", std::nullopt);
   if (!id)
     return fail(id.error());
+  if (has_control_character(*id))
+    return fail("`id` contains a control character");
   if (!valid_id(*id))
     return fail("`id` must be 1 to 100 characters of a-z, 0-9 and _");
   out.id = std::move(*id);
@@ -70,6 +97,8 @@ Result<ClauseTemplate> read_entry(const Json &entry) {
     return fail(name.error());
   if (name->empty())
     return fail("`name` must not be empty");
+  if (has_control_character(*name))
+    return fail("`name` contains a control character");
   out.name = std::move(*name);
 
   struct Field {

@@ -116,9 +116,9 @@ Status rewrite_tax_ids(sqlite::Connection &conn, const ValueRewrite &rewrite) {
     return fail(rows.error());
   std::optional<sqlite::Statement> update;
   for (const auto &[id, text] : *rows) {
-    // Settings that cannot be read (nested too deep included) are left as they are.
+    // Settings that cannot be read (beyond the JSON limits included) are left as they are.
     auto parsed = support::parse_json_checked(text);
-    if (!parsed && parsed.error() == support::kJsonTooDeep)
+    if (!parsed && support::is_json_limit(parsed.error()))
       log::warn("vellacorde_lib::encryption", "Settings of trust {} left unchanged: {}", id,
                 parsed.error());
     if (!parsed || !parsed->is_object())

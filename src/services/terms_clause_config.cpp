@@ -19,6 +19,12 @@ Result<std::vector<Json>> parse_clause_config(std::string_view text) {
   }
 }
 
+Status check_clause_config_text(std::string_view text) {
+  if (auto checked = support::check_json_limits(text); !checked)
+    return fail("Invalid clause configuration: " + checked.error());
+  return {};
+}
+
 ClauseEntry read_clause_entry(const Json &element) {
   ClauseEntry entry;
   if (!element.is_object())

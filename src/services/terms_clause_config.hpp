@@ -23,6 +23,12 @@ struct ClauseEntry {
 // The document's elements; text that is not a JSON array fails with the parser's message.
 Result<std::vector<Json>> parse_clause_config(std::string_view text);
 
+// The check of every write of a configuration document (saved, a working copy, moved into place):
+// a text beyond the JSON limits that every reader applies is refused with
+// "Invalid clause configuration: " and the reader's refusal, since it could never be read and
+// would make the app's own backup refuse to import. Any other text is stored as given.
+Status check_clause_config_text(std::string_view text);
+
 // One element (any JSON value) read by the rules above.
 ClauseEntry read_clause_entry(const Json &element);
 

@@ -89,7 +89,7 @@ void handle(Bridge &bridge, JSCValue *message, WebKitScriptMessageReply *reply) 
   char *text = jsc_value_to_json(message, 0);
   Result<Json> parsed = text ? support::parse_json_checked(text) : Result<Json>(Json());
   g_free(text);
-  if (!parsed && parsed.error() == support::kJsonTooDeep) {
+  if (!parsed && support::is_json_limit(parsed.error())) {
     reject(reply, "invalid call: " + parsed.error());
     return;
   }

@@ -10,6 +10,21 @@ namespace {
 
 struct TooDeep {};
 
+// "number out of range: 1e400" from the library's "... number overflow parsing '1e400'"; a
+// number written with thousands of digits is cut short.
+std::string out_of_range_text(std::string_view message) {
+  constexpr std::size_t kShown = 40;
+  std::string_view number;
+  if (auto open = message.find('\''); open != std::string_view::npos) {
+    number = message.substr(open + 1);
+    if (auto close = number.rfind('\''); close != std::string_view::npos)
+      number = number.substr(0, close);
+  }
+  if (number.size() > kShown)
+    return fmt::format("{}: {}...", kJsonNumberOutOfRange, number.substr(0, kShown));
+  return fmt::format("{}: {}", kJsonNumberOutOfRange, number);
+}
+
 } // namespace
 
 Result<Json> parse_json_checked(std::string_view text) {
@@ -27,7 +42,26 @@ Result<Json> parse_json_checked(std::string_view text) {
     return fail(error.what());
   } catch (const TooDeep &) {
     return fail(std::string(kJsonTooDeep));
+  } catch (const Json::out_of_range &error) {
+    // 406: a number too large for a double. The message names the number in quotes.
+    if (error.id == 406)
+      return fail(out_of_range_text(error.what()));
+    return fail(error.what());
+  } catch (const Json::exception &error) {
+    return fail(error.what());
   }
+}
+
+bool is_json_limit(std::string_view error) {
+  return error == kJsonTooDeep || (error.starts_with(kJsonNumberOutOfRange) &&
+                                   error.substr(kJsonNumberOutOfRange.size()).starts_with(": "));
+}
+
+Status check_json_limits(std::string_view text) {
+  auto parsed = parse_json_checked(text);
+  if (!parsed && is_json_limit(parsed.error()))
+    return fail(parsed.error());
+  return {};
 }
 
 bool within_json_depth(const Json &value) {

@@ -175,16 +175,18 @@ TEST_F(DocumentFiles, UnsafeOrMissingSourcesAreSkippedWithAWarning) {
 }
 
 // Copies are never written through a documents folder that is a symbolic link, and a source
-// that is one is not followed: each such copy is warned about and skipped.
+// that is one is not followed: each such copy is warned about and skipped. A linked folder
+// leaves every document file out, and the reply says how many and why.
 TEST_F(DocumentFiles, SymbolicLinksAreNeitherWrittenThroughNorCopied) {
   write_text(sources / "real", "content");
   write_text(t.dir.path / "secret", "secret");
   fs::create_symlink(t.dir.path / "secret", sources / "link");
   add_document("d1", "t1", "Linked source", (sources / "link").string());
   add_document("d2", "t1", "Real", (sources / "real").string());
+  const std::string saved = "\"Backup saved to: " + (out_dir / "b.json").string();
 
   auto [reply, warnings] = run_export();
-  EXPECT_EQ(reply, "\"Backup saved to: " + (out_dir / "b.json").string() + "\"");
+  EXPECT_EQ(reply, saved + "\"") << "one skipped source leaves the reply as it is";
   EXPECT_EQ(warnings, "Warning: Could not copy document " + (sources / "link").string() +
                           ": the document file is a symbolic link\n");
   EXPECT_FALSE(fs::exists(out_dir / "documents/Linked source"));
@@ -194,8 +196,10 @@ TEST_F(DocumentFiles, SymbolicLinksAreNeitherWrittenThroughNorCopied) {
   const fs::path elsewhere = t.dir.path / "elsewhere";
   fs::create_directories(elsewhere);
   fs::create_directory_symlink(elsewhere, out_dir / "documents");
+  const std::string two_left_out =
+      ". 2 document files were not copied: the documents folder is a symbolic link.\"";
   std::tie(reply, warnings) = run_export();
-  EXPECT_EQ(reply, "\"Backup saved to: " + (out_dir / "b.json").string() + "\"");
+  EXPECT_EQ(reply, saved + two_left_out);
   EXPECT_EQ(warnings, "Warning: Could not copy document " + (sources / "link").string() +
                           ": the document file is a symbolic link\n"
                           "Warning: Could not copy document " +
@@ -203,13 +207,19 @@ TEST_F(DocumentFiles, SymbolicLinksAreNeitherWrittenThroughNorCopied) {
                           ": the documents folder is a symbolic link\n");
   EXPECT_TRUE(fs::is_empty(elsewhere));
   EXPECT_TRUE(fs::is_symlink(out_dir / "documents"));
+  EXPECT_TRUE(fs::exists(out_dir / "b.json")) << "the backup itself is written";
 
   // A link that points nowhere is not made into a folder either.
   fs::remove(out_dir / "documents");
   fs::create_directory_symlink(t.dir.path / "nowhere", out_dir / "documents");
   std::tie(reply, warnings) = run_export();
-  EXPECT_EQ(reply, "\"Backup saved to: " + (out_dir / "b.json").string() + "\"");
+  EXPECT_EQ(reply, saved + two_left_out);
   EXPECT_FALSE(fs::exists(t.dir.path / "nowhere"));
+
+  t.exec("DELETE FROM documents WHERE id = 'd1'");
+  std::tie(reply, warnings) = run_export();
+  EXPECT_EQ(reply,
+            saved + ". 1 document file was not copied: the documents folder is a symbolic link.\"");
 }
 
 TEST_F(DocumentFiles, FolderThatCannotBeMadeFailsBeforeTheBackupIsWritten) {

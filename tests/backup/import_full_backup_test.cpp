@@ -228,6 +228,82 @@ TEST(ImportFullBackup, RoundTripOfRecordsMadeByTheCommandsWithEncryption) {
             t.call("get_trust_clause_configs", {{"trustId", id}}));
 }
 
+// Whatever the writers accept, the app's own backup carries and imports back whole: texts with
+// control characters, NUL and characters beyond ASCII, numbers at the edges of their ranges,
+// and stored JSON texts nested to the limit or holding the largest doubles. What lies beyond
+// the readers' limits is refused by the writers already.
+TEST(ImportFullBackup, EverythingTheWritersAcceptComesBackWhole) {
+  TestDb t;
+  // C0 controls, DEL, a C1 control, NUL, accented and astral letters, quote, backslash, U+2028.
+  const std::string odd = "Tr\x01u\x1fst \x7f \xc2\x85 " + std::string(1, '\0') +
+                          " caf\xc3\xa9 \xe2\x98\x82 \xf0\x9f\x8c\xb3 \\ \" \xe2\x80\xa8";
+  const std::string id =
+      t.call_json("create_trust", {{"name", odd}, {"trustType", odd}, {"state", odd}})["id"];
+  auto create = [&](const std::string &type, const Json &data) {
+    const std::string reply = t.call(
+        "create_entity", {{"entityType", type}, {"trustId", id}, {"name", odd}, {"data", data}});
+    EXPECT_EQ(reply.size(), 38u) << type << ": " << reply;
+  };
+  const std::string at_limit = std::string(512, '[') + std::string(512, ']');
+  create("beneficiary", {{"percentage", 1.7976931348623157e308},
+                         {"is_primary", 2147483647},
+                         {"conditions", at_limit},
+                         {"email", odd}});
+  create("beneficiary", {{"percentage", -4.9406564584124654e-324}, {"is_primary", -2147483648LL}});
+  create("trustee", {{"powers", "[1e400]"}, {"successor_for", odd}});
+  create("asset", {{"type", odd}, {"value", 9007199254740993.0}, {"allocated_to", odd}});
+  create("asset", {{"type", "bank_account"}, {"value", -1.7976931348623157e308}});
+  create("document", {{"type", odd}, {"file_path", ""}, {"is_notarized", true}});
+  create("meeting_minute", {{"meeting_date", odd},
+                            {"votes_for", 2147483647},
+                            {"votes_against", -2147483648LL},
+                            {"votes_abstain", 0}});
+  create("trust_protector", {{"powers", odd}});
+  ASSERT_EQ(t.call("set_trust_tax_id", {{"trustId", id}, {"taxId", odd}}), "null");
+  ASSERT_EQ(t.call("update_trust_terms", {{"trustId", id}, {"terms", odd}}), "null");
+  const std::string clauses = "[{\"clause_id\":\"" + std::string("x\\u0000\\u001f") +
+                              "\",\"custom_text\":" + Json(odd).dump() +
+                              ",\"deep\":" + std::string(510, '[') + std::string(510, ']') +
+                              ",\"is_included\":true,\"order\":1.7976931348623157e308}]";
+  ASSERT_EQ(t.call("save_trust_clause_configs", {{"trustId", id}, {"clauses", clauses}}), "null");
+  // Beyond the readers' limits: refused, so never in a backup.
+  const std::string too_deep = std::string(513, '[') + std::string(513, ']');
+  EXPECT_EQ(t.call("save_trust_clause_configs", {{"trustId", id}, {"clauses", too_deep}}),
+            "ERR: Invalid clause configuration: nested deeper than 512 levels");
+  EXPECT_EQ(t.call("save_temp_clause_configs", {{"trustId", id}, {"clauses", "[1e400]"}}),
+            "ERR: Invalid clause configuration: number out of range: 1e400");
+
+  const fs::path backup = t.dir.path / "backup.json";
+  ASSERT_EQ(t.call("export_full_backup", {{"outputPath", backup.string()}}),
+            "\"Backup saved to: " + backup.string() + "\"");
+  TestDb target;
+  EXPECT_EQ(import_from(target, backup), "\"{\\\"errors\\\":[],\\\"imported\\\":1}\"");
+
+  const std::string copy = target.call_json("get_trusts")[0]["id"];
+  Json before = t.call_json("get_entities", {{"trustId", id}});
+  Json after = target.call_json("get_entities", {{"trustId", copy}});
+  auto normalise = [](Json records) {
+    auto strip = [](Json &record) {
+      for (const char *key : {"id", "trust_id", "created_at", "updated_at"})
+        record.erase(key);
+    };
+    strip(records["trust"]);
+    for (auto &[list, value] : records.items()) {
+      if (list != "trust")
+        for (auto &record : value)
+          strip(record);
+    }
+    return records;
+  };
+  EXPECT_EQ(normalise(after), normalise(before));
+  EXPECT_EQ(after["beneficiaries"][0]["name"], odd);
+  EXPECT_EQ(after["beneficiaries"][0]["percentage"], 1.7976931348623157e308);
+  EXPECT_EQ(target.call("get_trust_clause_configs", {{"trustId", copy}}),
+            t.call("get_trust_clause_configs", {{"trustId", id}}));
+  EXPECT_EQ(target.call("get_trust_tax_id", {{"trustId", copy}}),
+            t.call("get_trust_tax_id", {{"trustId", id}}));
+}
+
 struct ImportFiles : ::testing::Test {
   TestDb t;
   fs::path file = t.dir.path / "in/backup.json";
@@ -300,6 +376,17 @@ TEST_F(ImportFiles, RefusedFilesLeaveTheDatabaseAsItWas) {
        "Invalid JSON: [json.exception.parse_error.101] parse error at line 1, column 19: syntax "
        "error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
       {"too deep", deep, "Invalid JSON: nested deeper than 512 levels"},
+      {"number beyond a double",
+       "{\"backup_version\":\"1.0\",\"trusts\":[{\"trust\":{\"name\":\"Big\"},\"entities\":"
+       "{\"beneficiaries\":[{\"name\":\"B\",\"percentage\":1e400}]}}]}",
+       "Invalid JSON: number out of range: 1e400"},
+      {"clause configuration with a number beyond a double",
+       one_trust({{"name", "Big"}}, Json::object(), "[{\"order\":1e400}]"),
+       "Invalid backup: clause_configs of trust 'Big': number out of range: 1e400"},
+      {"settings with a number beyond a double",
+       one_trust({{"name", "Big"}, {"trust_settings", "{\"tax_id\":\"x\",\"n\":-1e400}"}},
+                 Json::object()),
+       "Invalid backup: trust_settings of trust 'Big': number out of range: -1e400"},
       {"no version", "{\"trusts\":[]}", "Unsupported backup version: 0"},
       {"version 1.0.0", "{\"backup_version\":\"1.0.0\",\"trusts\":[]}",
        "Unsupported backup version: 1.0.0"},
@@ -340,6 +427,8 @@ TEST_F(ImportFiles, RefusedFilesLeaveTheDatabaseAsItWas) {
   EXPECT_EQ(import_from(t, file), "ERR: Failed to read backup: the file is larger than 512 MiB");
   EXPECT_EQ(import_from(t, "/dev/zero"), "ERR: Failed to read backup: not a regular file");
   EXPECT_EQ(dump_tables(t), before);
+  // No refusal leaves the connection unusable for the commands after it.
+  EXPECT_EQ(t.call("get_trusts").rfind("ERR: ", 0), std::string::npos);
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"),
             0);
 }
@@ -473,7 +562,7 @@ TEST_F(ImportFiles, DocumentCopiesStayInsideTheDocumentsFolder) {
 
   struct Case {
     std::string name;
-    std::string copied; // content of the new copy; empty: the original path stays
+    std::string copied; // content of the new copy; empty: no file path
     std::string error;
   };
   const std::string folder = fs::absolute(documents).string();
@@ -505,7 +594,7 @@ TEST_F(ImportFiles, DocumentCopiesStayInsideTheDocumentsFolder) {
     SCOPED_TRACE(cases[i].name);
     const std::string path = rows[i]["file_path"].text;
     if (cases[i].copied.empty()) {
-      EXPECT_EQ(path, "/orig/" + cases[i].name);
+      EXPECT_EQ(rows[i]["file_path"].type, SQLITE_NULL) << path;
     } else {
       const std::string copy = rows[i]["id"].text + "_" + cases[i].name;
       EXPECT_EQ(path, folder + "/" + copy);
@@ -520,6 +609,59 @@ TEST_F(ImportFiles, DocumentCopiesStayInsideTheDocumentsFolder) {
   EXPECT_EQ(read_text(t.dir.path / "secret"), "secret");
 }
 
+// A document whose file the backup does not hold in its own documents folder is imported
+// without a file path, its other fields kept: a handed-over backup naming a local file must
+// not make the user's next backup carry that file. Documents attached in the app keep theirs.
+TEST_F(ImportFiles, ABackupCannotPlantALocalFileIntoTheNextBackup) {
+  const fs::path private_file = t.dir.path / "private/tax-return.pdf";
+  fs::create_directories(private_file.parent_path());
+  write_text(private_file, "private");
+  const fs::path mine = t.dir.path / "mine.pdf";
+  write_text(mine, "mine");
+  ASSERT_EQ(
+      t.call("create_entity", {{"entityType", "document"},
+                               {"trustId", "old"},
+                               {"name", "Mine.pdf"},
+                               {"data", {{"type", "uploaded"}, {"file_path", mine.string()}}}})
+          .size(),
+      38u);
+
+  EXPECT_EQ(run({{{"trust", {{"name", "Handed over"}}},
+                  {"entities",
+                   {{"documents",
+                     {{{"name", "Taxes.pdf"},
+                       {"type", "tax"},
+                       {"original_file_path", private_file.string()},
+                       {"file_hash", "h1"},
+                       {"is_notarized", 1},
+                       {"notarization_date", "2025-01-01"}}}}}}}}),
+            (Json{{"errors", Json::array()}, {"imported", 1}}));
+  auto rows = rows_of(t, "documents", " WHERE name = 'Taxes.pdf'");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["file_path"].type, SQLITE_NULL);
+  EXPECT_EQ(rows[0]["type"].text, "tax");
+  EXPECT_EQ(rows[0]["file_hash"].text, "h1");
+  EXPECT_EQ(rows[0]["is_notarized"].text, "1");
+  EXPECT_EQ(rows[0]["notarization_date"].text, "2025-01-01");
+
+  const fs::path next = t.dir.path / "next/backup.json";
+  fs::create_directories(next.parent_path());
+  ASSERT_EQ(t.call("export_full_backup", {{"outputPath", next.string()}}),
+            "\"Backup saved to: " + next.string() + "\"");
+  std::set<fs::path> copies;
+  for (const auto &entry : fs::directory_iterator(next.parent_path() / "documents"))
+    copies.insert(entry.path().filename());
+  EXPECT_EQ(copies, (std::set<fs::path>{"Mine.pdf"}));
+  EXPECT_EQ(read_text(next.parent_path() / "documents/Mine.pdf"), "mine");
+  for (const auto &entry : Json::parse(read_text(next))["trusts"]) {
+    for (const auto &document : entry["entities"]["documents"]) {
+      if (document["name"] == "Taxes.pdf") {
+        EXPECT_TRUE(document["original_file_path"].is_null());
+      }
+    }
+  }
+}
+
 TEST_F(ImportFiles, LinkedDocumentsFolderIsNotFollowed) {
   fs::remove(documents);
   fs::create_directories(t.dir.path / "elsewhere");
@@ -531,7 +673,7 @@ TEST_F(ImportFiles, LinkedDocumentsFolderIsNotFollowed) {
          {{"documents", {{{"name", "Will.pdf"}, {"original_file_path", "/orig/Will.pdf"}}}}}}}});
   EXPECT_EQ(reply["errors"], (Json{"Could not copy document " + fs::absolute(documents).string() +
                                    "/Will.pdf: the documents folder is a symbolic link"}));
-  EXPECT_EQ(only_row("documents")["file_path"].text, "/orig/Will.pdf");
+  EXPECT_EQ(only_row("documents")["file_path"].type, SQLITE_NULL);
 }
 
 // Equally named documents were copied under distinct names by the export; each imported

@@ -84,8 +84,7 @@ TEST_F(TemplateUpdate, AddsNewIdsWithDefaultsAndUpdatesExistingOnesInPlace) {
                   {"type", "living"},
                   {"default_terms", "I, {{GRANTOR_NAME}}, declare {{TRUST_NAME}}."},
                   {"required_fields", "grantor_name,trust_name"},
-                  {"category", "core"},
-                  {"unknown_member", 1}};
+                  {"category", "core"}};
   Json update = Json::array({minimal("pet_care_clause"),
                              changed,
                              {{"id", "special_2"},
@@ -106,7 +105,6 @@ TEST_F(TemplateUpdate, AddsNewIdsWithDefaultsAndUpdatesExistingOnesInPlace) {
                               {"type", "living"}}));
   EXPECT_EQ(listed[26]["type"], "amendment");
   EXPECT_EQ(listed[26]["category"], "amendment");
-  changed.erase("unknown_member");
   EXPECT_EQ(listed[0], changed) << "updated where it stood, not moved to the end";
 
   Json after = templates_table();
@@ -156,8 +154,25 @@ TEST_F(TemplateUpdate, EachRefusalNamesItsReasonAndChangesNothing) {
       {list({with("id", "Trust_Declaration")}), "template at index 0: " + bad_id},
       {list({with("id", "pet-care")}), "template at index 0: " + bad_id},
       {list({with("id", "caf\xc3\xa9")}), "template at index 0: " + bad_id},
+      {"[{\"id\":\"big\",\"name\":\"B\",\"default_terms\":\"t\",\"description\":1e400}]",
+       "number out of range: 1e400"},
+      // A misspelt field would otherwise be left at its default without a word.
+      {list({with("descripton", "Typo")}), "template at index 0: unknown member 'descripton'"},
+      {list({minimal("first_ok"), with("clauses", "[]")}),
+       "template at index 1: unknown member 'clauses'"},
+      {list({with("id", std::string("good\0id", 7))}),
+       "template at index 0: `id` contains a control character"},
       {list({without("name")}), "template at index 0: `name` is missing"},
       {list({with("name", "")}), "template at index 0: `name` must not be empty"},
+      {list({with("name", std::string("Clause\0", 7))}),
+       "template at index 0: `name` contains a control character"},
+      {list({with("name", "Two\nlines")}),
+       "template at index 0: `name` contains a control character"},
+      {list({with("name", "Tab\there")}),
+       "template at index 0: `name` contains a control character"},
+      {list({with("name", "Del\x7f")}), "template at index 0: `name` contains a control character"},
+      {list({with("name", "Next line \xc2\x85")}),
+       "template at index 0: `name` contains a control character"},
       {list({without("default_terms")}), "template at index 0: `default_terms` is missing"},
       {list({with("default_terms", nullptr)}),
        "template at index 0: `default_terms` must be a text"},
@@ -189,6 +204,10 @@ TEST_F(TemplateUpdate, EachRefusalNamesItsReasonAndChangesNothing) {
   EXPECT_EQ(import(nested_ok), "\"Template update imported: 1 added, 0 updated.\"");
   Json at_limit = minimal(std::string(100, 'z'));
   EXPECT_EQ(import(list({at_limit})), "\"Template update imported: 1 added, 0 updated.\"");
+  // Letters beyond ASCII and a no-break space (C2 A0, beside the C1 controls) are no controls.
+  Json unicode = minimal("unicode_name");
+  unicode["name"] = "Cl\xc3\xa1usula\xc2\xa0\xe2\x98\x82";
+  EXPECT_EQ(import(list({unicode})), "\"Template update imported: 1 added, 0 updated.\"");
 }
 
 TEST_F(TemplateUpdate, RefusedWhileLockedAndTheArgumentIsRequired) {

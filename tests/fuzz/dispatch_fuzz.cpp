@@ -168,12 +168,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (name.empty() || reaches_outside(name))
       continue;
     ++commands;
-    // Arguments are read as the window's bridge reads them: a text nested too deep is refused
+    // Arguments are read as the window's bridge reads them: a text beyond the limits is refused
     // there and never dispatched; other malformed text stands for no arguments.
     Json args = Json::object();
     if (space != std::string_view::npos) {
       auto parsed = support::parse_json_checked(line.substr(space + 1));
-      if (!parsed && parsed.error() == support::kJsonTooDeep)
+      if (!parsed && support::is_json_limit(parsed.error()))
         continue;
       if (parsed)
         args = std::move(*parsed);

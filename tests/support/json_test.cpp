@@ -80,6 +80,57 @@ TEST(JsonChecked, TheWholeTextMustBeOneJsonText) {
   EXPECT_EQ(*with_bom, (Json{{"a", 1}}));
 }
 
+// A number beyond the range of a double is refused with the number as written, never thrown
+// out of the reader; numbers at the edges of the range are read.
+TEST(JsonChecked, NumbersBeyondTheRangeOfADoubleAreRefused) {
+  const std::string four_hundred_digits = "1" + std::string(400, '0');
+  struct Case {
+    std::string text;
+    std::string error; // empty: accepted
+  };
+  const Case cases[] = {
+      {"{\"percentage\":1e400}", "number out of range: 1e400"},
+      {"[1, -1E+999]", "number out of range: -1E+999"},
+      {"[" + four_hundred_digits + ".5]",
+       "number out of range: " + four_hundred_digits.substr(0, 40) + "..."},
+      // Too large for any integer type but within a double: read as a double.
+      {four_hundred_digits.substr(0, 300), ""},
+      {"1.7976931348623157e308", ""},
+      {"-1.7976931348623157e308", ""},
+      {"1e-400", ""}, // underflows to zero
+      {"18446744073709551615", ""},
+      {"-9223372036854775808", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    auto parsed = support::parse_json_checked(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(parsed.has_value()) << parsed.error();
+    } else {
+      ASSERT_FALSE(parsed.has_value());
+      EXPECT_EQ(parsed.error(), c.error);
+      EXPECT_TRUE(support::is_json_limit(parsed.error()));
+    }
+  }
+}
+
+// What a writer of stored JSON text refuses: exactly what every reader refuses for its limits.
+// Text that is not JSON at all is stored as given and only fails when read.
+TEST(JsonChecked, WritersRefuseOnlyWhatIsBeyondTheLimits) {
+  const std::string deep = std::string(513, '[') + std::string(513, ']');
+  EXPECT_EQ(support::check_json_limits(deep).error(), support::kJsonTooDeep);
+  EXPECT_EQ(support::check_json_limits("[{\"order\":1e400}]").error(),
+            "number out of range: 1e400");
+  for (const std::string &text :
+       {std::string("not json"), std::string(""), std::string("[1]\0[2]", 7),
+        std::string(512, '[') + std::string(512, ']'), std::string("[1e308]")}) {
+    SCOPED_TRACE(text.substr(0, 20));
+    EXPECT_TRUE(support::check_json_limits(text).has_value());
+  }
+  EXPECT_FALSE(support::is_json_limit("number out of range"));
+  EXPECT_FALSE(support::is_json_limit("unexpected NUL byte at offset 3"));
+}
+
 TEST(JsonChecked, DepthOfBuiltValues) {
   EXPECT_TRUE(support::within_json_depth(Json(5)));
   EXPECT_TRUE(support::within_json_depth(nested_value(512)));

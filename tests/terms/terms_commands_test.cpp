@@ -245,8 +245,9 @@ TEST_F(TermsRegeneration, FailedGenerationKeepsTermsAndIsLogged) {
 // A stored configuration nested too deep is refused by every reader: record changes still
 // succeed (the refusal is logged), the terms commands answer it as their error.
 TEST_F(TermsRegeneration, ConfigurationNestedTooDeepIsRefusedNotFollowed) {
+  // Stored before the writers checked what they store: the writers refuse it now.
   const std::string deep = std::string(130000, '[') + std::string(130000, ']');
-  ASSERT_EQ(t.call("save_trust_clause_configs", {{"trustId", id}, {"clauses", deep}}), "null");
+  t.set_config(id, deep);
   t.run("UPDATE trusts SET terms = 'kept' WHERE id = ?", {id});
   std::string logged;
   std::string created = create_beneficiary_logged("Ann", logged);
@@ -261,10 +262,67 @@ TEST_F(TermsRegeneration, ConfigurationNestedTooDeepIsRefusedNotFollowed) {
     EXPECT_EQ(t.call(command, {{"trustId", id}}), "ERR: nested deeper than 512 levels") << command;
   }
   EXPECT_EQ(t.call("get_entities", {{"trustId", id}}).rfind("ERR", 0), std::string::npos);
-  // Moving a deep working copy into place stores it and still answers null.
-  ASSERT_EQ(t.call("save_temp_clause_configs", {{"trustId", id}, {"clauses", deep}}), "null");
-  EXPECT_EQ(t.call("flush_temp_to_final", {{"trustId", id}}), "null");
+  // A deep working copy is not moved into place: the configuration, the copy and the terms
+  // stay as they were.
+  t.set_config(id, "[]");
+  t.run("INSERT INTO trust_clause_configs_temp (id, trust_id, clauses, created_at) "
+        "VALUES ('copy', ?, ?, 'x')",
+        {id, deep});
+  EXPECT_EQ(t.call("flush_temp_to_final", {{"trustId", id}}),
+            "ERR: Invalid clause configuration: nested deeper than 512 levels");
+  EXPECT_EQ(t.text_column("SELECT clauses FROM trust_clause_configs WHERE trust_id = ?", id), "[]");
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM trust_clause_configs_temp"), 1);
   EXPECT_EQ(stored(), "kept");
+}
+
+// Every write of a configuration refuses what every reader refuses (and what would make the
+// app's own backup refuse to import), with the reader's text; nothing is stored then. Any
+// other text, JSON or not, is stored as given.
+TEST(ClauseConfigCommands, WritesRefuseWhatNoReaderCouldRead) {
+  TermsDb t;
+  t.add_trust("t1");
+  t.set_config("t1", "[]");
+  const std::string prefix = "ERR: Invalid clause configuration: ";
+  std::string deep_objects;
+  for (int i = 0; i < 513; ++i)
+    deep_objects += "[{\"a\":";
+  deep_objects += "1";
+  for (int i = 0; i < 513; ++i)
+    deep_objects += "}]";
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case refused[] = {
+      {std::string(513, '[') + std::string(513, ']'), "nested deeper than 512 levels"},
+      {deep_objects, "nested deeper than 512 levels"},
+      {R"([{"clause_id":"trust_declaration","is_included":true,"order":1e400}])",
+       "number out of range: 1e400"},
+      {R"([{"custom_text":null,"order":-2E+999}])", "number out of range: -2E+999"},
+  };
+  for (const auto &c : refused) {
+    SCOPED_TRACE(c.error);
+    for (const char *command : {"save_trust_clause_configs", "save_temp_clause_configs"}) {
+      EXPECT_EQ(t.call(command, {{"trustId", "t1"}, {"clauses", c.text}}), prefix + c.error)
+          << command;
+    }
+  }
+  EXPECT_EQ(t.text_column("SELECT clauses FROM trust_clause_configs WHERE trust_id = ?", "t1"),
+            "[]");
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM trust_clause_configs_temp"), 0);
+
+  for (const std::string &accepted :
+       {std::string(512, '[') + std::string(512, ']'),
+        std::string(R"([{"order":1.7976931348623157e308},{"order":1e-400}])"),
+        std::string("not json")}) {
+    SCOPED_TRACE(accepted.substr(0, 40));
+    EXPECT_EQ(t.call("save_trust_clause_configs", {{"trustId", "t1"}, {"clauses", accepted}}),
+              "null");
+    EXPECT_EQ(t.text_column("SELECT clauses FROM trust_clause_configs WHERE trust_id = ?", "t1"),
+              accepted);
+    EXPECT_EQ(t.call("save_temp_clause_configs", {{"trustId", "t1"}, {"clauses", accepted}}),
+              "null");
+  }
 }
 
 TEST(CheckAndRegenerate, ReportsOnlyFlagAndStoreFailures) {
