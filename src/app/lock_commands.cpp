@@ -11,7 +11,9 @@ std::vector<lib::Command> lock_commands() {
   namespace c = commands;
   return {
       command("check_lock_status", []() -> Reply { return reply_bool(c::check_lock_status()); }),
-      command("has_passphrase", []() -> Reply { return reply_bool(c::has_passphrase()); }),
+      command(
+          "has_passphrase",
+          [](db::Database &db) -> Reply { return reply_with(c::has_passphrase(db), reply_bool); }),
       command(
           "set_passphrase",
           [](db::Database &db, const string &passphrase) -> Reply {

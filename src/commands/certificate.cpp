@@ -178,6 +178,19 @@ std::optional<std::string> title_format(const Trust &trust) {
   return settings_text(trust, "title_format");
 }
 
+void show_protected(std::vector<TrusteeInfo> &trustees, std::vector<GrantorInfo> &grantors,
+                    bool reveal) {
+  auto show = [reveal](std::string &value) { value = services::export_protected(value, reveal); };
+  for (auto &t : trustees) {
+    for (std::string *value : {&t.address, &t.city, &t.state, &t.zip})
+      show(*value);
+  }
+  for (auto &g : grantors) {
+    for (std::string *value : {&g.address, &g.city, &g.state, &g.zip})
+      show(*value);
+  }
+}
+
 std::string co_trustee_authority(std::int64_t co_trustees) {
   if (co_trustees == 0)
     return "N/A - Single trustee";
@@ -344,6 +357,8 @@ generate_certificate(db::Database &db, const std::string &trust_id,
   if (!grantors)
     return fail(grantors.error());
 
+  const bool reveal = services::EXPORT_REVEAL.load();
+  certificate::show_protected(*trustees, *grantors, reveal);
   auto stored = certificate::stored_tax_id(*trust);
   std::string tax_id = stored ? services::masked_tax_id(*stored) : std::string("N/A");
   std::string text = certificate::certificate_text(*trust, trust_id, *trustees, *grantors,

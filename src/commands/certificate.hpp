@@ -1,7 +1,8 @@
 #pragma once
 // The certificate of trust: the short statement a trustee shows a bank or title company. As
 // plain text (generate_certificate, tax id always masked) and as a PDF
-// (export_certificate_pdf, protected values masked or revealed by the export-reveal flag).
+// (export_certificate_pdf); in both the parties' protected values are masked or revealed by
+// the export-reveal flag.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,8 +42,15 @@ std::optional<std::string> stored_tax_id(const Trust &trust);
 std::optional<std::string> title_format(const Trust &trust);
 std::string co_trustee_authority(std::int64_t co_trustees);
 
-// The whole text certificate, every line ending in a line feed. `tax_id` is already masked
-// ("N/A" when the trust has none).
+// The parties' protected columns (address, city, state, zip) as a certificate shows them, by
+// the rule the certificate PDF applies to its addresses (services::export_protected): with
+// `reveal` decrypted, without it masked; a stored ciphertext is never printed as such.
+void show_protected(std::vector<TrusteeInfo> &trustees, std::vector<GrantorInfo> &grantors,
+                    bool reveal);
+
+// The whole text certificate, every line ending in a line feed. The parties' protected values
+// are already as shown (show_protected) and `tax_id` already masked ("N/A" when the trust has
+// none).
 std::string certificate_text(const Trust &trust, const std::string &trust_id,
                              const std::vector<TrusteeInfo> &trustees,
                              const std::vector<GrantorInfo> &grantors,

@@ -44,12 +44,24 @@ Restored restore_persisted_key(sqlite::Connection &conn) {
 }
 
 // A command that checks a passphrase before anything has read the lock state would find no
-// verifier held and count the right passphrase as a failure: hold the stored one first.
-void hold_stored_verifier(sqlite::Connection &conn) {
+// verifier held and count the right passphrase as a failure: hold the stored one first. A
+// verifier that cannot be read fails the command (it is not "no passphrase").
+Status hold_stored_verifier(sqlite::Connection &conn) {
   if (enc::is_passphrase_set())
-    return;
-  if (auto stored = enc::read_setting(conn, keys::kPassphraseHash))
-    enc::set_held_verifier(std::move(*stored));
+    return {};
+  auto stored = enc::read_verifier(conn);
+  if (!stored)
+    return fail(stored.error());
+  if (*stored)
+    enc::set_held_verifier(std::move(**stored));
+  return {};
+}
+
+// Tells the flag what the lock gate will answer, so that check_lock_status agrees with it.
+bool settle_lock_state(bool passphrase_stored, bool app_lock_enabled) {
+  const bool locked = enc::data_locked(passphrase_stored, app_lock_enabled);
+  enc::set_lock_state(locked);
+  return locked;
 }
 
 } // namespace
@@ -79,7 +91,10 @@ Result<std::string> set_passphrase(db::Database &db, const std::string &passphra
   auto &conn = lock->conn();
   // Replacing a stored verifier would derive a new key at the next unlock and leave every
   // value encrypted under the old one unreadable; changing it is change_passphrase's work.
-  if (enc::passphrase_stored(conn))
+  auto stored = enc::passphrase_stored(conn);
+  if (!stored)
+    return fail(stored.error());
+  if (*stored)
     return fail("A passphrase is already set");
   auto verifier = enc::make_verifier(passphrase);
   if (!verifier)
@@ -122,7 +137,8 @@ Result<UnlockResponse> unlock_app(db::Database &db, const std::string &passphras
     log::info(kTarget, "Lockout expired, reset for new attempts");
   }
 
-  hold_stored_verifier(conn);
+  if (auto held = hold_stored_verifier(conn); !held)
+    return fail(held.error());
   if (!enc::unlock_app(passphrase)) {
     log::warn(kTarget, "Failed unlock attempt");
     auto attempt = enc::count_failed_attempt(conn, /*lock_session=*/true);
@@ -163,7 +179,10 @@ Result<LockStateResponse> get_lock_state(db::Database &db) {
   if (!lock)
     return fail(lock.error());
   auto &conn = lock->conn();
-  auto verifier = enc::read_setting(conn, keys::kPassphraseHash);
+  auto read = enc::read_verifier(conn);
+  if (!read)
+    return fail(read.error());
+  auto verifier = std::move(*read);
   LockStateResponse response;
   response.has_passphrase = verifier.has_value();
 
@@ -179,15 +198,13 @@ Result<LockStateResponse> get_lock_state(db::Database &db) {
   }
 
   const bool enabled = enc::app_lock_enabled(conn);
-  enc::init_from_settings(verifier, enabled);
-  bool locked = enabled;
-  // With the app lock off the persisted key opens the app; one that does not open the data
-  // leaves it locked until the passphrase derives the right key.
-  if (verifier && !enabled && restore_persisted_key(conn) == Restored::refused) {
-    locked = true;
-    enc::set_lock_state(true);
-  }
-  response.is_locked = locked;
+  const bool stored = verifier.has_value();
+  enc::init_from_settings(std::move(verifier), enabled);
+  // With the app lock off the persisted key opens the app; without one that opens the data
+  // it stays locked until the passphrase derives the right key.
+  if (stored && !enabled)
+    restore_persisted_key(conn);
+  response.is_locked = settle_lock_state(stored, enabled);
   return response;
 }
 
@@ -196,24 +213,22 @@ Result<bool> init_lock_state(db::Database &db) {
   if (!lock)
     return fail(lock.error());
   auto &conn = lock->conn();
-  auto verifier = enc::read_setting(conn, keys::kPassphraseHash);
+  auto read = enc::read_verifier(conn);
+  if (!read)
+    return fail(read.error());
+  auto verifier = std::move(*read);
   auto app_locked = enc::read_setting(conn, keys::kAppLocked);
   const bool enabled = enc::app_lock_enabled(conn);
   bool locked = enabled && (!app_locked || *app_locked == "true");
   // The stored flag only says how the last session ended; it must not open a locked app
   // without the passphrase.
-  if (enabled && verifier && enc::is_app_locked())
+  const bool stored = verifier.has_value();
+  if (enabled && stored && enc::is_app_locked())
     locked = true;
-  enc::init_from_settings(verifier, locked);
-  if (!enabled && verifier) {
-    auto restored = restore_persisted_key(conn);
-    if (restored == Restored::key)
-      log::info(kTarget, "Restored encryption key from settings (app lock disabled)");
-    if (restored == Restored::refused) {
-      locked = true;
-      enc::set_lock_state(true);
-    }
-  }
+  enc::init_from_settings(std::move(verifier), locked);
+  if (!enabled && stored && restore_persisted_key(conn) == Restored::key)
+    log::info(kTarget, "Restored encryption key from settings (app lock disabled)");
+  locked = settle_lock_state(stored, enabled);
   log::info(kTarget, "Lock state initialized: locked={}", locked ? "true" : "false");
   return locked;
 }
@@ -230,7 +245,16 @@ Status lock_app(db::Database &db) {
   return {};
 }
 
-bool has_passphrase() { return enc::is_passphrase_set(); }
+Result<bool> has_passphrase(db::Database &db) {
+  if (enc::is_passphrase_set())
+    return true;
+  // Nothing loaded yet (or a lock-state read failed): the stored verifier answers, and one that
+  // cannot be read is a failure, never "no passphrase".
+  auto lock = db::lock(db);
+  if (!lock)
+    return fail(lock.error());
+  return enc::passphrase_stored(lock->conn());
+}
 
 bool check_lock_status() { return enc::is_app_locked(); }
 
@@ -292,7 +316,8 @@ Result<std::string> change_passphrase(db::Database &db, const std::string &curre
 
   // A wrong current passphrase is a guess like a wrong unlock, and counts toward the lock-out;
   // the session itself stays open.
-  hold_stored_verifier(conn);
+  if (auto held = hold_stored_verifier(conn); !held)
+    return fail(held.error());
   auto old_key = enc::check_passphrase(current_passphrase);
   if (!old_key) {
     auto attempt = enc::count_failed_attempt(conn, /*lock_session=*/false);

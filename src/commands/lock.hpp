@@ -30,7 +30,8 @@ Result<UnlockResponse> unlock_app(db::Database &db, const std::string &passphras
 Result<LockStateResponse> get_lock_state(db::Database &db);
 Result<bool> init_lock_state(db::Database &db);
 Status lock_app(db::Database &db);
-bool has_passphrase();
+// Whether a passphrase is set: the held verifier, else the stored one.
+Result<bool> has_passphrase(db::Database &db);
 bool check_lock_status();
 
 Result<bool> get_app_lock_enabled(db::Database &db);

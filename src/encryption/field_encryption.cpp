@@ -161,8 +161,13 @@ Status ensure_protected_write_allowed(sqlite::Connection &conn, std::string_view
     return {};
   // Before any passphrase exists there is no key to encrypt with, and plain storage stands;
   // the one-time migration encrypts it once a key is held.
-  if (!is_passphrase_set() && !passphrase_stored(conn))
-    return {};
+  if (!is_passphrase_set()) {
+    auto stored = passphrase_stored(conn);
+    if (!stored)
+      return fail(stored.error());
+    if (!*stored)
+      return {};
+  }
   return fail("Personal data cannot be saved while the encryption key is not available: unlock "
               "the application with your passphrase first");
 }

@@ -86,6 +86,14 @@ void set_lock_state(bool locked) {
   app_lock().state.is_locked = locked;
 }
 
+bool data_locked(bool passphrase_stored, bool app_lock_enabled) {
+  auto guard = take();
+  const auto &s = app_lock().state;
+  if (passphrase_stored && !s.db_key)
+    return true;
+  return app_lock_enabled && s.is_locked;
+}
+
 void lock_app() { set_lock_state(true); }
 
 void force_unlock() { set_lock_state(false); }

@@ -44,6 +44,13 @@ void init_from_settings(std::optional<std::string> verifier, bool locked);
 bool is_passphrase_set();
 bool is_app_locked();
 void set_lock_state(bool locked);
+// Whether the stored data is closed to every command that reads or writes it: the one answer
+// behind both the dispatcher's lock gate and the lock state the interface is told. Once a
+// passphrase is stored, the data is closed while no data key is held, whatever the app-lock
+// setting (without the key every protected value would be served as its ciphertext), and, with
+// the app lock on, while the flag is set. Before any passphrase exists only the flag and the
+// setting decide (the first run stores plain values).
+bool data_locked(bool passphrase_stored, bool app_lock_enabled);
 // Sets the flag; the key stays held.
 void lock_app();
 // Clears the flag without any check.

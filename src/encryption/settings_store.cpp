@@ -22,20 +22,35 @@ template <class T> std::optional<T> parse_unsigned(std::string_view text) {
   return value;
 }
 
+// The value of `key`: nullopt for a missing row, the database layer's text for a failure.
+Result<std::optional<std::string>> read_setting_checked(sqlite::Connection &conn,
+                                                        std::string_view key) {
+  auto statement = conn.prepare("SELECT value FROM settings WHERE key = ?");
+  if (!statement)
+    return fail(statement.error());
+  statement->bind(1, key);
+  auto row = statement->step();
+  if (!row)
+    return fail(row.error());
+  if (!*row)
+    return std::optional<std::string>();
+  auto value = statement->text(0);
+  if (!value)
+    return fail(value.error());
+  return std::optional<std::string>(std::move(*value));
+}
+
 } // namespace
 
 std::optional<std::string> read_setting(sqlite::Connection &conn, std::string_view key) {
-  auto statement = conn.prepare("SELECT value FROM settings WHERE key = ?");
-  if (!statement)
-    return std::nullopt;
-  statement->bind(1, key);
-  auto row = statement->step();
-  if (!row || !*row)
-    return std::nullopt;
-  auto value = statement->text(0);
+  auto value = read_setting_checked(conn, key);
   if (!value)
     return std::nullopt;
   return std::move(*value);
+}
+
+Result<std::optional<std::string>> read_verifier(sqlite::Connection &conn) {
+  return read_setting_checked(conn, keys::kPassphraseHash);
 }
 
 Status write_setting(sqlite::Connection &conn, std::string_view key, std::string_view value) {
@@ -75,8 +90,11 @@ bool app_lock_enabled(sqlite::Connection &conn) {
   return !value || *value == "true";
 }
 
-bool passphrase_stored(sqlite::Connection &conn) {
-  return read_setting(conn, keys::kPassphraseHash).has_value();
+Result<bool> passphrase_stored(sqlite::Connection &conn) {
+  auto verifier = read_verifier(conn);
+  if (!verifier)
+    return fail(verifier.error());
+  return verifier->has_value();
 }
 
 } // namespace vellacorde::encryption

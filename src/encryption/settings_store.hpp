@@ -1,6 +1,8 @@
 #pragma once
 // The lock's keys in the `settings` table. Reads never fail: a missing row, a value that is
-// not text or a failed query all count as absent.
+// not text or a failed query all count as absent. The passphrase verifier is the exception:
+// a verifier that cannot be read must never pass for "no passphrase", which would offer a
+// first-run set-up over data encrypted under the existing one.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +25,10 @@ inline constexpr const char *kLegacyDbKey = "db_encryption_key";
 } // namespace keys
 
 std::optional<std::string> read_setting(sqlite::Connection &conn, std::string_view key);
+// The stored verifier, nullopt when its row is absent; the database layer's error text when
+// the settings cannot be read (a damaged table, a database held by another program past the
+// busy wait, a value that is not text).
+Result<std::optional<std::string>> read_verifier(sqlite::Connection &conn);
 Status write_setting(sqlite::Connection &conn, std::string_view key, std::string_view value);
 Status delete_setting(sqlite::Connection &conn, std::string_view key);
 
@@ -34,6 +40,7 @@ std::optional<std::uint64_t> parse_u64(std::string_view text);
 
 // Absent counts as enabled.
 bool app_lock_enabled(sqlite::Connection &conn);
-bool passphrase_stored(sqlite::Connection &conn);
+// Whether a verifier is stored; fails as read_verifier does.
+Result<bool> passphrase_stored(sqlite::Connection &conn);
 
 } // namespace vellacorde::encryption

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "encryption/field_encryption.hpp"
 #include "encryption/lock_state.hpp"
 #include "encryption/settings_store.hpp"
 
@@ -194,8 +195,6 @@ std::string not_found_text(std::string_view name) {
 }
 
 Status check_lock_gate(db::Database *db, const CommandInfo &spec) {
-  if (!encryption::is_app_locked())
-    return {};
   const LockedAccess *access = nullptr;
   for (const auto &entry : allowed_while_locked()) {
     if (entry.name == spec.name)
@@ -203,18 +202,26 @@ Status check_lock_gate(db::Database *db, const CommandInfo &spec) {
   }
   if (access != nullptr && access->when == WhileLocked::always)
     return {};
-  if (db == nullptr)
+  // The flag clear with a key held is open under every setting.
+  if (!encryption::is_app_locked() && encryption::is_unlocked())
+    return {};
+  if (db == nullptr) {
+    if (!encryption::is_app_locked())
+      return {};
     return fail(kApplicationLocked);
+  }
   auto lock = db::lock(*db);
   if (!lock)
     return fail(lock.error());
   auto &conn = lock->conn();
-  // With the app lock switched off there is no lock to hold (the interface never shows the
-  // lock screen then, even after its Lock button).
-  if (!encryption::app_lock_enabled(conn))
+  auto stored = encryption::passphrase_stored(conn);
+  if (!stored)
+    return fail(stored.error());
+  // The same answer get_lock_state gives the interface. With the app lock switched off and
+  // the key held there is no lock to hold (the interface's Lock button then leaves the routes).
+  if (!encryption::data_locked(*stored, encryption::app_lock_enabled(conn)))
     return {};
-  if (access != nullptr && access->when == WhileLocked::before_passphrase &&
-      !encryption::passphrase_stored(conn))
+  if (access != nullptr && access->when == WhileLocked::before_passphrase && !*stored)
     return {};
   // Whether codes were ever issued says nothing about who is asking: only the set-up that has
   // just chosen the passphrase may see codes without unlocking.

@@ -77,10 +77,10 @@ const std::vector<Command> &all_commands();
 const std::vector<CommandInfo> &command_table();
 const CommandInfo *find_command(std::string_view name);
 
-// The lock gate. While the app lock holds (lock flag set, app lock enabled), only the commands
-// of this table run, some only during first set-up (the passphrase while none is stored; the
-// first recovery codes only in the process that has just set it, until they are issued);
-// every other command is refused.
+// The lock gate. While the data is locked (encryption::data_locked: a passphrase stored and no
+// key held, or the app lock on with its flag set), only the commands of this table run, some only
+// during first set-up (the passphrase while none is stored; the first recovery codes only in the
+// process that has just set it, until they are issued); every other command is refused.
 enum class WhileLocked { always, before_passphrase, first_recovery_codes };
 struct LockedAccess {
   std::string_view name;
@@ -88,7 +88,8 @@ struct LockedAccess {
 };
 inline constexpr const char *kApplicationLocked = "Application is locked";
 const std::vector<LockedAccess> &allowed_while_locked();
-// Passes unless the app lock holds and `info` may not run now.
+// Passes unless the data is locked and `info` may not run now; a verifier that cannot be read
+// fails with the database's text.
 Status check_lock_gate(db::Database *db, const CommandInfo &info);
 
 // Reads `args` for `info`; the error is the full "invalid args ..." text.

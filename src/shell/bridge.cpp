@@ -117,7 +117,7 @@ void handle(Bridge &bridge, JSCValue *message, WebKitScriptMessageReply *reply) 
     if (bridge.hooks.dialog) {
       bridge.hooks.dialog(*options, reply);
     } else {
-      show_file_dialog(*options, bridge.window, reply);
+      show_file_dialog(*options, bridge.window, reply, bridge.dialog_folders);
     }
     return;
   }

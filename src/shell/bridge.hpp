@@ -42,6 +42,7 @@ struct Bridge {
   GtkWindow *window = nullptr;
   WebKitWebView *view = nullptr;
   BridgeHooks hooks;
+  DialogFolders dialog_folders;          // where the file dialogs were last used this run
   std::unique_ptr<CommandWorker> worker; // started by connect_bridge
 };
 

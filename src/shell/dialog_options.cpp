@@ -1,5 +1,9 @@
 #include "shell/dialog_options.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
 namespace vellacorde::shell {
 
 namespace {
@@ -100,6 +104,57 @@ std::string dialog_reply(const DialogOptions &options, const std::vector<std::st
   if (options.kind == DialogKind::open && options.multiple)
     return compact(Json(chosen));
   return compact(Json(chosen.front()));
+}
+
+std::string dialog_file_kind(const DialogOptions &options) {
+  if (options.kind == DialogKind::open && options.directory)
+    return "folder";
+  std::vector<std::string> extensions;
+  for (const auto &filter : options.filters) {
+    for (std::string ext : filter.extensions) {
+      std::transform(ext.begin(), ext.end(), ext.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      extensions.push_back(std::move(ext));
+    }
+  }
+  std::sort(extensions.begin(), extensions.end());
+  extensions.erase(std::unique(extensions.begin(), extensions.end()), extensions.end());
+  std::string kind = "files:";
+  for (std::size_t i = 0; i < extensions.size(); ++i)
+    kind += (i > 0 ? "," : "") + extensions[i];
+  return kind;
+}
+
+std::optional<std::string> start_folder(const DialogFolders &folders, const DialogOptions &options,
+                                        const FolderPlaces &places) {
+  auto usable = [&](const std::optional<std::string> &folder) {
+    return folder && !folder->empty() && places.is_folder && places.is_folder(*folder);
+  };
+  if (options.default_path) {
+    std::filesystem::path path(*options.default_path);
+    if (path.is_absolute()) {
+      if (usable(path.string()))
+        return path.string();
+      if (usable(path.parent_path().string()))
+        return path.parent_path().string();
+    }
+  }
+  auto last = folders.last_used.find(dialog_file_kind(options));
+  if (last != folders.last_used.end() && usable(last->second))
+    return last->second;
+  if (usable(places.documents))
+    return places.documents;
+  if (usable(places.home))
+    return places.home;
+  return std::nullopt;
+}
+
+void remember_folder(DialogFolders &folders, const DialogOptions &options,
+                     const std::string &chosen_path) {
+  std::filesystem::path folder = std::filesystem::path(chosen_path).parent_path();
+  if (folder.empty() || !folder.is_absolute())
+    return;
+  folders.last_used[dialog_file_kind(options)] = folder.string();
 }
 
 } // namespace vellacorde::shell

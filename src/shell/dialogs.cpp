@@ -15,6 +15,7 @@ struct PendingDialog {
   DialogOptions options;
   WebKitScriptMessageReply *reply;
   GtkFileChooserNative *chooser;
+  DialogFolders *folders;
 };
 
 // Paths are handed to the page as UTF-8 text; a name in another encoding cannot be.
@@ -41,6 +42,13 @@ void on_response(GtkNativeDialog *dialog, gint response, gpointer data) {
     g_slist_free_full(files, g_free);
   }
   if (readable) {
+    if (!chosen.empty()) {
+      gchar *local = g_filename_from_utf8(chosen.front().c_str(), -1, nullptr, nullptr, nullptr);
+      if (local) {
+        remember_folder(*pending->folders, pending->options, local);
+        g_free(local);
+      }
+    }
     reply_json(pending->reply, dialog_reply(pending->options, chosen));
   } else {
     reject_reply(pending->reply, "the chosen path is not valid UTF-8");
@@ -51,7 +59,25 @@ void on_response(GtkNativeDialog *dialog, gint response, gpointer data) {
   delete pending;
 }
 
-void apply_default_path(GtkFileChooser *chooser, const DialogOptions &options) {
+FolderPlaces user_places() {
+  FolderPlaces places;
+  if (const char *documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS))
+    places.documents = documents;
+  if (const char *home = g_get_home_dir())
+    places.home = home;
+  places.is_folder = [](const std::string &path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+  };
+  return places;
+}
+
+// Where the dialog starts, and the name or file it suggests. Without a folder of our own GTK
+// would start in the process's working folder.
+void apply_start(GtkFileChooser *chooser, const DialogOptions &options,
+                 const DialogFolders &folders) {
+  if (auto folder = start_folder(folders, options, user_places()))
+    gtk_file_chooser_set_current_folder(chooser, folder->c_str());
   if (!options.default_path || options.default_path->empty())
     return;
   gchar *local = g_filename_from_utf8(options.default_path->c_str(), -1, nullptr, nullptr, nullptr);
@@ -61,19 +87,14 @@ void apply_default_path(GtkFileChooser *chooser, const DialogOptions &options) {
   g_free(local);
 
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    gtk_file_chooser_set_current_folder(chooser, path.c_str());
-    return;
-  }
-  if (path.has_parent_path() && std::filesystem::is_directory(path.parent_path(), ec)) {
-    gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
-  }
   if (options.kind == DialogKind::save) {
+    if (std::filesystem::is_directory(path, ec))
+      return;
     // The suggested name is shown as typed text, which GTK takes in UTF-8.
     std::string name = std::filesystem::path(*options.default_path).filename().string();
     if (!name.empty())
       gtk_file_chooser_set_current_name(chooser, name.c_str());
-  } else if (std::filesystem::is_regular_file(path, ec)) {
+  } else if (path.is_absolute() && std::filesystem::is_regular_file(path, ec)) {
     gtk_file_chooser_set_filename(chooser, path.c_str());
   }
 }
@@ -93,7 +114,7 @@ void add_filters(GtkFileChooser *chooser, const std::vector<DialogFilter> &filte
 } // namespace
 
 void show_file_dialog(const DialogOptions &options, GtkWindow *parent,
-                      WebKitScriptMessageReply *reply) {
+                      WebKitScriptMessageReply *reply, DialogFolders &folders) {
   GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_SAVE;
   if (options.kind == DialogKind::open) {
     action =
@@ -110,9 +131,10 @@ void show_file_dialog(const DialogOptions &options, GtkWindow *parent,
     gtk_file_chooser_set_select_multiple(file_chooser, options.multiple);
   }
   add_filters(file_chooser, options.filters);
-  apply_default_path(file_chooser, options);
+  apply_start(file_chooser, options, folders);
 
-  auto *pending = new PendingDialog{options, webkit_script_message_reply_ref(reply), chooser};
+  auto *pending =
+      new PendingDialog{options, webkit_script_message_reply_ref(reply), chooser, &folders};
   g_signal_connect(chooser, "response", G_CALLBACK(on_response), pending);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));

@@ -8,8 +8,10 @@
 
 namespace vellacorde::shell {
 
-// Takes its own reference on `reply` and answers it exactly once.
+// Takes its own reference on `reply` and answers it exactly once. The dialog starts in the
+// folder start_folder picks from `folders`, and a chosen path's folder is kept there for the
+// next dialog of its kind; `folders` must outlive the dialog.
 void show_file_dialog(const DialogOptions &options, GtkWindow *parent,
-                      WebKitScriptMessageReply *reply);
+                      WebKitScriptMessageReply *reply, DialogFolders &folders);
 
 } // namespace vellacorde::shell

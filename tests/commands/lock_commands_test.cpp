@@ -1,4 +1,5 @@
 // The passphrase and lock-state commands and the app-lock settings, through the dispatcher.
+#include "commands/lock.hpp"
 #include "commands/lock_fixture.hpp"
 #include "encryption/field_encryption.hpp"
 #include "encryption/protected_rows.hpp"
@@ -78,12 +79,12 @@ TEST_F(LockTest, AppLockOffOpensTheDataAtTheNextStart) {
   EXPECT_EQ(held_key(), key);
   EXPECT_EQ(call("check_lock_status"), "false");
 
-  // Disabling while no key is held (a new process whose flag is clear) restores it too.
+  // Disabling while no key is held restores it too. (The gate refuses the command in that
+  // state, since the data is locked then; the command itself still restores the key.)
   EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", true}}), "null");
   restart();
-  encryption::force_unlock();
   EXPECT_EQ(held_key(), "");
-  EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", false}}), "null");
+  ASSERT_TRUE(commands::set_app_lock_enabled(*t.db, false));
   EXPECT_EQ(held_key(), key);
 }
 
@@ -110,6 +111,48 @@ TEST_F(LockTest, StoredFlagsAndTheLoadedState) {
   restart();
   EXPECT_EQ(call("init_lock_state"), "false");
   EXPECT_EQ(held_key(), key_of(kPassphrase));
+}
+
+// A verifier that cannot be read is a failure with the database's text, never "no passphrase"
+// (which would offer the first-run set-up over data encrypted under the existing one); once the
+// cause is gone the same reads find the passphrase.
+TEST_F(LockTest, AnUnreadableVerifierFailsTheReadsThatNeedIt) {
+  set_up_passphrase();
+  restart();
+  t.exec("ALTER TABLE settings RENAME TO settings_moved");
+  for (const auto &[command, args] : std::vector<std::pair<std::string, Json>>{
+           {"get_lock_state", Json::object()},
+           {"init_lock_state", Json::object()},
+           {"has_passphrase", Json::object()},
+           {"set_passphrase", {{"passphrase", kNewPassphrase}}},
+           {"unlock_app", {{"passphrase", kPassphrase}}},
+           {"get_trusts", Json::object()},
+       }) {
+    EXPECT_EQ(call(command, args), "ERR: no such table: settings") << command;
+  }
+  EXPECT_EQ(call("check_lock_status"), "true");
+  // A value that is not text is no verifier either, and no absent one.
+  t.exec("ALTER TABLE settings_moved RENAME TO settings");
+  const auto verifier = setting("passphrase_hash");
+  t.exec("UPDATE settings SET value = X'00' WHERE key = 'passphrase_hash'");
+  EXPECT_EQ(call("get_lock_state").rfind("ERR: ", 0), 0u);
+  EXPECT_EQ(call("has_passphrase").rfind("ERR: ", 0), 0u);
+
+  auto put_back = t.db->conn.prepare("UPDATE settings SET value = ? WHERE key = 'passphrase_hash'");
+  put_back->bind(1, *verifier);
+  ASSERT_TRUE(put_back->run());
+  EXPECT_EQ(call("get_lock_state"),
+            R"({"has_passphrase":true,"is_locked":true,"lockout_until":null})");
+  EXPECT_EQ(call("has_passphrase"), "true");
+  EXPECT_EQ(unlock(kPassphrase)["success"], true);
+}
+
+// In a new process has_passphrase answers from the stored verifier, before any lock-state read.
+TEST_F(LockTest, HasPassphraseBeforeTheLockStateIsRead) {
+  EXPECT_EQ(call("has_passphrase"), "false");
+  set_up_passphrase();
+  restart();
+  EXPECT_EQ(call("has_passphrase"), "true");
 }
 
 TEST_F(LockTest, NoVerifierMeansNothingToRestore) {
@@ -172,13 +215,11 @@ TEST_F(LockTest, ARightPassphraseBeforeTheLockStateIsReadIsNeverAFailure) {
   EXPECT_EQ(security_events("unlock_failed"), 0u);
   EXPECT_EQ(held_key(), key_of(kPassphrase));
 
-  // The passphrase change checks the current passphrase the same way (app lock off, so the
-  // gate lets it through before any lock-state read).
-  EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", false}}), "null");
+  // The passphrase change checks the current passphrase the same way. (Through the
+  // dispatcher the gate refuses it before an unlock or a lock-state read: no key is held.)
   restart();
-  EXPECT_EQ(call("change_passphrase",
-                 {{"currentPassphrase", kPassphrase}, {"newPassphrase", kNewPassphrase}}),
-            "\"Passphrase changed successfully\"");
+  auto changed = commands::change_passphrase(*t.db, kPassphrase, kNewPassphrase);
+  ASSERT_TRUE(changed) << changed.error();
   EXPECT_EQ(setting("failed_attempts"), std::nullopt);
   EXPECT_EQ(security_events("unlock_failed"), 0u);
 
@@ -212,10 +253,10 @@ TEST_F(LockTest, APersistedKeyThatDoesNotOpenTheDataIsNotUsed) {
                                    {"trustId", rows::kTrustId},
                                    {"name", "Ann"},
                                    {"data", {{"email", "ann@example.org"}}}}),
-            "ERR: Personal data cannot be saved while the encryption key is not available: "
-            "unlock the application with your passphrase first");
-  EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", false}}), "null");
+            "ERR: Application is locked");
+  ASSERT_TRUE(commands::set_app_lock_enabled(*t.db, false));
   EXPECT_EQ(held_key(), "");
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM beneficiaries"), 1);
 
   // The passphrase derives the right key, which then replaces the wrong one.
   ASSERT_EQ(unlock(kPassphrase)["success"], true);

@@ -218,6 +218,7 @@ TEST_F(TemplateUpdate, RefusedWhileLockedAndTheArgumentIsRequired) {
   EXPECT_EQ(import(Json::array({minimal("locked_out")}).dump()), "ERR: Application is locked");
   EXPECT_EQ(templates_table(), before);
 
+  encryption::set_stored_db_key(std::string(64, 'a'));
   encryption::set_lock_state(false);
   EXPECT_EQ(t.call("import_template_update", Json::object()),
             "ERR: invalid args `jsonContent` for command `import_template_update`: command "

@@ -230,27 +230,70 @@ TEST(CertificatePowers, CutAtCommasTrimmedOfUnicodeWhiteSpaceKeepingEmptyPieces)
   EXPECT_EQ(commands::certificate::power_wording("Invest_assets"), "Invest_assets");
 }
 
-TEST_F(Certificate, TextLeavesStoredValuesAsTheyAreAndSkipsUnreadableRows) {
+// Whether any word of `text` has the stored form of an encrypted value.
+bool holds_ciphertext(const std::string &text) {
+  std::string word;
+  for (char c : text + "\n") {
+    if (c == ' ' || c == '\n' || c == ',') {
+      if (encryption::is_encrypted_data(word))
+        return true;
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return false;
+}
+
+// The text certificate shows the parties' protected values as the certificate PDF does: revealed
+// with the flag, masked without it, never as stored ciphertext.
+TEST_F(Certificate, TextShowsProtectedValuesAsThePdfDoesAndSkipsUnreadableRows) {
   hold_key();
   id = trust();
   add("grantor", id, "Ann", {{"address", "1 Main St"}});
+  add("trustee", id, "Carol",
+      {{"role", "primary"},
+       {"address", "9 Elm Road"},
+       {"city", "Albany"},
+       {"state", "NY"},
+       {"zip", "12207"}});
+  add("trustee", id, "Eve", {{"role", "successor"}, {"address", "5 Oak Lane"}});
   auto bad = add("trustee", id, "Broken", {{"role", "primary"}});
   run("UPDATE trustees SET city = X'00' WHERE id = ?1", {bad});
-  add("trustee", id, "Good", {{"role", "primary"}});
   ASSERT_EQ(t.call("set_trust_tax_id", {{"trustId", id}, {"taxId", "12-3456789"}}), "null");
   auto statement = t.db->conn.prepare("SELECT address FROM grantors");
   (void)statement->step();
-  std::string stored = *statement->text(0);
-  ASSERT_TRUE(encryption::is_encrypted_data(stored));
+  ASSERT_TRUE(encryption::is_encrypted_data(*statement->text(0)));
 
-  auto lines = lines_of(certificate());
-  EXPECT_TRUE(contains(lines, "   Ann, ,   " + stored));
-  EXPECT_TRUE(contains(lines, "   Good - Address on file")) << "the unreadable trustee is left out";
-  EXPECT_FALSE(mentions(lines, "Broken"));
-  EXPECT_TRUE(contains(lines, "   *****6789"));
-  // Without the key the tax id's ciphertext is not passed off as its last digits.
-  drop_key();
-  EXPECT_TRUE(contains(lines_of(certificate()), "   ****"));
+  struct Case {
+    bool reveal;
+    bool key;
+    std::string grantor, trustee, successor, tax_id;
+  };
+  const Case cases[] = {
+      {true, true, "   Ann, ,   1 Main St", "   Carol - Albany, NY, 12207 9 Elm Road",
+       "   Successor Trustee: Eve - , ,  5 Oak Lane", "   *****6789"},
+      {false, true, "   Ann, ,   *****n St", "   Carol - *****bany, ****, *****2207 *****Road",
+       "   Successor Trustee: Eve - , ,  *****Lane", "   *****6789"},
+      {false, false, "   Ann, ,   ****", "   Carol - ****, ****, **** ****",
+       "   Successor Trustee: Eve - , ,  ****", "   ****"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "reveal " << c.reveal << " key " << c.key);
+    drop_key();
+    if (c.key)
+      hold_key();
+    reveal(c.reveal);
+    const std::string text = certificate();
+    auto lines = lines_of(text);
+    EXPECT_TRUE(contains(lines, c.grantor)) << text;
+    EXPECT_TRUE(contains(lines, c.trustee));
+    EXPECT_TRUE(contains(lines, c.successor));
+    // The text certificate masks the tax id whatever the flag says.
+    EXPECT_TRUE(contains(lines, c.tax_id));
+    EXPECT_FALSE(holds_ciphertext(text));
+    EXPECT_FALSE(mentions(lines, "Broken")) << "the unreadable trustee is left out";
+  }
 }
 
 TEST_F(Certificate, UnknownTrustFailsWithoutAuditOrFile) {

@@ -126,7 +126,7 @@ TEST(Dispatcher, TableHasEveryCommandOnce) {
   std::set<std::string_view> names;
   for (const auto &spec : table)
     EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
-  for (auto no_db : {"ping", "check_lock_status", "has_passphrase", "set_export_reveal"}) {
+  for (auto no_db : {"ping", "check_lock_status", "set_export_reveal"}) {
     EXPECT_FALSE(lib::find_command(no_db)->takes_db) << no_db;
   }
   EXPECT_TRUE(lib::find_command("get_trusts")->takes_db);

@@ -1,4 +1,7 @@
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,62 @@ TEST(DialogOptions, Replies) {
   EXPECT_EQ(dialog_reply(single, {"/tmp/a"}), R"("/tmp/a")");
   EXPECT_EQ(dialog_reply(multiple, {}), "null");
   EXPECT_EQ(dialog_reply(multiple, {"/a", "/b"}), R"(["/a","/b"])");
+}
+
+DialogOptions dialog(DialogKind kind, std::vector<std::string> extensions,
+                     std::optional<std::string> default_path = std::nullopt) {
+  DialogOptions options;
+  options.kind = kind;
+  if (!extensions.empty())
+    options.filters.push_back({"Files", std::move(extensions)});
+  options.default_path = std::move(default_path);
+  return options;
+}
+
+// Where a dialog starts: never the working folder, which for a started checkout is the source.
+TEST(DialogFolders, StartFolderByKindThenDocumentsThenHome) {
+  const std::set<std::string> existing = {"/home/u", "/home/u/Documents", "/home/u/Backups",
+                                          "/home/u/Letters", "/srv/shared"};
+  FolderPlaces places{"/home/u/Documents", "/home/u",
+                      [&](const std::string &p) { return existing.count(p) > 0; }};
+  DialogFolders folders;
+  remember_folder(folders, dialog(DialogKind::save, {"json"}), "/home/u/Backups/b.json");
+  remember_folder(folders, dialog(DialogKind::open, {"docx"}), "/home/u/Gone/a.docx");
+
+  struct Case {
+    const char *what;
+    DialogOptions options;
+    FolderPlaces places;
+    std::optional<std::string> folder;
+  };
+  const FolderPlaces no_documents{std::nullopt, "/home/u", places.is_folder};
+  const FolderPlaces nothing{"/nope", std::nullopt, places.is_folder};
+  const Case cases[] = {
+      // Saving a backup and importing one are the same kind of file.
+      {"same kind, other dialog", dialog(DialogKind::open, {"JSON"}), places, "/home/u/Backups"},
+      {"name only", dialog(DialogKind::save, {"json"}, "backup.json"), places, "/home/u/Backups"},
+      {"other kind", dialog(DialogKind::save, {"pdf"}), places, "/home/u/Documents"},
+      {"no filters", dialog(DialogKind::open, {}), places, "/home/u/Documents"},
+      {"remembered folder gone", dialog(DialogKind::open, {"docx"}), places, "/home/u/Documents"},
+      {"no documents folder", dialog(DialogKind::save, {"pdf"}), no_documents, "/home/u"},
+      {"neither", dialog(DialogKind::save, {"pdf"}), nothing, std::nullopt},
+      {"absolute file path", dialog(DialogKind::save, {"json"}, "/srv/shared/x.json"), places,
+       "/srv/shared"},
+      {"absolute folder", dialog(DialogKind::open, {"json"}, "/home/u/Letters"), places,
+       "/home/u/Letters"},
+      {"absolute path in no folder", dialog(DialogKind::save, {"pdf"}, "/nope/x.pdf"), places,
+       "/home/u/Documents"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(start_folder(folders, c.options, c.places), c.folder) << c.what;
+
+  // The last choice of a kind wins; a folder chooser is a kind of its own.
+  remember_folder(folders, dialog(DialogKind::open, {"json"}), "/home/u/Letters/old.json");
+  EXPECT_EQ(start_folder(folders, dialog(DialogKind::save, {"json"}), places), "/home/u/Letters");
+  DialogOptions choose_folder = dialog(DialogKind::open, {"json"});
+  choose_folder.directory = true;
+  EXPECT_EQ(start_folder(folders, choose_folder, places), "/home/u/Documents");
+  EXPECT_EQ(dialog_file_kind(dialog(DialogKind::save, {"PDF", "json", "pdf"})), "files:json,pdf");
 }
 
 } // namespace

@@ -14,6 +14,7 @@ export function AppRoot() {
   const hasPassphrase = useAppStore((s) => s.hasPassphrase);
   const isLocked = useAppStore((s) => s.isLocked);
   const appLockEnabled = useAppStore((s) => s.appLockEnabled);
+  const keyMissing = useAppStore((s) => s.keyMissing);
   const isDarkMode = useAppStore((s) => s.isDarkMode);
   const initSecurity = useAppStore((s) => s.initSecurity);
 
@@ -47,7 +48,8 @@ export function AppRoot() {
   // Also on the very draw that finds no passphrase, before the flag is set: the routes must
   // not appear (and read data) for a frame first.
   if (setupOpen || setupNeeded) return <PassphraseSetup onComplete={() => setSetupOpen(false)} />;
-  if (isLocked && hasPassphrase && appLockEnabled) {
+  // With the app lock off only a missing key locks: the Lock button then leaves the routes.
+  if (isLocked && hasPassphrase && (appLockEnabled || keyMissing)) {
     return <LockScreen onUnlock={() => undefined} onForgotPassphrase={() => setRecoveryOpen(true)} />;
   }
   return (

@@ -21,6 +21,11 @@ export interface AppState {
   sidebarCollapsed: boolean;
   isDarkMode: boolean;
   isLocked: boolean;
+  /**
+   * The native half holds no key that opens the data, and refuses every data command until an
+   * unlock: the lock screen shows even with the app lock switched off.
+   */
+  keyMissing: boolean;
   hasPassphrase: boolean;
   isInitialized: boolean;
   /** The text of a failed start-up reading; while set, the page offers a retry, never the setup. */
@@ -63,6 +68,7 @@ const initialData = {
   sidebarCollapsed: false,
   isDarkMode: false,
   isLocked: true,
+  keyMissing: false,
   hasPassphrase: false,
   isInitialized: false,
   initError: null,
@@ -116,6 +122,8 @@ export const useAppStore = create<AppState>()((set, get) => {
         set({
           hasPassphrase: lockState.has_passphrase,
           isLocked: lockState.is_locked,
+          // With the app lock off the native half reports locked only when it has no key.
+          keyMissing: lockState.is_locked && !appLockEnabled,
           lockoutUntil: lockState.lockout_until ?? null,
           appLockEnabled,
           inactivityTimeout: typeof timeout === "number" ? timeout : 5,
@@ -136,7 +144,7 @@ export const useAppStore = create<AppState>()((set, get) => {
     async unlock(passphrase) {
       const reply = await invokeCommand<UnlockResponse>("unlock_app", { passphrase });
       if (reply.success) {
-        set({ isLocked: false, lockoutUntil: null });
+        set({ isLocked: false, keyMissing: false, lockoutUntil: null });
       } else if (reply.lockout_seconds > 0) {
         set({ lockoutUntil: nowSeconds() + reply.lockout_seconds });
       }

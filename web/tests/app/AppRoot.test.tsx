@@ -121,12 +121,23 @@ describe("AppRoot", () => {
   });
 
   it("with the app lock off, locking calls lock_app but the routes stay", async () => {
-    nativeState({ hasPassphrase: true, isLocked: true, appLock: false });
+    nativeState({ hasPassphrase: true, isLocked: false, appLock: false });
     const user = start();
     expect(await screen.findByRole("heading", { name: "Dashboard", level: 1 })).toBeInTheDocument();
     await user.click(screen.getByRole("button", { name: "Lock" }));
     expect(native.names()).toContain("lock_app");
     expect(useAppStore.getState().isLocked).toBe(true);
+    expect(screen.getByRole("heading", { name: "Dashboard", level: 1 })).toBeInTheDocument();
+  });
+
+  it("with the app lock off but no key for the data, the lock screen shows until an unlock", async () => {
+    nativeState({ hasPassphrase: true, isLocked: true, appLock: false });
+    const user = start();
+    await user.type(await screen.findByLabelText("Passphrase"), "abcdefg1!{Enter}");
+    expect(await screen.findByRole("heading", { name: "Dashboard", level: 1 })).toBeInTheDocument();
+    expect(native.argsOf("unlock_app")).toEqual([{ passphrase: "abcdefg1!" }]);
+    // The key is back: the Lock button with the app lock off leaves the routes again.
+    await user.click(screen.getByRole("button", { name: "Lock" }));
     expect(screen.getByRole("heading", { name: "Dashboard", level: 1 })).toBeInTheDocument();
   });
 
