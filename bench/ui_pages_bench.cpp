@@ -1,13 +1,23 @@
 // Interface page benchmarks in the real window against the real native half, each a ratio
 // measured in the same run from the medians of several repetitions:
-//   - a trust's detail page opened with 1,000 beneficiaries against 100 (target <= 12x),
-//     from the history push until every record card is drawn;
-//   - a search keystroke in a list of 1,000 trusts: its redraw time and how many bridge calls
-//     it makes (target: none, the list filters what it already holds);
+//   - a trust's detail page opened with 100 and with 1,000 beneficiaries, from the history
+//     push until every record card is drawn, each against its static floor (target <= 1.5x),
+//     and 1,000 against 100 (target <= 10x: linear);
+//   - a search keystroke in a list of 1,000 trusts until the next frame, against the static
+//     floor of the resulting list (target <= 1.5x), and how many bridge calls it makes
+//     (target: none, the list filters what it already holds);
+//   - the terms tab opened, against the static floor of the same page (target <= 1.5x);
+//   - one write on the detail page (save an edited record, delete one, reveal one value) in a
+//     1,000-record trust against the same in a 10-record trust (target <= 2x);
 //   - a keystroke in the terms editor holding 60 KB against 1 KB (target <= 2x), from the key
-//     event to the next animation frame;
-//   - the terms tab of the 1,000-record trust opening against the `generate_terms_command`
-//     call alone, timed from the page through the bridge (target <= 2x).
+//     event to the next animation frame.
+//
+// The static floor of a page: the markup and stylesheet that the app's page ends up with,
+// taken from the app's own document once it is drawn, without any script, loaded in the same
+// window from the same scheme (so the same stylesheet) and timed the same way: from putting
+// the markup into the document until two animation frames later. It is what this engine on
+// this machine needs for that markup; the floor is also timed without colour emoji and without
+// shadows, to show what those cost.
 //
 // Run it on the optimised build under a display and a session bus with a keyring, e.g.
 //   scripts/bench-ui            (the start-up benchmark, then this one)
@@ -29,6 +39,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/run.hpp"
+#include "shell/scheme.hpp"
 #include "support/json.hpp"
 
 namespace {
@@ -112,13 +123,15 @@ const pad = (i) => String(i).padStart(4, "0");
 const beneficiaries = (trustId, n) => inBatches(n, (i) => call("create_entity", {
   entityType: "beneficiary", trustId, name: `Beneficiary ${pad(i)}`, data: person(`Beneficiary ${pad(i)}`) }));
 
+const tiny = await trust("Bench Tiny Trust");
 const small = await trust("Bench Small Trust");
 const large = await trust("Bench Large Trust");
 const short = await trust("Bench Short Terms Trust");
 const long = await trust("Bench Long Terms Trust");
+await beneficiaries(tiny.id, 10);
 await beneficiaries(small.id, 100);
 await beneficiaries(large.id, 1000);
-await inBatches(996, (i) => trust(`Filler Trust ${pad(i)}`));
+await inBatches(995, (i) => trust(`Filler Trust ${pad(i)}`));
 
 // Terms with a placeholder now and then, as the generated ones have.
 const termsOf = (size) => {
@@ -132,7 +145,15 @@ const termsOf = (size) => {
 await call("update_trust_terms", { trustId: short.id, terms: termsOf(1000) });
 await call("update_trust_terms", { trustId: long.id, terms: termsOf(60000) });
 
-const out = { runs };
+const out = { runs, floors: {} };
+
+// The page as drawn, for its static floor: the whole document without its scripts.
+function capture(name) {
+  if (out.floors[name]) return;
+  const copy = document.documentElement.cloneNode(true);
+  copy.querySelectorAll("script").forEach((s) => s.remove());
+  out.floors[name] = { html: "<!doctype html>\n" + copy.outerHTML, elements: document.body.querySelectorAll("*").length };
+}
 
 // Leaves for the dashboard and waits until it is drawn, so every timing starts from the same screen.
 async function home() {
@@ -143,19 +164,21 @@ async function home() {
 
 // 1. The detail page, from the history push until every beneficiary card is drawn.
 const cardCount = () => document.querySelectorAll('article[aria-label^="Beneficiary "]').length;
-async function openDetail(id, n) {
+async function openDetail(id, n, floor) {
   await home();
   const t0 = now();
   go(`/trusts/${id}`);
   (await until(() => sectionCard("Beneficiaries"), "the detail page")).click();
   await until(() => cardCount() === n, `${n} record cards`);
-  return (await painted()) - t0;
+  const t1 = await painted();
+  if (floor) capture(floor);
+  return t1 - t0;
 }
 out.detail = { small: [], large: [] };
 await openDetail(small.id, 100); await openDetail(large.id, 1000); // warm-up
 for (let r = 0; r < runs; r++) {
-  out.detail.small.push(await openDetail(small.id, 100));
-  out.detail.large.push(await openDetail(large.id, 1000));
+  out.detail.small.push(await openDetail(small.id, 100, "detailSmall"));
+  out.detail.large.push(await openDetail(large.id, 1000, "detailLarge"));
 }
 
 // 2. A search keystroke in the list of 1,000 trusts.
@@ -176,7 +199,7 @@ for (let r = -1; r < runs; r++) {
   const t1 = await frame();
   await sleep(300); // a late (debounced) read would be counted too
   counting = false;
-  if (r >= 0) { out.search.times.push(t1 - t0); out.search.calls.push(calls); }
+  if (r >= 0) { out.search.times.push(t1 - t0); out.search.calls.push(calls); capture("search"); }
   out.search.shown = viewCount();
   setValue(search(), "");
   await until(() => viewCount() === 1000, "the whole list again");
@@ -226,7 +249,7 @@ for (let round = 0; round < 2; round++) {
   await keystrokes(await openEditor(long.id, 60000), keys / 2, out.editor.long);
 }
 
-// 4. The terms tab of the 1,000-record trust against the generate_terms_command call alone.
+// 4. The terms tab of the 1,000- and the 100-record trust (the command alone for comparison).
 const generated = await call("generate_terms_command", { trustId: large.id });
 const panelText = () => [...document.querySelectorAll("section")]
   .find((s) => s.querySelector("h3")?.textContent === "Trust Document")
@@ -244,6 +267,7 @@ for (let r = -1; r < runs; r++) {
   await until(() => panelText() === generated, "the generated terms");
   const t1 = await painted();
   counting = false;
+  if (r >= 0) capture("termsLarge");
   const c0 = now();
   await call("generate_terms_command", { trustId: large.id });
   const c1 = now();
@@ -256,6 +280,7 @@ for (let r = -1; r < runs; r++) {
   smallCard.click();
   await until(() => panelText() === smallText, "the generated terms");
   const s1 = await painted();
+  if (r >= 0) capture("termsSmall");
   if (r >= 0) {
     out.terms.smallTab.push(s1 - s0);
     out.terms.tab.push(t1 - t0);
@@ -263,15 +288,115 @@ for (let r = -1; r < runs; r++) {
     out.terms.calls = seen.map((c) => ({ cmd: c.cmd, at: c.start - t0, ms: c.ms ?? -1 }));
   }
 }
+// 5. One write on the detail page's beneficiary list, in the 10- and in the 1,000-record
+// trust; the page is opened anew for each round, so each round starts from the same list.
+const card = (name) => document.querySelector(`article[aria-label="${name}"]`);
+const inCard = (name, text) => [...(card(name)?.querySelectorAll("button") ?? [])]
+  .find((b) => b.textContent.trim() === text || b.title === text);
+const control = (text) => [...document.querySelectorAll("label")].find((l) => l.textContent.trim() === text)?.control;
+const setText = (el, value) => {
+  const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+  Object.getOwnPropertyDescriptor(proto, "value").set.call(el, value);
+  el.dispatchEvent(new Event("input", { bubbles: true }));
+};
+async function openList(id, n) {
+  await home();
+  go(`/trusts/${id}`);
+  (await until(() => sectionCard("Beneficiaries"), "the detail page")).click();
+  await until(() => cardCount() === n, `${n} record cards`);
+  await painted();
+}
+out.writes = {};
+for (const key of ["tiny", "large"]) out.writes[key] = { save: [], remove: [], reveal: [] };
+for (let r = -1; r < runs; r++) {
+  for (const [key, trustId, n] of [["tiny", tiny.id, 10], ["large", large.id, 1000]]) {
+    const into = out.writes[key];
+    await openList(trustId, n);
+
+    // Reveal one value: the click until the value is drawn in full.
+    let t0 = now();
+    inCard("Beneficiary 0003", "Toggle reveal").click();
+    await until(() => card("Beneficiary 0003")?.textContent.includes("person@example.com"), "the revealed value");
+    let t1 = await painted();
+    if (r >= 0) into.reveal.push(t1 - t0);
+
+    // Save an edited record: the Update click until the card shows the change and the form is gone.
+    inCard("Beneficiary 0004", "Edit").click();
+    const conditions = await until(() => control("Conditions (contingent)"), "the edit form");
+    const text = `Edited condition ${r + 2}`;
+    setText(conditions, text);
+    const update = await until(() => { const b = button("Update"); return b && !b.disabled ? b : null; }, "the Update button");
+    await painted();
+    t0 = now();
+    update.click();
+    await until(() => !button("Update") && card("Beneficiary 0004")?.textContent.includes(text), "the saved record");
+    t1 = await painted();
+    if (r >= 0) into.save.push(t1 - t0);
+
+    // Delete one: the confirmation's click until the card is gone.
+    inCard("Beneficiary 0005", "Delete").click();
+    const confirm = await until(() => button("Confirm"), "the confirmation");
+    await painted();
+    t0 = now();
+    confirm.click();
+    await until(() => !card("Beneficiary 0005") && cardCount() === n - 1, "the deleted record gone");
+    t1 = await painted();
+    if (r >= 0) into.remove.push(t1 - t0);
+    // Put it back for the next round.
+    await call("create_entity", { entityType: "beneficiary", trustId, name: "Beneficiary 0005", data: person("Beneficiary 0005") });
+  }
+}
+
 await home();
 return JSON.stringify(out);
 )JS";
 
+// Run in a static floor page once it has loaded: the markup put into the document anew each
+// time, timed as the app's pages are, then again without colour emoji and without shadows.
+const char kFloorScript[] = R"JS(
+const now = () => performance.now();
+const frame = () => new Promise((r) => requestAnimationFrame(() => r(now())));
+const painted = async () => { await frame(); return frame(); };
+let rules = -1;
+try { rules = [...document.styleSheets].reduce((n, s) => n + s.cssRules.length, 0); } catch (e) {}
+const body = document.body;
+const markup = body.innerHTML;
+const elements = body.querySelectorAll("*").length;
+async function time(text) {
+  const times = [];
+  for (let r = -1; r < runs; r++) {
+    body.replaceChildren();
+    await painted();
+    const t0 = now();
+    body.innerHTML = text;
+    const t1 = await painted();
+    if (r >= 0) times.push(t1 - t0);
+  }
+  return times;
+}
+const plain = await time(markup);
+const noEmoji = await time(markup.replace(/\p{Extended_Pictographic}\uFE0F?/gu, ""));
+const style = document.createElement("style");
+style.textContent = "*, *::before, *::after { box-shadow: none !important; }";
+document.head.append(style);
+const noShadow = await time(markup);
+style.remove();
+body.innerHTML = markup;
+return JSON.stringify({ plain, noEmoji, noShadow, elements, rules });
+)JS";
+
+// The floors, in the order they are loaded.
+const char *const kFloors[] = {"detailSmall", "detailLarge", "search", "termsLarge", "termsSmall"};
+
 struct Probe {
-  GtkWindow *window;
+  GtkWindow *window = nullptr;
+  WebKitWebView *view = nullptr;
   std::string script;
+  std::string floor_script;
   bool started = false;
-  std::string result;
+  Json result;
+  std::size_t floor = 0; // the next floor to load, once the app's part is done
+  bool floor_loading = false;
   std::string error;
 };
 
@@ -291,27 +416,79 @@ double mean(const Json &values) {
 
 void verdict(const char *what, double a, double b, double target) {
   double ratio = a / b;
-  std::printf("  ratio %-44s %6.2fx (target <= %.0fx) %s\n", what, ratio, target,
+  std::printf("  ratio %-44s %6.2fx (target <= %gx) %s\n", what, ratio, target,
               ratio <= target ? "ok" : "OVER TARGET");
 }
 
-int report(const std::string &text, int runs) {
-  Json r = Json::parse(text);
+void line(const char *what, double ms) { std::printf("  %-50s %8.1f ms\n", what, ms); }
+
+// The static floor of one page figure beside the app's time, with the ratio and its target.
+void floor_of(const Json &r, const char *name, double app, const char *what) {
+  if (!r.contains("floorTimes") || !r["floorTimes"].contains(name)) {
+    std::printf("  static floor: not measured\n");
+    return;
+  }
+  const Json &f = r["floorTimes"][name];
+  double floor = median(f["plain"]);
+  std::printf("  %-50s %8.1f ms (%d elements; the app's page %d)\n", "static floor, same markup",
+              floor, f["elements"].get<int>(), r["floors"][name]["elements"].get<int>());
+  std::printf("  %-50s %8.1f ms / %.1f ms\n", "  floor without colour emoji / without shadows",
+              median(f["noEmoji"]), median(f["noShadow"]));
+  if (f["rules"].get<int>() <= 0)
+    std::printf("  WARNING: the floor page has no style rules: its stylesheet did not load\n");
+  verdict(what, app, floor, 1.5);
+}
+
+int report(const Json &r, int runs) {
   std::printf("Interface pages, %d repetitions each (medians):\n", runs);
   double small = median(r["detail"]["small"]), large = median(r["detail"]["large"]);
-  std::printf("Detail page, history push until every record card is drawn:\n");
-  std::printf("  %-50s %8.1f ms\n", "100 beneficiaries", small);
-  std::printf("  %-50s %8.1f ms\n", "1,000 beneficiaries", large);
-  verdict("1,000 / 100 records", large, small, 12);
+  std::printf("Detail page with 100 beneficiaries, history push until every record card is "
+              "drawn:\n");
+  line("app", small);
+  floor_of(r, "detailSmall", small, "app / floor");
+  std::printf("Detail page with 1,000 beneficiaries, the same:\n");
+  line("app", large);
+  floor_of(r, "detailLarge", large, "app / floor");
+  verdict("1,000 / 100 records (app)", large, small, 10);
 
   std::printf("Trust list of 1,000, one search keystroke (\"7\", %d trusts shown):\n",
               r["search"]["shown"].get<int>());
   int most = 0;
   for (int c : r["search"]["calls"])
     most = std::max(most, c);
-  std::printf("  %-50s %8.1f ms\n", "keystroke until the next frame", median(r["search"]["times"]));
+  double key = median(r["search"]["times"]);
+  line("keystroke until the next frame", key);
+  floor_of(r, "search", key, "keystroke / floor of the resulting list");
   std::printf("  %-50s %8d %s\n", "bridge calls during a keystroke (most)", most,
               most == 0 ? "ok" : "OVER TARGET (re-reads from the native half)");
+
+  double tab = median(r["terms"]["tab"]), command = median(r["terms"]["command"]);
+  double smallTab = median(r["terms"]["smallTab"]);
+  std::printf("Terms tab of the 1,000-record trust (%d characters generated), click until drawn:\n",
+              r["terms"]["chars"].get<int>());
+  line("app", tab);
+  floor_of(r, "termsLarge", tab, "app / floor");
+  for (const Json &c : r["terms"]["calls"]) {
+    std::printf("  %-50s %8.1f ms (sent at +%.0f ms)\n",
+                ("bridge call " + c["cmd"].get<std::string>()).c_str(), c["ms"].get<double>(),
+                c["at"].get<double>());
+  }
+  line("(generate_terms_command alone, through the bridge)", command);
+  std::printf("Terms tab of the 100-record trust, the same:\n");
+  line("app", smallTab);
+  floor_of(r, "termsSmall", smallTab, "app / floor");
+
+  std::printf("One write on the detail page, 1,000-record trust against a 10-record trust:\n");
+  const struct {
+    const char *key, *label;
+  } writes[] = {{"save", "save an edited record (Update until drawn)"},
+                {"remove", "delete one (Confirm until the card is gone)"},
+                {"reveal", "reveal one value (click until drawn)"}};
+  for (const auto &w : writes) {
+    double few = median(r["writes"]["tiny"][w.key]), many = median(r["writes"]["large"][w.key]);
+    std::printf("  %-50s %8.1f ms / %8.1f ms\n", w.label, many, few);
+    verdict((std::string(w.key) + ", 1,000 / 10 records").c_str(), many, few, 2);
+  }
 
   const Json &editor = r["editor"];
   double shortKey = median(editor["short"]["frame"]), longKey = median(editor["long"]["frame"]);
@@ -323,19 +500,6 @@ int report(const std::string &text, int runs) {
   verdict("60 KB / 1 KB", longKey, shortKey, 2);
   std::printf("  %-50s %8.2f ms / %.2f ms\n", "the key's own handling, 1 KB / 60 KB (mean)",
               shortWork, longWork);
-
-  double tab = median(r["terms"]["tab"]), command = median(r["terms"]["command"]);
-  std::printf("Terms tab of the 1,000-record trust (%d characters generated):\n",
-              r["terms"]["chars"].get<int>());
-  std::printf("  %-50s %8.1f ms\n", "click until the terms are drawn", tab);
-  for (const Json &c : r["terms"]["calls"]) {
-    std::printf("  %-50s %8.1f ms (sent at +%.0f ms)\n",
-                ("bridge call " + c["cmd"].get<std::string>()).c_str(), c["ms"].get<double>(),
-                c["at"].get<double>());
-  }
-  std::printf("  %-50s %8.1f ms\n", "generate_terms_command alone (through the bridge)", command);
-  verdict("terms tab / command", tab, command, 2);
-  std::printf("  %-50s %8.1f ms\n", "(the same tab of the 100-record trust)", median(r["terms"]["smallTab"]));
   return 0;
 }
 
@@ -352,10 +516,8 @@ bool set_passphrase(const fs::path &app_dir) {
     _exit(127);
   }
   close(in[0]);
-  std::string request = Json{{"cmd", "set_passphrase"},
-                                       {"args", {{"passphrase", kPassphrase}}}}
-                            .dump() +
-                        "\n";
+  std::string request =
+      Json{{"cmd", "set_passphrase"}, {"args", {{"passphrase", kPassphrase}}}}.dump() + "\n";
   bool written = write(in[1], request.data(), request.size()) == ssize_t(request.size());
   close(in[1]);
   int status = 0;
@@ -364,6 +526,57 @@ bool set_passphrase(const fs::path &app_dir) {
 }
 
 Probe *g_probe = nullptr;
+
+using Done = void (*)(const std::string &text);
+
+void run_script(WebKitWebView *view, const std::string &script, Done done) {
+  webkit_web_view_call_async_javascript_function(
+      view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject *source, GAsyncResult *result, gpointer data) {
+        GError *error = nullptr;
+        JSCValue *value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, &error);
+        if (!value) {
+          g_probe->error = error ? error->message : "unknown failure";
+          g_clear_error(&error);
+          gtk_window_close(g_probe->window);
+          return;
+        }
+        char *text = jsc_value_to_string(value);
+        std::string copy = text;
+        g_free(text);
+        g_object_unref(value);
+        reinterpret_cast<Done>(data)(copy);
+      },
+      reinterpret_cast<gpointer>(done));
+}
+
+// Loads the next static floor page from the app's own scheme, so that it gets the same
+// stylesheet; closes the window after the last.
+void next_floor() {
+  constexpr std::size_t count = sizeof kFloors / sizeof kFloors[0];
+  while (g_probe->floor < count && !g_probe->result["floors"].contains(kFloors[g_probe->floor]))
+    ++g_probe->floor;
+  if (g_probe->floor == count) {
+    gtk_window_close(g_probe->window);
+    return;
+  }
+  const Json &floor = g_probe->result["floors"][kFloors[g_probe->floor]];
+  std::string base = std::string(vellacorde::shell::kOrigin) + "/";
+  g_probe->floor_loading = true;
+  webkit_web_view_load_html(g_probe->view, floor["html"].get<std::string>().c_str(), base.c_str());
+}
+
+void on_floor_done(const std::string &text) {
+  g_probe->result["floorTimes"][kFloors[g_probe->floor]] = Json::parse(text);
+  ++g_probe->floor;
+  next_floor();
+}
+
+void on_app_done(const std::string &text) {
+  g_probe->result = Json::parse(text);
+  next_floor();
+}
 
 } // namespace
 
@@ -399,39 +612,29 @@ int main(int argc, char **argv) {
   g_probe = new Probe{};
   g_probe->script = "const passphrase = " + Json(kPassphrase).dump() +
                     ";\nconst runs = " + std::to_string(runs) + ";\n" + kScript;
+  g_probe->floor_script = "const runs = " + std::to_string(runs) + ";\n" + kFloorScript;
   vellacorde::shell::RunHooks hooks;
   hooks.on_page_loading = [](GtkWindow *window, WebKitWebView *view) {
     g_probe->window = window;
-    g_signal_connect(
-        view, "load-changed", G_CALLBACK(+[](WebKitWebView *v, WebKitLoadEvent event, gpointer) {
-          if (event != WEBKIT_LOAD_FINISHED || g_probe->started)
-            return;
-          g_probe->started = true;
-          webkit_web_view_call_async_javascript_function(
-              v, g_probe->script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-              +[](GObject *source, GAsyncResult *result, gpointer) {
-                GError *error = nullptr;
-                JSCValue *value = webkit_web_view_call_async_javascript_function_finish(
-                    WEBKIT_WEB_VIEW(source), result, &error);
-                if (value) {
-                  char *text = jsc_value_to_string(value);
-                  g_probe->result = text;
-                  g_free(text);
-                  g_object_unref(value);
-                } else {
-                  g_probe->error = error ? error->message : "unknown failure";
-                  g_clear_error(&error);
-                }
-                gtk_window_close(g_probe->window);
-              },
-              nullptr);
-        }),
-        nullptr);
+    g_probe->view = view;
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView *v, WebKitLoadEvent event, gpointer) {
+                       if (event != WEBKIT_LOAD_FINISHED)
+                         return;
+                       if (!g_probe->started) {
+                         g_probe->started = true;
+                         run_script(v, g_probe->script, on_app_done);
+                       } else if (g_probe->floor_loading) {
+                         g_probe->floor_loading = false;
+                         run_script(v, g_probe->floor_script, on_floor_done);
+                       }
+                     }),
+                     nullptr);
   };
   vellacorde::shell::run(hooks);
   fs::remove_all(root);
 
-  if (g_probe->result.empty()) {
+  if (g_probe->result.is_null() || !g_probe->error.empty()) {
     std::fprintf(stderr, "the page benchmark failed: %s\n",
                  g_probe->error.empty() ? "the window closed early" : g_probe->error.c_str());
     return 1;

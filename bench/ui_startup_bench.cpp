@@ -26,10 +26,12 @@
 #include <vector>
 
 #include "shell/assets.hpp"
+#include "support/json.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vellacorde::Json;
 using Clock = std::chrono::steady_clock;
 
 struct Program {
@@ -66,19 +68,41 @@ pid_t spawn(const std::vector<std::string> &argv, const fs::path &cache, int sig
   return pid;
 }
 
-// Milliseconds from the fork until the program reports its screen drawn; nullopt on failure.
-std::optional<double> measure(const Program &program) {
+struct Start {
+  double total = 0; // fork until the drawn screen was reported, steady clock
+  Json steps;       // the helper's wall-clock times of the steps (see ui_drawn.hpp)
+  double fork_epoch = 0;
+};
+
+double epoch_now() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// One cold start, from the fork until the program reports its screen drawn; nullopt on
+// failure.
+std::optional<Start> measure(const Program &program) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0)
     return std::nullopt;
+  Start s;
+  s.fork_epoch = epoch_now();
   Clock::time_point start = Clock::now();
   pid_t pid = spawn(program.argv, program.cache, fds[1]);
   close(fds[1]);
-  pollfd p{fds[0], POLLIN, 0};
-  std::optional<double> ms;
-  char byte = 0;
-  if (poll(&p, 1, 60000) == 1 && read(fds[0], &byte, 1) == 1) {
-    ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  std::string line;
+  bool done = false;
+  while (!done) {
+    pollfd p{fds[0], POLLIN, 0};
+    char buffer[4096];
+    ssize_t n = 0;
+    if (poll(&p, 1, 60000) != 1 || (n = read(fds[0], buffer, sizeof buffer)) <= 0)
+      break;
+    if (line.empty())
+      s.total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    line.append(buffer, static_cast<std::size_t>(n));
+    done = line.find('\n') != std::string::npos;
   }
   close(fds[0]);
   int status = 0;
@@ -89,7 +113,12 @@ std::optional<double> measure(const Program &program) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
-  return ms;
+  if (!done)
+    return std::nullopt;
+  s.steps = Json::parse(line, nullptr, false);
+  if (s.steps.is_discarded() || !s.steps.is_object())
+    s.steps = Json::object();
+  return s;
 }
 
 bool set_passphrase(const fs::path &app_dir) {
@@ -162,32 +191,88 @@ int main(int argc, char **argv) {
        root / "cache-app"},
       {"bare WebKitGTK window, trivial page", {VELLACORDE_BARE_WINDOW}, root / "cache-bare"},
   };
-  std::vector<double> times[2];
+  std::vector<Start> starts[2];
   for (int round = -1; round < runs; ++round) {
     for (int p = 0; p < 2; ++p) {
-      auto ms = measure(programs[p]);
-      if (!ms) {
+      auto start = measure(programs[p]);
+      if (!start) {
         std::fprintf(stderr, "%s: no drawn screen within 60 s\n", programs[p].label);
         fs::remove_all(root);
         return 1;
       }
       if (round >= 0) // the first round only warms the caches
-        times[p].push_back(*ms);
+        starts[p].push_back(*start);
     }
   }
   fs::remove_all(root);
 
   std::printf("Interface start-up, %d cold starts each (median / fastest):\n", runs);
+  std::vector<double> totals[2];
   for (int p = 0; p < 2; ++p) {
-    std::printf("  %-40s %8.1f ms / %8.1f ms\n", programs[p].label, median(times[p]),
-                *std::min_element(times[p].begin(), times[p].end()));
+    for (const Start &s : starts[p])
+      totals[p].push_back(s.total);
+    std::printf("  %-52s %8.1f ms / %8.1f ms\n", programs[p].label, median(totals[p]),
+                *std::min_element(totals[p].begin(), totals[p].end()));
   }
-  double ratio = median(times[0]) / median(times[1]);
+  double ratio = median(totals[0]) / median(totals[1]);
   std::printf("  ratio app / bare window: %.2fx (target <= 1.25x) %s\n", ratio,
               ratio <= 1.25 ? "ok" : "OVER TARGET");
+
+  // Where the time goes: each step's median, from the helpers' own time stamps.
+  struct Step {
+    const char *label;
+    std::vector<const char *> from; // the first of these present
+    const char *to;
+  };
+  const Step steps[] = {
+      {"native start-up (fork until the page is asked for)", {"fork"}, "loadUri"},
+      {"page request until the page has arrived", {"loadUri"}, "pageResponse"},
+      // The engine keeps no resource timing for our scheme's script, so its fetch (from
+      // memory) counts with its parse and run.
+      {"script fetch, parse and run (until DOMContentLoaded)", {"pageResponse"}, "contentLoaded"},
+      {"first render (until #root has content)", {"contentLoaded"}, "firstContent"},
+      {"until the heading is in the document", {"firstContent", "contentLoaded"}, "heading"},
+      {"paint (two frames after the heading)", {"heading"}, "drawn"},
+  };
+  std::printf("Where the start-up time goes (medians, ms):\n  %-52s %10s %10s\n", "step", "app",
+              "bare");
+  for (const Step &step : steps) {
+    double shown[2] = {-1, -1};
+    for (int p = 0; p < 2; ++p) {
+      std::vector<double> values;
+      for (const Start &s : starts[p]) {
+        auto time_of = [&s](const char *key) -> std::optional<double> {
+          if (std::strcmp(key, "fork") == 0)
+            return s.fork_epoch;
+          auto it = s.steps.find(key);
+          if (it == s.steps.end() || !it->is_number())
+            return std::nullopt;
+          return it->get<double>();
+        };
+        std::optional<double> from;
+        for (const char *key : step.from)
+          if ((from = time_of(key)))
+            break;
+        std::optional<double> to = time_of(step.to);
+        if (from && to)
+          values.push_back(*to - *from);
+      }
+      if (!values.empty())
+        shown[p] = median(values);
+    }
+    std::printf("  %-52s", step.label);
+    for (double v : shown) {
+      if (v < 0)
+        std::printf(" %10s", "-");
+      else
+        std::printf(" %10.1f", v);
+    }
+    std::printf("\n");
+  }
   std::size_t served = 0;
   std::size_t stored = script_brotli_size(served);
-  std::printf("Embedded script: %zu bytes Brotli (%.1f KB; target < 80 KB), %zu bytes served\n",
-              stored, static_cast<double>(stored) / 1000.0, served);
+  std::printf("Embedded script: %zu bytes Brotli (%.1f KB; target <= 80 KB) %s, %zu bytes served\n",
+              stored, static_cast<double>(stored) / 1000.0, stored <= 80000 ? "ok" : "OVER TARGET",
+              served);
   return 0;
 }
