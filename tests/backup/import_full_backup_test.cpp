@@ -653,7 +653,8 @@ TEST_F(ImportFiles, ABackupCannotPlantALocalFileIntoTheNextBackup) {
     copies.insert(entry.path().filename());
   EXPECT_EQ(copies, (std::set<fs::path>{"Mine.pdf"}));
   EXPECT_EQ(read_text(next.parent_path() / "documents/Mine.pdf"), "mine");
-  for (const auto &entry : Json::parse(read_text(next))["trusts"]) {
+  const Json written = Json::parse(read_text(next));
+  for (const auto &entry : written["trusts"]) {
     for (const auto &document : entry["entities"]["documents"]) {
       if (document["name"] == "Taxes.pdf") {
         EXPECT_TRUE(document["original_file_path"].is_null());

@@ -33,6 +33,14 @@ interface DataManagementCardProps {
   showImportMessage: (text: string, clearAfterMs?: number) => void;
 }
 
+// What the native reply adds after its usual "Backup saved to: {path}" when document files
+// could not be copied (for instance "2 document files were not copied: ..."); null otherwise.
+function leftOutDocuments(reply: unknown, outputPath: string): string | null {
+  const usual = `Backup saved to: ${outputPath}. `;
+  if (typeof reply !== "string" || !reply.startsWith(usual)) return null;
+  return reply.slice(usual.length) || null;
+}
+
 export function DataManagementCard({ showDataMessage, showImportMessage }: DataManagementCardProps) {
   const exportUnencryptedBackup = useAppStore((s) => s.exportUnencryptedBackup);
   const exportWrite = useSingleFlight();
@@ -51,8 +59,11 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
         filters: JSON_FILTERS,
       });
       if (!outputPath) return;
-      await invokeCommand("export_full_backup", { outputPath });
-      showDataMessage("Backup saved successfully!", SAVED_MESSAGE_MS);
+      const reply = await invokeCommand<unknown>("export_full_backup", { outputPath });
+      const leftOut = leftOutDocuments(reply, outputPath);
+      // Files left out of the backup are worth more than 3 seconds: kept until replaced.
+      if (leftOut) showDataMessage(`Backup saved successfully! ${leftOut}`);
+      else showDataMessage("Backup saved successfully!", SAVED_MESSAGE_MS);
     } catch (failure) {
       showDataMessage(`Export failed: ${String(failure)}`);
     }

@@ -46,6 +46,17 @@ describe("full backup export", () => {
     expect(dataBox()).toBeEmptyDOMElement();
   });
 
+  it("says how many document files were left out, kept until replaced", async () => {
+    native.set("dialog:save", "/home/u/backup.json");
+    const leftOut = "2 document files were not copied: the documents folder is a symbolic link.";
+    native.set("export_full_backup", `Backup saved to: /home/u/backup.json. ${leftOut}`);
+    renderSettings();
+    await press("Export Data (JSON)");
+    expect(dataBox()).toHaveTextContent(`Backup saved successfully! ${leftOut}`);
+    await after(10000);
+    expect(dataBox()).toHaveTextContent(`Backup saved successfully! ${leftOut}`);
+  });
+
   it("a dialog closed without a choice ends silently", async () => {
     native.set("dialog:save", null);
     renderSettings();
