@@ -154,7 +154,7 @@ journey("trust records", (step) => {
 
   step("an asset value typed with its dollar sign and thousands comma is stored as that many cents", async (app) => {
     const before = (await entities()).assets[0];
-    await app.click("button", "Edit", { within: await app.find("article", "Lake House") });
+    await app.click("button", /^Edit\b/, { within: await app.find("article", "Lake House") });
     await app.fill("Value ($)", "12abc");
     await app.click("button", "Update");
     await app.waitForText("Enter a number");
