@@ -7,6 +7,7 @@
 
 #include "commands/trusts.hpp"
 #include "services/audit_service.hpp"
+#include "services/certificate_document.hpp"
 #include "services/export_reveal.hpp"
 #include "support/best_effort.hpp"
 #include "support/json.hpp"
@@ -81,14 +82,15 @@ std::vector<std::string> power_keys(const std::optional<std::vector<std::string>
   return split_powers(*trustee_powers);
 }
 
-std::string powers_text(const std::vector<std::string> &keys, std::string_view separator) {
+// The wordings of the keys; the default power when there are none.
+std::vector<std::string> power_wordings(const std::vector<std::string> &keys) {
   if (keys.empty())
-    return kDefaultPowers;
+    return {kDefaultPowers};
   std::vector<std::string> wordings;
   wordings.reserve(keys.size());
   for (const auto &key : keys)
     wordings.push_back(power_wording(key));
-  return join(wordings, separator);
+  return wordings;
 }
 
 bool is_acting(const TrusteeInfo &trustee) {
@@ -230,67 +232,27 @@ std::string certificate_text(const Trust &trust, const std::string &trust_id,
   std::optional<std::string> first_powers;
   if (first_acting != nullptr)
     first_powers = first_acting->powers;
-  std::string powers = powers_text(power_keys(selected_powers, first_powers), "\n   \u2022 ");
   std::string title = title_format(trust).value_or(
       first_acting != nullptr
           ? fmt::format("{}, Trustee of the {} dated {}", first_acting->name, trust.name, date)
           : fmt::format("{} dated {}", trust.name, date));
 
-  std::string out;
-  auto line = [&out](std::string_view text) {
-    out += text;
-    out += '\n';
-  };
-  line("CERTIFICATE OF TRUST");
-  line("");
-  line("1. TRUST NAME AND DATE");
-  line("   " + trust.name + " (the \"Trust\") was established on " + date + " under the laws of " +
-       trust_state(trust) + ".");
-  line("");
-  line("2. SETTLOR/GRANTOR");
-  line("   " + joined_or(grantor_pieces, "N/A"));
-  line("");
-  line("3. CURRENTLY ACTING TRUSTEE(S)");
-  line("   " + joined_or(acting, "N/A"));
-  line("");
-  line("   Successor Trustee: " + joined_or(successors, "None designated"));
-  line("");
-  line("4. REVOCABILITY");
-  line("   This is a " + revocability(trust) + " trust.");
-  line("   Person(s) holding power to revoke: " + revoke_holders);
-  line("");
-  line("5. TRUSTEE POWERS (relevant to this transaction)");
-  line("   \u2022 " + powers);
-  line("");
-  line("6. CO-TRUSTEE AUTHORITY");
-  line("   " + co_trustee_authority(co_trustees));
-  line("");
-  line("7. TAX IDENTIFICATION NUMBER");
-  line("   " + tax_id);
-  line("");
-  line("8. MANNER OF TAKING TITLE");
-  line("   " + title);
-  line("");
-  line("9. CONFIRMATION");
-  line("   The undersigned certifies that the Trust is in full force and has not been");
-  line("   revoked, modified, or amended in any manner that would cause the");
-  line("   representations in this Certificate to be incorrect.");
-  line("");
-  line("10. TRUST DETAILS");
-  line("    Trust ID: " + trust_id);
-  line("    Date Issued: " + date_issued);
-  line("");
-  line("11. NOTARY ACKNOWLEDGMENT");
-  line("");
-  line("    State of _______, County of _______");
-  line("    Subscribed and sworn to before me this ___ day of __________, 20__");
-  line("");
-  line("    Notary Public: ________________________");
-  line("    My Commission Expires: ________________");
-  line("");
-  line("    Trustee Signature: _____________________  Date: _______");
-  line("    Printed Name: __________________________");
-  return out;
+  services::certificate::CertificateFields fields;
+  fields.trust_name = trust.name;
+  fields.date = date;
+  fields.state = trust_state(trust);
+  fields.grantors = joined_or(grantor_pieces, "N/A");
+  fields.acting_trustees = joined_or(acting, "N/A");
+  fields.successors = joined_or(successors, "None designated");
+  fields.revocability = revocability(trust);
+  fields.revoke_power_holders = std::move(revoke_holders);
+  fields.powers = power_wordings(power_keys(selected_powers, first_powers));
+  fields.co_trustee_authority = co_trustee_authority(co_trustees);
+  fields.tax_id = tax_id;
+  fields.title_manner = std::move(title);
+  fields.trust_id = trust_id;
+  fields.date_issued = date_issued;
+  return services::certificate::render_text(services::certificate::build_document(fields));
 }
 
 services::pdf_service::CertificateInput
@@ -307,7 +269,8 @@ pdf_input(const Trust &trust, const std::string &trust_id, const PdfValues &valu
   in.grantor_address = services::export_protected(values.grantor_address.value_or(""), reveal);
   in.revocability = revocability(trust);
   in.revoke_power_holders = is_revocable(trust) ? in.grantor_name : std::string("N/A");
-  in.powers = powers_text(power_keys(selected_powers, values.trustee_powers.value_or("")), "; ");
+  in.powers =
+      join(power_wordings(power_keys(selected_powers, values.trustee_powers.value_or(""))), "; ");
   in.co_trustee_authority = co_trustee_authority(values.co_trustees.value_or(0));
   if (auto stored = stored_tax_id(trust)) {
     in.tax_id = reveal ? services::reveal_decrypt(*stored) : services::masked_tax_id(*stored);

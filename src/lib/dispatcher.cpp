@@ -161,10 +161,10 @@ const CommandInfo *find_command(std::string_view name) {
   return found == commands_by_name().end() ? nullptr : &found->second->info;
 }
 
-Result<Args> read_args(const CommandInfo &spec, const Json &args) {
+Result<Args> read_args(const CommandInfo &command, const Json &args) {
   Args out;
-  out.values.reserve(spec.args.size());
-  for (const auto &arg : spec.args) {
+  out.values.reserve(command.args.size());
+  for (const auto &arg : command.args) {
     const Json *value = nullptr;
     if (args.is_object()) {
       auto it = args.find(std::string(arg.key));
@@ -173,11 +173,11 @@ Result<Args> read_args(const CommandInfo &spec, const Json &args) {
     }
     auto invalid = [&](const std::string &reason) {
       return fail(
-          fmt::format("invalid args `{}` for command `{}`: {}", arg.key, spec.name, reason));
+          fmt::format("invalid args `{}` for command `{}`: {}", arg.key, command.name, reason));
     };
     if (value == nullptr || (value->is_null() && is_optional(arg.type))) {
       if (!is_optional(arg.type)) {
-        return invalid(fmt::format("command {} missing required key {}", spec.name, arg.key));
+        return invalid(fmt::format("command {} missing required key {}", command.name, arg.key));
       }
       out.values.emplace_back(std::monostate{});
       continue;
@@ -194,10 +194,10 @@ std::string not_found_text(std::string_view name) {
   return fmt::format("Command {} not found", name);
 }
 
-Status check_lock_gate(db::Database *db, const CommandInfo &spec) {
+Status check_lock_gate(db::Database *db, const CommandInfo &command) {
   const LockedAccess *access = nullptr;
   for (const auto &entry : allowed_while_locked()) {
-    if (entry.name == spec.name)
+    if (entry.name == command.name)
       access = &entry;
   }
   if (access != nullptr && access->when == WhileLocked::always)
@@ -236,18 +236,18 @@ std::optional<Result<std::string>> dispatch(db::Database *db, std::string_view n
   auto found = commands_by_name().find(name);
   if (found == commands_by_name().end())
     return std::nullopt;
-  const CommandInfo *spec = &found->second->info;
-  if (spec->takes_db && db == nullptr) {
+  const CommandInfo *command = &found->second->info;
+  if (command->takes_db && db == nullptr) {
     return Result<std::string>(fail(fmt::format(
         "state not managed for field `db` on command `{}`: the database is not registered",
-        spec->name)));
+        command->name)));
   }
-  if (auto gate = check_lock_gate(db, *spec); !gate)
+  if (auto gate = check_lock_gate(db, *command); !gate)
     return Result<std::string>(fail(gate.error()));
-  auto read = read_args(*spec, args);
+  auto read = read_args(*command, args);
   if (!read)
     return Result<std::string>(fail(read.error()));
-  return found->second->handler(spec->takes_db ? db : nullptr, *read);
+  return found->second->handler(command->takes_db ? db : nullptr, *read);
 }
 
 Result<std::string> dispatch_or_reject(db::Database *db, std::string_view name, const Json &args) {

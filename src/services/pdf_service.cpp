@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "services/certificate_document.hpp"
 #include "services/file_output.hpp"
 #include "services/text_layout.hpp"
 #include "support/time.hpp"
@@ -247,101 +248,138 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
   return {};
 }
 
+namespace {
+
+using certificate::CertificateDocument;
+using certificate::Entry;
+
+bool is_wrapped(const Entry &entry) {
+  return entry.kind == Entry::Kind::list || entry.kind == Entry::Kind::paragraph;
+}
+
+// A list's items as the PDF prints them: one run of text.
+std::string list_text(const Entry &entry) {
+  std::string text;
+  for (std::size_t i = 0; i < entry.items.size(); ++i)
+    text += (i > 0 ? "; " : "") + entry.items[i];
+  return text;
+}
+
+bool certificate_needs_embedded_fonts(const CertificateDocument &doc, std::string_view file_title) {
+  if (needs_embedded_fonts({file_title, doc.title}))
+    return true;
+  for (const auto &section : doc.sections) {
+    for (const auto &entry : section.entries) {
+      if (needs_embedded_fonts({entry.text, list_text(entry)}))
+        return true;
+    }
+  }
+  for (const auto &line : doc.signature)
+    if (needs_embedded_fonts({line}))
+      return true;
+  return false;
+}
+
+// Where the flow moves to a new page: a section (or the signature, number 0) whose first line
+// would fall below `min_y` starts at the top of a page of its own name.
+struct PageBreak {
+  int section;
+  float min_y;
+  std::string_view layer;
+};
+constexpr PageBreak kPageBreaks[] = {{10, 80, "Page 2"}, {11, 80, "Page 3"}, {0, 30, "Page 4"}};
+
+// Vertical rhythm, millimetres between baselines: 6 below a heading; 6 between lines (5 in
+// small print), 5 between wrapped lines (4 in small print); 8 across a blank entry. The next
+// section's heading follows 10 below a last line (15 in small print), or the wrapped lines'
+// own step and 8 more; the signature 12 below the last section.
+void render_certificate(const CertificateDocument &doc, Pen &pen) {
+  auto break_before = [&pen](int section, float &y) {
+    for (const auto &page : kPageBreaks) {
+      if (page.section == section && y < page.min_y) {
+        pen.new_page(page.layer);
+        y = 260;
+      }
+    }
+  };
+
+  pen.bold_text(doc.title, 16, 55, 260);
+  float y = 248;
+  float base = y; // the last baseline
+  for (const auto &section : doc.sections) {
+    break_before(section.number, y);
+    pen.bold_text(fmt::format("{}. {}", section.number, section.heading), 11, 20, y);
+    const double size = section.small_print ? 9 : 10;
+    base = y;
+    float gap = 6; // from the last baseline to the next line
+    for (const auto &entry : section.entries) {
+      switch (entry.kind) {
+      case Entry::Kind::line:
+        base -= gap;
+        pen.regular_text(entry.text, size, 20, base);
+        gap = section.small_print ? 5 : 6;
+        break;
+      case Entry::Kind::blank:
+        gap = 8;
+        break;
+      case Entry::Kind::list:
+      case Entry::Kind::paragraph: {
+        const double x = entry.kind == Entry::Kind::list ? 23 : 20;
+        const std::string text = entry.kind == Entry::Kind::list ? list_text(entry) : entry.text;
+        for (const auto &wrapped : pen.wrap(text, 55, true, x, size)) {
+          base -= gap;
+          pen.regular_text(wrapped, size, x, base);
+          gap = section.small_print ? 4 : 5;
+        }
+        break;
+      }
+      }
+    }
+    const bool ends_wrapped = !section.entries.empty() && is_wrapped(section.entries.back());
+    y = base - (ends_wrapped ? gap + 8 : section.small_print ? 15 : 10);
+  }
+
+  y = base - 12;
+  break_before(0, y);
+  float line_y = y;
+  for (const auto &line : doc.signature) {
+    pen.regular_text(line, 10, 20, line_y);
+    line_y -= 6;
+  }
+}
+
+} // namespace
+
 Status PdfService::layout_certificate_pdf(const pdf_service::CertificateInput &input,
                                           PdfWriter &writer) {
-  const bool embedded = needs_embedded_fonts(
-      {input.trust_name, input.state, input.date, input.trustee_name, input.trustee_address,
-       input.successor, input.grantor_name, input.grantor_address, input.revocability,
-       input.revoke_power_holders, input.powers, input.co_trustee_authority, input.tax_id,
-       input.title_manner, input.trust_id});
-  auto started = start_document(writer, fmt::format("{} - Certificate of Trust", input.trust_name),
-                                "Layer 1", embedded);
+  certificate::CertificateFields fields;
+  fields.trust_name = input.trust_name;
+  fields.date = input.date;
+  fields.state = input.state;
+  fields.grantors = input.grantor_address.empty()
+                        ? input.grantor_name
+                        : fmt::format("{}, {}", input.grantor_name, input.grantor_address);
+  fields.acting_trustees = input.trustee_address.empty()
+                               ? input.trustee_name
+                               : fmt::format("{} - {}", input.trustee_name, input.trustee_address);
+  fields.successors = input.successor;
+  fields.revocability = input.revocability;
+  fields.revoke_power_holders = input.revoke_power_holders;
+  fields.powers = {input.powers};
+  fields.co_trustee_authority = input.co_trustee_authority;
+  fields.tax_id = input.tax_id;
+  fields.title_manner = input.title_manner;
+  fields.trust_id = input.trust_id;
+  fields.date_issued = timeutil::today_ymd();
+  const CertificateDocument doc = certificate::build_document(fields);
+
+  const std::string file_title = fmt::format("{} - Certificate of Trust", doc.trust_name);
+  auto started = start_document(writer, file_title, "Layer 1",
+                                certificate_needs_embedded_fonts(doc, file_title));
   if (!started)
     return fail(started.error());
   Pen pen = *started;
-
-  pen.bold_text("CERTIFICATE OF TRUST", 16, 55, 260);
-  pen.bold_text("1. TRUST NAME AND DATE", 11, 20, 248);
-  pen.regular_text(fmt::format("{} (the \"Trust\") was established on {} under the laws of {}.",
-                               input.trust_name, input.date, input.state),
-                   10, 20, 242);
-  pen.bold_text("2. SETTLOR/GRANTOR", 11, 20, 232);
-  pen.regular_text(input.grantor_address.empty()
-                       ? input.grantor_name
-                       : fmt::format("{}, {}", input.grantor_name, input.grantor_address),
-                   10, 20, 226);
-  pen.bold_text("3. CURRENTLY ACTING TRUSTEE(S)", 11, 20, 216);
-  pen.regular_text(input.trustee_address.empty()
-                       ? input.trustee_name
-                       : fmt::format("{} - {}", input.trustee_name, input.trustee_address),
-                   10, 20, 210);
-  pen.regular_text(fmt::format("Successor Trustee: {}", input.successor), 10, 20, 202);
-  pen.bold_text("4. REVOCABILITY", 11, 20, 192);
-  pen.regular_text(fmt::format("This is a {} trust.", input.revocability), 10, 20, 186);
-  pen.regular_text(fmt::format("Person(s) holding power to revoke: {}", input.revoke_power_holders),
-                   10, 20, 180);
-  pen.bold_text("5. TRUSTEE POWERS (relevant to this transaction)", 11, 20, 170);
-
-  float y = 164;
-  for (const auto &line : pen.wrap(input.powers, 55, true, 23, 10)) {
-    pen.regular_text(line, 10, 23, y);
-    y -= 5;
-  }
-  y -= 8;
-
-  pen.bold_text("6. CO-TRUSTEE AUTHORITY", 11, 20, y);
-  y -= 6;
-  pen.regular_text(input.co_trustee_authority, 10, 20, y);
-  y -= 10;
-  pen.bold_text("7. TAX IDENTIFICATION NUMBER", 11, 20, y);
-  y -= 6;
-  pen.regular_text(input.tax_id, 10, 20, y);
-  y -= 10;
-  pen.bold_text("8. MANNER OF TAKING TITLE", 11, 20, y);
-  y -= 6;
-  pen.regular_text(input.title_manner, 10, 20, y);
-  y -= 10;
-  pen.bold_text("9. CONFIRMATION", 11, 20, y);
-  y -= 6;
-
-  for (const auto &line : pen.wrap(pdf_service::kCertificateConfirmation, 55, true, 20, 9)) {
-    pen.regular_text(line, 9, 20, y);
-    y -= 4;
-  }
-  y -= 8;
-
-  if (y < 80) {
-    pen.new_page("Page 2");
-    y = 260;
-  }
-  pen.bold_text("10. TRUST DETAILS", 11, 20, y);
-  y -= 6;
-  pen.regular_text(fmt::format("Trust ID: {}", input.trust_id), 9, 20, y);
-  y -= 5;
-  pen.regular_text(fmt::format("Date Issued: {}", timeutil::today_ymd()), 9, 20, y);
-  y -= 15;
-
-  if (y < 80) {
-    pen.new_page("Page 3");
-    y = 260;
-  }
-  pen.bold_text("11. NOTARY ACKNOWLEDGMENT", 11, 20, y);
-  y -= 8;
-  pen.regular_text("State of _______, County of _______", 9, 20, y);
-  y -= 5;
-  pen.regular_text("Subscribed and sworn to before me this ___ day of __________, 20__", 9, 20, y);
-  y -= 8;
-  pen.regular_text("Notary Public: ________________________", 9, 20, y);
-  y -= 5;
-  pen.regular_text("My Commission Expires: ________________", 9, 20, y);
-  y -= 12;
-
-  if (y < 30) {
-    pen.new_page("Page 4");
-    y = 260;
-  }
-  pen.regular_text("Trustee Signature: _____________________  Date: _______", 10, 20, y);
-  pen.regular_text("Printed Name: __________________________", 10, 20, y - 6);
+  render_certificate(doc, pen);
   return {};
 }
 

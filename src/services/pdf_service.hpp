@@ -90,12 +90,6 @@ std::string asset_line(const Asset &asset);
 // "{name} ({doc_type})".
 std::string document_line(const Document &document);
 
-// The certificate's confirmation sentence (192 bytes).
-inline constexpr std::string_view kCertificateConfirmation =
-    "The undersigned certifies that the Trust is in full force and has not been revoked, "
-    "modified, or amended in any manner that would cause the representations in this "
-    "Certificate to be incorrect.";
-
 } // namespace pdf_service
 
 struct PdfService {

@@ -49,10 +49,10 @@ bool reaches_outside(std::string_view name) {
                                                                "reset_passphrase_with_recovery"};
   if (lock_and_recovery.count(name) != 0)
     return true;
-  const auto *spec = lib::find_command(name);
-  if (spec == nullptr)
+  const auto *command = lib::find_command(name);
+  if (command == nullptr)
     return false;
-  for (const auto &arg : spec->args) {
+  for (const auto &arg : command->args) {
     if (arg.key == "outputPath" || arg.key == "backupPath")
       return true;
   }

@@ -84,9 +84,9 @@ TEST(Dispatcher, ArgumentRules) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.label);
-    const auto *spec = lib::find_command(c.command);
-    ASSERT_NE(spec, nullptr);
-    auto read = read_args(*spec, Json::parse(c.args_json));
+    const auto *command = lib::find_command(c.command);
+    ASSERT_NE(command, nullptr);
+    auto read = read_args(*command, Json::parse(c.args_json));
     if (c.error == nullptr) {
       EXPECT_TRUE(read.has_value()) << read.error();
     } else {
@@ -113,19 +113,19 @@ TEST(Dispatcher, ReadValuesKeepTheirKinds) {
 }
 
 TEST(Dispatcher, UnsignedArgumentsAcceptSignedNonNegativeValues) {
-  const auto *spec = lib::find_command("get_audit_logs");
-  auto read = read_args(*spec, Json{{"limit", 3}});
+  const auto *command = lib::find_command("get_audit_logs");
+  auto read = read_args(*command, Json{{"limit", 3}});
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->optional_u32(1), 3u);
-  EXPECT_FALSE(read_args(*spec, Json{{"limit", -3}}));
+  EXPECT_FALSE(read_args(*command, Json{{"limit", -3}}));
 }
 
 TEST(Dispatcher, TableHasEveryCommandOnce) {
   const auto &table = lib::command_table();
   EXPECT_EQ(table.size(), 71u);
   std::set<std::string_view> names;
-  for (const auto &spec : table)
-    EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+  for (const auto &command : table)
+    EXPECT_TRUE(names.insert(command.name).second) << command.name;
   for (auto no_db : {"ping", "check_lock_status", "set_export_reveal"}) {
     EXPECT_FALSE(lib::find_command(no_db)->takes_db) << no_db;
   }

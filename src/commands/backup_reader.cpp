@@ -1,0 +1,270 @@
+#include "commands/backup_reader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "commands/backup_format.hpp"
+#include "db/storable.hpp"
+#include "encryption/field_encryption.hpp"
+#include "support/fd_io.hpp"
+#include "support/utf8.hpp"
+
+namespace vellacorde::commands::backup {
+namespace {
+
+using store::TableInfo;
+using store::ValueKind;
+using support::os_error_text;
+
+// The whole document is held in memory and parsed at once (several times its size), so a
+// larger file is refused before it is read.
+constexpr std::uint64_t kMaxBackupBytes = std::uint64_t{512} << 20;
+constexpr const char *kTooLarge = "the file is larger than 512 MiB";
+
+// Reads a regular file of at most kMaxBackupBytes. Opening does not wait for a writer (a FIFO
+// is refused, not read), and the limit holds even for a file that grows while it is read.
+Result<std::string> read_whole_file(const std::string &path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0)
+    return fail(os_error_text(errno));
+  auto read_all = [fd]() -> Result<std::string> {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+      return fail(os_error_text(errno));
+    if (S_ISDIR(info.st_mode))
+      return fail(os_error_text(EISDIR));
+    if (!S_ISREG(info.st_mode))
+      return fail("not a regular file");
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxBackupBytes)
+      return fail(kTooLarge);
+    std::string text;
+    text.reserve(static_cast<std::size_t>(info.st_size));
+    auto read = support::read_chunks(fd, [&text](std::string_view chunk) -> Status {
+      if (text.size() + chunk.size() > kMaxBackupBytes)
+        return fail(kTooLarge);
+      text.append(chunk);
+      return {};
+    });
+    if (!read)
+      return fail(read.error());
+    return text;
+  };
+  auto text = read_all();
+  ::close(fd);
+  return text;
+}
+
+Result<Json> parse_document(const std::string &text) {
+  auto document = support::parse_json_checked(text);
+  if (!document)
+    return fail(fmt::format("Invalid JSON: {}", document.error()));
+  return document;
+}
+
+// Text members that fall back to a default when they are not a string; their columns are
+// NOT NULL.
+struct TextDefault {
+  std::string_view table;
+  std::string_view column;
+  std::string_view value;
+};
+constexpr TextDefault kTextDefaults[] = {
+    {"trusts", "name", "Imported Trust"}, {"trusts", "type", "living"},
+    {"assets", "type", "other"},          {"documents", "name", "document"},
+    {"documents", "type", "uploaded"},
+};
+
+struct Precheck {
+  sqlite::Connection &conn;
+  bool key_held;
+  bool plain_allowed = false; // once allowed, the same answer holds for the whole file
+
+  Status allow_plain(std::string_view entity_type, const Json &values) {
+    if (key_held || plain_allowed)
+      return {};
+    if (auto allowed = encryption::ensure_protected_write_allowed(conn, entity_type, values);
+        !allowed)
+      return allowed;
+    plain_allowed = true;
+    return {};
+  }
+};
+
+// A JSON text that the import stores as text (settings, a clause configuration): its parsed
+// value, none when it is absent or not JSON (stored as it stands all the same), and a refusal
+// when it goes beyond the JSON limits (depth, number range) that every later reader applies.
+Result<std::optional<Json>> stored_json(const Json *text, std::string_view what,
+                                        const std::string &trust_name) {
+  if (text == nullptr || !text->is_string())
+    return std::optional<Json>();
+  auto parsed = support::parse_json_checked(text->get_ref<const std::string &>());
+  if (parsed)
+    return std::optional<Json>(std::move(*parsed));
+  if (support::is_json_limit(parsed.error()))
+    return fail(
+        fmt::format("Invalid backup: {} of trust '{}': {}", what, trust_name, parsed.error()));
+  return std::optional<Json>();
+}
+
+Status check_record(Precheck &check, const TableInfo &table, const Json &element, std::size_t index,
+                    const std::string &trust_name) {
+  Json plain = Json::object();
+  for (const auto &column : table.columns) {
+    const Json *value = member(element, member_key(table, column));
+    if (value == nullptr)
+      continue;
+    if (column.kind == ValueKind::integer || column.kind == ValueKind::flag) {
+      auto n = as_i64(*value);
+      if (!n)
+        continue;
+      if (auto ok = db::check_storable(column.column, db::ReadAs::int32, db::StoredValue(*n)); !ok)
+        return fail(
+            fmt::format("{} (in {}[{}] of trust '{}')", ok.error(), table.name, index, trust_name));
+    } else if (column.is_protected && value->is_string() &&
+               needs_encryption(value->get_ref<const std::string &>())) {
+      plain[std::string(column.column)] = *value;
+    }
+  }
+  if (!plain.empty())
+    return check.allow_plain(table.entity_type, plain);
+  return {};
+}
+
+} // namespace
+
+Result<Json> read_backup_trusts(const std::string &path) {
+  auto text = read_whole_file(path);
+  if (!text)
+    return fail(fmt::format("Failed to read backup: {}", text.error()));
+  if (utf8::first_invalid(*text))
+    return fail("Failed to read backup: stream did not contain valid UTF-8");
+  auto document = parse_document(*text);
+  if (!document)
+    return fail(document.error());
+
+  const Json *version = member(*document, "backup_version");
+  if (version == nullptr || !version->is_string())
+    return fail("Unsupported backup version: 0");
+  if (version->get_ref<const std::string &>() != "1.0")
+    return fail(fmt::format("Unsupported backup version: {}", version->get<std::string>()));
+  auto trusts = document->find("trusts");
+  if (trusts == document->end() || !trusts->is_array())
+    return fail("Invalid backup: missing 'trusts' array");
+  return std::move(*trusts);
+}
+
+std::filesystem::path documents_folder(const std::string &backup_path) {
+  std::filesystem::path folder = std::filesystem::path(backup_path).parent_path();
+  if (folder.empty())
+    folder = ".";
+  folder /= "documents";
+  std::error_code error;
+  if (auto absolute = std::filesystem::absolute(folder, error); !error)
+    folder = absolute;
+  return folder;
+}
+
+Status check_document(sqlite::Connection &conn, bool key_held, const Json &trusts) {
+  Precheck check{conn, key_held};
+  for (const auto &entry : trusts) {
+    const Json *trust = member(entry, "trust");
+    if (trust == nullptr)
+      continue;
+    const std::string name = defaulted_text(trust_table(), "name", *trust);
+    auto settings = stored_json(member(*trust, "trust_settings"), "trust_settings", name);
+    if (!settings)
+      return fail(settings.error());
+    if (*settings) {
+      if (auto tax_id = plain_tax_id(**settings)) {
+        if (auto done = check.allow_plain("trust_tax_id", Json(*tax_id)); !done)
+          return done;
+      }
+    }
+    const Json *entities = member(entry, "entities");
+    if (entities == nullptr)
+      continue;
+    for (const auto *table : entity_tables()) {
+      const Json *array = member(*entities, table->name);
+      if (array == nullptr || !array->is_array())
+        continue;
+      std::size_t index = 0;
+      for (const auto &element : *array) {
+        if (auto done = check_record(check, *table, element, index++, name); !done)
+          return done;
+      }
+    }
+    if (auto clauses = stored_json(member(entry, "clause_configs"), "clause_configs", name);
+        !clauses)
+      return fail(clauses.error());
+  }
+  return {};
+}
+
+const Json *member(const Json &object, std::string_view key) {
+  if (!object.is_object())
+    return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<std::string> text_member(const Json &object, std::string_view key) {
+  const Json *value = member(object, key);
+  if (value == nullptr || !value->is_string())
+    return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::optional<std::string_view> text_default(const TableInfo &table, std::string_view column) {
+  for (const auto &entry : kTextDefaults) {
+    if (entry.table == table.name && entry.column == column)
+      return entry.value;
+  }
+  return std::nullopt;
+}
+
+std::string defaulted_text(const TableInfo &table, std::string_view column, const Json &element) {
+  return text_member(element, column).value_or(std::string(text_default(table, column).value()));
+}
+
+std::optional<std::int64_t> as_i64(const Json &value) {
+  if (value.is_number_unsigned()) {
+    auto n = value.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return std::nullopt;
+    return static_cast<std::int64_t>(n);
+  }
+  if (value.is_number_integer())
+    return value.get<std::int64_t>();
+  return std::nullopt;
+}
+
+bool flag(const Json *value, bool otherwise) {
+  if (value == nullptr)
+    return otherwise;
+  if (value->is_boolean())
+    return value->get<bool>();
+  if (auto n = as_i64(*value))
+    return *n != 0;
+  return otherwise;
+}
+
+bool needs_encryption(const std::string &value) {
+  return !value.empty() && !encryption::is_encrypted_data(value);
+}
+
+std::optional<std::string> plain_tax_id(const Json &settings) {
+  auto tax_id = text_member(settings, "tax_id");
+  if (!tax_id || !needs_encryption(*tax_id))
+    return std::nullopt;
+  return tax_id;
+}
+
+} // namespace vellacorde::commands::backup
