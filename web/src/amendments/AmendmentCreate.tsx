@@ -1,6 +1,6 @@
 import { useId, useState, type FormEvent } from "react";
 import { useNavigate, useParams } from "react-router";
-import { invokeCommand } from "../app/invokeCommand";
+import { invokeCommand } from "../core/invokeCommand";
 import { ResultModal } from "../shared/ResultModal";
 import { useSingleFlight } from "../shared/useSingleFlight";
 import type { Amendment } from "./types";

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useId, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
-import { invokeCommand, utcDate } from "../app/invokeCommand";
+import { invokeCommand, utcDate } from "../core/invokeCommand";
 import { ResultModal, type ResultIcon } from "../shared/ResultModal";
 import { useSingleFlight } from "../shared/useSingleFlight";
 import {

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Link, useParams } from "react-router";
-import { invokeCommand } from "../app/invokeCommand";
+import { invokeCommand } from "../core/invokeCommand";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
 import { parseAmendmentList, type Amendment } from "./types";
 

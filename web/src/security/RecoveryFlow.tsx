@@ -1,6 +1,6 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from "react";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand } from "../app/invokeCommand";
+import { useAppStore } from "../core/appStore";
+import { invokeCommand } from "../core/invokeCommand";
 import type { MaskSpec } from "../shared/maskedEdit";
 import { MaskedInput } from "../shared/MaskedInput";
 import { formatRecoveryCode, plainRecoveryCode } from "./passphrase";

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { invokeCommand } from "../app/invokeCommand";
-import type { AuditLogEntry } from "../app/types";
+import { invokeCommand } from "../core/invokeCommand";
+import type { AuditLogEntry } from "../core/types";
 import { BUTTON_CLASS, Card, INPUT_CLASS } from "./parts";
 
 const SHOWN_ROWS = 50;

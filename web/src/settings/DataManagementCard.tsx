@@ -1,6 +1,6 @@
 import { useId, useState } from "react";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand, openDialog, saveDialog, utcDate } from "../app/invokeCommand";
+import { useAppStore } from "../core/appStore";
+import { invokeCommand, openDialog, saveDialog, utcDate } from "../core/invokeCommand";
 import { Modal } from "../shared/Modal";
 import { BUTTON_CLASS, Card, JSON_FILTERS, PRIMARY_CLASS, useTimedMessage } from "./parts";
 import { useSingleFlight } from "../shared/useSingleFlight";

@@ -1,5 +1,5 @@
 import { useId, type ChangeEvent } from "react";
-import { invokeCommand } from "../app/invokeCommand";
+import { invokeCommand } from "../core/invokeCommand";
 import { Card } from "./parts";
 
 const IMPORT_MESSAGE_MS = 5000;

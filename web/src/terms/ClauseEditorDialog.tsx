@@ -1,9 +1,9 @@
 // Edits which clauses make up a trust's terms and their wording. Every change is stored at
 // once (wording after a pause), then the terms are regenerated, stored and handed back.
 import { useEffect, useId, useMemo, useRef, useState } from "react";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand } from "../app/invokeCommand";
-import type { Trust } from "../app/types";
+import { useAppStore } from "../core/appStore";
+import { invokeCommand } from "../core/invokeCommand";
+import type { Trust } from "../core/types";
 import { Modal } from "../shared/Modal";
 import {
   CLAUSE_TABS,

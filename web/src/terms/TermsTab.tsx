@@ -1,8 +1,8 @@
 // The terms tab of the trust page: its heading, the notarized flag and the terms panel.
 import { useEffect, useId, useState } from "react";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand } from "../app/invokeCommand";
-import type { Trust } from "../app/types";
+import { useAppStore } from "../core/appStore";
+import { invokeCommand } from "../core/invokeCommand";
+import type { Trust } from "../core/types";
 import { TrustDocumentPanel } from "./TrustDocumentPanel";
 
 export interface TermsTabProps {

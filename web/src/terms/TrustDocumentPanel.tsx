@@ -1,9 +1,9 @@
 // Shows, edits, previews and exports one trust's terms.
 import { useEffect, useId, useRef, useState } from "react";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand, saveDialog } from "../app/invokeCommand";
-import { useSettingsStore } from "../app/settingsStore";
-import type { Trust } from "../app/types";
+import { useAppStore } from "../core/appStore";
+import { invokeCommand, saveDialog } from "../core/invokeCommand";
+import { useSettingsStore } from "../core/settingsStore";
+import type { Trust } from "../core/types";
 import { ResultModal, type ResultIcon } from "../shared/ResultModal";
 import { ClauseEditorDialog } from "./ClauseEditorDialog";
 import { ExportRevealPrompt } from "./ExportRevealPrompt";

@@ -1,8 +1,8 @@
 // The add and edit form of a trust's records, below the list of the page's active tab.
 import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand, openDialog, utcDate } from "../app/invokeCommand";
-import type { Beneficiary, Trustee } from "../app/types";
+import { useAppStore } from "../core/appStore";
+import { invokeCommand, openDialog, utcDate } from "../core/invokeCommand";
+import type { Beneficiary, Trustee } from "../core/types";
 import {
   assetSchema,
   beneficiarySchema,

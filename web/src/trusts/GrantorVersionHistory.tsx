@@ -1,8 +1,8 @@
 // The numbered snapshots of one grantor, each restorable after a confirmation.
 import { useCallback, useEffect, useState } from "react";
 import { Link, useParams } from "react-router";
-import { invokeCommand } from "../app/invokeCommand";
-import type { GrantorVersion } from "../app/types";
+import { invokeCommand } from "../core/invokeCommand";
+import type { GrantorVersion } from "../core/types";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
 import { maskDigits } from "../shared/masks";
 import { useConfirm } from "../shared/useConfirm";

@@ -1,10 +1,10 @@
 // Everything about one trust: overview, one list per kind of record, terms and tax ID.
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useNavigate, useParams } from "react-router";
-import { AppLayout } from "../app/AppLayout";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand } from "../app/invokeCommand";
-import type { EntityResponse } from "../app/types";
+import { AppLayout } from "../shared/layout/AppLayout";
+import { useAppStore } from "../core/appStore";
+import { invokeCommand } from "../core/invokeCommand";
+import type { EntityResponse } from "../core/types";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
 import { TermsTab } from "../terms/TermsTab";
 import { EntityList, type FormState } from "./detail/EntityList";

@@ -1,8 +1,8 @@
 import { useRef, useState } from "react";
 import { useNavigate } from "react-router";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand } from "../app/invokeCommand";
-import type { Trust } from "../app/types";
+import { useAppStore } from "../core/appStore";
+import { invokeCommand } from "../core/invokeCommand";
+import type { Trust } from "../core/types";
 import { taxIdSchema } from "../shared/schemas";
 import { ResultModal } from "../shared/ResultModal";
 import { ClausesStep } from "./wizard/ClausesStep";

@@ -1,5 +1,5 @@
 // The links between an asset and the beneficiaries it is allocated to.
-import { invokeCommand } from "../app/invokeCommand";
+import { invokeCommand } from "../core/invokeCommand";
 
 export function getAssetBeneficiaries(assetId: string): Promise<string[]> {
   return invokeCommand<string[]>("get_asset_beneficiaries", { assetId });

@@ -7,7 +7,7 @@ import type { AmendmentClause, AmendmentSignature } from "../../src/amendments/t
 import { fails, native } from "../fakeInvoke";
 import { amendment, asJsonText, clause, signature } from "./amendmentFixtures";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

@@ -1,7 +1,7 @@
 // The tax ID tab: the masked tax id with its editor, and the trust's effective date.
 import { useEffect, useId, useState } from "react";
-import { invokeCommand } from "../../app/invokeCommand";
-import type { Trust } from "../../app/types";
+import { invokeCommand } from "../../core/invokeCommand";
+import type { Trust } from "../../core/types";
 import { MaskedInput, taxIdMask } from "../../shared/MaskedInput";
 import { detectTaxIdType, type TaxIdType } from "../../shared/masks";
 import { taxIdSchema } from "../../shared/schemas";

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { getAssetBeneficiaries } from "../assetLinks";
-import type { Asset, Beneficiary } from "../../app/types";
+import type { Asset, Beneficiary } from "../../core/types";
 
 /**
  * The names of the beneficiaries linked to each asset, joined by ", ". The links are read one
