@@ -1,6 +1,7 @@
 import { useId, useState } from "react";
 import { useAppStore } from "../core/appStore";
-import { invokeCommand, openDialog, saveDialog, utcDate } from "../core/invokeCommand";
+import { commands } from "../core/commands";
+import { openDialog, saveDialog, utcDate } from "../core/invokeCommand";
 import { Modal } from "../shared/Modal";
 import { BUTTON_CLASS, Card, JSON_FILTERS, PRIMARY_CLASS, useTimedMessage } from "./parts";
 import { useSingleFlight } from "../shared/useSingleFlight";
@@ -51,7 +52,7 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
         filters: JSON_FILTERS,
       });
       if (!outputPath) return;
-      await invokeCommand("export_full_backup", { outputPath });
+      await commands.exportFullBackup(outputPath);
       showDataMessage("Backup saved successfully!", SAVED_MESSAGE_MS);
     } catch (failure) {
       showDataMessage(`Export failed: ${String(failure)}`);
@@ -63,7 +64,7 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
       const backupPath = await openDialog({ title: "Select Backup File", filters: JSON_FILTERS });
       if (!backupPath) return;
       showImportMessage("Importing...");
-      const reply = await invokeCommand<unknown>("import_full_backup", { backupPath });
+      const reply = await commands.importFullBackup(backupPath);
       showImportMessage(importMessage(readImportReply(reply)), IMPORT_MESSAGE_MS);
     } catch (failure) {
       showImportMessage(`Import failed: ${String(failure)}`);

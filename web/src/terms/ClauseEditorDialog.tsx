@@ -2,8 +2,7 @@
 // once (wording after a pause), then the terms are regenerated, stored and handed back.
 import { useEffect, useId, useMemo, useRef, useState } from "react";
 import { useAppStore } from "../core/appStore";
-import { invokeCommand } from "../core/invokeCommand";
-import type { Trust } from "../core/types";
+import { commands } from "../core/commands";
 import { Modal } from "../shared/Modal";
 import {
   CLAUSE_TABS,
@@ -48,8 +47,8 @@ function clauseIds(config: readonly ClauseConfig[]): Set<string> {
 
 /** Regenerates the trust's terms from its stored configuration and stores them. */
 async function regenerateTerms(trustId: string): Promise<string> {
-  const terms = await invokeCommand<string>("generate_terms_command", { trustId });
-  await invokeCommand("update_trust_terms", { trustId, terms });
+  const terms = await commands.generateTerms(trustId);
+  await commands.updateTrustTerms(trustId, terms);
   return terms;
 }
 
@@ -95,7 +94,7 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
     return queue.run(async () => {
       let ok = false;
       try {
-        await invokeCommand("save_trust_clause_configs", { trustId: forTrust, clauses });
+        await commands.saveTrustClauseConfigs(forTrust, clauses);
         const terms = await regenerateTerms(forTrust);
         if (forTrust === trustIdRef.current) onTermsUpdatedRef.current(terms);
         ok = true;
@@ -179,10 +178,10 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
 
     const loadDefault = async () => {
       try {
-        const list = templateList(await invokeCommand("get_templates"));
+        const list = templateList(await commands.getTemplates());
         let type = "living";
         try {
-          const trust = await invokeCommand<Trust | null>("get_trust", { id: trustId });
+          const trust = await commands.getTrust(trustId);
           if (trust && typeof trust.type === "string" && trust.type !== "") type = trust.type;
         } catch (error) {
           console.warn("Could not fetch trust type for clause filtering:", error);
@@ -213,7 +212,7 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
       }
 
       try {
-        const list = templateList(await invokeCommand("get_templates"));
+        const list = templateList(await commands.getTemplates());
         if (stale()) return;
         setTemplates(list);
       } catch (error) {
@@ -222,7 +221,7 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
 
       let stored: ClauseConfig[] | null = null;
       try {
-        stored = parseStoredConfig(await invokeCommand("get_trust_clause_configs", { trustId }));
+        stored = parseStoredConfig(await commands.getTrustClauseConfigs(trustId));
       } catch (error) {
         console.warn("No saved clause configs found, using defaults:", error);
       }
@@ -237,7 +236,7 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
 
       try {
         const list = parseAmendmentClauses(
-          await invokeCommand("get_amendment_clauses_for_terms", { trustId }),
+          await commands.getAmendmentClausesForTerms(trustId),
         );
         if (stale()) return;
         setAmendmentClauses(list);
@@ -277,7 +276,7 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
     const forTrust = trustIdRef.current;
     void queue.run(async () => {
       try {
-        await invokeCommand("toggle_amendment_clause_in_terms", { clauseId: clause.id, isIncluded: included });
+        await commands.toggleAmendmentClauseInTerms(clause.id, included);
       } catch (error) {
         console.error("Failed to toggle amendment clause:", error);
         return;

@@ -1,7 +1,7 @@
 // The terms tab of the trust page: its heading, the notarized flag and the terms panel.
 import { useEffect, useId, useState } from "react";
 import { useAppStore } from "../core/appStore";
-import { invokeCommand } from "../core/invokeCommand";
+import { commands } from "../core/commands";
 import type { Trust } from "../core/types";
 import { TrustDocumentPanel } from "./TrustDocumentPanel";
 
@@ -26,7 +26,7 @@ export function TermsTab({ trust, onTrustChanged, onError }: TermsTabProps) {
     setNotarized(next);
     setError(null);
     try {
-      await invokeCommand("update_trust_terms_notarized", { trustId: trust.id, notarized: next });
+      await commands.updateTrustTermsNotarized(trust.id, next);
     } catch (failure) {
       setNotarized(stored);
       const message = String(failure);

@@ -1,9 +1,9 @@
 // Shows, edits, previews and exports one trust's terms.
 import { useEffect, useId, useRef, useState } from "react";
 import { useAppStore } from "../core/appStore";
-import { invokeCommand, saveDialog } from "../core/invokeCommand";
+import { commands } from "../core/commands";
+import { saveDialog } from "../core/invokeCommand";
 import { useSettingsStore } from "../core/settingsStore";
-import type { Trust } from "../core/types";
 import { ResultModal, type ResultIcon } from "../shared/ResultModal";
 import { ClauseEditorDialog } from "./ClauseEditorDialog";
 import { ExportRevealPrompt } from "./ExportRevealPrompt";
@@ -41,11 +41,11 @@ const AUTO_SAVE_MS = 3000;
 const SAVED_MARK_MS = 2000;
 
 function storeTerms(trustId: string, terms: string): Promise<unknown> {
-  return invokeCommand("update_trust_terms", { trustId, terms });
+  return commands.updateTrustTerms(trustId, terms);
 }
 
 function generateTerms(trustId: string): Promise<string> {
-  return invokeCommand<string>("generate_terms_command", { trustId });
+  return commands.generateTerms(trustId);
 }
 
 const buttonClass =
@@ -174,7 +174,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
     if (termsRef.current === "" && usableTerms(knownTermsRef.current)) knowTerms(knownTermsRef.current);
     const load = async () => {
       try {
-        const trust = await invokeCommand<Trust | null>("get_trust", { id: trustId });
+        const trust = await commands.getTrust(trustId);
         const stored = trust?.terms;
         if (usableTerms(stored)) {
           if (current && !unread.current) knowTerms(stored);
@@ -205,7 +205,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
 
   const preview = async () => {
     try {
-      const text = await invokeCommand<string>("generate_terms_preview_command", { trustId });
+      const text = await commands.generateTermsPreview(trustId);
       setPreviewText(text);
       setPreviewing(true);
     } catch (error) {
@@ -269,11 +269,13 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
       });
       if (!outputPath) return;
       if (kind === "certificate") {
-        await invokeCommand(spec.command, { trustId, outputPath, selectedPowers });
+        await commands.exportCertificatePdf(trustId, outputPath, selectedPowers);
       } else if (kind === "json") {
-        await invokeCommand(spec.command, { trustId, outputPath });
+        await commands.exportTermsJsonToFile(trustId, outputPath);
+      } else if (kind === "docx") {
+        await commands.exportTermsDocx(trustId, outputPath, includeAssets, includeDocuments);
       } else {
-        await invokeCommand(spec.command, { trustId, outputPath, includeAssets, includeDocuments });
+        await commands.exportTermsPdf(trustId, outputPath, includeAssets, includeDocuments);
       }
       setNotice({ title: "Export Complete", message: spec.success, icon: "success" });
     } catch (error) {
@@ -291,7 +293,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
     // The buttons are disabled from the answer on, so a second export cannot start meanwhile.
     setExporting(true);
     try {
-      await invokeCommand("set_export_reveal", { reveal });
+      await commands.setExportReveal(reveal);
     } catch (error) {
       console.error("Failed to set reveal state:", error);
     }

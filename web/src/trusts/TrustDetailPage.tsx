@@ -3,7 +3,7 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { AppLayout } from "../shared/layout/AppLayout";
 import { useAppStore } from "../core/appStore";
-import { invokeCommand } from "../core/invokeCommand";
+import { commands } from "../core/commands";
 import type { EntityResponse } from "../core/types";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
 import { TermsTab } from "../terms/TermsTab";
@@ -77,12 +77,12 @@ export function TrustDetailPage() {
     setAmendmentCount(0);
     void fetchTrust(id);
     void fetchEntities(id);
-    invokeCommand<string | null>("get_trust_tax_id", { trustId: id })
+    commands.getTrustTaxId(id)
       .then((value) => {
         if (current) setTaxId(value ?? null);
       })
       .catch((failure) => console.error("Failed to fetch tax ID:", failure));
-    invokeCommand<number>("get_amendment_count", { trustId: id })
+    commands.getAmendmentCount(id)
       .then((count) => {
         if (current && typeof count === "number") setAmendmentCount(count);
       })

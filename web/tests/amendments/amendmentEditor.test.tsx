@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AmendmentEditor } from "../../src/amendments/AmendmentEditor";
-import type { AmendmentClause, AmendmentSignature } from "../../src/amendments/types";
+import type { AmendmentClause, AmendmentSignature } from "../../src/core/amendmentTypes";
 import { fails, native } from "../fakeInvoke";
 import { amendment, asJsonText, clause, signature } from "./amendmentFixtures";
 

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { getAssetBeneficiaries } from "../assetLinks";
+import { commands } from "../../core/commands";
 import type { Asset, Beneficiary } from "../../core/types";
 
 /**
@@ -22,7 +22,7 @@ export function useAllocationNames(
       const nameOf = new Map(beneficiaries.map((b) => [b.id, b.name]));
       for (const asset of assets) {
         try {
-          const ids = await getAssetBeneficiaries(asset.id);
+          const ids = await commands.getAssetBeneficiaries(asset.id);
           if (Array.isArray(ids) && ids.length > 0) {
             next[asset.id] = ids.map((id) => nameOf.get(id) ?? id).join(", ");
           }
