@@ -1,6 +1,5 @@
 // Shows, edits, previews and exports one trust's terms.
 import { useEffect, useId, useRef, useState } from "react";
-import { useAppStore } from "../core/appStore";
 import { commands } from "../core/commands";
 import { saveDialog } from "../core/invokeCommand";
 import { useSettingsStore } from "../core/settingsStore";
@@ -18,6 +17,8 @@ import {
 } from "./termsExports";
 import { VariableEditor, type VariableEditorHandle } from "./VariableEditor";
 import { VariablesHelpDialog } from "./VariablesHelpDialog";
+import { SaveStatusIndicator } from "../shared/SaveStatusIndicator";
+import { useDebouncedSave } from "../shared/useDebouncedSave";
 import { useSingleFlight } from "../shared/useSingleFlight";
 
 export interface TrustDocumentPanelProps {
@@ -28,7 +29,6 @@ export interface TrustDocumentPanelProps {
   showSections?: { documentEditor?: boolean; exportButtons?: boolean };
 }
 
-type AutoSaveStatus = "idle" | "saving" | "saved";
 type OpenDialog = "reveal" | "clauses" | "variables" | null;
 
 interface Notice {
@@ -38,7 +38,6 @@ interface Notice {
 }
 
 const AUTO_SAVE_MS = 3000;
-const SAVED_MARK_MS = 2000;
 
 function storeTerms(trustId: string, terms: string): Promise<unknown> {
   return commands.updateTrustTerms(trustId, terms);
@@ -73,7 +72,6 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
   const [previewing, setPreviewing] = useState(false);
   const [previewText, setPreviewText] = useState("");
   const { busy: saving, run: runSave } = useSingleFlight();
-  const [autoSaveStatus, setAutoSaveStatus] = useState<AutoSaveStatus>("idle");
   const [autoSaveEnabled] = useState(() => useSettingsStore.getState().autoSave);
   const [exporting, setExporting] = useState(false);
   const [includeAssets, setIncludeAssets] = useState(false);
@@ -89,9 +87,6 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
   // Reads the editor's text; set by the user's first change since the text was last known,
   // so a keystroke never has to read a long text.
   const unread = useRef<(() => string) | null>(null);
-  const autoSave = useRef<{ trustId: string; timer: ReturnType<typeof setTimeout> } | null>(null);
-  const savedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const mounted = useRef(true);
 
   const knowTerms = (text: string) => {
     termsRef.current = text;
@@ -107,61 +102,25 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
     return termsRef.current;
   };
 
-  const clearAutoSave = () => {
-    if (autoSave.current) clearTimeout(autoSave.current.timer);
-    autoSave.current = null;
-  };
-
-  const runAutoSave = async (forTrust: string) => {
+  const runAutoSave = (forTrust: string) => {
     const text = currentTerms();
-    if (mounted.current) setAutoSaveStatus("saving");
-    clearTimeout(savedTimer.current);
-    try {
-      await storeTerms(forTrust, text);
-      if (!mounted.current) return;
-      setAutoSaveStatus("saved");
-      savedTimer.current = setTimeout(() => {
-        if (mounted.current) setAutoSaveStatus("idle");
-      }, SAVED_MARK_MS);
-    } catch (error) {
-      console.error("Debounced terms save failed:", error);
-      if (mounted.current) setAutoSaveStatus("idle");
-    }
+    return autoSave.track(async () => {
+      try {
+        await storeTerms(forTrust, text);
+        return true;
+      } catch (error) {
+        console.error("Debounced terms save failed:", error);
+        return false;
+      }
+    });
   };
-
-  /** Writes a pending auto-save at once instead of waiting for its timer. */
-  const flushAutoSave = (): Promise<void> => {
-    const pending = autoSave.current;
-    if (!pending) return Promise.resolve();
-    clearAutoSave();
-    return runAutoSave(pending.trustId);
-  };
-  const flushRef = useRef(flushAutoSave);
-  flushRef.current = flushAutoSave;
+  const autoSave = useDebouncedSave(AUTO_SAVE_MS, runAutoSave);
 
   const onEdit = (read: () => string) => {
     unread.current = read;
     if (!autoSaveEnabled) return;
-    clearAutoSave();
-    const forTrust = trustIdRef.current;
-    autoSave.current = {
-      trustId: forTrust,
-      timer: setTimeout(() => {
-        autoSave.current = null;
-        void runAutoSave(forTrust);
-      }, AUTO_SAVE_MS),
-    };
+    autoSave.schedule(trustIdRef.current);
   };
-
-  useEffect(() => {
-    mounted.current = true;
-    const unregister = useAppStore.getState().registerFlusher(() => flushRef.current());
-    return () => {
-      mounted.current = false;
-      clearTimeout(savedTimer.current);
-      unregister();
-    };
-  }, []);
 
   const knownTermsRef = useRef(knownTerms);
   knownTermsRef.current = knownTerms;
@@ -193,7 +152,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
     void load();
     return () => {
       current = false;
-      void flushRef.current();
+      void autoSave.flush();
       unread.current = null;
       termsRef.current = "";
       setTerms("");
@@ -215,7 +174,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
 
   const save = () => runSave(async () => {
     const text = currentTerms();
-    clearAutoSave();
+    autoSave.cancel();
     try {
       await storeTerms(trustId, text);
       knowTerms(text);
@@ -229,7 +188,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
   });
 
   const cancel = async () => {
-    clearAutoSave();
+    autoSave.cancel();
     knowTerms(currentTerms());
     setEditing(false);
     setPreviewing(false);
@@ -243,7 +202,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
   };
 
   const onTermsUpdated = (text: string) => {
-    clearAutoSave();
+    autoSave.cancel();
     knowTerms(text);
     editor.current?.setText(text);
   };
@@ -308,25 +267,12 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
             <h3 id={headingId} className="mr-auto text-lg font-semibold">
               Trust Document
             </h3>
-            <span role="status" className="flex items-center gap-1 text-sm text-gray-600 dark:text-gray-300">
-              {autoSaveStatus === "saving" && (
-                <>
-                  <span
-                    aria-hidden="true"
-                    className="inline-block h-3 w-3 animate-spin rounded-full border-2 border-blue-600 border-t-transparent"
-                  />
-                  Auto-saving...
-                </>
-              )}
-              {autoSaveStatus === "saved" && (
-                <>
-                  <span aria-hidden="true" className="text-green-600">
-                    ✓
-                  </span>
-                  Saved
-                </>
-              )}
-            </span>
+            <SaveStatusIndicator
+              status={autoSave.status}
+              saving="Auto-saving..."
+              saved="Saved"
+              className="flex items-center gap-1 text-sm text-gray-600 dark:text-gray-300"
+            />
             <button type="button" className={buttonClass} onClick={() => setOpenDialog("clauses")}>
               +/- Clauses
             </button>
