@@ -2,7 +2,7 @@
 // handler of the arguments; a thrown text or rejected promise is a native failure) that
 // records every call. The two file dialogs are the entries "dialog:open" and "dialog:save".
 //
-//   vi.mock("../../src/app/invokeCommand", async (original) =>
+//   vi.mock("../../src/core/invokeCommand", async (original) =>
 //     (await import("../fakeInvoke")).fakeInvokeModule(await original()));
 //   beforeEach(() => native.reset({ get_lock_state: {...} }));
 

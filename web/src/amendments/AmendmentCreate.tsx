@@ -1,9 +1,8 @@
 import { useId, useState, type FormEvent } from "react";
 import { useNavigate, useParams } from "react-router";
-import { invokeCommand } from "../app/invokeCommand";
+import { commands } from "../core/commands";
 import { ResultModal } from "../shared/ResultModal";
 import { useSingleFlight } from "../shared/useSingleFlight";
-import type { Amendment } from "./types";
 
 const fieldClass =
   "w-full rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-700";
@@ -31,7 +30,7 @@ export function AmendmentCreate() {
     run(
       async () => {
         // The name goes as typed; only its blankness is checked.
-        const created = await invokeCommand<Amendment>("create_amendment", {
+        const created = await commands.createAmendment({
           trustId,
           name,
           description: description === "" ? null : description,

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useId, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
-import { invokeCommand, utcDate } from "../app/invokeCommand";
+import { commands } from "../core/commands";
+import { utcDate } from "../core/invokeCommand";
 import { ResultModal, type ResultIcon } from "../shared/ResultModal";
 import { useSingleFlight } from "../shared/useSingleFlight";
 import {
@@ -9,7 +10,7 @@ import {
   type AmendmentClause,
   type AmendmentSignature,
   type SignerType,
-} from "./types";
+} from "../core/amendmentTypes";
 
 const STATUS_OPTIONS = [
   { value: "draft", label: "Draft" },
@@ -76,7 +77,7 @@ export function AmendmentEditor() {
   const load = useCallback(async () => {
     if (!amendmentId) return;
     try {
-      const reply = await invokeCommand<string>("get_amendment_detail", { amendmentId });
+      const reply = await commands.getAmendmentDetail(amendmentId);
       const detail = parseAmendmentDetail(reply);
       if (shownAmendment.current !== amendmentId) return;
       setAmendment(detail.amendment);
@@ -102,7 +103,7 @@ export function AmendmentEditor() {
   const changeStatus = (status: string) => {
     if (!amendmentId) return;
     void attempt("Failed to update status:", async () => {
-      await invokeCommand("update_amendment_status", { amendmentId, status });
+      await commands.updateAmendmentStatus(amendmentId, status);
       setAmendment((shown) => (shown ? { ...shown, status } : shown));
     });
   };
@@ -111,7 +112,7 @@ export function AmendmentEditor() {
     if (!amendmentId || newClauseText.trim() === "") return;
     // The button stays shut until the cleared field and the reloaded list are shown.
     void clauseWrite.run(() => attempt("Failed to add clause:", async () => {
-      await invokeCommand("add_amendment_clause", {
+      await commands.addAmendmentClause({
         amendmentId,
         clauseId: "",
         action: "add",
@@ -127,7 +128,7 @@ export function AmendmentEditor() {
   const promoteClause = (clauseId: string) =>
     void promoteWrite.run(() =>
       attempt("Failed to promote clause:", async () => {
-        await invokeCommand("promote_amendment_clause_to_global", { clauseId });
+        await commands.promoteAmendmentClauseToGlobal(clauseId);
         setResult({ message: "Clause promoted to global templates", icon: "success" });
       }),
     );
@@ -135,7 +136,7 @@ export function AmendmentEditor() {
   const addSignature = () => {
     if (!amendmentId || signerName.trim() === "") return;
     void signatureWrite.run(() => attempt("Failed to add signature:", async () => {
-      await invokeCommand("add_amendment_signature", {
+      await commands.addAmendmentSignature({
         amendmentId,
         signerName,
         signerType,

@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Link, useParams } from "react-router";
-import { invokeCommand } from "../app/invokeCommand";
+import { commands } from "../core/commands";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
-import { parseAmendmentList, type Amendment } from "./types";
+import { parseAmendmentList, type Amendment } from "../core/amendmentTypes";
 
 export function AmendmentList() {
   const { trustId } = useParams();
@@ -16,7 +16,7 @@ export function AmendmentList() {
   const load = useCallback(async () => {
     if (!trustId) return;
     try {
-      const reply = await invokeCommand<string>("get_amendments", { trustId });
+      const reply = await commands.getAmendments(trustId);
       const list = parseAmendmentList(reply);
       if (shownTrust.current === trustId) setAmendments(list);
     } catch (error) {
@@ -38,7 +38,7 @@ export function AmendmentList() {
     const amendmentId = pendingDelete?.id;
     if (!amendmentId) return;
     try {
-      await invokeCommand("delete_amendment", { amendmentId });
+      await commands.deleteAmendment(amendmentId);
       setPendingDelete(null);
       await load();
     } catch (error) {

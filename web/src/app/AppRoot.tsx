@@ -3,7 +3,7 @@ import { BrowserRouter } from "react-router";
 import { LockScreen } from "../security/LockScreen";
 import { PassphraseSetup } from "../security/PassphraseSetup";
 import { RecoveryFlow } from "../security/RecoveryFlow";
-import { useAppStore } from "./appStore";
+import { useAppStore } from "../core/appStore";
 import { AppRoutes } from "./AppRoutes";
 import { InactivityLock } from "./InactivityLock";
 import { StartupFailure } from "./StartupFailure";

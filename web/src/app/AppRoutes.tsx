@@ -9,7 +9,7 @@ import { GrantorVersionHistory } from "../trusts/GrantorVersionHistory";
 import { TrustDetailPage } from "../trusts/TrustDetailPage";
 import { TrustList } from "../trusts/TrustList";
 import { TrustWizard } from "../trusts/TrustWizard";
-import { AppLayout } from "./AppLayout";
+import { AppLayout } from "../shared/layout/AppLayout";
 
 function framed(title: string, screen: ReactNode) {
   return <AppLayout title={title}>{screen}</AppLayout>;

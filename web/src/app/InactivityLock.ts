@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef } from "react";
-import { useAppStore } from "./appStore";
+import { useAppStore } from "../core/appStore";
 
 const WATCHED_EVENTS = ["mousedown", "mousemove", "keydown", "scroll", "touchstart"] as const;
 

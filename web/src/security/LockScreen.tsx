@@ -1,5 +1,5 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from "react";
-import { useAppStore } from "../app/appStore";
+import { useAppStore } from "../core/appStore";
 import { formatCountdown } from "./passphrase";
 import { errorText, INPUT_CLASS, LABEL_CLASS, PRIMARY_BUTTON_CLASS, SecurityCard } from "./SecurityCard";
 

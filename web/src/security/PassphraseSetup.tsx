@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { useAppStore } from "../app/appStore";
+import { useAppStore } from "../core/appStore";
 import { passphraseRequirements, passphraseStrength } from "./passphrase";
 import { PassphraseFields, passphrasePairError } from "./PassphraseFields";
 import { RecoveryCodesDialog } from "./RecoveryCodesDialog";

@@ -1,6 +1,6 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from "react";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand } from "../app/invokeCommand";
+import { useAppStore } from "../core/appStore";
+import { commands } from "../core/commands";
 import type { MaskSpec } from "../shared/maskedEdit";
 import { MaskedInput } from "../shared/MaskedInput";
 import { formatRecoveryCode, plainRecoveryCode } from "./passphrase";
@@ -58,7 +58,7 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
     // One press at a time: the guard holds from the press until the reply is acted on.
     await run(async () => {
       try {
-        const valid = await invokeCommand<boolean>("verify_recovery_code", { code: plainCode });
+        const valid = await commands.verifyRecoveryCode(plainCode);
         if (valid === true) {
           setStep("passphrase");
         } else {
@@ -83,7 +83,7 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
     await run(async () => {
       try {
         if (resetTo.current === null) {
-          await invokeCommand("reset_passphrase_with_recovery", { recoveryCode: plainCode, newPassphrase: passphrase });
+          await commands.resetPassphraseWithRecovery(plainCode, passphrase);
           resetTo.current = passphrase;
         }
         await unlock(resetTo.current);

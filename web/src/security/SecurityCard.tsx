@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { useAppStore } from "../app/appStore";
+import { useAppStore } from "../core/appStore";
 
 export type BadgeKind = "lock" | "setup" | "recovery" | "success";
 

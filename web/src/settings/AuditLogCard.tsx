@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { invokeCommand } from "../app/invokeCommand";
-import type { AuditLogEntry } from "../app/types";
+import { commands } from "../core/commands";
+import type { AuditLogEntry } from "../core/types";
 import { BUTTON_CLASS, Card, INPUT_CLASS } from "./parts";
 
 const SHOWN_ROWS = 50;
@@ -43,7 +43,7 @@ export function AuditLogCard() {
     const mine = ++request.current;
     setLoading(true);
     try {
-      const reply = await invokeCommand<AuditLogEntry[]>("get_audit_logs", { trustId: null, limit: 100 });
+      const reply = await commands.getAuditLogs(null, 100);
       if (mine === request.current) setEntries(reply);
     } catch (error) {
       console.error("Failed to load audit logs:", error);

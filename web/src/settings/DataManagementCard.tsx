@@ -1,6 +1,7 @@
 import { useId, useState } from "react";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand, openDialog, saveDialog, utcDate } from "../app/invokeCommand";
+import { useAppStore } from "../core/appStore";
+import { commands } from "../core/commands";
+import { openDialog, saveDialog, utcDate } from "../core/invokeCommand";
 import { Modal } from "../shared/Modal";
 import { BUTTON_CLASS, Card, JSON_FILTERS, PRIMARY_CLASS, useTimedMessage } from "./parts";
 import { useSingleFlight } from "../shared/useSingleFlight";
@@ -59,7 +60,7 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
         filters: JSON_FILTERS,
       });
       if (!outputPath) return;
-      const reply = await invokeCommand<unknown>("export_full_backup", { outputPath });
+      const reply = await commands.exportFullBackup(outputPath);
       const leftOut = leftOutDocuments(reply, outputPath);
       // Files left out of the backup are worth more than 3 seconds: kept until replaced.
       if (leftOut) showDataMessage(`Backup saved successfully! ${leftOut}`);
@@ -74,7 +75,7 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
       const backupPath = await openDialog({ title: "Select Backup File", filters: JSON_FILTERS });
       if (!backupPath) return;
       showImportMessage("Importing...");
-      const reply = await invokeCommand<unknown>("import_full_backup", { backupPath });
+      const reply = await commands.importFullBackup(backupPath);
       showImportMessage(importMessage(readImportReply(reply)), IMPORT_MESSAGE_MS);
     } catch (failure) {
       showImportMessage(`Import failed: ${String(failure)}`);

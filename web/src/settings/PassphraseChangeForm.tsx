@@ -1,5 +1,5 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from "react";
-import { useAppStore } from "../app/appStore";
+import { useAppStore } from "../core/appStore";
 import { validatePassphrase } from "../security/passphrase";
 import { BUTTON_CLASS, INPUT_CLASS, PRIMARY_CLASS } from "./parts";
 import { useSingleFlight } from "../shared/useSingleFlight";

@@ -1,4 +1,4 @@
-import { useSettingsStore } from "../app/settingsStore";
+import { useSettingsStore } from "../core/settingsStore";
 import { Card, SwitchRow } from "./parts";
 
 export function PreferencesCard() {

@@ -1,5 +1,5 @@
 import { useId, useState } from "react";
-import { useAppStore } from "../app/appStore";
+import { useAppStore } from "../core/appStore";
 import { PassphraseChangeForm } from "./PassphraseChangeForm";
 import { Card, SwitchRow } from "./parts";
 

@@ -1,5 +1,5 @@
-import { AppLayout } from "../app/AppLayout";
-import { useAppStore } from "../app/appStore";
+import { AppLayout } from "../shared/layout/AppLayout";
+import { useAppStore } from "../core/appStore";
 import { AuditLogCard } from "./AuditLogCard";
 import { DataManagementCard } from "./DataManagementCard";
 import { useTimedMessage } from "./parts";

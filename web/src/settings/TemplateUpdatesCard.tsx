@@ -1,5 +1,5 @@
 import { useId, type ChangeEvent } from "react";
-import { invokeCommand } from "../app/invokeCommand";
+import { commands } from "../core/commands";
 import { Card } from "./parts";
 
 const IMPORT_MESSAGE_MS = 5000;
@@ -17,7 +17,7 @@ export function TemplateUpdatesCard({
     if (!file) return;
     try {
       const jsonContent = await file.text();
-      const reply = await invokeCommand<string>("import_template_update", { jsonContent });
+      const reply = await commands.importTemplateUpdate(jsonContent);
       showImportMessage(String(reply), IMPORT_MESSAGE_MS);
     } catch (failure) {
       showImportMessage(`Template import failed: ${String(failure)}`);

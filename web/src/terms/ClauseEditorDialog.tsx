@@ -1,10 +1,10 @@
 // Edits which clauses make up a trust's terms and their wording. Every change is stored at
 // once (wording after a pause), then the terms are regenerated, stored and handed back.
 import { useEffect, useId, useMemo, useRef, useState } from "react";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand } from "../app/invokeCommand";
-import type { Trust } from "../app/types";
+import { commands } from "../core/commands";
 import { Modal } from "../shared/Modal";
+import { SaveStatusIndicator } from "../shared/SaveStatusIndicator";
+import { useDebouncedSave } from "../shared/useDebouncedSave";
 import {
   CLAUSE_TABS,
   VESTING_CLAUSE_ID,
@@ -32,10 +32,8 @@ export interface ClauseEditorDialogProps {
   onTermsUpdated: (terms: string) => void;
 }
 
-type SyncStatus = "idle" | "saving" | "saved";
 
 const WORDING_SYNC_MS = 3000;
-const SAVED_MARK_MS = 2000;
 
 function templateList(reply: unknown): ClauseTemplate[] {
   if (!Array.isArray(reply)) throw new Error("The template list is not a list");
@@ -48,8 +46,8 @@ function clauseIds(config: readonly ClauseConfig[]): Set<string> {
 
 /** Regenerates the trust's terms from its stored configuration and stores them. */
 async function regenerateTerms(trustId: string): Promise<string> {
-  const terms = await invokeCommand<string>("generate_terms_command", { trustId });
-  await invokeCommand("update_trust_terms", { trustId, terms });
+  const terms = await commands.generateTerms(trustId);
+  await commands.updateTrustTerms(trustId, terms);
   return terms;
 }
 
@@ -62,56 +60,37 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
   const [collapsed, setCollapsed] = useState<Set<string>>(new Set());
   const [openVariables, setOpenVariables] = useState<Set<string>>(new Set());
   const [loading, setLoading] = useState(false);
-  const [syncStatus, setSyncStatus] = useState<SyncStatus>("idle");
 
   const configRef = useRef<ClauseConfig[]>([]);
   const trustIdRef = useRef(trustId);
   const onTermsUpdatedRef = useRef(onTermsUpdated);
   onTermsUpdatedRef.current = onTermsUpdated;
   const queue = useRef(createSerialQueue()).current;
-  const wording = useRef<{ trustId: string; timer: ReturnType<typeof setTimeout> } | null>(null);
-  const runningSyncs = useRef(0);
-  const savedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const loadToken = useRef(0);
   const loadedTrust = useRef<string | null>(null);
-  const mounted = useRef(true);
 
   const replaceConfig = (next: ClauseConfig[]) => {
     configRef.current = next;
     setConfig(next);
   };
 
-  const status = (next: SyncStatus) => {
-    if (mounted.current) setSyncStatus(next);
-  };
-
   // Saves run one at a time in the order asked, each with the configuration of its request,
   // so the newest configuration is the one left stored.
   const saveAndSync = (forTrust: string, snapshot: readonly ClauseConfig[], failure: string): Promise<void> => {
     const clauses = JSON.stringify(snapshot);
-    runningSyncs.current += 1;
-    clearTimeout(savedTimer.current);
-    status("saving");
-    return queue.run(async () => {
-      let ok = false;
-      try {
-        await invokeCommand("save_trust_clause_configs", { trustId: forTrust, clauses });
-        const terms = await regenerateTerms(forTrust);
-        if (forTrust === trustIdRef.current) onTermsUpdatedRef.current(terms);
-        ok = true;
-      } catch (error) {
-        console.error(failure, error);
-      } finally {
-        runningSyncs.current -= 1;
-      }
-      if (runningSyncs.current > 0) return;
-      if (!ok) {
-        status("idle");
-        return;
-      }
-      status("saved");
-      savedTimer.current = setTimeout(() => status("idle"), SAVED_MARK_MS);
-    });
+    return sync.track(() =>
+      queue.run(async () => {
+        try {
+          await commands.saveTrustClauseConfigs(forTrust, clauses);
+          const terms = await regenerateTerms(forTrust);
+          if (forTrust === trustIdRef.current) onTermsUpdatedRef.current(terms);
+          return true;
+        } catch (error) {
+          console.error(failure, error);
+          return false;
+        }
+      }),
+    );
   };
 
   const runWordingSync = (forTrust: string): Promise<void> => {
@@ -120,36 +99,14 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
     return saveAndSync(forTrust, snapshot, "Debounced save failed:");
   };
 
-  /** Writes a pending wording change at once instead of waiting for its timer. */
-  const flushWording = (): Promise<void> => {
-    const pending = wording.current;
-    if (!pending) return Promise.resolve();
-    clearTimeout(pending.timer);
-    wording.current = null;
-    return runWordingSync(pending.trustId);
-  };
-  const flushRef = useRef(flushWording);
-  flushRef.current = flushWording;
-
-  const scheduleWordingSync = () => {
-    if (wording.current) clearTimeout(wording.current.timer);
-    const forTrust = trustIdRef.current;
-    wording.current = {
-      trustId: forTrust,
-      timer: setTimeout(() => {
-        wording.current = null;
-        void runWordingSync(forTrust);
-      }, WORDING_SYNC_MS),
-    };
-  };
+  // Wording typed into a clause is stored once typing pauses.
+  const sync = useDebouncedSave(WORDING_SYNC_MS, runWordingSync);
+  const scheduleWordingSync = () => sync.schedule(trustIdRef.current);
 
   /** Stores a changed configuration now; it carries any pending wording change too. */
   const changeAndSync = (next: ClauseConfig[]) => {
     replaceConfig(next);
-    if (wording.current?.trustId === trustIdRef.current) {
-      clearTimeout(wording.current.timer);
-      wording.current = null;
-    }
+    sync.cancel(trustIdRef.current);
     void saveAndSync(trustIdRef.current, next, "Save and sync failed:");
   };
 
@@ -158,19 +115,9 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
   useEffect(() => {
     trustIdRef.current = trustId;
     return () => {
-      void flushRef.current();
+      void sync.flush();
     };
-  }, [trustId]);
-
-  useEffect(() => {
-    mounted.current = true;
-    const unregister = useAppStore.getState().registerFlusher(() => flushRef.current());
-    return () => {
-      mounted.current = false;
-      clearTimeout(savedTimer.current);
-      unregister();
-    };
-  }, []);
+  }, [trustId, sync.flush]);
 
   useEffect(() => {
     if (!isOpen) return;
@@ -179,10 +126,10 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
 
     const loadDefault = async () => {
       try {
-        const list = templateList(await invokeCommand("get_templates"));
+        const list = templateList(await commands.getTemplates());
         let type = "living";
         try {
-          const trust = await invokeCommand<Trust | null>("get_trust", { id: trustId });
+          const trust = await commands.getTrust(trustId);
           if (trust && typeof trust.type === "string" && trust.type !== "") type = trust.type;
         } catch (error) {
           console.warn("Could not fetch trust type for clause filtering:", error);
@@ -200,7 +147,7 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
     const load = async () => {
       setLoading(true);
       // What is still waiting to be stored goes first, so that the reading below sees it.
-      await flushRef.current();
+      await sync.flush();
       await queue.idle();
       if (stale()) return;
       const otherTrust = loadedTrust.current !== trustId;
@@ -213,7 +160,7 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
       }
 
       try {
-        const list = templateList(await invokeCommand("get_templates"));
+        const list = templateList(await commands.getTemplates());
         if (stale()) return;
         setTemplates(list);
       } catch (error) {
@@ -222,7 +169,7 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
 
       let stored: ClauseConfig[] | null = null;
       try {
-        stored = parseStoredConfig(await invokeCommand("get_trust_clause_configs", { trustId }));
+        stored = parseStoredConfig(await commands.getTrustClauseConfigs(trustId));
       } catch (error) {
         console.warn("No saved clause configs found, using defaults:", error);
       }
@@ -237,7 +184,7 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
 
       try {
         const list = parseAmendmentClauses(
-          await invokeCommand("get_amendment_clauses_for_terms", { trustId }),
+          await commands.getAmendmentClausesForTerms(trustId),
         );
         if (stale()) return;
         setAmendmentClauses(list);
@@ -277,12 +224,12 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
     const forTrust = trustIdRef.current;
     void queue.run(async () => {
       try {
-        await invokeCommand("toggle_amendment_clause_in_terms", { clauseId: clause.id, isIncluded: included });
+        await commands.toggleAmendmentClauseInTerms(clause.id, included);
       } catch (error) {
         console.error("Failed to toggle amendment clause:", error);
         return;
       }
-      if (mounted.current && forTrust === trustIdRef.current) {
+      if (sync.isMounted() && forTrust === trustIdRef.current) {
         setAmendmentClauses((list) =>
           list.map((c) => (c.id === clause.id ? { ...c, is_included_in_terms: included } : c)),
         );
@@ -376,22 +323,12 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
         >
           Collapse All
         </button>
-        <span role="status" className="ml-auto flex items-center gap-1 text-gray-600 dark:text-gray-300">
-          {syncStatus === "saving" && (
-            <>
-              <span aria-hidden="true" className="inline-block h-3 w-3 animate-spin rounded-full border-2 border-blue-600 border-t-transparent" />
-              Syncing...
-            </>
-          )}
-          {syncStatus === "saved" && (
-            <>
-              <span aria-hidden="true" className="text-green-600">
-                ✓
-              </span>
-              Synced
-            </>
-          )}
-        </span>
+        <SaveStatusIndicator
+          status={sync.status}
+          saving="Syncing..."
+          saved="Synced"
+          className="ml-auto flex items-center gap-1 text-gray-600 dark:text-gray-300"
+        />
       </div>
 
       <div className="min-h-0 flex-1 space-y-3 overflow-y-auto px-6 py-3">

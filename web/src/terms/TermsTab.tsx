@@ -1,8 +1,8 @@
 // The terms tab of the trust page: its heading, the notarized flag and the terms panel.
 import { useEffect, useId, useState } from "react";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand } from "../app/invokeCommand";
-import type { Trust } from "../app/types";
+import { useAppStore } from "../core/appStore";
+import { commands } from "../core/commands";
+import type { Trust } from "../core/types";
 import { TrustDocumentPanel } from "./TrustDocumentPanel";
 
 export interface TermsTabProps {
@@ -26,7 +26,7 @@ export function TermsTab({ trust, onTrustChanged, onError }: TermsTabProps) {
     setNotarized(next);
     setError(null);
     try {
-      await invokeCommand("update_trust_terms_notarized", { trustId: trust.id, notarized: next });
+      await commands.updateTrustTermsNotarized(trust.id, next);
     } catch (failure) {
       setNotarized(stored);
       const message = String(failure);

@@ -1,9 +1,8 @@
 // Shows, edits, previews and exports one trust's terms.
 import { useEffect, useId, useRef, useState } from "react";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand, saveDialog } from "../app/invokeCommand";
-import { useSettingsStore } from "../app/settingsStore";
-import type { Trust } from "../app/types";
+import { commands } from "../core/commands";
+import { saveDialog } from "../core/invokeCommand";
+import { useSettingsStore } from "../core/settingsStore";
 import { ResultModal, type ResultIcon } from "../shared/ResultModal";
 import { ClauseEditorDialog } from "./ClauseEditorDialog";
 import { ExportRevealPrompt } from "./ExportRevealPrompt";
@@ -18,6 +17,8 @@ import {
 } from "./termsExports";
 import { VariableEditor, type VariableEditorHandle } from "./VariableEditor";
 import { VariablesHelpDialog } from "./VariablesHelpDialog";
+import { SaveStatusIndicator } from "../shared/SaveStatusIndicator";
+import { useDebouncedSave } from "../shared/useDebouncedSave";
 import { useSingleFlight } from "../shared/useSingleFlight";
 
 export interface TrustDocumentPanelProps {
@@ -28,7 +29,6 @@ export interface TrustDocumentPanelProps {
   showSections?: { documentEditor?: boolean; exportButtons?: boolean };
 }
 
-type AutoSaveStatus = "idle" | "saving" | "saved";
 type OpenDialog = "reveal" | "clauses" | "variables" | null;
 
 interface Notice {
@@ -38,14 +38,13 @@ interface Notice {
 }
 
 const AUTO_SAVE_MS = 3000;
-const SAVED_MARK_MS = 2000;
 
 function storeTerms(trustId: string, terms: string): Promise<unknown> {
-  return invokeCommand("update_trust_terms", { trustId, terms });
+  return commands.updateTrustTerms(trustId, terms);
 }
 
 function generateTerms(trustId: string): Promise<string> {
-  return invokeCommand<string>("generate_terms_command", { trustId });
+  return commands.generateTerms(trustId);
 }
 
 const buttonClass =
@@ -73,7 +72,6 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
   const [previewing, setPreviewing] = useState(false);
   const [previewText, setPreviewText] = useState("");
   const { busy: saving, run: runSave } = useSingleFlight();
-  const [autoSaveStatus, setAutoSaveStatus] = useState<AutoSaveStatus>("idle");
   const [autoSaveEnabled] = useState(() => useSettingsStore.getState().autoSave);
   const [exporting, setExporting] = useState(false);
   const [includeAssets, setIncludeAssets] = useState(false);
@@ -89,9 +87,6 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
   // Reads the editor's text; set by the user's first change since the text was last known,
   // so a keystroke never has to read a long text.
   const unread = useRef<(() => string) | null>(null);
-  const autoSave = useRef<{ trustId: string; timer: ReturnType<typeof setTimeout> } | null>(null);
-  const savedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const mounted = useRef(true);
 
   const knowTerms = (text: string) => {
     termsRef.current = text;
@@ -107,61 +102,25 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
     return termsRef.current;
   };
 
-  const clearAutoSave = () => {
-    if (autoSave.current) clearTimeout(autoSave.current.timer);
-    autoSave.current = null;
-  };
-
-  const runAutoSave = async (forTrust: string) => {
+  const runAutoSave = (forTrust: string) => {
     const text = currentTerms();
-    if (mounted.current) setAutoSaveStatus("saving");
-    clearTimeout(savedTimer.current);
-    try {
-      await storeTerms(forTrust, text);
-      if (!mounted.current) return;
-      setAutoSaveStatus("saved");
-      savedTimer.current = setTimeout(() => {
-        if (mounted.current) setAutoSaveStatus("idle");
-      }, SAVED_MARK_MS);
-    } catch (error) {
-      console.error("Debounced terms save failed:", error);
-      if (mounted.current) setAutoSaveStatus("idle");
-    }
+    return autoSave.track(async () => {
+      try {
+        await storeTerms(forTrust, text);
+        return true;
+      } catch (error) {
+        console.error("Debounced terms save failed:", error);
+        return false;
+      }
+    });
   };
-
-  /** Writes a pending auto-save at once instead of waiting for its timer. */
-  const flushAutoSave = (): Promise<void> => {
-    const pending = autoSave.current;
-    if (!pending) return Promise.resolve();
-    clearAutoSave();
-    return runAutoSave(pending.trustId);
-  };
-  const flushRef = useRef(flushAutoSave);
-  flushRef.current = flushAutoSave;
+  const autoSave = useDebouncedSave(AUTO_SAVE_MS, runAutoSave);
 
   const onEdit = (read: () => string) => {
     unread.current = read;
     if (!autoSaveEnabled) return;
-    clearAutoSave();
-    const forTrust = trustIdRef.current;
-    autoSave.current = {
-      trustId: forTrust,
-      timer: setTimeout(() => {
-        autoSave.current = null;
-        void runAutoSave(forTrust);
-      }, AUTO_SAVE_MS),
-    };
+    autoSave.schedule(trustIdRef.current);
   };
-
-  useEffect(() => {
-    mounted.current = true;
-    const unregister = useAppStore.getState().registerFlusher(() => flushRef.current());
-    return () => {
-      mounted.current = false;
-      clearTimeout(savedTimer.current);
-      unregister();
-    };
-  }, []);
 
   const knownTermsRef = useRef(knownTerms);
   knownTermsRef.current = knownTerms;
@@ -174,7 +133,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
     if (termsRef.current === "" && usableTerms(knownTermsRef.current)) knowTerms(knownTermsRef.current);
     const load = async () => {
       try {
-        const trust = await invokeCommand<Trust | null>("get_trust", { id: trustId });
+        const trust = await commands.getTrust(trustId);
         const stored = trust?.terms;
         if (usableTerms(stored)) {
           if (current && !unread.current) knowTerms(stored);
@@ -193,7 +152,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
     void load();
     return () => {
       current = false;
-      void flushRef.current();
+      void autoSave.flush();
       unread.current = null;
       termsRef.current = "";
       setTerms("");
@@ -205,7 +164,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
 
   const preview = async () => {
     try {
-      const text = await invokeCommand<string>("generate_terms_preview_command", { trustId });
+      const text = await commands.generateTermsPreview(trustId);
       setPreviewText(text);
       setPreviewing(true);
     } catch (error) {
@@ -215,7 +174,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
 
   const save = () => runSave(async () => {
     const text = currentTerms();
-    clearAutoSave();
+    autoSave.cancel();
     try {
       await storeTerms(trustId, text);
       knowTerms(text);
@@ -229,7 +188,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
   });
 
   const cancel = async () => {
-    clearAutoSave();
+    autoSave.cancel();
     knowTerms(currentTerms());
     setEditing(false);
     setPreviewing(false);
@@ -243,7 +202,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
   };
 
   const onTermsUpdated = (text: string) => {
-    clearAutoSave();
+    autoSave.cancel();
     knowTerms(text);
     editor.current?.setText(text);
   };
@@ -269,11 +228,13 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
       });
       if (!outputPath) return;
       if (kind === "certificate") {
-        await invokeCommand(spec.command, { trustId, outputPath, selectedPowers });
+        await commands.exportCertificatePdf(trustId, outputPath, selectedPowers);
       } else if (kind === "json") {
-        await invokeCommand(spec.command, { trustId, outputPath });
+        await commands.exportTermsJsonToFile(trustId, outputPath);
+      } else if (kind === "docx") {
+        await commands.exportTermsDocx(trustId, outputPath, includeAssets, includeDocuments);
       } else {
-        await invokeCommand(spec.command, { trustId, outputPath, includeAssets, includeDocuments });
+        await commands.exportTermsPdf(trustId, outputPath, includeAssets, includeDocuments);
       }
       setNotice({ title: "Export Complete", message: spec.success, icon: "success" });
     } catch (error) {
@@ -291,7 +252,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
     // The buttons are disabled from the answer on, so a second export cannot start meanwhile.
     setExporting(true);
     try {
-      await invokeCommand("set_export_reveal", { reveal });
+      await commands.setExportReveal(reveal);
     } catch (error) {
       console.error("Failed to set reveal state:", error);
     }
@@ -306,25 +267,12 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
             <h3 id={headingId} className="mr-auto text-lg font-semibold">
               Trust Document
             </h3>
-            <span role="status" className="flex items-center gap-1 text-sm text-gray-600 dark:text-gray-300">
-              {autoSaveStatus === "saving" && (
-                <>
-                  <span
-                    aria-hidden="true"
-                    className="inline-block h-3 w-3 animate-spin rounded-full border-2 border-blue-600 border-t-transparent"
-                  />
-                  Auto-saving...
-                </>
-              )}
-              {autoSaveStatus === "saved" && (
-                <>
-                  <span aria-hidden="true" className="text-green-600">
-                    ✓
-                  </span>
-                  Saved
-                </>
-              )}
-            </span>
+            <SaveStatusIndicator
+              status={autoSave.status}
+              saving="Auto-saving..."
+              saved="Saved"
+              className="flex items-center gap-1 text-sm text-gray-600 dark:text-gray-300"
+            />
             <button type="button" className={buttonClass} onClick={() => setOpenDialog("clauses")}>
               +/- Clauses
             </button>

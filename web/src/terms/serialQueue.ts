@@ -3,7 +3,7 @@
 
 export interface SerialQueue {
   /** Runs the job after every job added before it has settled; resolves when it ends. */
-  run(job: () => Promise<void>): Promise<void>;
+  run<T>(job: () => Promise<T>): Promise<T>;
   /** Resolves once every job added so far has settled. */
   idle(): Promise<void>;
 }
@@ -11,10 +11,13 @@ export interface SerialQueue {
 export function createSerialQueue(): SerialQueue {
   let tail: Promise<void> = Promise.resolve();
   return {
-    run(job) {
+    run<T>(job: () => Promise<T>) {
       const next = tail.then(job);
       // A failed job must not stop the ones after it; the caller sees its failure.
-      tail = next.catch(() => undefined);
+      tail = next.then(
+        () => undefined,
+        () => undefined,
+      );
       return next;
     },
     idle() {

@@ -11,7 +11,6 @@ export interface ExportSpec {
   filePrefix: string;
   extension: string;
   filterName: string;
-  command: string;
   success: string;
   /** Shown before the error text. */
   failure: string;
@@ -30,7 +29,6 @@ export const EXPORTS: Record<ExportKind, ExportSpec> = {
     filePrefix: "trust_terms_",
     extension: "pdf",
     filterName: "PDF Documents",
-    command: "export_terms_pdf",
     success: "PDF exported successfully.",
     failure: "Failed to export PDF: ",
     log: "Failed to export PDF:",
@@ -42,7 +40,6 @@ export const EXPORTS: Record<ExportKind, ExportSpec> = {
     filePrefix: "trust_certificate_",
     extension: "pdf",
     filterName: "PDF Documents",
-    command: "export_certificate_pdf",
     success: "Certificate exported successfully.",
     failure: "Failed to export certificate: ",
     log: "Failed to export certificate:",
@@ -54,7 +51,6 @@ export const EXPORTS: Record<ExportKind, ExportSpec> = {
     filePrefix: "trust_terms_",
     extension: "docx",
     filterName: "Word Documents",
-    command: "export_terms_docx",
     success: "DOCX exported successfully.",
     failure: "Failed to export Word document: ",
     log: "Failed to export Word document:",
@@ -66,7 +62,6 @@ export const EXPORTS: Record<ExportKind, ExportSpec> = {
     filePrefix: "trust_terms_",
     extension: "json",
     filterName: "JSON Files",
-    command: "export_terms_json_to_file",
     success: "JSON exported successfully.",
     failure: "Failed to export JSON: ",
     log: "Failed to export JSON:",

@@ -1,7 +1,7 @@
 import { useEffect, useMemo } from "react";
 import { Link } from "react-router";
-import { useAppStore } from "../app/appStore";
-import { trustTypeLabel } from "../app/trustTypes";
+import { useAppStore } from "../core/appStore";
+import { trustTypeLabel } from "../core/trustTypes";
 import { localDateText } from "../shared/localDate";
 
 const RECENT_COUNT = 5;

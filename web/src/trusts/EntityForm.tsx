@@ -1,8 +1,9 @@
 // The add and edit form of a trust's records, below the list of the page's active tab.
 import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand, openDialog, utcDate } from "../app/invokeCommand";
-import type { Beneficiary, Trustee } from "../app/types";
+import { useAppStore } from "../core/appStore";
+import { commands } from "../core/commands";
+import { openDialog, utcDate } from "../core/invokeCommand";
+import type { Beneficiary, Trustee } from "../core/types";
 import {
   assetSchema,
   beneficiarySchema,
@@ -16,7 +17,6 @@ import {
   type FieldErrors,
 } from "../shared/schemas";
 import { useSingleFlight } from "../shared/useSingleFlight";
-import { getAssetBeneficiaries, setAssetBeneficiaries } from "./assetLinks";
 import { ENTITY_TYPE_OF_TAB, isPersonTab, type EntityRecord, type EntityTab } from "./entityTabs";
 import { AssetFields } from "./forms/AssetFields";
 import { DocumentFields } from "./forms/DocumentFields";
@@ -125,7 +125,7 @@ export function EntityForm({
   useEffect(() => {
     if (tab !== "assets" || editingId === null) return;
     let current = true;
-    getAssetBeneficiaries(editingId)
+    commands.getAssetBeneficiaries(editingId)
       .then((ids) => {
         if (current && Array.isArray(ids)) {
           storedLinksShown.current = true;
@@ -158,7 +158,7 @@ export function EntityForm({
 
   async function setLinks(assetId: string, ids: string[]) {
     try {
-      await setAssetBeneficiaries(assetId, ids);
+      await commands.setAssetBeneficiaries(assetId, ids);
     } catch (error) {
       console.error("Failed to set asset beneficiaries:", error);
     }
@@ -237,10 +237,7 @@ export function EntityForm({
 
   async function generateWording() {
     try {
-      const wording = await invokeCommand<string>("generate_transfer_wording", {
-        trustId,
-        assetType: values.assetType,
-      });
+      const wording = await commands.generateTransferWording(trustId, values.assetType);
       setValues((v) => ({ ...v, transferWording: typeof wording === "string" ? wording : "" }));
     } catch (error) {
       setError(String(error));

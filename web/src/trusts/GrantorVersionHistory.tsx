@@ -1,8 +1,8 @@
 // The numbered snapshots of one grantor, each restorable after a confirmation.
 import { useCallback, useEffect, useState } from "react";
 import { Link, useParams } from "react-router";
-import { invokeCommand } from "../app/invokeCommand";
-import type { GrantorVersion } from "../app/types";
+import { commands } from "../core/commands";
+import type { GrantorVersion } from "../core/types";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
 import { maskDigits } from "../shared/masks";
 import { useConfirm } from "../shared/useConfirm";
@@ -26,10 +26,7 @@ export function GrantorVersionHistory() {
     if (!grantorId) return;
     setError(null);
     try {
-      const list = await invokeCommand<GrantorVersion[]>("get_grantor_versions", {
-        grantorId,
-        entityType: "grantor",
-      });
+      const list = await commands.getGrantorVersions(grantorId);
       // Highest version first, whatever order the reply has.
       setVersions([...list].sort((a, b) => b.version - a.version));
     } catch (failure) {
@@ -60,7 +57,7 @@ export function GrantorVersionHistory() {
     if (!confirmed) return;
     setError(null);
     try {
-      await invokeCommand("restore_grantor_version", { versionId: version.id });
+      await commands.restoreGrantorVersion(version.id);
       await load();
     } catch (failure) {
       console.error("Failed to restore version:", failure);

@@ -1,10 +1,10 @@
 // Everything about one trust: overview, one list per kind of record, terms and tax ID.
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useNavigate, useParams } from "react-router";
-import { AppLayout } from "../app/AppLayout";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand } from "../app/invokeCommand";
-import type { EntityResponse } from "../app/types";
+import { AppLayout } from "../shared/layout/AppLayout";
+import { useAppStore } from "../core/appStore";
+import { commands } from "../core/commands";
+import type { EntityResponse } from "../core/types";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
 import { TermsTab } from "../terms/TermsTab";
 import { EntityList, type FormState } from "./detail/EntityList";
@@ -77,12 +77,12 @@ export function TrustDetailPage() {
     setAmendmentCount(0);
     void fetchTrust(id);
     void fetchEntities(id);
-    invokeCommand<string | null>("get_trust_tax_id", { trustId: id })
+    commands.getTrustTaxId(id)
       .then((value) => {
         if (current) setTaxId(value ?? null);
       })
       .catch((failure) => console.error("Failed to fetch tax ID:", failure));
-    invokeCommand<number>("get_amendment_count", { trustId: id })
+    commands.getAmendmentCount(id)
       .then((count) => {
         if (current && typeof count === "number") setAmendmentCount(count);
       })

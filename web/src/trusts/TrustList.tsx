@@ -1,8 +1,8 @@
 import { memo, useCallback, useEffect, useId, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
-import { useAppStore } from "../app/appStore";
-import { trustTypeLabel } from "../app/trustTypes";
-import type { Trust } from "../app/types";
+import { useAppStore } from "../core/appStore";
+import { trustTypeLabel } from "../core/trustTypes";
+import type { Trust } from "../core/types";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
 import { localDateText } from "../shared/localDate";
 

@@ -1,8 +1,8 @@
 import { useRef, useState } from "react";
 import { useNavigate } from "react-router";
-import { useAppStore } from "../app/appStore";
-import { invokeCommand } from "../app/invokeCommand";
-import type { Trust } from "../app/types";
+import { useAppStore } from "../core/appStore";
+import { commands } from "../core/commands";
+import type { Trust } from "../core/types";
 import { taxIdSchema } from "../shared/schemas";
 import { ResultModal } from "../shared/ResultModal";
 import { ClausesStep } from "./wizard/ClausesStep";
@@ -61,7 +61,7 @@ export function TrustWizard() {
 
       if (info.taxId !== "" && taxIdSchema.safeParse({ type: info.taxIdType, value: info.taxId }).success) {
         try {
-          await invokeCommand("set_trust_tax_id", { trustId: trust.id, taxId: info.taxId });
+          await commands.setTrustTaxId(trust.id, info.taxId);
         } catch (error) {
           console.error("Failed to save tax ID:", error);
         }

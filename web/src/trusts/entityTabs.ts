@@ -8,7 +8,7 @@ import type {
   Trustee,
   TrustDocument,
   TrustProtector,
-} from "../app/types";
+} from "../core/types";
 
 export type EntityTab =
   | "beneficiaries"

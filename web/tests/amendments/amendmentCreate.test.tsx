@@ -6,7 +6,7 @@ import { AmendmentCreate } from "../../src/amendments/AmendmentCreate";
 import { fails, native } from "../fakeInvoke";
 import { amendment } from "./amendmentFixtures";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

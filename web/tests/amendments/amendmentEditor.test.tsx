@@ -3,11 +3,11 @@ import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AmendmentEditor } from "../../src/amendments/AmendmentEditor";
-import type { AmendmentClause, AmendmentSignature } from "../../src/amendments/types";
+import type { AmendmentClause, AmendmentSignature } from "../../src/core/amendmentTypes";
 import { fails, native } from "../fakeInvoke";
 import { amendment, asJsonText, clause, signature } from "./amendmentFixtures";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

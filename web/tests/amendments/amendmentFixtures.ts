@@ -1,4 +1,4 @@
-import type { Amendment, AmendmentClause, AmendmentSignature } from "../../src/amendments/types";
+import type { Amendment, AmendmentClause, AmendmentSignature } from "../../src/core/amendmentTypes";
 
 export function amendment(id: string, name: string, changes: Partial<Amendment> = {}): Amendment {
   return {

@@ -6,7 +6,7 @@ import { AmendmentList } from "../../src/amendments/AmendmentList";
 import { fails, native } from "../fakeInvoke";
 import { amendment, asJsonText } from "./amendmentFixtures";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

@@ -2,10 +2,10 @@ import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { AppRoot } from "../../src/app/AppRoot";
-import { initialAppState, useAppStore } from "../../src/app/appStore";
+import { initialAppState, useAppStore } from "../../src/core/appStore";
 import { fails, native } from "../fakeInvoke";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

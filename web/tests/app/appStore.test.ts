@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { initialAppState, useAppStore } from "../../src/app/appStore";
-import { invokeCommand } from "../../src/app/invokeCommand";
-import type { Trust } from "../../src/app/types";
+import { initialAppState, useAppStore } from "../../src/core/appStore";
+import { invokeCommand } from "../../src/core/invokeCommand";
+import type { Trust } from "../../src/core/types";
 import { fails, native } from "../fakeInvoke";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

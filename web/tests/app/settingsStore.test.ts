@@ -5,7 +5,7 @@ const KEY = "vellacorde-settings";
 // The store reads local storage once, when its module loads: each case loads it afresh.
 async function loadStore() {
   vi.resetModules();
-  return (await import("../../src/app/settingsStore")).useSettingsStore;
+  return (await import("../../src/core/settingsStore")).useSettingsStore;
 }
 
 const realStorage = Object.getOwnPropertyDescriptor(window, "localStorage")!;

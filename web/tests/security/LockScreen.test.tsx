@@ -1,12 +1,12 @@
 import { act, render, screen } from "@testing-library/react";
 import type userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { initialAppState, useAppStore } from "../../src/app/appStore";
+import { initialAppState, useAppStore } from "../../src/core/appStore";
 import { LockScreen } from "../../src/security/LockScreen";
 import { fails, native } from "../fakeInvoke";
 import { useFakeClock, useRealClock } from "../fakeTimers";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

@@ -1,13 +1,13 @@
 import { act, screen, within } from "@testing-library/react";
 import type userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useAppStore } from "../../src/app/appStore";
-import { useSettingsStore } from "../../src/app/settingsStore";
+import { useAppStore } from "../../src/core/appStore";
+import { useSettingsStore } from "../../src/core/settingsStore";
 import { fails, native } from "../fakeInvoke";
 import { settle, useFakeClock, useRealClock } from "../fakeTimers";
 import { renderSettings } from "./renderSettings";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

@@ -1,12 +1,12 @@
 import { screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { AuditLogEntry } from "../../src/app/types";
+import type { AuditLogEntry } from "../../src/core/types";
 import { filterAuditLogs } from "../../src/settings/AuditLogCard";
 import { fails, native } from "../fakeInvoke";
 import { renderSettings } from "./renderSettings";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

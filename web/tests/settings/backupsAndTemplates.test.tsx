@@ -5,7 +5,7 @@ import { fails, native } from "../fakeInvoke";
 import { settle, useFakeClock, useRealClock } from "../fakeTimers";
 import { renderSettings } from "./renderSettings";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

@@ -1,7 +1,7 @@
 import { render } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
-import { initialAppState, useAppStore, type AppState } from "../../src/app/appStore";
-import { useSettingsStore } from "../../src/app/settingsStore";
+import { initialAppState, useAppStore, type AppState } from "../../src/core/appStore";
+import { useSettingsStore } from "../../src/core/settingsStore";
 import { SettingsPage } from "../../src/settings/SettingsPage";
 
 /** Draws the settings page over the given app state (unlocked, a passphrase set by default). */

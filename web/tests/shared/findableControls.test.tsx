@@ -7,9 +7,9 @@ import { MemoryRouter, Route, Routes } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { AmendmentEditor } from "../../src/amendments/AmendmentEditor";
 import { AmendmentList } from "../../src/amendments/AmendmentList";
-import { AppLayout } from "../../src/app/AppLayout";
-import { initialAppState, useAppStore } from "../../src/app/appStore";
-import type { EntityResponse } from "../../src/app/types";
+import { AppLayout } from "../../src/shared/layout/AppLayout";
+import { initialAppState, useAppStore } from "../../src/core/appStore";
+import type { EntityResponse } from "../../src/core/types";
 import { RecoveryCodesDialog } from "../../src/security/RecoveryCodesDialog";
 import { ConfirmDialog } from "../../src/shared/ConfirmDialog";
 import { TrustDocumentPanel } from "../../src/terms/TrustDocumentPanel";
@@ -19,7 +19,7 @@ import { fails, native } from "../fakeInvoke";
 import { beneficiary, entities, grantor } from "../trusts/recordFixtures";
 import { trust } from "../trusts/trustListFixtures";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 vi.mock("../../src/terms/TermsTab", () => ({ TermsTab: () => <p>Terms tab</p> }));

@@ -7,8 +7,8 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { AmendmentCreate } from "../../src/amendments/AmendmentCreate";
 import { AmendmentEditor } from "../../src/amendments/AmendmentEditor";
 import { AmendmentList } from "../../src/amendments/AmendmentList";
-import { initialAppState, useAppStore } from "../../src/app/appStore";
-import type { GrantorVersion } from "../../src/app/types";
+import { initialAppState, useAppStore } from "../../src/core/appStore";
+import type { GrantorVersion } from "../../src/core/types";
 import { GrantorVersionHistory } from "../../src/trusts/GrantorVersionHistory";
 import { TrustDetailPage } from "../../src/trusts/TrustDetailPage";
 import { TrustList } from "../../src/trusts/TrustList";
@@ -17,7 +17,7 @@ import { native } from "../fakeInvoke";
 import { beneficiary, entities } from "../trusts/recordFixtures";
 import { trust } from "../trusts/trustListFixtures";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 vi.mock("../../src/terms/TermsTab", () => ({ TermsTab: () => <p>Terms tab</p> }));

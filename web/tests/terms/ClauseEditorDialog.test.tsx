@@ -1,11 +1,11 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useAppStore } from "../../src/app/appStore";
+import { useAppStore } from "../../src/core/appStore";
 import { ClauseEditorDialog } from "../../src/terms/ClauseEditorDialog";
 import { fails, native } from "../fakeInvoke";
 import { typeAtEnd } from "./editorHelpers";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

@@ -1,11 +1,11 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { Trust } from "../../src/app/types";
-import { useAppStore } from "../../src/app/appStore";
+import type { Trust } from "../../src/core/types";
+import { useAppStore } from "../../src/core/appStore";
 import { TermsTab } from "../../src/terms/TermsTab";
 import { fails, native } from "../fakeInvoke";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

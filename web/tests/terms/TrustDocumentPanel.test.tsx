@@ -1,12 +1,12 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useAppStore } from "../../src/app/appStore";
-import { useSettingsStore } from "../../src/app/settingsStore";
+import { useAppStore } from "../../src/core/appStore";
+import { useSettingsStore } from "../../src/core/settingsStore";
 import { TrustDocumentPanel } from "../../src/terms/TrustDocumentPanel";
 import { fails, native } from "../fakeInvoke";
 import { typeAtEnd } from "./editorHelpers";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent, { type UserEvent } from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { initialAppState, useAppStore } from "../../src/app/appStore";
+import { initialAppState, useAppStore } from "../../src/core/appStore";
 import { EntityForm } from "../../src/trusts/EntityForm";
 import type { EntityRecord, EntityTab } from "../../src/trusts/entityTabs";
 import { fails, native } from "../fakeInvoke";
@@ -16,7 +16,7 @@ import {
   trustee,
 } from "./recordFixtures";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

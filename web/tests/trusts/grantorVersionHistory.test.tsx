@@ -2,11 +2,11 @@ import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { GrantorVersion } from "../../src/app/types";
+import type { GrantorVersion } from "../../src/core/types";
 import { GrantorVersionHistory } from "../../src/trusts/GrantorVersionHistory";
 import { fails, native } from "../fakeInvoke";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

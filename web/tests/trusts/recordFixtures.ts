@@ -9,7 +9,7 @@ import type {
   Trustee,
   TrustDocument,
   TrustProtector,
-} from "../../src/app/types";
+} from "../../src/core/types";
 import { trust } from "./trustListFixtures";
 
 const stamped = (id: string) => ({

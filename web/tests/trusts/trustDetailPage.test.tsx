@@ -2,14 +2,14 @@ import { render, screen, within, fireEvent } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { initialAppState, useAppStore } from "../../src/app/appStore";
-import type { EntityResponse } from "../../src/app/types";
+import { initialAppState, useAppStore } from "../../src/core/appStore";
+import type { EntityResponse } from "../../src/core/types";
 import { TrustDetailPage } from "../../src/trusts/TrustDetailPage";
 import { fails, native } from "../fakeInvoke";
 import { asset, beneficiary, document, entities, grantor, meeting, trustee } from "./recordFixtures";
 import { trust } from "./trustListFixtures";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

@@ -2,13 +2,13 @@ import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes, useParams } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { initialAppState, useAppStore } from "../../src/app/appStore";
-import type { Trust } from "../../src/app/types";
+import { initialAppState, useAppStore } from "../../src/core/appStore";
+import type { Trust } from "../../src/core/types";
 import { shownTrusts, TrustList } from "../../src/trusts/TrustList";
 import { native } from "../fakeInvoke";
 import { trust } from "./trustListFixtures";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

@@ -1,4 +1,4 @@
-import type { Trust } from "../../src/app/types";
+import type { Trust } from "../../src/core/types";
 
 /** A listed trust with plain defaults; `updated_at` from a day number keeps orders readable. */
 export function trust(id: string, name: string, changes: Partial<Trust> & { day?: number } = {}): Trust {

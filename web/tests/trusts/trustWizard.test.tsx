@@ -2,12 +2,12 @@ import { render, screen, within } from "@testing-library/react";
 import userEvent, { type UserEvent } from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { initialAppState, useAppStore } from "../../src/app/appStore";
+import { initialAppState, useAppStore } from "../../src/core/appStore";
 import { TrustWizard } from "../../src/trusts/TrustWizard";
 import { fails, native } from "../fakeInvoke";
 import { trust } from "./trustListFixtures";
 
-vi.mock("../../src/app/invokeCommand", async (original) =>
+vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 

@@ -1,6 +1,6 @@
 // One tab's list of records, with its add/edit form below the cards.
 import { useCallback, useEffect, useRef } from "react";
-import type { Beneficiary, Trustee } from "../../app/types";
+import type { Beneficiary, Trustee } from "../../core/types";
 import { EntityForm } from "../EntityForm";
 import type { EntityRecord, EntityTab } from "../entityTabs";
 import { ErrorBox } from "./ErrorBox";

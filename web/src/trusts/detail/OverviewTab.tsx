@@ -1,6 +1,6 @@
 // The first view of the page: the trust's own data, counts and the start of its terms.
-import type { EntityResponse, Trust } from "../../app/types";
-import { trustTypeLabel } from "../../app/trustTypes";
+import type { EntityResponse, Trust } from "../../core/types";
+import { trustTypeLabel } from "../../core/trustTypes";
 import { ErrorBox } from "./ErrorBox";
 import { formatCalendarDay, formatLocalDate } from "./mask";
 

@@ -1,7 +1,7 @@
 // One record of an entity list: title, actions, and the record's lines with masked values.
 import { memo } from "react";
 import { Link } from "react-router";
-import type { Asset, Beneficiary, MeetingMinute, Representative, Trustee, TrustDocument, TrustProtector } from "../../app/types";
+import type { Asset, Beneficiary, MeetingMinute, Representative, Trustee, TrustDocument, TrustProtector } from "../../core/types";
 import type { EntityRecord, EntityTab } from "../entityTabs";
 import { formatCalendarDay, KEEP_ADDRESS, KEEP_DEFAULT, maskValue } from "./mask";
 import { RevealButton } from "./RevealButton";

@@ -1,7 +1,7 @@
 // The tax ID tab: the masked tax id with its editor, and the trust's effective date.
 import { useEffect, useId, useState } from "react";
-import { invokeCommand } from "../../app/invokeCommand";
-import type { Trust } from "../../app/types";
+import { commands } from "../../core/commands";
+import type { Trust } from "../../core/types";
 import { MaskedInput, taxIdMask } from "../../shared/MaskedInput";
 import { detectTaxIdType, type TaxIdType } from "../../shared/masks";
 import { taxIdSchema } from "../../shared/schemas";
@@ -91,8 +91,8 @@ export function TaxIdTab({
     await write.run(async () => {
       setEditor((s) => ({ ...s, saving: true }));
       try {
-        await invokeCommand("set_trust_tax_id", { trustId: trust.id, taxId: value });
-        const stored = await invokeCommand<string | null>("get_trust_tax_id", { trustId: trust.id });
+        await commands.setTrustTaxId(trust.id, value);
+        const stored = await commands.getTrustTaxId(trust.id);
         onTaxIdChanged(stored ?? null);
         setEditor(() => CLOSED_TAX_ID_EDITOR);
       } catch (failure) {
@@ -104,7 +104,7 @@ export function TaxIdTab({
 
   const clear = () => write.run(async () => {
     try {
-      await invokeCommand("clear_trust_tax_id", { trustId: trust.id });
+      await commands.clearTrustTaxId(trust.id);
       onTaxIdChanged(null);
       setEditor(() => CLOSED_TAX_ID_EDITOR);
     } catch (failure) {
@@ -115,7 +115,7 @@ export function TaxIdTab({
   async function changeEffectiveDate(value: string) {
     setEffectiveDate(value);
     try {
-      await invokeCommand("update_trust", { id: trust.id, effectiveDate: value === "" ? null : value });
+      await commands.updateTrust({ id: trust.id, effectiveDate: value === "" ? null : value });
       // The field shows what is stored, also when an emptied field left the date in place.
       const reread = await refetchTrust();
       if (reread) setEffectiveDate(dayOf(reread));

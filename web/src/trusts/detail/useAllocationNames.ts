@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
-import { getAssetBeneficiaries } from "../assetLinks";
-import type { Asset, Beneficiary } from "../../app/types";
+import { commands } from "../../core/commands";
+import type { Asset, Beneficiary } from "../../core/types";
 
 /**
  * The names of the beneficiaries linked to each asset, joined by ", ". The links are read one
@@ -22,7 +22,7 @@ export function useAllocationNames(
       const nameOf = new Map(beneficiaries.map((b) => [b.id, b.name]));
       for (const asset of assets) {
         try {
-          const ids = await getAssetBeneficiaries(asset.id);
+          const ids = await commands.getAssetBeneficiaries(asset.id);
           if (Array.isArray(ids) && ids.length > 0) {
             next[asset.id] = ids.map((id) => nameOf.get(id) ?? id).join(", ");
           }

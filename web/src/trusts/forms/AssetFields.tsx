@@ -1,7 +1,7 @@
 // Fields of an asset: type-dependent place or account fields, value, beneficiary links and
 // the generated transfer wording with its effective date.
 import { memo, useId } from "react";
-import type { Beneficiary } from "../../app/types";
+import type { Beneficiary } from "../../core/types";
 import { ACCOUNT_ASSET_TYPES, ASSET_TYPES } from "./entityData";
 import { CheckboxField, InputField, inputClass, SelectField, stateOptions, TextAreaField } from "./fields";
 import type { FormApi } from "./formApi";

@@ -1,6 +1,6 @@
 // Fields of the five person kinds: the shared contact block, then the kind's own fields.
 import { memo, useMemo } from "react";
-import type { Trustee } from "../../app/types";
+import type { Trustee } from "../../core/types";
 import { PHONE_MASK } from "../../shared/MaskedInput";
 import type { EntityTab } from "../entityTabs";
 import { CheckboxField, InputField, SelectField, stateOptions, TextAreaField } from "./fields";

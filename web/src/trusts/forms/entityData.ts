@@ -1,6 +1,6 @@
 // Form values of the entity form, the values its schema checks, and the exact `data` objects
 // that create_entity and update_entity receive for each kind of record.
-import type { Asset, MeetingMinute, TrustDocument } from "../../app/types";
+import type { Asset, MeetingMinute, TrustDocument } from "../../core/types";
 import { numberMessage, readNumberText } from "../../shared/numberText";
 import type { EntityRecord, EntityTab } from "../entityTabs";
 

@@ -1,5 +1,5 @@
 import { useLocation, useNavigate } from "react-router";
-import { useAppStore } from "./appStore";
+import { useAppStore } from "../../core/appStore";
 import { DarkModeToggle } from "./DarkModeToggle";
 import { NAV_ITEMS } from "./navItems";
 

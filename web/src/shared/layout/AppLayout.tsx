@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { useAppStore } from "./appStore";
+import { useAppStore } from "../../core/appStore";
 import { Sidebar } from "./Sidebar";
 
 export function AppLayout({ title, children }: { title: string; children: ReactNode }) {

@@ -1,4 +1,4 @@
-import { useAppStore } from "./appStore";
+import { useAppStore } from "../../core/appStore";
 
 export function DarkModeToggle() {
   const isDarkMode = useAppStore((s) => s.isDarkMode);

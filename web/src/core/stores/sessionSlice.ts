@@ -1,0 +1,150 @@
+import type { StateCreator } from "zustand";
+import type { AppState } from "../appStore";
+import { commands } from "../commands";
+import type { UnlockResponse } from "../types";
+import { reported, rethrown } from "./actions";
+import { whileLoading } from "./viewSlice";
+
+/** Writes a pending edit at once; registered by screens with debounced saves. */
+export type Flusher = () => unknown;
+
+/** The lock, the passphrase and the lock settings, as last reported by the native half. */
+export interface SessionSlice {
+  isLocked: boolean;
+  /**
+   * The native half holds no key that opens the data, and refuses every data command until an
+   * unlock: the lock screen shows even with the app lock switched off.
+   */
+  keyMissing: boolean;
+  hasPassphrase: boolean;
+  isInitialized: boolean;
+  /** The text of a failed start-up reading; while set, the page offers a retry, never the setup. */
+  initError: string | null;
+  lockoutUntil: number | null;
+  appLockEnabled: boolean;
+  inactivityTimeout: number;
+
+  initSecurity(): Promise<void>;
+  setPassphrase(passphrase: string): Promise<void>;
+  unlock(passphrase: string): Promise<UnlockResponse>;
+  lock(): Promise<void>;
+  changePassphrase(current: string, next: string): Promise<void>;
+  getRecoveryCodes(): Promise<string[]>;
+  exportUnencryptedBackup(path: string): Promise<string>;
+  setAppLockEnabled(enabled: boolean): Promise<void>;
+  setInactivityTimeout(minutes: number): Promise<void>;
+  /** Adds a flusher that lock() runs before locking; returns its removal. */
+  registerFlusher(flush: Flusher): () => void;
+  /** Runs every registered flusher and waits for all of them. */
+  flushPendingEdits(): Promise<void>;
+}
+
+export const initialSessionState = {
+  isLocked: true,
+  keyMissing: false,
+  hasPassphrase: false,
+  isInitialized: false,
+  initError: null,
+  lockoutUntil: null,
+  appLockEnabled: true,
+  inactivityTimeout: 5,
+};
+
+function nowSeconds(): number {
+  return Math.floor(Date.now() / 1000);
+}
+
+export const createSessionSlice: StateCreator<AppState, [], [], SessionSlice> = (set, get) => {
+  const flushers = new Set<Flusher>();
+
+  return {
+    ...initialSessionState,
+
+    async initSecurity() {
+      try {
+        const lockState = await commands.getLockState();
+        const appLockEnabled = await commands.getAppLockEnabled();
+        const timeout = await commands.getInactivityTimeout();
+        set({
+          hasPassphrase: lockState.has_passphrase,
+          isLocked: lockState.is_locked,
+          // With the app lock off the native half reports locked only when it has no key.
+          keyMissing: lockState.is_locked && !appLockEnabled,
+          lockoutUntil: lockState.lockout_until ?? null,
+          appLockEnabled,
+          inactivityTimeout: typeof timeout === "number" ? timeout : 5,
+          initError: null,
+          isInitialized: true,
+        });
+      } catch (error) {
+        // Reported, not rethrown: the root screen shows the failure with a retry.
+        console.error("Failed to init security:", error);
+        set({ initError: String(error), isInitialized: true });
+      }
+    },
+
+    async setPassphrase(passphrase) {
+      await whileLoading(set, () => commands.setPassphrase(passphrase));
+      set({ hasPassphrase: true, isLocked: true });
+    },
+
+    async unlock(passphrase) {
+      const reply = await commands.unlockApp(passphrase);
+      if (reply.success) {
+        set({ isLocked: false, keyMissing: false, lockoutUntil: null });
+      } else if (reply.lockout_seconds > 0) {
+        set({ lockoutUntil: nowSeconds() + reply.lockout_seconds });
+      }
+      return reply;
+    },
+
+    async lock() {
+      // Pending edits must reach the native half before it starts refusing data commands.
+      await get().flushPendingEdits();
+      await reported("Failed to lock app:", async () => {
+        await commands.lockApp();
+        set({ isLocked: true });
+      });
+    },
+
+    async changePassphrase(current, next) {
+      await whileLoading(set, () => commands.changePassphrase(current, next));
+    },
+
+    getRecoveryCodes() {
+      return rethrown("Failed to get recovery codes:", () => commands.getRecoveryCodes());
+    },
+
+    exportUnencryptedBackup(path) {
+      return rethrown("Failed to export unencrypted backup:", () => commands.exportUnencryptedBackup(path));
+    },
+
+    setAppLockEnabled(enabled) {
+      return rethrown("Failed to set app lock enabled:", async () => {
+        await commands.setAppLockEnabled(enabled);
+        set(enabled ? { appLockEnabled: true } : { appLockEnabled: false, isLocked: false });
+      });
+    },
+
+    setInactivityTimeout(minutes) {
+      return rethrown("Failed to set inactivity timeout:", async () => {
+        await commands.setInactivityTimeout(minutes);
+        set({ inactivityTimeout: minutes });
+      });
+    },
+
+    registerFlusher(flush) {
+      flushers.add(flush);
+      return () => {
+        flushers.delete(flush);
+      };
+    },
+
+    async flushPendingEdits() {
+      const results = await Promise.allSettled([...flushers].map(async (flush) => flush()));
+      for (const result of results) {
+        if (result.status === "rejected") console.error("Failed to save a pending edit:", result.reason);
+      }
+    },
+  };
+};
