@@ -608,11 +608,7 @@ Status import_entry(Import &state, const Json &entry) {
 
 } // namespace
 
-Result<std::string> import_full_backup(db::Database &database, const std::string &backup_path) {
-  auto lock = db::lock(database);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
+Result<std::string> import_full_backup(sqlite::Connection &conn, const std::string &backup_path) {
 
   auto text = read_whole_file(backup_path);
   if (!text)
