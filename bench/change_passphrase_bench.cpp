@@ -224,8 +224,8 @@ Fixture &fixture(int records) {
     must(opened.has_value(), "open");
     auto &db = **opened;
     encryption::reset_protection_for_tests(true);
-    must(commands::set_passphrase(db, kPassA).has_value(), "set_passphrase");
-    must(commands::unlock_app(db, kPassA).has_value(), "unlock");
+    must(commands::set_passphrase(db.conn, kPassA).has_value(), "set_passphrase");
+    must(commands::unlock_app(db.conn, kPassA).has_value(), "unlock");
     auto &conn = db.conn;
     must(conn.exec("BEGIN").has_value(), "begin");
     must(conn.exec("INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES "
@@ -262,7 +262,7 @@ void BM_ChangePassphrase(benchmark::State &state) {
     const std::string current = f.at_a ? kPassA : kPassB;
     const std::string next = f.at_a ? kPassB : kPassA;
     auto t0 = Clock::now();
-    auto changed = commands::change_passphrase(*f.command_db, current, next);
+    auto changed = commands::change_passphrase(f.command_db->conn, current, next);
     auto t1 = Clock::now();
     must(changed.has_value(), changed ? "" : changed.error());
     baseline.change(f.baseline_db, current, next);

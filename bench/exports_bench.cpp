@@ -75,7 +75,7 @@ Fixture &fixture(int pages) {
     must(fail(opened.error()));
   f.db = std::move(*opened);
   auto trust =
-      commands::create_trust(*f.db, "Benchmark Family Trust", "living", "CA", "2026-01-01");
+      commands::create_trust(f.db->conn, "Benchmark Family Trust", "living", "CA", "2026-01-01");
   if (!trust)
     must(fail(trust.error()));
   f.trust_id = trust->id;

@@ -11,16 +11,16 @@ std::vector<lib::Command> asset_link_commands() {
   return {
       command(
           "get_asset_beneficiaries",
-          [](db::Database &db, const string &asset_id) -> Reply {
-            return reply_with(get_asset_beneficiaries(db, asset_id),
+          [](sqlite::Connection &conn, const string &asset_id) -> Reply {
+            return reply_with(get_asset_beneficiaries(conn, asset_id),
                               [](const auto &ids) { return reply_texts(ids); });
           },
           arg<string>("assetId")),
       command(
           "set_asset_beneficiaries",
-          [](db::Database &db, const string &asset_id,
+          [](sqlite::Connection &conn, const string &asset_id,
              const std::vector<string> &beneficiary_ids) -> Reply {
-            return reply_status(set_asset_beneficiaries(db, asset_id, beneficiary_ids));
+            return reply_status(set_asset_beneficiaries(conn, asset_id, beneficiary_ids));
           },
           arg<string>("assetId"), arg<std::vector<string>>("beneficiaryIds")),
   };

@@ -11,9 +11,9 @@ std::vector<lib::Command> audit_commands() {
   return {
       command(
           "get_audit_logs",
-          [](db::Database &db, const optional<std::string> &trust_id,
+          [](sqlite::Connection &conn, const optional<std::string> &trust_id,
              const optional<std::uint32_t> &limit) -> Reply {
-            return reply_with(get_audit_logs(db, trust_id, limit),
+            return reply_with(get_audit_logs(conn, trust_id, limit),
                               [](const auto &entries) { return reply_text(entries); });
           },
           arg<optional<std::string>>("trustId"), arg<optional<std::uint32_t>>("limit")),

@@ -12,20 +12,21 @@ std::vector<lib::Command> backup_commands() {
   return {
       command(
           "export_full_backup",
-          [text](db::Database &db, const string &output_path) -> Reply {
-            return reply_with(export_full_backup(db, output_path), text);
+          [text](sqlite::Connection &conn, const string &output_path) -> Reply {
+            return reply_with(export_full_backup(conn, output_path), text);
           },
           arg<string>("outputPath")),
       command(
           "import_full_backup",
-          [text](db::Database &db, const string &backup_path) -> Reply {
-            return reply_with(import_full_backup(db, backup_path), text);
+          [text](sqlite::Connection &conn, const string &backup_path) -> Reply {
+            return reply_with(import_full_backup(conn, backup_path), text);
           },
           arg<string>("backupPath")),
       command(
           "export_unencrypted_backup",
-          [text](db::Database &db, const string &output_path) -> Reply {
-            return reply_with(export_unencrypted_backup(db, output_path), text);
+          before([](const string &) { return check_unencrypted_backup(); }),
+          [text](sqlite::Connection &conn, const string &output_path) -> Reply {
+            return reply_with(export_unencrypted_backup(conn, output_path), text);
           },
           arg<string>("outputPath")),
   };

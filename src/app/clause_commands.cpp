@@ -13,15 +13,15 @@ std::vector<lib::Command> clause_commands() {
   return {
       command(
           "get_trust_clause_configs",
-          [](db::Database &db, const string &trust_id) -> Reply {
-            return reply_with(c::get_trust_clause_configs(db, trust_id),
+          [](sqlite::Connection &conn, const string &trust_id) -> Reply {
+            return reply_with(c::get_trust_clause_configs(conn, trust_id),
                               [](const string &text) { return reply_text(text); });
           },
           arg<string>("trustId")),
       command(
           "save_trust_clause_configs",
-          [](db::Database &db, const string &trust_id, const string &clauses) -> Reply {
-            return reply_status(c::save_trust_clause_configs(db, trust_id, clauses));
+          [](sqlite::Connection &conn, const string &trust_id, const string &clauses) -> Reply {
+            return reply_status(c::save_trust_clause_configs(conn, trust_id, clauses));
           },
           arg<string>("trustId"), arg<string>("clauses")),
   };
@@ -35,20 +35,20 @@ std::vector<lib::Command> working_copy_commands() {
   return {
       command(
           "get_temp_clause_configs",
-          [](db::Database &db, const string &trust_id) -> Reply {
-            return reply_with(c::get_temp_clause_configs(db, trust_id), reply_text);
+          [](sqlite::Connection &conn, const string &trust_id) -> Reply {
+            return reply_with(c::get_temp_clause_configs(conn, trust_id), reply_text);
           },
           arg<string>("trustId")),
       command(
           "save_temp_clause_configs",
-          [](db::Database &db, const string &trust_id, const string &clauses) -> Reply {
-            return reply_status(c::save_temp_clause_configs(db, trust_id, clauses));
+          [](sqlite::Connection &conn, const string &trust_id, const string &clauses) -> Reply {
+            return reply_status(c::save_temp_clause_configs(conn, trust_id, clauses));
           },
           arg<string>("trustId"), arg<string>("clauses")),
       command(
           "check_temp_exists",
-          [](db::Database &db, const string &trust_id) -> Reply {
-            return reply_with(c::check_temp_exists(db, trust_id), reply_bool);
+          [](sqlite::Connection &conn, const string &trust_id) -> Reply {
+            return reply_with(c::check_temp_exists(conn, trust_id), reply_bool);
           },
           arg<string>("trustId")),
       command(

@@ -6,7 +6,8 @@ namespace vellacorde::app {
 std::vector<lib::Command> core_commands() {
   using lib::Reply;
   return {
-      lib::command("ping", []() -> Reply { return lib::reply_text("pong"); }),
+      lib::command("ping", []() -> Reply { return lib::reply_text("pong"); })
+          .runs_while_locked(lib::WhileLocked::always),
   };
 }
 

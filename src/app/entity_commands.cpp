@@ -12,29 +12,31 @@ std::vector<lib::Command> entity_commands() {
   return {
       command(
           "get_entities",
-          [](db::Database &db, const string &trust_id) -> Reply {
-            return get_entities_reply(db, trust_id);
+          [](sqlite::Connection &conn, const string &trust_id) -> Reply {
+            return get_entities_reply(conn, trust_id);
           },
           arg<string>("trustId")),
       command(
           "create_entity",
-          [id_reply](db::Database &db, const string &entity_type, const string &trust_id,
+          [id_reply](sqlite::Connection &conn, const string &entity_type, const string &trust_id,
                      const string &name, const Json &data) -> Reply {
-            return reply_with(create_entity(db, entity_type, trust_id, name, data), id_reply);
+            return reply_with(create_entity(conn, entity_type, trust_id, name, data), id_reply);
           },
           arg<string>("entityType"), arg<string>("trustId"), arg<string>("name"),
           arg<Json>("data")),
       command(
           "update_entity",
-          [id_reply](db::Database &db, const string &entity_type, const string &id,
+          [id_reply](sqlite::Connection &conn, const string &entity_type, const string &id,
                      const string &trust_id, const Json &data) -> Reply {
-            return reply_with(update_entity(db, entity_type, id, trust_id, data), id_reply);
+            return reply_with(update_entity(conn, entity_type, id, trust_id, data), id_reply);
           },
           arg<string>("entityType"), arg<string>("id"), arg<string>("trustId"), arg<Json>("data")),
       command(
           "delete_entity",
-          [](db::Database &db, const string &entity_type, const string &id, const string &trust_id)
-              -> Reply { return reply_status(delete_entity(db, entity_type, id, trust_id)); },
+          [](sqlite::Connection &conn, const string &entity_type, const string &id,
+             const string &trust_id) -> Reply {
+            return reply_status(delete_entity(conn, entity_type, id, trust_id));
+          },
           arg<string>("entityType"), arg<string>("id"), arg<string>("trustId")),
   };
 }

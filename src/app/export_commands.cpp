@@ -20,54 +20,56 @@ std::vector<lib::Command> export_commands() {
             c::set_export_reveal(reveal);
             return reply_null();
           },
-          arg<bool>("reveal")),
+          arg<bool>("reveal"))
+          .runs_while_locked(lib::WhileLocked::always),
       command(
           "export_terms_pdf",
-          [text](db::Database &db, const string &trust_id, const string &output_path,
+          [text](sqlite::Connection &conn, const string &trust_id, const string &output_path,
                  const optional<bool> &include_assets,
                  const optional<bool> &include_documents) -> Reply {
             return reply_with(
-                c::export_terms_pdf(db, trust_id, output_path, include_assets, include_documents),
+                c::export_terms_pdf(conn, trust_id, output_path, include_assets, include_documents),
                 text);
           },
           arg<string>("trustId"), arg<string>("outputPath"), arg<optional<bool>>("includeAssets"),
           arg<optional<bool>>("includeDocuments")),
       command(
           "export_terms_docx",
-          [text](db::Database &db, const string &trust_id, const string &output_path,
+          [text](sqlite::Connection &conn, const string &trust_id, const string &output_path,
                  const optional<bool> &include_assets,
                  const optional<bool> &include_documents) -> Reply {
-            return reply_with(
-                c::export_terms_docx(db, trust_id, output_path, include_assets, include_documents),
-                text);
+            return reply_with(c::export_terms_docx(conn, trust_id, output_path, include_assets,
+                                                   include_documents),
+                              text);
           },
           arg<string>("trustId"), arg<string>("outputPath"), arg<optional<bool>>("includeAssets"),
           arg<optional<bool>>("includeDocuments")),
       command(
           "export_terms_json",
-          [text](db::Database &db, const string &trust_id) -> Reply {
-            return reply_with(c::export_terms_json(db, trust_id), text);
+          [text](sqlite::Connection &conn, const string &trust_id) -> Reply {
+            return reply_with(c::export_terms_json(conn, trust_id), text);
           },
           arg<string>("trustId")),
       command(
           "export_terms_json_to_file",
-          [text](db::Database &db, const string &trust_id, const string &output_path) -> Reply {
-            return reply_with(c::export_terms_json_to_file(db, trust_id, output_path), text);
+          [text](sqlite::Connection &conn, const string &trust_id,
+                 const string &output_path) -> Reply {
+            return reply_with(c::export_terms_json_to_file(conn, trust_id, output_path), text);
           },
           arg<string>("trustId"), arg<string>("outputPath")),
       command(
           "generate_certificate",
-          [text](db::Database &db, const string &trust_id,
+          [text](sqlite::Connection &conn, const string &trust_id,
                  const optional<Texts> &selected_powers) -> Reply {
-            return reply_with(c::generate_certificate(db, trust_id, selected_powers), text);
+            return reply_with(c::generate_certificate(conn, trust_id, selected_powers), text);
           },
           arg<string>("trustId"), arg<optional<Texts>>("selectedPowers")),
       command(
           "export_certificate_pdf",
-          [text](db::Database &db, const string &trust_id, const string &output_path,
+          [text](sqlite::Connection &conn, const string &trust_id, const string &output_path,
                  const optional<Texts> &selected_powers) -> Reply {
-            return reply_with(c::export_certificate_pdf(db, trust_id, output_path, selected_powers),
-                              text);
+            return reply_with(
+                c::export_certificate_pdf(conn, trust_id, output_path, selected_powers), text);
           },
           arg<string>("trustId"), arg<string>("outputPath"),
           arg<optional<Texts>>("selectedPowers")),

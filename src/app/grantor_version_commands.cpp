@@ -11,22 +11,23 @@ std::vector<lib::Command> grantor_version_commands() {
   return {
       command(
           "get_grantor_versions",
-          [](db::Database &db, const string &grantor_id, const string &entity_type) -> Reply {
-            return reply_with(get_grantor_versions(db, grantor_id, entity_type),
+          [](sqlite::Connection &conn, const string &grantor_id,
+             const string &entity_type) -> Reply {
+            return reply_with(get_grantor_versions(conn, grantor_id, entity_type),
                               [](const auto &versions) { return reply_text(versions); });
           },
           arg<string>("grantorId"), arg<string>("entityType")),
       command(
           "create_grantor_version",
-          [](db::Database &db, const string &grantor_id) -> Reply {
-            return reply_with(create_grantor_version(db, grantor_id),
+          [](sqlite::Connection &conn, const string &grantor_id) -> Reply {
+            return reply_with(create_grantor_version(conn, grantor_id),
                               [](const auto &version) { return reply_text(version); });
           },
           arg<string>("grantorId")),
       command(
           "restore_grantor_version",
-          [](db::Database &db, const string &version_id) -> Reply {
-            return reply_with(restore_grantor_version(db, version_id),
+          [](sqlite::Connection &conn, const string &version_id) -> Reply {
+            return reply_with(restore_grantor_version(conn, version_id),
                               [](const auto &version) { return reply_text(version); });
           },
           arg<string>("versionId")),

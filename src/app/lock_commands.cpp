@@ -10,57 +10,70 @@ std::vector<lib::Command> lock_commands() {
   using std::string;
   namespace c = commands;
   return {
-      command("check_lock_status", []() -> Reply { return reply_bool(c::check_lock_status()); }),
+      command("check_lock_status", []() -> Reply { return reply_bool(c::check_lock_status()); })
+          .runs_while_locked(lib::WhileLocked::always),
       command(
           "has_passphrase",
-          [](db::Database &db) -> Reply { return reply_with(c::has_passphrase(db), reply_bool); }),
+          [](db::Database &db) -> Reply { return reply_with(c::has_passphrase(db), reply_bool); })
+          .runs_while_locked(lib::WhileLocked::always),
       command(
-          "set_passphrase",
-          [](db::Database &db, const string &passphrase) -> Reply {
-            return reply_with(c::set_passphrase(db, passphrase), reply_text);
+          "set_passphrase", before(c::check_passphrase_format),
+          [](sqlite::Connection &conn, const string &passphrase) -> Reply {
+            return reply_with(c::set_passphrase(conn, passphrase), reply_text);
           },
-          arg<string>("passphrase")),
+          arg<string>("passphrase"))
+          .runs_while_locked(lib::WhileLocked::before_passphrase),
       command(
           "unlock_app",
-          [](db::Database &db, const string &passphrase) -> Reply {
-            return reply_with(c::unlock_app(db, passphrase),
+          [](sqlite::Connection &conn, const string &passphrase) -> Reply {
+            return reply_with(c::unlock_app(conn, passphrase),
                               [](const c::UnlockResponse &r) { return reply_json(to_json(r)); });
           },
-          arg<string>("passphrase")),
-      command("lock_app", [](db::Database &db) -> Reply { return reply_status(c::lock_app(db)); }),
-      command(
-          "init_lock_state",
-          [](db::Database &db) -> Reply { return reply_with(c::init_lock_state(db), reply_bool); }),
+          arg<string>("passphrase"))
+          .runs_while_locked(lib::WhileLocked::always),
+      command("lock_app", before(c::lock_session),
+              [](sqlite::Connection &conn) -> Reply { return reply_status(c::lock_app(conn)); })
+          .runs_while_locked(lib::WhileLocked::always),
+      command("init_lock_state",
+              [](sqlite::Connection &conn) -> Reply {
+                return reply_with(c::init_lock_state(conn), reply_bool);
+              })
+          .runs_while_locked(lib::WhileLocked::always),
       command("get_lock_state",
-              [](db::Database &db) -> Reply {
-                return reply_with(c::get_lock_state(db), [](const c::LockStateResponse &r) {
+              [](sqlite::Connection &conn) -> Reply {
+                return reply_with(c::get_lock_state(conn), [](const c::LockStateResponse &r) {
                   return reply_json(to_json(r));
                 });
-              }),
+              })
+          .runs_while_locked(lib::WhileLocked::always),
       command("get_app_lock_enabled",
-              [](db::Database &db) -> Reply {
-                return reply_with(c::get_app_lock_enabled(db), reply_bool);
-              }),
+              [](sqlite::Connection &conn) -> Reply {
+                return reply_with(c::get_app_lock_enabled(conn), reply_bool);
+              })
+          .runs_while_locked(lib::WhileLocked::always),
       command(
           "set_app_lock_enabled",
-          [](db::Database &db, const bool &enabled) -> Reply {
-            return reply_status(c::set_app_lock_enabled(db, enabled));
+          [](sqlite::Connection &conn, const bool &enabled) -> Reply {
+            return reply_status(c::set_app_lock_enabled(conn, enabled));
           },
           arg<bool>("enabled")),
       command("get_inactivity_timeout",
-              [](db::Database &db) -> Reply {
-                return reply_with(c::get_inactivity_timeout(db), reply_u32);
-              }),
+              [](sqlite::Connection &conn) -> Reply {
+                return reply_with(c::get_inactivity_timeout(conn), reply_u32);
+              })
+          .runs_while_locked(lib::WhileLocked::always),
       command(
           "set_inactivity_timeout",
-          [](db::Database &db, const std::uint32_t &minutes) -> Reply {
-            return reply_status(c::set_inactivity_timeout(db, minutes));
+          [](sqlite::Connection &conn, const std::uint32_t &minutes) -> Reply {
+            return reply_status(c::set_inactivity_timeout(conn, minutes));
           },
           arg<std::uint32_t>("minutes")),
       command(
-          "change_passphrase",
-          [](db::Database &db, const string &current, const string &next) -> Reply {
-            return reply_with(c::change_passphrase(db, current, next), reply_text);
+          "change_passphrase", before([](const string &, const string &next) {
+            return c::check_passphrase_format(next);
+          }),
+          [](sqlite::Connection &conn, const string &current, const string &next) -> Reply {
+            return reply_with(c::change_passphrase(conn, current, next), reply_text);
           },
           arg<string>("currentPassphrase"), arg<string>("newPassphrase")),
   };

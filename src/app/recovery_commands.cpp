@@ -9,22 +9,26 @@ std::vector<lib::Command> recovery_commands() {
   using std::string;
   namespace c = commands;
   return {
-      command("get_recovery_codes",
-              [](db::Database &db) -> Reply {
-                return reply_with(c::get_recovery_codes(db), reply_texts);
-              }),
+      command("get_recovery_codes", before(c::draw_recovery_codes),
+              [](sqlite::Connection &conn, std::vector<encryption::RecoveryCode> &codes) -> Reply {
+                return reply_with(c::get_recovery_codes(conn, codes), reply_texts);
+              })
+          .runs_while_locked(lib::WhileLocked::first_recovery_codes),
       command(
           "verify_recovery_code",
-          [](db::Database &db, const string &code) -> Reply {
-            return reply_with(c::verify_recovery_code(db, code), reply_bool);
+          [](sqlite::Connection &conn, const string &code) -> Reply {
+            return reply_with(c::verify_recovery_code(conn, code), reply_bool);
           },
-          arg<string>("code")),
+          arg<string>("code"))
+          .runs_while_locked(lib::WhileLocked::always),
       command(
-          "reset_passphrase_with_recovery",
-          [](db::Database &db, const string &code, const string &passphrase) -> Reply {
-            return reply_with(c::reset_passphrase_with_recovery(db, code, passphrase), reply_text);
+          "reset_passphrase_with_recovery", before(c::prepare_recovery_reset),
+          [](sqlite::Connection &conn, c::RecoveryReset &reset, const string &,
+             const string &) -> Reply {
+            return reply_with(c::reset_passphrase_with_recovery(conn, reset), reply_text);
           },
-          arg<string>("recoveryCode"), arg<string>("newPassphrase")),
+          arg<string>("recoveryCode"), arg<string>("newPassphrase"))
+          .runs_while_locked(lib::WhileLocked::always),
   };
 }
 

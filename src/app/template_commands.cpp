@@ -11,14 +11,15 @@ std::vector<lib::Command> template_commands() {
   namespace c = commands;
   return {
       command("get_templates",
-              [](db::Database &db) -> Reply {
-                return reply_with(c::get_templates(db),
+              [](sqlite::Connection &conn) -> Reply {
+                return reply_with(c::get_templates(conn),
                                   [](const Json &list) { return reply_json(list); });
               }),
       command(
-          "import_template_update",
-          [](db::Database &db, const string &json_content) -> Reply {
-            return reply_with(c::import_template_update(db, json_content),
+          "import_template_update", before(c::read_template_update),
+          [](sqlite::Connection &conn, std::vector<store::ClauseTemplate> &entries,
+             const string &) -> Reply {
+            return reply_with(c::import_template_update(conn, entries),
                               [](const string &text) { return reply_text(text); });
           },
           arg<string>("jsonContent")),

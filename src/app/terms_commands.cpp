@@ -12,32 +12,33 @@ std::vector<lib::Command> terms_commands() {
   return {
       command(
           "generate_terms_command",
-          [text](db::Database &db, const string &trust_id) -> Reply {
-            return reply_with(c::generate_terms_command(db, trust_id), text);
+          [text](sqlite::Connection &conn, const string &trust_id) -> Reply {
+            return reply_with(c::generate_terms_command(conn, trust_id), text);
           },
           arg<string>("trustId")),
       command(
           "generate_terms_preview_command",
-          [text](db::Database &db, const string &trust_id) -> Reply {
-            return reply_with(c::generate_terms_preview_command(db, trust_id), text);
+          [text](sqlite::Connection &conn, const string &trust_id) -> Reply {
+            return reply_with(c::generate_terms_preview_command(conn, trust_id), text);
           },
           arg<string>("trustId")),
       command(
           "generate_transfer_wording",
-          [text](db::Database &db, const string &trust_id, const string &asset_type) -> Reply {
-            return reply_with(c::generate_transfer_wording(db, trust_id, asset_type), text);
+          [text](sqlite::Connection &conn, const string &trust_id,
+                 const string &asset_type) -> Reply {
+            return reply_with(c::generate_transfer_wording(conn, trust_id, asset_type), text);
           },
           arg<string>("trustId"), arg<string>("assetType")),
       command(
           "update_trust_terms",
-          [](db::Database &db, const string &trust_id, const string &terms) -> Reply {
-            return reply_status(c::update_trust_terms(db, trust_id, terms));
+          [](sqlite::Connection &conn, const string &trust_id, const string &terms) -> Reply {
+            return reply_status(c::update_trust_terms(conn, trust_id, terms));
           },
           arg<string>("trustId"), arg<string>("terms")),
       command(
           "update_trust_terms_notarized",
-          [](db::Database &db, const string &trust_id, const bool &notarized) -> Reply {
-            return reply_status(c::update_trust_terms_notarized(db, trust_id, notarized));
+          [](sqlite::Connection &conn, const string &trust_id, const bool &notarized) -> Reply {
+            return reply_status(c::update_trust_terms_notarized(conn, trust_id, notarized));
           },
           arg<string>("trustId"), arg<bool>("notarized")),
   };

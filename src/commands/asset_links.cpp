@@ -7,20 +7,13 @@
 
 namespace vellacorde::commands {
 
-Result<std::vector<std::string>> get_asset_beneficiaries(db::Database &db,
+Result<std::vector<std::string>> get_asset_beneficiaries(sqlite::Connection &conn,
                                                          const std::string &asset_id) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  return store::read_asset_beneficiary_ids(lock->conn(), asset_id);
+  return store::read_asset_beneficiary_ids(conn, asset_id);
 }
 
-Status set_asset_beneficiaries(db::Database &db, const std::string &asset_id,
+Status set_asset_beneficiaries(sqlite::Connection &conn, const std::string &asset_id,
                                const std::vector<std::string> &beneficiary_ids) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
 
   auto trust_id = store::asset_trust_id(conn, asset_id);
   if (!trust_id)

@@ -41,18 +41,15 @@ std::vector<AuditLogEntry> merge_audit_entries(std::vector<AuditLogEntry> stored
   return stored;
 }
 
-Result<std::vector<AuditLogEntry>> get_audit_logs(db::Database &db,
+Result<std::vector<AuditLogEntry>> get_audit_logs(sqlite::Connection &conn,
                                                   const std::optional<std::string> &trust_id,
                                                   const std::optional<std::uint32_t> &limit) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
   auto count = limit.value_or(kDefaultAuditLimit);
-  auto stored = read_audit_logs(lock->conn(), trust_id, count);
+  auto stored = read_audit_logs(conn, trust_id, count);
   if (!stored)
     return fail(stored.error());
   // App-level events are kept apart from audit_logs (their trust id "system" names no trust).
-  auto events = encryption::list_security_events(lock->conn(), count);
+  auto events = encryption::list_security_events(conn, count);
   if (!events)
     return fail(events.error());
   std::vector<AuditLogEntry> app_events;

@@ -28,7 +28,7 @@ std::vector<AuditLogEntry> merge_audit_entries(std::vector<AuditLogEntry> stored
                                                const std::optional<std::string> &trust_id,
                                                std::uint32_t limit);
 
-Result<std::vector<AuditLogEntry>> get_audit_logs(db::Database &db,
+Result<std::vector<AuditLogEntry>> get_audit_logs(sqlite::Connection &conn,
                                                   const std::optional<std::string> &trust_id,
                                                   const std::optional<std::uint32_t> &limit);
 

@@ -254,11 +254,8 @@ Json plain_rows(const store::TextRows &read, const store::TableInfo &table) {
 
 } // namespace
 
-Result<std::string> export_full_backup(db::Database &database, const std::string &output_path) {
-  auto lock = db::lock(database);
-  if (!lock)
-    return fail(lock.error());
-  auto entries = read_trust_entries(lock->conn());
+Result<std::string> export_full_backup(sqlite::Connection &conn, const std::string &output_path) {
+  auto entries = read_trust_entries(conn);
   if (!entries)
     return fail(entries.error());
 
@@ -277,14 +274,14 @@ Result<std::string> export_full_backup(db::Database &database, const std::string
   return saved_reply(output_path, *copies);
 }
 
-Result<std::string> export_unencrypted_backup(db::Database &database,
-                                              const std::string &output_path) {
+Status check_unencrypted_backup() {
   if (!encryption::is_unlocked())
     return fail("App must be unlocked to export unencrypted backup");
-  auto lock = db::lock(database);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
+  return {};
+}
+
+Result<std::string> export_unencrypted_backup(sqlite::Connection &conn,
+                                              const std::string &output_path) {
 
   // A row that cannot be read, or whose id is not text, is passed over.
   auto trust_ids = store::read_trust_ids(conn);

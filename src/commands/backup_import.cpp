@@ -9,11 +9,7 @@
 
 namespace vellacorde::commands {
 
-Result<std::string> import_full_backup(db::Database &database, const std::string &backup_path) {
-  auto lock = db::lock(database);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
+Result<std::string> import_full_backup(sqlite::Connection &conn, const std::string &backup_path) {
 
   auto trusts = backup::read_backup_trusts(backup_path);
   if (!trusts)

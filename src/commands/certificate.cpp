@@ -304,12 +304,8 @@ template <class T> std::optional<T> found(Result<T> value) {
 } // namespace
 
 Result<std::string>
-generate_certificate(db::Database &db, const std::string &trust_id,
+generate_certificate(sqlite::Connection &conn, const std::string &trust_id,
                      const std::optional<std::vector<std::string>> &selected_powers) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
   auto trust = get_trust_internal(conn, trust_id);
   if (!trust)
     return fail(trust.error());
@@ -334,13 +330,9 @@ generate_certificate(db::Database &db, const std::string &trust_id,
 }
 
 Result<std::string>
-export_certificate_pdf(db::Database &db, const std::string &trust_id,
+export_certificate_pdf(sqlite::Connection &conn, const std::string &trust_id,
                        const std::string &output_path,
                        const std::optional<std::vector<std::string>> &selected_powers) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
   auto trust = get_trust_internal(conn, trust_id);
   if (!trust)
     return fail(trust.error());

@@ -78,11 +78,11 @@ pdf_input(const Trust &trust, const std::string &trust_id, const PdfValues &valu
 } // namespace certificate
 
 Result<std::string>
-generate_certificate(db::Database &db, const std::string &trust_id,
+generate_certificate(sqlite::Connection &conn, const std::string &trust_id,
                      const std::optional<std::vector<std::string>> &selected_powers);
 
 Result<std::string>
-export_certificate_pdf(db::Database &db, const std::string &trust_id,
+export_certificate_pdf(sqlite::Connection &conn, const std::string &trust_id,
                        const std::string &output_path,
                        const std::optional<std::vector<std::string>> &selected_powers);
 

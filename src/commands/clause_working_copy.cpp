@@ -37,35 +37,26 @@ Status move_copy_into_place(sqlite::Connection &conn, const std::string &trust_i
 
 } // namespace
 
-Result<bool> check_temp_exists(db::Database &db, const std::string &trust_id) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto table = store::working_copy_table_exists(lock->conn());
+Result<bool> check_temp_exists(sqlite::Connection &conn, const std::string &trust_id) {
+  auto table = store::working_copy_table_exists(conn);
   if (!table || !*table)
     return false;
-  auto copies = store::count_working_copies(lock->conn(), trust_id);
+  auto copies = store::count_working_copies(conn, trust_id);
   if (!copies)
     return fail(copies.error());
   return *copies > 0;
 }
 
-Result<std::string> get_temp_clause_configs(db::Database &db, const std::string &trust_id) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto copy = newest_copy(lock->conn(), trust_id);
+Result<std::string> get_temp_clause_configs(sqlite::Connection &conn, const std::string &trust_id) {
+  auto copy = newest_copy(conn, trust_id);
   return compact(Json{{"clauses", copy ? Json(*copy) : Json(nullptr)}});
 }
 
-Status save_temp_clause_configs(db::Database &db, const std::string &trust_id,
+Status save_temp_clause_configs(sqlite::Connection &conn, const std::string &trust_id,
                                 const std::string &clauses) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
   if (auto checked = services::check_clause_config_text(clauses); !checked)
     return checked;
-  return store::insert_working_copy(lock->conn(), new_uuid_v4(), trust_id, clauses,
+  return store::insert_working_copy(conn, new_uuid_v4(), trust_id, clauses,
                                     timeutil::now_rfc3339());
 }
 

@@ -8,11 +8,8 @@
 
 namespace vellacorde::commands {
 
-Result<Json> get_templates(db::Database &db) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto templates = store::read_clause_templates(lock->conn());
+Result<Json> get_templates(sqlite::Connection &conn) {
+  auto templates = store::read_clause_templates(conn);
   if (!templates)
     return fail(templates.error());
   Json list = Json::array();
@@ -21,11 +18,9 @@ Result<Json> get_templates(db::Database &db) {
   return list;
 }
 
-Result<std::string> get_trust_clause_configs(db::Database &db, const std::string &trust_id) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto clauses = store::read_clause_config(lock->conn(), trust_id);
+Result<std::string> get_trust_clause_configs(sqlite::Connection &conn,
+                                             const std::string &trust_id) {
+  auto clauses = store::read_clause_config(conn, trust_id);
   if (!clauses) {
     // Only a missing row means "no configuration yet"; any other failure must not look like
     // one, or the clause editor would save its default over the real configuration.
@@ -36,12 +31,8 @@ Result<std::string> get_trust_clause_configs(db::Database &db, const std::string
   return compact(Json{{"clauses", std::move(*clauses)}});
 }
 
-Status save_trust_clause_configs(db::Database &db, const std::string &trust_id,
+Status save_trust_clause_configs(sqlite::Connection &conn, const std::string &trust_id,
                                  const std::string &clauses) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
   if (auto checked = services::check_clause_config_text(clauses); !checked)
     return checked;
   auto changed = store::update_clause_config(conn, trust_id, clauses);

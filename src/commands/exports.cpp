@@ -39,15 +39,11 @@ layout::Asset export_asset(store::AssetScheduleRow row, bool reveal) {
 
 enum class TermsFormat { pdf, docx };
 
-Result<std::string> export_terms_document(db::Database &db, TermsFormat format,
+Result<std::string> export_terms_document(sqlite::Connection &conn, TermsFormat format,
                                           const std::string &trust_id,
                                           const std::string &output_path,
                                           std::optional<bool> include_assets,
                                           std::optional<bool> include_documents) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
   const bool reveal = services::EXPORT_REVEAL.load();
   auto terms = services::TermsService::generate_final_terms_with_values(conn, trust_id, reveal);
   if (!terms)
@@ -139,27 +135,23 @@ Result<std::vector<layout::Document>> read_export_documents(sqlite::Connection &
   return documents;
 }
 
-Result<std::string> export_terms_pdf(db::Database &db, const std::string &trust_id,
+Result<std::string> export_terms_pdf(sqlite::Connection &conn, const std::string &trust_id,
                                      const std::string &output_path,
                                      std::optional<bool> include_assets,
                                      std::optional<bool> include_documents) {
-  return export_terms_document(db, TermsFormat::pdf, trust_id, output_path, include_assets,
+  return export_terms_document(conn, TermsFormat::pdf, trust_id, output_path, include_assets,
                                include_documents);
 }
 
-Result<std::string> export_terms_docx(db::Database &db, const std::string &trust_id,
+Result<std::string> export_terms_docx(sqlite::Connection &conn, const std::string &trust_id,
                                       const std::string &output_path,
                                       std::optional<bool> include_assets,
                                       std::optional<bool> include_documents) {
-  return export_terms_document(db, TermsFormat::docx, trust_id, output_path, include_assets,
+  return export_terms_document(conn, TermsFormat::docx, trust_id, output_path, include_assets,
                                include_documents);
 }
 
-Result<std::string> export_terms_json(db::Database &db, const std::string &trust_id) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
+Result<std::string> export_terms_json(sqlite::Connection &conn, const std::string &trust_id) {
   auto terms = services::TermsService::generate_terms(conn, trust_id);
   if (!terms)
     return fail(terms.error());
@@ -169,12 +161,8 @@ Result<std::string> export_terms_json(db::Database &db, const std::string &trust
   return indented(terms_json_document(trust_id, *trust, *terms, timeutil::now_rfc3339()));
 }
 
-Result<std::string> export_terms_json_to_file(db::Database &db, const std::string &trust_id,
+Result<std::string> export_terms_json_to_file(sqlite::Connection &conn, const std::string &trust_id,
                                               const std::string &output_path) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
   const bool reveal = services::EXPORT_REVEAL.load();
   auto terms = services::TermsService::generate_final_terms_with_values(conn, trust_id, reveal);
   if (!terms)

@@ -29,18 +29,18 @@ read_export_assets(sqlite::Connection &conn, const std::string &trust_id, bool r
 Result<std::vector<services::pdf_service::Document>>
 read_export_documents(sqlite::Connection &conn, const std::string &trust_id);
 
-Result<std::string> export_terms_pdf(db::Database &db, const std::string &trust_id,
+Result<std::string> export_terms_pdf(sqlite::Connection &conn, const std::string &trust_id,
                                      const std::string &output_path,
                                      std::optional<bool> include_assets,
                                      std::optional<bool> include_documents);
-Result<std::string> export_terms_docx(db::Database &db, const std::string &trust_id,
+Result<std::string> export_terms_docx(sqlite::Connection &conn, const std::string &trust_id,
                                       const std::string &output_path,
                                       std::optional<bool> include_assets,
                                       std::optional<bool> include_documents);
 // The document with the terms as assembled, placeholders unfilled; writes nothing.
-Result<std::string> export_terms_json(db::Database &db, const std::string &trust_id);
+Result<std::string> export_terms_json(sqlite::Connection &conn, const std::string &trust_id);
 // The document with the final terms, filled with the export-reveal flag, written to the path.
-Result<std::string> export_terms_json_to_file(db::Database &db, const std::string &trust_id,
+Result<std::string> export_terms_json_to_file(sqlite::Connection &conn, const std::string &trust_id,
                                               const std::string &output_path);
 
 } // namespace vellacorde::commands

@@ -9,14 +9,16 @@
 
 namespace vellacorde::commands {
 
-Result<GrantorVersion> create_grantor_version(db::Database &db, const std::string &grantor_id);
+Result<GrantorVersion> create_grantor_version(sqlite::Connection &conn,
+                                              const std::string &grantor_id);
 // Highest version first, the protected fields of `entity_type` decrypted where the held key
 // opens them.
-Result<std::vector<GrantorVersion>> get_grantor_versions(db::Database &db,
+Result<std::vector<GrantorVersion>> get_grantor_versions(sqlite::Connection &conn,
                                                          const std::string &grantor_id,
                                                          const std::string &entity_type);
 // Saves the grantor's present state as a new version, then copies the chosen version onto the
 // grantor; returns the chosen version as stored.
-Result<GrantorVersion> restore_grantor_version(db::Database &db, const std::string &version_id);
+Result<GrantorVersion> restore_grantor_version(sqlite::Connection &conn,
+                                               const std::string &version_id);
 
 } // namespace vellacorde::commands

@@ -82,13 +82,11 @@ OrderedJson to_json(const UnlockResponse &response) {
   return out;
 }
 
-Result<std::string> set_passphrase(db::Database &db, const std::string &passphrase) {
-  if (auto valid = enc::validate_passphrase_format(passphrase); !valid)
-    return fail(valid.error());
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
+Status check_passphrase_format(const std::string &passphrase) {
+  return enc::validate_passphrase_format(passphrase);
+}
+
+Result<std::string> set_passphrase(sqlite::Connection &conn, const std::string &passphrase) {
   // Replacing a stored verifier would derive a new key at the next unlock and leave every
   // value encrypted under the old one unreadable; changing it is change_passphrase's work.
   auto stored = enc::passphrase_stored(conn);
@@ -117,11 +115,7 @@ Result<std::string> set_passphrase(db::Database &db, const std::string &passphra
   return std::string("Passphrase set successfully");
 }
 
-Result<UnlockResponse> unlock_app(db::Database &db, const std::string &passphrase) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
+Result<UnlockResponse> unlock_app(sqlite::Connection &conn, const std::string &passphrase) {
 
   auto lockout = enc::read_lockout(conn);
   if (lockout.write_error)
@@ -174,11 +168,7 @@ Result<UnlockResponse> unlock_app(db::Database &db, const std::string &passphras
   return UnlockResponse{true, 0, std::nullopt};
 }
 
-Result<LockStateResponse> get_lock_state(db::Database &db) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
+Result<LockStateResponse> get_lock_state(sqlite::Connection &conn) {
   auto read = enc::read_verifier(conn);
   if (!read)
     return fail(read.error());
@@ -208,11 +198,7 @@ Result<LockStateResponse> get_lock_state(db::Database &db) {
   return response;
 }
 
-Result<bool> init_lock_state(db::Database &db) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
+Result<bool> init_lock_state(sqlite::Connection &conn) {
   auto read = enc::read_verifier(conn);
   if (!read)
     return fail(read.error());
@@ -233,12 +219,13 @@ Result<bool> init_lock_state(db::Database &db) {
   return locked;
 }
 
-Status lock_app(db::Database &db) {
+Status lock_session() {
   enc::lock_app();
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  if (auto written = enc::write_setting(lock->conn(), keys::kAppLocked, "true"); !written)
+  return {};
+}
+
+Status lock_app(sqlite::Connection &conn) {
+  if (auto written = enc::write_setting(conn, keys::kAppLocked, "true"); !written)
     return written;
   // The failure count and a running lock-out stay: locking must not hand out fresh attempts.
   log::info(kTarget, "App locked");
@@ -258,18 +245,9 @@ Result<bool> has_passphrase(db::Database &db) {
 
 bool check_lock_status() { return enc::is_app_locked(); }
 
-Result<bool> get_app_lock_enabled(db::Database &db) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  return enc::app_lock_enabled(lock->conn());
-}
+Result<bool> get_app_lock_enabled(sqlite::Connection &conn) { return enc::app_lock_enabled(conn); }
 
-Status set_app_lock_enabled(db::Database &db, bool enabled) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
+Status set_app_lock_enabled(sqlite::Connection &conn, bool enabled) {
   if (auto written = enc::write_setting(conn, keys::kAppLockEnabled, enabled ? "true" : "false");
       !written) {
     return written;
@@ -280,22 +258,15 @@ Status set_app_lock_enabled(db::Database &db, bool enabled) {
   return {};
 }
 
-Result<std::uint32_t> get_inactivity_timeout(db::Database &db) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto stored = enc::read_setting(lock->conn(), keys::kInactivityTimeout);
+Result<std::uint32_t> get_inactivity_timeout(sqlite::Connection &conn) {
+  auto stored = enc::read_setting(conn, keys::kInactivityTimeout);
   if (!stored)
     return kDefaultTimeoutMinutes;
   return enc::parse_u32(*stored).value_or(kDefaultTimeoutMinutes);
 }
 
-Status set_inactivity_timeout(db::Database &db, std::uint32_t minutes) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  if (auto written =
-          enc::write_setting(lock->conn(), keys::kInactivityTimeout, std::to_string(minutes));
+Status set_inactivity_timeout(sqlite::Connection &conn, std::uint32_t minutes) {
+  if (auto written = enc::write_setting(conn, keys::kInactivityTimeout, std::to_string(minutes));
       !written) {
     return written;
   }
@@ -303,14 +274,9 @@ Status set_inactivity_timeout(db::Database &db, std::uint32_t minutes) {
   return {};
 }
 
-Result<std::string> change_passphrase(db::Database &db, const std::string &current_passphrase,
+Result<std::string> change_passphrase(sqlite::Connection &conn,
+                                      const std::string &current_passphrase,
                                       const std::string &new_passphrase) {
-  if (auto valid = enc::validate_passphrase_format(new_passphrase); !valid)
-    return fail(valid.error());
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
   if (auto refused = enc::refuse_during_lockout(conn); !refused)
     return fail(refused.error());
 

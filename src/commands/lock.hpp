@@ -25,21 +25,28 @@ struct UnlockResponse {
 OrderedJson to_json(const LockStateResponse &response);
 OrderedJson to_json(const UnlockResponse &response);
 
-Result<std::string> set_passphrase(db::Database &db, const std::string &passphrase);
-Result<UnlockResponse> unlock_app(db::Database &db, const std::string &passphrase);
-Result<LockStateResponse> get_lock_state(db::Database &db);
-Result<bool> init_lock_state(db::Database &db);
-Status lock_app(db::Database &db);
+// The format a new passphrase must have; checked before the connection guard is taken, so
+// set_passphrase and change_passphrase expect a passphrase that passed it.
+Status check_passphrase_format(const std::string &passphrase);
+Result<std::string> set_passphrase(sqlite::Connection &conn, const std::string &passphrase);
+Result<UnlockResponse> unlock_app(sqlite::Connection &conn, const std::string &passphrase);
+Result<LockStateResponse> get_lock_state(sqlite::Connection &conn);
+Result<bool> init_lock_state(sqlite::Connection &conn);
+// Locks the session in memory; lock_app expects it done first, before the connection guard is
+// taken, so that the session locks even when the flag cannot be stored.
+Status lock_session();
+Status lock_app(sqlite::Connection &conn);
 // Whether a passphrase is set: the held verifier, else the stored one.
 Result<bool> has_passphrase(db::Database &db);
 bool check_lock_status();
 
-Result<bool> get_app_lock_enabled(db::Database &db);
-Status set_app_lock_enabled(db::Database &db, bool enabled);
-Result<std::uint32_t> get_inactivity_timeout(db::Database &db);
-Status set_inactivity_timeout(db::Database &db, std::uint32_t minutes);
+Result<bool> get_app_lock_enabled(sqlite::Connection &conn);
+Status set_app_lock_enabled(sqlite::Connection &conn, bool enabled);
+Result<std::uint32_t> get_inactivity_timeout(sqlite::Connection &conn);
+Status set_inactivity_timeout(sqlite::Connection &conn, std::uint32_t minutes);
 
-Result<std::string> change_passphrase(db::Database &db, const std::string &current_passphrase,
+Result<std::string> change_passphrase(sqlite::Connection &conn,
+                                      const std::string &current_passphrase,
                                       const std::string &new_passphrase);
 
 } // namespace vellacorde::commands

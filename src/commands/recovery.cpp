@@ -33,14 +33,12 @@ std::optional<enc::DataKey> current_data_key(sqlite::Connection &conn) {
 
 } // namespace
 
-Result<std::vector<std::string>> get_recovery_codes(db::Database &db) {
-  auto codes = enc::generate_recovery_codes();
-  if (!codes)
-    return fail(codes.error());
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
+Result<std::vector<enc::RecoveryCode>> draw_recovery_codes() {
+  return enc::generate_recovery_codes();
+}
+
+Result<std::vector<std::string>> get_recovery_codes(sqlite::Connection &conn,
+                                                    std::vector<enc::RecoveryCode> &codes) {
   // One transaction: a failed insert must not leave the user with the old codes deleted and
   // the new ones never shown.
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
@@ -49,14 +47,14 @@ Result<std::vector<std::string>> get_recovery_codes(db::Database &db) {
   if (auto cleared = store::delete_recovery_codes(conn); !cleared)
     return fail(cleared.error());
   std::vector<std::string> hashes;
-  hashes.reserve(codes->size());
-  for (const auto &code : *codes)
+  hashes.reserve(codes.size());
+  for (const auto &code : codes)
     hashes.push_back(code.hash);
   if (auto inserted = store::insert_recovery_code_hashes(conn, hashes); !inserted)
     return fail(inserted.error());
   std::vector<std::string> plain;
-  plain.reserve(codes->size());
-  for (auto &code : *codes)
+  plain.reserve(codes.size());
+  for (auto &code : codes)
     plain.push_back(std::move(code.code));
   if (auto committed = transaction->commit(); !committed)
     return fail(committed.error());
@@ -64,31 +62,28 @@ Result<std::vector<std::string>> get_recovery_codes(db::Database &db) {
   return plain;
 }
 
-Result<bool> verify_recovery_code(db::Database &db, const std::string &code) {
+Result<bool> verify_recovery_code(sqlite::Connection &conn, const std::string &code) {
   auto hash = enc::hash_recovery_code(code);
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto count = store::count_unused_recovery_codes(lock->conn(), hash);
+  auto count = store::count_unused_recovery_codes(conn, hash);
   if (!count)
     return fail(count.error());
   return *count > 0;
 }
 
-Result<std::string> reset_passphrase_with_recovery(db::Database &db,
-                                                   const std::string &recovery_code,
-                                                   const std::string &new_passphrase) {
+Result<RecoveryReset> prepare_recovery_reset(const std::string &recovery_code,
+                                             const std::string &new_passphrase) {
   if (auto valid = enc::validate_passphrase_format(new_passphrase); !valid)
     return fail(valid.error());
   auto hash = enc::hash_recovery_code(recovery_code);
   auto change = enc::make_new_passphrase(new_passphrase);
   if (!change)
     return fail(change.error());
+  return RecoveryReset{std::move(hash), std::move(*change)};
+}
 
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
+Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn,
+                                                   const RecoveryReset &reset) {
+  const auto &hash = reset.code_hash;
   // A running unlock lock-out does not refuse a code: the code is a secret of its own, and the
   // user who forgot the passphrase has no other way back.
 
@@ -121,7 +116,7 @@ Result<std::string> reset_passphrase_with_recovery(db::Database &db,
     if (auto cleared = enc::delete_setting(conn, key); !cleared)
       return fail(cleared.error());
   }
-  if (auto committed = enc::commit_new_passphrase(conn, *transaction, *change, old_key);
+  if (auto committed = enc::commit_new_passphrase(conn, *transaction, reset.change, old_key);
       !committed) {
     return fail(committed.error());
   }

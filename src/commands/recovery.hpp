@@ -4,14 +4,28 @@
 #include <vector>
 
 #include "db/database.hpp"
+#include "encryption/passphrase_change.hpp"
+#include "encryption/recovery_codes.hpp"
 #include "support/result.hpp"
 
 namespace vellacorde::commands {
 
-Result<std::vector<std::string>> get_recovery_codes(db::Database &db);
-Result<bool> verify_recovery_code(db::Database &db, const std::string &code);
-Result<std::string> reset_passphrase_with_recovery(db::Database &db,
-                                                   const std::string &recovery_code,
-                                                   const std::string &new_passphrase);
+// The codes are drawn before the connection guard is taken; get_recovery_codes stores their
+// hashes and answers them.
+Result<std::vector<encryption::RecoveryCode>> draw_recovery_codes();
+Result<std::vector<std::string>> get_recovery_codes(sqlite::Connection &conn,
+                                                    std::vector<encryption::RecoveryCode> &codes);
+Result<bool> verify_recovery_code(sqlite::Connection &conn, const std::string &code);
+
+// What a reset needs before the connection guard is taken: the new passphrase checked and its
+// key derived (slow by design, so kept out of the guard), and the typed code hashed.
+struct RecoveryReset {
+  std::string code_hash;
+  encryption::NewPassphrase change;
+};
+Result<RecoveryReset> prepare_recovery_reset(const std::string &recovery_code,
+                                             const std::string &new_passphrase);
+Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn,
+                                                   const RecoveryReset &reset);
 
 } // namespace vellacorde::commands

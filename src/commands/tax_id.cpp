@@ -32,11 +32,9 @@ Status store_settings(sqlite::Connection &conn, const std::string &trust_id, con
 
 } // namespace
 
-Result<std::optional<std::string>> get_trust_tax_id(db::Database &db, const std::string &trust_id) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto trust = get_trust_internal(lock->conn(), trust_id);
+Result<std::optional<std::string>> get_trust_tax_id(sqlite::Connection &conn,
+                                                    const std::string &trust_id) {
+  auto trust = get_trust_internal(conn, trust_id);
   if (!trust)
     return fail(trust.error());
   if (!trust->trust_settings)
@@ -52,11 +50,8 @@ Result<std::optional<std::string>> get_trust_tax_id(db::Database &db, const std:
       encryption::decrypt_field_with_stored_key(tax_id->get_ref<const std::string &>()));
 }
 
-Status set_trust_tax_id(db::Database &db, const std::string &trust_id, const std::string &tax_id) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
+Status set_trust_tax_id(sqlite::Connection &conn, const std::string &trust_id,
+                        const std::string &tax_id) {
   auto trust = get_trust_internal(conn, trust_id);
   if (!trust)
     return fail(trust.error());
@@ -76,11 +71,7 @@ Status set_trust_tax_id(db::Database &db, const std::string &trust_id, const std
   return {};
 }
 
-Status clear_trust_tax_id(db::Database &db, const std::string &trust_id) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
+Status clear_trust_tax_id(sqlite::Connection &conn, const std::string &trust_id) {
   auto trust = get_trust_internal(conn, trust_id);
   if (!trust)
     return fail(trust.error());

@@ -9,8 +9,10 @@
 namespace vellacorde::commands {
 
 // The tax id in plain where the held key opens it, else as stored; absent when none is stored.
-Result<std::optional<std::string>> get_trust_tax_id(db::Database &db, const std::string &trust_id);
-Status set_trust_tax_id(db::Database &db, const std::string &trust_id, const std::string &tax_id);
-Status clear_trust_tax_id(db::Database &db, const std::string &trust_id);
+Result<std::optional<std::string>> get_trust_tax_id(sqlite::Connection &conn,
+                                                    const std::string &trust_id);
+Status set_trust_tax_id(sqlite::Connection &conn, const std::string &trust_id,
+                        const std::string &tax_id);
+Status clear_trust_tax_id(sqlite::Connection &conn, const std::string &trust_id);
 
 } // namespace vellacorde::commands

@@ -162,16 +162,12 @@ Result<std::vector<ClauseTemplate>> read_update(const std::string &json_content)
 
 } // namespace
 
-Result<std::string> import_template_update(db::Database &db, const std::string &json_content) {
-  // Everything is checked before the connection is taken: a refused update touches nothing.
-  auto entries = read_update(json_content);
-  if (!entries)
-    return fail(entries.error());
+Result<std::vector<ClauseTemplate>> read_template_update(const std::string &json_content) {
+  return read_update(json_content);
+}
 
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
+Result<std::string> import_template_update(sqlite::Connection &conn,
+                                           const std::vector<ClauseTemplate> &entries) {
   auto transaction = sqlite::Transaction::begin(conn);
   if (!transaction)
     return fail(transaction.error());
@@ -182,7 +178,7 @@ Result<std::string> import_template_update(db::Database &db, const std::string &
 
   std::size_t added = 0;
   std::size_t updated = 0;
-  for (const ClauseTemplate &e : *entries) {
+  for (const ClauseTemplate &e : entries) {
     auto found = writer->exists(e.id);
     if (!found)
       return fail(found.error());

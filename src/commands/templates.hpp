@@ -2,8 +2,10 @@
 // Updating the clause-template library from a file the user chose.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "db/database.hpp"
+#include "store/record_types.hpp"
 #include "support/result.hpp"
 
 namespace vellacorde::commands {
@@ -18,6 +20,10 @@ inline constexpr std::size_t kMaxTemplateUpdateBytes = 10 * 1024 * 1024;
 // upserted by id in one transaction; any bad entry refuses the whole update, naming its
 // index, and nothing is written. Clause configurations and stored terms are left alone.
 // Answers "Template update imported: {added} added, {updated} updated."
-Result<std::string> import_template_update(db::Database &db, const std::string &json_content);
+// Everything is checked before the connection guard is taken (read_template_update): a refused
+// update touches nothing.
+Result<std::vector<store::ClauseTemplate>> read_template_update(const std::string &json_content);
+Result<std::string> import_template_update(sqlite::Connection &conn,
+                                           const std::vector<store::ClauseTemplate> &entries);
 
 } // namespace vellacorde::commands

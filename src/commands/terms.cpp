@@ -9,49 +9,36 @@ namespace vellacorde::commands {
 
 using services::TermsService;
 
-Result<std::string> generate_terms_command(db::Database &db, const std::string &trust_id) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  return TermsService::generate_terms(lock->conn(), trust_id);
+Result<std::string> generate_terms_command(sqlite::Connection &conn, const std::string &trust_id) {
+  return TermsService::generate_terms(conn, trust_id);
 }
 
-Result<std::string> generate_terms_preview_command(db::Database &db, const std::string &trust_id) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
+Result<std::string> generate_terms_preview_command(sqlite::Connection &conn,
+                                                   const std::string &trust_id) {
   // The preview only reads: inside one read transaction its many small queries share one file
   // lock instead of taking and dropping it for each, and all see the same records. It ends by
   // rolling back, which undoes nothing.
-  auto reading = sqlite::Transaction::begin(lock->conn());
+  auto reading = sqlite::Transaction::begin(conn);
   if (!reading)
     return fail(reading.error());
-  return TermsService::generate_final_terms_with_values(lock->conn(), trust_id, false);
+  return TermsService::generate_final_terms_with_values(conn, trust_id, false);
 }
 
-Result<std::string> generate_transfer_wording(db::Database &db, const std::string &trust_id,
+Result<std::string> generate_transfer_wording(sqlite::Connection &conn, const std::string &trust_id,
                                               const std::string &asset_type) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  return services::transfer_wording(lock->conn(), trust_id, asset_type);
+  return services::transfer_wording(conn, trust_id, asset_type);
 }
 
-Status update_trust_terms(db::Database &db, const std::string &trust_id, const std::string &terms) {
-  // The stamp is taken before the lock.
+Status update_trust_terms(sqlite::Connection &conn, const std::string &trust_id,
+                          const std::string &terms) {
   std::string now = timeutil::now_rfc3339();
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  return store::set_trust_terms(lock->conn(), trust_id, terms, now);
+  return store::set_trust_terms(conn, trust_id, terms, now);
 }
 
-Status update_trust_terms_notarized(db::Database &db, const std::string &trust_id, bool notarized) {
+Status update_trust_terms_notarized(sqlite::Connection &conn, const std::string &trust_id,
+                                    bool notarized) {
   std::string now = timeutil::now_rfc3339();
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  return store::set_terms_notarized(lock->conn(), trust_id, notarized, now);
+  return store::set_terms_notarized(conn, trust_id, notarized, now);
 }
 
 } // namespace vellacorde::commands

@@ -8,13 +8,16 @@
 namespace vellacorde::commands {
 
 // The assembled terms, placeholders unfilled; stores nothing.
-Result<std::string> generate_terms_command(db::Database &db, const std::string &trust_id);
+Result<std::string> generate_terms_command(sqlite::Connection &conn, const std::string &trust_id);
 // The final terms with values, reveal off; stores nothing.
-Result<std::string> generate_terms_preview_command(db::Database &db, const std::string &trust_id);
-Result<std::string> generate_transfer_wording(db::Database &db, const std::string &trust_id,
+Result<std::string> generate_terms_preview_command(sqlite::Connection &conn,
+                                                   const std::string &trust_id);
+Result<std::string> generate_transfer_wording(sqlite::Connection &conn, const std::string &trust_id,
                                               const std::string &asset_type);
 // An id that names no trust changes nothing and is no failure.
-Status update_trust_terms(db::Database &db, const std::string &trust_id, const std::string &terms);
-Status update_trust_terms_notarized(db::Database &db, const std::string &trust_id, bool notarized);
+Status update_trust_terms(sqlite::Connection &conn, const std::string &trust_id,
+                          const std::string &terms);
+Status update_trust_terms_notarized(sqlite::Connection &conn, const std::string &trust_id,
+                                    bool notarized);
 
 } // namespace vellacorde::commands

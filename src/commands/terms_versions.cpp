@@ -9,39 +9,30 @@ namespace vellacorde::commands {
 
 using services::AmendmentService;
 
-Result<std::string> get_terms_versions(db::Database &db, const std::string &trust_id) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto versions = AmendmentService::get_versions(lock->conn(), trust_id);
+Result<std::string> get_terms_versions(sqlite::Connection &conn, const std::string &trust_id) {
+  auto versions = AmendmentService::get_versions(conn, trust_id);
   if (!versions)
     return fail(versions.error());
   return store::reply_text(*versions);
 }
 
-Result<std::string> get_version_detail(db::Database &db, const std::string &version_id) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto version = AmendmentService::get_version(lock->conn(), version_id);
+Result<std::string> get_version_detail(sqlite::Connection &conn, const std::string &version_id) {
+  auto version = AmendmentService::get_version(conn, version_id);
   if (!version)
     return fail(version.error());
   return store::reply_text(*version);
 }
 
-Result<std::string> revert_to_version(db::Database &db, const std::string &trust_id,
+Result<std::string> revert_to_version(sqlite::Connection &conn, const std::string &trust_id,
                                       const std::string &version_id) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto version = AmendmentService::get_version(lock->conn(), version_id);
+  auto version = AmendmentService::get_version(conn, version_id);
   if (!version)
     return fail(version.error());
   // Another trust's version must never overwrite this trust's terms.
   if (version->trust_id != trust_id)
     return fail(sqlite::kNoRows);
-  if (auto done = store::set_trust_terms(lock->conn(), trust_id, version->terms_text,
-                                         timeutil::now_rfc3339());
+  if (auto done =
+          store::set_trust_terms(conn, trust_id, version->terms_text, timeutil::now_rfc3339());
       !done)
     return fail(done.error());
   return std::move(version->terms_text);

@@ -8,12 +8,12 @@
 namespace vellacorde::commands {
 
 // JSON text of the trust's versions, highest version number first.
-Result<std::string> get_terms_versions(db::Database &db, const std::string &trust_id);
+Result<std::string> get_terms_versions(sqlite::Connection &conn, const std::string &trust_id);
 // JSON text of one version.
-Result<std::string> get_version_detail(db::Database &db, const std::string &version_id);
+Result<std::string> get_version_detail(sqlite::Connection &conn, const std::string &version_id);
 // Writes the version's text into its own trust's terms and answers that text. A version of
 // another trust reads as no version.
-Result<std::string> revert_to_version(db::Database &db, const std::string &trust_id,
+Result<std::string> revert_to_version(sqlite::Connection &conn, const std::string &trust_id,
                                       const std::string &version_id);
 
 } // namespace vellacorde::commands

@@ -38,22 +38,32 @@ Result<Trust> get_trust_internal(sqlite::Connection &conn, const std::string &id
   return store::read_trust(conn, id);
 }
 
-Result<std::vector<Trust>> get_trusts(db::Database &db) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  return store::read_all_trusts(lock->conn());
+Result<std::vector<Trust>> get_trusts(sqlite::Connection &conn) {
+  return store::read_all_trusts(conn);
 }
 
-Result<Trust> get_trust(db::Database &db, const std::string &id) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  return store::read_trust(lock->conn(), id);
+Result<Trust> get_trust(sqlite::Connection &conn, const std::string &id) {
+  return store::read_trust(conn, id);
 }
 
-Result<Trust> create_trust(db::Database &db, const std::string &name, const std::string &trust_type,
-                           const std::optional<std::string> &state,
+Status check_new_trust(const std::string &name, const std::string &trust_type,
+                       const std::optional<std::string> &state,
+                       const std::optional<std::string> &effective_date) {
+  return check_texts({{"name", &name},
+                      {"type", &trust_type},
+                      {"state", present(state)},
+                      {"effective_date", present(effective_date)}});
+}
+
+Status check_trust_changes(const TrustChanges &changes) {
+  return check_texts({{"name", present(changes.name)},
+                      {"type", present(changes.trust_type)},
+                      {"state", present(changes.state)},
+                      {"effective_date", present(changes.effective_date)}});
+}
+
+Result<Trust> create_trust(sqlite::Connection &conn, const std::string &name,
+                           const std::string &trust_type, const std::optional<std::string> &state,
                            const std::optional<std::string> &effective_date) {
   auto now = timeutil::now_rfc3339();
   Trust trust;
@@ -69,17 +79,6 @@ Result<Trust> create_trust(db::Database &db, const std::string &name, const std:
   trust.is_encrypted = false;
   trust.trust_settings = kNewTrustSettings;
   trust.terms_notarized = false;
-  if (auto ok = check_texts({{"name", &trust.name},
-                             {"type", &trust.type},
-                             {"state", present(trust.state)},
-                             {"effective_date", present(trust.effective_date)}});
-      !ok)
-    return fail(ok.error());
-
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
   if (auto done = store::insert_trust(conn, trust); !done)
     return fail(done.error());
 
@@ -93,14 +92,9 @@ Result<Trust> create_trust(db::Database &db, const std::string &name, const std:
   return trust;
 }
 
-Result<Trust> update_trust(db::Database &db, const std::string &id, const TrustChanges &changes) {
+Result<Trust> update_trust(sqlite::Connection &conn, const std::string &id,
+                           const TrustChanges &changes) {
   auto now = timeutil::now_rfc3339();
-  if (auto ok = check_texts({{"name", present(changes.name)},
-                             {"type", present(changes.trust_type)},
-                             {"state", present(changes.state)},
-                             {"effective_date", present(changes.effective_date)}});
-      !ok)
-    return fail(ok.error());
   using store::TrustField;
   std::vector<std::pair<TrustField, store::Value>> sets;
   if (changes.name)
@@ -113,28 +107,18 @@ Result<Trust> update_trust(db::Database &db, const std::string &id, const TrustC
     sets.emplace_back(TrustField::effective_date, *changes.effective_date);
   if (changes.is_draft)
     sets.emplace_back(TrustField::is_draft, std::int64_t{*changes.is_draft ? 1 : 0});
-  {
-    auto lock = db::lock(db);
-    if (!lock)
-      return fail(lock.error());
-    auto &conn = lock->conn();
-    // Each change commits on its own; the first failure ends the command with earlier ones kept.
-    for (const auto &[field, value] : sets) {
-      if (auto ok = store::update_trust_field(conn, id, field, value, now); !ok)
-        return fail(ok.error());
-    }
-    support::best_effort(services::AuditService::log(conn, id, "update", "trust", id,
-                                                     fmt::format("Updated trust: {}", id)),
-                         "Writing the audit record");
+  // Each change commits on its own; the first failure ends the command with earlier ones kept.
+  for (const auto &[field, value] : sets) {
+    if (auto ok = store::update_trust_field(conn, id, field, value, now); !ok)
+      return fail(ok.error());
   }
-  return get_trust(db, id);
+  support::best_effort(services::AuditService::log(conn, id, "update", "trust", id,
+                                                   fmt::format("Updated trust: {}", id)),
+                       "Writing the audit record");
+  return store::read_trust(conn, id);
 }
 
-Status delete_trust(db::Database &db, const std::string &id) {
-  auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
-  auto &conn = lock->conn();
+Status delete_trust(sqlite::Connection &conn, const std::string &id) {
   auto transaction = sqlite::Transaction::begin(conn);
   if (!transaction)
     return fail(transaction.error());

@@ -1,6 +1,6 @@
 #pragma once
-// The one connection to vellacorde.db, behind one mutex. Commands take the lock before
-// their first database access and hold it until they return.
+// The one connection to vellacorde.db, behind one mutex. The command layer takes the lock for
+// a command before its function runs and holds it until the function returns.
 #include <exception>
 #include <memory>
 #include <mutex>

@@ -1,8 +1,10 @@
 #pragma once
 // A command declared once: its name, its arguments (key and C++ type, in reading order) and
 // its function. The function must take exactly those types in that order (after the
-// Database, for a command that uses it), so an argument moved on one side only does not
-// compile; the reader and the function agree on every value's type by construction.
+// connection or the Database, for a command that uses it), so an argument moved on one side only
+// does not compile; the reader and the function agree on every value's type by construction.
+// A command that reads or writes data takes the held connection: the dispatcher takes the
+// connection guard for it after the lock gate and the arguments, so its function never does.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,6 +59,18 @@ template <class T> struct Taken<std::optional<T>> {
   }
 };
 
+// The three shapes of a command's function: with the held connection (the dispatcher takes the
+// guard for it), with the Database (it takes the guard itself, for part of its work only), or
+// with neither.
+template <class F, class... T>
+inline constexpr bool kTakesConn =
+    std::is_same_v<decltype(&F::operator()),
+                   Reply (F::*)(sqlite::Connection &, const T &...) const>;
+// With the value its before-step prepared, which it may move from.
+template <class F, class P, class... T>
+inline constexpr bool kTakesPrepared =
+    std::is_same_v<decltype(&F::operator()),
+                   Reply (F::*)(sqlite::Connection &, P &, const T &...) const>;
 template <class F, class... T>
 inline constexpr bool kTakesDb =
     std::is_same_v<decltype(&F::operator()), Reply (F::*)(db::Database &, const T &...) const>;
@@ -64,25 +78,84 @@ template <class F, class... T>
 inline constexpr bool kTakesNoDb =
     std::is_same_v<decltype(&F::operator()), Reply (F::*)(const T &...) const>;
 
+template <class R> struct PreparedValue;
+template <> struct PreparedValue<Status> { using type = void; };
+template <class P> struct PreparedValue<Result<P>> { using type = P; };
+
+// Runs `fn` with the connection guard held; a poisoned guard fails before `fn` runs.
+template <class Fn> Reply with_guard(db::Database *db, Fn &&fn) {
+  auto lock = db::lock(*db);
+  if (!lock)
+    return fail(lock.error());
+  return fn(lock->conn());
+}
+
 template <class... T, class F, std::size_t... I>
 Reply call(const F &fn, db::Database *db, const Args &args, std::index_sequence<I...>) {
-  if constexpr (kTakesDb<F, T...>)
+  if constexpr (kTakesConn<F, T...>) {
+    return with_guard(db, [&](sqlite::Connection &conn) {
+      return fn(conn, Taken<T>::from(args.values.at(I))...);
+    });
+  } else if constexpr (kTakesDb<F, T...>) {
     return fn(*db, Taken<T>::from(args.values.at(I))...);
-  else
+  } else {
     return fn(Taken<T>::from(args.values.at(I))...);
+  }
+}
+
+template <class... T, class G, class F, std::size_t... I>
+Reply call_prepared(const G &prepare, const F &fn, db::Database *db, const Args &args,
+                    std::index_sequence<I...>) {
+  auto prepared = prepare(Taken<T>::from(args.values.at(I))...);
+  if (!prepared)
+    return fail(prepared.error());
+  return with_guard(db, [&](sqlite::Connection &conn) {
+    if constexpr (std::is_void_v<typename PreparedValue<decltype(prepared)>::type>)
+      return fn(conn, Taken<T>::from(args.values.at(I))...);
+    else
+      return fn(conn, *prepared, Taken<T>::from(args.values.at(I))...);
+  });
 }
 
 } // namespace detail
 
-// `fn` is a lambda `(db::Database &, const T &...) -> Reply` or `(const T &...) -> Reply`.
+// `fn` is a lambda `(sqlite::Connection &, const T &...) -> Reply` (the guard is taken for it),
+// `(db::Database &, const T &...) -> Reply` or `(const T &...) -> Reply`.
 template <class F, class... T> Command command(std::string_view name, F fn, Arg<T>... args) {
-  constexpr bool takes_db = detail::kTakesDb<F, T...>;
+  constexpr bool takes_db = detail::kTakesConn<F, T...> || detail::kTakesDb<F, T...>;
   static_assert(takes_db || detail::kTakesNoDb<F, T...>,
                 "the command's function must take exactly its declared argument types, in order");
   Handler handler = [fn = std::move(fn)](db::Database *db, const Args &read) {
     return detail::call<T...>(fn, db, read, std::index_sequence_for<T...>{});
   };
   return Command{CommandInfo{name, takes_db, {ArgInfo{args.key, ArgKind<T>::value}...}},
+                 std::move(handler)};
+}
+
+// Work on the read arguments that runs before the guard is taken: a check whose refusal wins
+// over a poisoned connection, or slow work (a key derivation) kept out of the guard.
+template <class G> struct Before { G fn; };
+template <class G> Before<G> before(G fn) { return Before<G>{std::move(fn)}; }
+
+// `prepare` is `(const T &...) -> Status` or `-> Result<P>`; `fn` is
+// `(sqlite::Connection &, const T &...)` or `(sqlite::Connection &, P &, const T &...)`.
+template <class G, class F, class... T>
+Command command(std::string_view name, Before<G> prepare, F fn, Arg<T>... args) {
+  using Prepared = std::invoke_result_t<const G &, const T &...>;
+  using P = typename detail::PreparedValue<Prepared>::type;
+  if constexpr (std::is_void_v<P>) {
+    static_assert(detail::kTakesConn<F, T...>,
+                  "the command's function must take the connection and its declared arguments");
+  } else {
+    static_assert(detail::kTakesPrepared<F, P, T...>,
+                  "the command's function must take the connection, the prepared value and its "
+                  "declared arguments");
+  }
+  Handler handler = [prepare = std::move(prepare.fn), fn = std::move(fn)](db::Database *db,
+                                                                          const Args &read) {
+    return detail::call_prepared<T...>(prepare, fn, db, read, std::index_sequence_for<T...>{});
+  };
+  return Command{CommandInfo{name, true, {ArgInfo{args.key, ArgKind<T>::value}...}},
                  std::move(handler)};
 }
 

@@ -195,12 +195,8 @@ std::string not_found_text(std::string_view name) {
 }
 
 Status check_lock_gate(db::Database *db, const CommandInfo &command) {
-  const LockedAccess *access = nullptr;
-  for (const auto &entry : allowed_while_locked()) {
-    if (entry.name == command.name)
-      access = &entry;
-  }
-  if (access != nullptr && access->when == WhileLocked::always)
+  const WhileLocked when = command.while_locked;
+  if (when == WhileLocked::always)
     return {};
   // The flag clear with a key held is open under every setting.
   if (!encryption::is_app_locked() && encryption::is_unlocked())
@@ -221,12 +217,11 @@ Status check_lock_gate(db::Database *db, const CommandInfo &command) {
   // the key held there is no lock to hold (the interface's Lock button then leaves the routes).
   if (!encryption::data_locked(*stored, encryption::app_lock_enabled(conn)))
     return {};
-  if (access != nullptr && access->when == WhileLocked::before_passphrase && !*stored)
+  if (when == WhileLocked::before_passphrase && !*stored)
     return {};
   // Whether codes were ever issued says nothing about who is asking: only the set-up that has
   // just chosen the passphrase may see codes without unlocking.
-  if (access != nullptr && access->when == WhileLocked::first_recovery_codes &&
-      encryption::first_recovery_codes_allowed())
+  if (when == WhileLocked::first_recovery_codes && encryption::first_recovery_codes_allowed())
     return {};
   return fail(kApplicationLocked);
 }

@@ -34,10 +34,18 @@ struct ArgInfo {
   ArgType type;
 };
 
+// The lock gate. While the data is locked (encryption::data_locked: a passphrase stored and no
+// key held, or the app lock on with its flag set), only commands declared to run while locked
+// do: reading and changing the lock itself, first set-up and recovery; some only during first
+// set-up (the passphrase while none is stored; the first recovery codes only in the process that
+// has just set it, until they are issued). Every other command is refused.
+enum class WhileLocked { refused, always, before_passphrase, first_recovery_codes };
+
 struct CommandInfo {
   std::string_view name;
   bool takes_db;
   std::vector<ArgInfo> args;
+  WhileLocked while_locked = WhileLocked::refused;
 };
 
 // Read arguments in table order; an absent optional is std::monostate.
@@ -68,6 +76,12 @@ using Handler = std::function<Result<std::string>(db::Database *, const Args &)>
 struct Command {
   CommandInfo info;
   Handler handler;
+
+  // Declares when the command may run while the data is locked.
+  Command runs_while_locked(WhileLocked when) && {
+    info.while_locked = when;
+    return std::move(*this);
+  }
 };
 
 // Every served command. Defined where the command groups are bound (app/commands.cpp), so
@@ -77,17 +91,7 @@ const std::vector<Command> &all_commands();
 const std::vector<CommandInfo> &command_table();
 const CommandInfo *find_command(std::string_view name);
 
-// The lock gate. While the data is locked (encryption::data_locked: a passphrase stored and no
-// key held, or the app lock on with its flag set), only the commands of this table run, some only
-// during first set-up (the passphrase while none is stored; the first recovery codes only in the
-// process that has just set it, until they are issued); every other command is refused.
-enum class WhileLocked { always, before_passphrase, first_recovery_codes };
-struct LockedAccess {
-  std::string_view name;
-  WhileLocked when;
-};
 inline constexpr const char *kApplicationLocked = "Application is locked";
-const std::vector<LockedAccess> &allowed_while_locked();
 // Passes unless the data is locked and `info` may not run now; a verifier that cannot be read
 // fails with the database's text.
 Status check_lock_gate(db::Database *db, const CommandInfo &info);

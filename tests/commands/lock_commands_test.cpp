@@ -84,7 +84,7 @@ TEST_F(LockTest, AppLockOffOpensTheDataAtTheNextStart) {
   EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", true}}), "null");
   restart();
   EXPECT_EQ(held_key(), "");
-  ASSERT_TRUE(commands::set_app_lock_enabled(*t.db, false));
+  ASSERT_TRUE(commands::set_app_lock_enabled(t.db->conn, false));
   EXPECT_EQ(held_key(), key);
 }
 
@@ -218,7 +218,7 @@ TEST_F(LockTest, ARightPassphraseBeforeTheLockStateIsReadIsNeverAFailure) {
   // The passphrase change checks the current passphrase the same way. (Through the
   // dispatcher the gate refuses it before an unlock or a lock-state read: no key is held.)
   restart();
-  auto changed = commands::change_passphrase(*t.db, kPassphrase, kNewPassphrase);
+  auto changed = commands::change_passphrase(t.db->conn, kPassphrase, kNewPassphrase);
   ASSERT_TRUE(changed) << changed.error();
   EXPECT_EQ(setting("failed_attempts"), std::nullopt);
   EXPECT_EQ(security_events("unlock_failed"), 0u);
@@ -254,7 +254,7 @@ TEST_F(LockTest, APersistedKeyThatDoesNotOpenTheDataIsNotUsed) {
                                    {"name", "Ann"},
                                    {"data", {{"email", "ann@example.org"}}}}),
             "ERR: Application is locked");
-  ASSERT_TRUE(commands::set_app_lock_enabled(*t.db, false));
+  ASSERT_TRUE(commands::set_app_lock_enabled(t.db->conn, false));
   EXPECT_EQ(held_key(), "");
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM beneficiaries"), 1);
 

@@ -74,7 +74,7 @@ TEST_F(Keyring, AnItemWrittenByAnotherToolOpensTheDataAfterARestart) {
          "('app_lock_enabled', 'false')");
   reset_protection_for_tests(true);
   shell::install_secret_credential_store();
-  auto state = commands::get_lock_state(*t.db);
+  auto state = commands::get_lock_state(t.db->conn);
   ASSERT_TRUE(state);
   EXPECT_FALSE(state->is_locked);
   EXPECT_EQ(get_stored_db_key(), kKeyB);

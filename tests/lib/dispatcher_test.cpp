@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "encryption/lock_state.hpp"
 #include "lib/dispatcher.hpp"
 #include "support_files/test_support.hpp"
 
@@ -138,6 +139,63 @@ TEST(Dispatcher, NamesMatchExactly) {
        {"Get_trusts", "get_trusts ", " ping", "PING", "", "plugin:dialog|open"}) {
     EXPECT_EQ(t.call(name), std::string("ERR: Command ") + name + " not found") << name;
   }
+}
+
+// With the key held the gate passes without the connection; then the arguments are read, a
+// command's own checks run, and only then is the guard taken: each refusal before the guard
+// wins over a connection poisoned by an earlier failure.
+TEST(Dispatcher, RefusalsBeforeTheGuardWinOverAPoisonedConnection) {
+  testing::TestDb t;
+  encryption::DataKey key;
+  key.bytes.fill(7);
+  encryption::set_stored_data_key(key);
+  t.db->poisoned = true;
+  const std::string poisoned = std::string("ERR: ") + db::kPoisoned;
+  struct Case {
+    const char *command;
+    Json args;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"get_trust", Json::object(),
+       "ERR: invalid args `id` for command `get_trust`: command get_trust missing required key "
+       "id"},
+      {"get_trust", {{"id", "t1"}}, poisoned},
+      {"create_trust",
+       {{"name", "\xff"}, {"trustType", "living"}},
+       "ERR: Invalid value for name: the text is not valid UTF-8 (invalid utf-8 sequence of 1 "
+       "bytes from index 0)"},
+      {"create_trust", {{"name", "Family"}, {"trustType", "living"}}, poisoned},
+      {"update_trust",
+       {{"id", "t1"}, {"state", "C\xc3"}},
+       "ERR: Invalid value for state: the text is not valid UTF-8 (incomplete utf-8 byte "
+       "sequence from index 1)"},
+      {"set_passphrase",
+       {{"passphrase", "short"}},
+       "ERR: Passphrase must be at least 8 characters"},
+      {"change_passphrase",
+       {{"currentPassphrase", "x"}, {"newPassphrase", "short"}},
+       "ERR: Passphrase must be at least 8 characters"},
+      {"change_passphrase",
+       {{"currentPassphrase", "x"}, {"newPassphrase", "Long-enough-1"}},
+       poisoned},
+      {"reset_passphrase_with_recovery",
+       {{"recoveryCode", "A"}, {"newPassphrase", "short"}},
+       "ERR: Passphrase must be at least 8 characters"},
+      {"import_template_update",
+       {{"jsonContent", "[{}]"}},
+       "ERR: Invalid template update: template at index 0: `id` is missing"},
+      {"import_template_update", {{"jsonContent", "[]"}}, poisoned},
+      {"ping", Json::object(), "\"pong\""},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(t.call(c.command, c.args), c.reply) << c.command << " " << c.args.dump();
+  }
+  // lock_app locks the session before it takes the guard, so that it locks even when the flag
+  // cannot be stored.
+  EXPECT_EQ(t.call("lock_app"), poisoned);
+  EXPECT_EQ(t.call("check_lock_status"), "true");
+  t.db->poisoned = false;
 }
 
 TEST(Dispatcher, PingAnswersPongWhateverItsArguments) {
