@@ -127,17 +127,11 @@ export interface EntityResponse {
   meeting_minutes: MeetingMinute[];
 }
 
-export interface GrantorVersion {
+export interface GrantorVersion extends Contact {
   id: string;
   grantor_id: string;
   version: number;
   name: string | null;
-  address: string | null;
-  city: string | null;
-  state: string | null;
-  zip: string | null;
-  email: string | null;
-  phone: string | null;
   conditions: string | null;
   created_at: string;
 }
