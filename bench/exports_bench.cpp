@@ -16,7 +16,7 @@
 #include "commands/trusts.hpp"
 #include "db/database.hpp"
 #include "encryption/lock_state.hpp"
-#include "lib/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 #include "services/docx_service.hpp"
 #include "services/pdf_service.hpp"
 #include "services/terms_service.hpp"
@@ -125,7 +125,7 @@ void BM_ExportCommand(benchmark::State &state, const char *command, const char *
                      {"includeAssets", true},
                      {"includeDocuments", true}};
   for (auto _ : state) {
-    auto reply = lib::dispatch_or_reject(f.db.get(), command, args);
+    auto reply = dispatch::dispatch_or_reject(f.db.get(), command, args);
     if (!reply)
       state.SkipWithError(reply.error().c_str());
   }

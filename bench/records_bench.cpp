@@ -30,7 +30,7 @@
 
 #include "db/database.hpp"
 #include "encryption/lock_state.hpp"
-#include "lib/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 
@@ -193,7 +193,7 @@ struct Fixture {
     std::filesystem::remove_all(dir, ec);
   }
   Json call(const std::string &command, const Json &args) {
-    auto reply = lib::dispatch_or_reject(db.get(), command, args);
+    auto reply = dispatch::dispatch_or_reject(db.get(), command, args);
     if (!reply)
       throw std::runtime_error(command + ": " + reply.error());
     return Json::parse(*reply);
@@ -364,7 +364,7 @@ void BM_GetEntities(benchmark::State &state) {
   std::int64_t iterations = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    auto reply = lib::dispatch_or_reject(f.db.get(), "get_entities", args);
+    auto reply = dispatch::dispatch_or_reject(f.db.get(), "get_entities", args);
     total += std::chrono::duration<double>(Clock::now() - start).count();
     ++iterations;
     benchmark::DoNotOptimize(reply);
@@ -389,7 +389,7 @@ void BM_CreateEntity(benchmark::State &state) {
     Json args = {
         {"entityType", k.type}, {"trustId", f.trust_id}, {"name", "New record"}, {"data", k.data}};
     auto start = Clock::now();
-    auto reply = lib::dispatch_or_reject(f.db.get(), "create_entity", args);
+    auto reply = dispatch::dispatch_or_reject(f.db.get(), "create_entity", args);
     auto middle = Clock::now();
     baseline_insert(f.db->conn.raw(), f.trust_id, k, static_cast<int>(iterations));
     auto end = Clock::now();

@@ -20,7 +20,7 @@
 #include "db/database.hpp"
 #include "encryption/field_encryption.hpp"
 #include "encryption/lock_state.hpp"
-#include "lib/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 #include "services/terms_clause_config.hpp"
 #include "support/json.hpp"
 
@@ -305,7 +305,7 @@ void BM_Preview(benchmark::State &state) {
   Fixture &f = fixture(static_cast<int>(state.range(0)));
   const Json args = {{"trustId", f.trust_id}};
   for (auto _ : state) {
-    auto reply = lib::dispatch_or_reject(f.db.get(), "generate_terms_preview_command", args);
+    auto reply = dispatch::dispatch_or_reject(f.db.get(), "generate_terms_preview_command", args);
     if (!reply) {
       state.SkipWithError(reply.error().c_str());
       break;
@@ -334,7 +334,7 @@ void BM_CreateEntity(benchmark::State &state) {
                      {"name", "New Beneficiary"},
                      {"data", {{"address", "5 Birch"}, {"percentage", 5.0}, {"is_primary", true}}}};
   for (auto _ : state) {
-    auto reply = lib::dispatch_or_reject(f.db.get(), "create_entity", args);
+    auto reply = dispatch::dispatch_or_reject(f.db.get(), "create_entity", args);
     if (!reply) {
       state.SkipWithError(reply.error().c_str());
       break;

@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "lib/dispatcher.hpp"
-#include "lib/setup.hpp"
+#include "dispatch/dispatcher.hpp"
+#include "startup/setup.hpp"
 #include "shell/credential_store.hpp"
 #include "shell/instance.hpp"
 #include "support/json.hpp"
@@ -42,7 +42,7 @@ int main(int argc, char **argv) {
     instance = std::move(**lock);
     return {};
   };
-  auto database = lib::run_setup([&]() -> Result<std::filesystem::path> { return data_dir; },
+  auto database = startup::run_setup([&]() -> Result<std::filesystem::path> { return data_dir; },
                                  take_instance_lock);
   if (!database && database.error() == shell::kAlreadyRunning) {
     std::fprintf(stderr, "%s\n", shell::kAlreadyRunning);
@@ -67,7 +67,7 @@ int main(int argc, char **argv) {
     } else {
       Json args = request.contains("args") ? request["args"] : Json::object();
       auto result =
-          lib::dispatch_or_reject(database->get(), request["cmd"].get<std::string>(), args);
+          dispatch::dispatch_or_reject(database->get(), request["cmd"].get<std::string>(), args);
       // The reply text is embedded as written, so its key order survives.
       reply = result ? "{\"ok\":" + *result + "}" : compact(Json{{"err", result.error()}});
     }

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "lib/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/scheme.hpp"
 #include "support/json.hpp"
@@ -52,7 +52,7 @@ Result<std::string> execute(Bridge &bridge, const std::string &name, const Json 
       if (auto served = bridge.hooks.command(name, args))
         return std::move(*served);
     }
-    return lib::dispatch_or_reject(bridge.db, name, args);
+    return dispatch::dispatch_or_reject(bridge.db, name, args);
   } catch (const std::exception &e) {
     return fail(e.what());
   } catch (...) {
@@ -106,7 +106,7 @@ void handle(Bridge &bridge, JSCValue *message, WebKitScriptMessageReply *reply) 
   if (std::string_view(name).starts_with(kShellPrefix)) {
     std::optional<DialogKind> kind = dialog_kind(name);
     if (!kind) {
-      reject(reply, lib::not_found_text(name));
+      reject(reply, dispatch::not_found_text(name));
       return;
     }
     Result<DialogOptions> options = read_dialog_options(*kind, args);

@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
-#include "lib/setup.hpp"
+#include "startup/setup.hpp"
 #include "shell/app_dirs.hpp"
 #include "shell/bridge.hpp"
 #include "shell/context.hpp"
@@ -119,7 +119,7 @@ void run(const RunHooks &hooks) {
     instance = std::move(**lock);
     return {};
   };
-  Result<std::unique_ptr<db::Database>> database = lib::run_setup(resolver, take_instance_lock);
+  Result<std::unique_ptr<db::Database>> database = startup::run_setup(resolver, take_instance_lock);
   if (!database && database.error() == kAlreadyRunning) {
     // The running window comes to the front where the desktop allows; this start ends
     // without having opened anything.

@@ -4,7 +4,7 @@
 
 #include "commands/lock_fixture.hpp"
 #include "encryption/protected_rows.hpp"
-#include "lib/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 
 namespace vellacorde::lock_test {
 namespace {
@@ -72,10 +72,10 @@ TEST_F(LockTest, EveryCommandLockedAndUnlocked) {
       t.exec("INSERT INTO settings (key, value) VALUES ('app_lock_enabled', 'false')");
     encryption::set_lock_state(c.flag);
 
-    for (const auto &command : lib::command_table()) {
+    for (const auto &command : dispatch::command_table()) {
       const std::string name(command.name);
       const bool allowed = !c.gated || kAlwaysWhileLocked.count(name) || c.also_allowed.count(name);
-      auto gate = lib::check_lock_gate(t.db.get(), command);
+      auto gate = dispatch::check_lock_gate(t.db.get(), command);
       EXPECT_EQ(gate.has_value(), allowed)
           << name << " setup " << static_cast<int>(c.setup) << " flag " << c.flag << " app lock "
           << c.app_lock_enabled << " key " << c.key_held;

@@ -26,7 +26,7 @@
 
 #include "db/database.hpp"
 #include "encryption/lock_state.hpp"
-#include "lib/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 
@@ -282,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const auto before = dump(conn);
   const auto others = listing(s.base);
   auto reply =
-      lib::dispatch_or_reject(s.db.get(), "import_full_backup", {{"backupPath", file.string()}});
+      dispatch::dispatch_or_reject(s.db.get(), "import_full_backup", {{"backupPath", file.string()}});
 
   if (!reply) {
     if (dump(conn) != before)

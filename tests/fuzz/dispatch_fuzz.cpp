@@ -20,7 +20,7 @@
 
 #include "db/database.hpp"
 #include "encryption/lock_state.hpp"
-#include "lib/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 
@@ -49,7 +49,7 @@ bool reaches_outside(std::string_view name) {
                                                                "reset_passphrase_with_recovery"};
   if (lock_and_recovery.count(name) != 0)
     return true;
-  const auto *command = lib::find_command(name);
+  const auto *command = dispatch::find_command(name);
   if (command == nullptr)
     return false;
   for (const auto &arg : command->args) {
@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         args = std::move(*parsed);
     }
     substitute(args, ids);
-    auto reply = lib::dispatch_or_reject(&database, name, args);
+    auto reply = dispatch::dispatch_or_reject(&database, name, args);
     if (reply) {
       auto parsed = support::parse_json_checked(*reply);
       if (!parsed)

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "encryption/lock_state.hpp"
-#include "lib/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 
 namespace vellacorde::testing {
 
@@ -36,12 +36,12 @@ TestDb::TestDb() {
 }
 
 std::string TestDb::call(const std::string &command, const Json &args) {
-  auto reply = lib::dispatch_or_reject(db.get(), command, args);
+  auto reply = dispatch::dispatch_or_reject(db.get(), command, args);
   return reply ? *reply : "ERR: " + reply.error();
 }
 
 Json TestDb::call_json(const std::string &command, const Json &args) {
-  auto reply = lib::dispatch_or_reject(db.get(), command, args);
+  auto reply = dispatch::dispatch_or_reject(db.get(), command, args);
   if (!reply)
     throw std::runtime_error(command + " failed: " + reply.error());
   return Json::parse(*reply);

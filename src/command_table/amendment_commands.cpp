@@ -1,11 +1,11 @@
-#include "app/command_groups.hpp"
+#include "command_table/command_groups.hpp"
 #include "commands/amendments.hpp"
-#include "lib/reply.hpp"
+#include "dispatch/reply.hpp"
 
-namespace vellacorde::app {
+namespace vellacorde::command_table {
 
-std::vector<lib::Command> amendment_commands() {
-  using namespace lib;
+std::vector<dispatch::Command> amendment_commands() {
+  using namespace dispatch;
   using std::optional;
   using std::string;
   namespace c = commands;
@@ -97,4 +97,4 @@ std::vector<lib::Command> amendment_commands() {
   };
 }
 
-} // namespace vellacorde::app
+} // namespace vellacorde::command_table

@@ -8,7 +8,7 @@
 #include "support/json.hpp"
 #include "support/result.hpp"
 
-namespace vellacorde::lib {
+namespace vellacorde::dispatch {
 
 inline std::string reply_null() { return "null"; }
 inline std::string reply_text(const std::string &text) { return compact(Json(text)); }
@@ -36,4 +36,4 @@ inline Result<std::string> reply_status(Status &&result) {
   return reply_null();
 }
 
-} // namespace vellacorde::lib
+} // namespace vellacorde::dispatch

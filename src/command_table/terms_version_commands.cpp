@@ -1,11 +1,11 @@
-#include "app/command_groups.hpp"
+#include "command_table/command_groups.hpp"
 #include "commands/terms_versions.hpp"
-#include "lib/reply.hpp"
+#include "dispatch/reply.hpp"
 
-namespace vellacorde::app {
+namespace vellacorde::command_table {
 
-std::vector<lib::Command> terms_version_commands() {
-  using namespace lib;
+std::vector<dispatch::Command> terms_version_commands() {
+  using namespace dispatch;
   using std::string;
   namespace c = commands;
   return {
@@ -30,4 +30,4 @@ std::vector<lib::Command> terms_version_commands() {
   };
 }
 
-} // namespace vellacorde::app
+} // namespace vellacorde::command_table

@@ -1,12 +1,12 @@
-#include "app/command_groups.hpp"
+#include "command_table/command_groups.hpp"
 #include "commands/tax_id.hpp"
-#include "lib/reply.hpp"
+#include "dispatch/reply.hpp"
 
-namespace vellacorde::app {
+namespace vellacorde::command_table {
 
-std::vector<lib::Command> tax_id_commands() {
+std::vector<dispatch::Command> tax_id_commands() {
   using namespace commands;
-  using namespace lib;
+  using namespace dispatch;
   using std::string;
   return {
       command(
@@ -31,4 +31,4 @@ std::vector<lib::Command> tax_id_commands() {
   };
 }
 
-} // namespace vellacorde::app
+} // namespace vellacorde::command_table

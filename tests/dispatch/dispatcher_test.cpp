@@ -3,13 +3,13 @@
 #include <set>
 
 #include "encryption/lock_state.hpp"
-#include "lib/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 #include "support_files/test_support.hpp"
 
 namespace vellacorde {
 namespace {
 
-using lib::read_args;
+using dispatch::read_args;
 
 struct ArgCase {
   const char *label;
@@ -85,7 +85,7 @@ TEST(Dispatcher, ArgumentRules) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.label);
-    const auto *command = lib::find_command(c.command);
+    const auto *command = dispatch::find_command(c.command);
     ASSERT_NE(command, nullptr);
     auto read = read_args(*command, Json::parse(c.args_json));
     if (c.error == nullptr) {
@@ -98,7 +98,7 @@ TEST(Dispatcher, ArgumentRules) {
 }
 
 TEST(Dispatcher, ReadValuesKeepTheirKinds) {
-  auto read = read_args(*lib::find_command("update_trust"),
+  auto read = read_args(*dispatch::find_command("update_trust"),
                         Json::parse(R"({"id": "t1", "name": "N", "isDraft": false})"));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->text(0), "t1");
@@ -106,7 +106,7 @@ TEST(Dispatcher, ReadValuesKeepTheirKinds) {
   EXPECT_EQ(read->optional_text(2), std::nullopt);
   EXPECT_EQ(read->optional_boolean(5), false);
 
-  auto data = read_args(*lib::find_command("create_entity"),
+  auto data = read_args(*dispatch::find_command("create_entity"),
                         Json::parse(R"({"entityType": "a", "trustId": "t", "name": "n",
                                         "data": {"x": [1, 2.5]}})"));
   ASSERT_TRUE(data);
@@ -114,7 +114,7 @@ TEST(Dispatcher, ReadValuesKeepTheirKinds) {
 }
 
 TEST(Dispatcher, UnsignedArgumentsAcceptSignedNonNegativeValues) {
-  const auto *command = lib::find_command("get_audit_logs");
+  const auto *command = dispatch::find_command("get_audit_logs");
   auto read = read_args(*command, Json{{"limit", 3}});
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->optional_u32(1), 3u);
@@ -122,15 +122,15 @@ TEST(Dispatcher, UnsignedArgumentsAcceptSignedNonNegativeValues) {
 }
 
 TEST(Dispatcher, TableHasEveryCommandOnce) {
-  const auto &table = lib::command_table();
+  const auto &table = dispatch::command_table();
   EXPECT_EQ(table.size(), 71u);
   std::set<std::string_view> names;
   for (const auto &command : table)
     EXPECT_TRUE(names.insert(command.name).second) << command.name;
   for (auto no_db : {"ping", "check_lock_status", "set_export_reveal"}) {
-    EXPECT_FALSE(lib::find_command(no_db)->takes_db) << no_db;
+    EXPECT_FALSE(dispatch::find_command(no_db)->takes_db) << no_db;
   }
-  EXPECT_TRUE(lib::find_command("get_trusts")->takes_db);
+  EXPECT_TRUE(dispatch::find_command("get_trusts")->takes_db);
 }
 
 TEST(Dispatcher, NamesMatchExactly) {
@@ -204,7 +204,7 @@ TEST(Dispatcher, PingAnswersPongWhateverItsArguments) {
     EXPECT_EQ(t.call("ping", Json::parse(args)), "\"pong\"") << args;
   }
   // ping needs no database at all.
-  auto reply = lib::dispatch_or_reject(nullptr, "ping", Json::object());
+  auto reply = dispatch::dispatch_or_reject(nullptr, "ping", Json::object());
   ASSERT_TRUE(reply);
   EXPECT_EQ(*reply, "\"pong\"");
 }

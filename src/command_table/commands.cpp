@@ -1,11 +1,11 @@
 // Every command the page can call, gathered for the dispatcher in the order of its table.
-#include "app/command_groups.hpp"
+#include "command_table/command_groups.hpp"
 
-namespace vellacorde::app {
+namespace vellacorde::command_table {
 namespace {
 
-std::vector<lib::Command> gather() {
-  std::vector<lib::Command> all;
+std::vector<dispatch::Command> gather() {
+  std::vector<dispatch::Command> all;
   for (auto group :
        {core_commands, trust_commands, entity_commands, grantor_version_commands,
         asset_link_commands, tax_id_commands, audit_commands, lock_commands, recovery_commands,
@@ -18,13 +18,13 @@ std::vector<lib::Command> gather() {
 }
 
 } // namespace
-} // namespace vellacorde::app
+} // namespace vellacorde::command_table
 
-namespace vellacorde::lib {
+namespace vellacorde::dispatch {
 
 const std::vector<Command> &all_commands() {
-  static const std::vector<Command> all = app::gather();
+  static const std::vector<Command> all = command_table::gather();
   return all;
 }
 
-} // namespace vellacorde::lib
+} // namespace vellacorde::dispatch

@@ -1,4 +1,4 @@
-#include "lib/setup.hpp"
+#include "startup/setup.hpp"
 
 #include <sys/stat.h>
 
@@ -12,7 +12,7 @@
 #include "support/app_identity.hpp"
 #include "support/log.hpp"
 
-namespace vellacorde::lib {
+namespace vellacorde::startup {
 namespace {
 
 // A path between double quotes with backslash escapes, as the start-up log shows it.
@@ -104,4 +104,4 @@ Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolv
   return std::move(*database);
 }
 
-} // namespace vellacorde::lib
+} // namespace vellacorde::startup

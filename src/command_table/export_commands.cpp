@@ -1,13 +1,13 @@
-#include "app/command_groups.hpp"
+#include "command_table/command_groups.hpp"
 #include "commands/certificate.hpp"
 #include "commands/exports.hpp"
-#include "lib/reply.hpp"
+#include "dispatch/reply.hpp"
 
-namespace vellacorde::app {
+namespace vellacorde::command_table {
 
 // The terms and certificate exports, and whether they show protected values in full.
-std::vector<lib::Command> export_commands() {
-  using namespace lib;
+std::vector<dispatch::Command> export_commands() {
+  using namespace dispatch;
   using std::optional;
   using std::string;
   using Texts = std::vector<string>;
@@ -21,7 +21,7 @@ std::vector<lib::Command> export_commands() {
             return reply_null();
           },
           arg<bool>("reveal"))
-          .runs_while_locked(lib::WhileLocked::always),
+          .runs_while_locked(dispatch::WhileLocked::always),
       command(
           "export_terms_pdf",
           [text](sqlite::Connection &conn, const string &trust_id, const string &output_path,
@@ -76,4 +76,4 @@ std::vector<lib::Command> export_commands() {
   };
 }
 
-} // namespace vellacorde::app
+} // namespace vellacorde::command_table

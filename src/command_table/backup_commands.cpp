@@ -1,12 +1,12 @@
-#include "app/command_groups.hpp"
+#include "command_table/command_groups.hpp"
 #include "commands/backup.hpp"
-#include "lib/reply.hpp"
+#include "dispatch/reply.hpp"
 
-namespace vellacorde::app {
+namespace vellacorde::command_table {
 
-std::vector<lib::Command> backup_commands() {
+std::vector<dispatch::Command> backup_commands() {
   using namespace commands;
-  using namespace lib;
+  using namespace dispatch;
   using std::string;
   auto text = [](const string &reply) { return reply_text(reply); };
   return {
@@ -32,4 +32,4 @@ std::vector<lib::Command> backup_commands() {
   };
 }
 
-} // namespace vellacorde::app
+} // namespace vellacorde::command_table

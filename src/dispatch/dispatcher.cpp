@@ -1,4 +1,4 @@
-#include "lib/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 
 #include <fmt/format.h>
 
@@ -9,7 +9,7 @@
 #include "encryption/lock_state.hpp"
 #include "encryption/settings_store.hpp"
 
-namespace vellacorde::lib {
+namespace vellacorde::dispatch {
 namespace {
 
 // The reader's description of a value found where another kind was expected.
@@ -252,4 +252,4 @@ Result<std::string> dispatch_or_reject(db::Database *db, std::string_view name, 
   return std::move(*reply);
 }
 
-} // namespace vellacorde::lib
+} // namespace vellacorde::dispatch

@@ -1,28 +1,28 @@
-#include "app/command_groups.hpp"
+#include "command_table/command_groups.hpp"
 #include "commands/lock.hpp"
-#include "lib/reply.hpp"
+#include "dispatch/reply.hpp"
 
-namespace vellacorde::app {
+namespace vellacorde::command_table {
 
 // The lock, app-lock setting and passphrase-change commands.
-std::vector<lib::Command> lock_commands() {
-  using namespace lib;
+std::vector<dispatch::Command> lock_commands() {
+  using namespace dispatch;
   using std::string;
   namespace c = commands;
   return {
       command("check_lock_status", []() -> Reply { return reply_bool(c::check_lock_status()); })
-          .runs_while_locked(lib::WhileLocked::always),
+          .runs_while_locked(dispatch::WhileLocked::always),
       command(
           "has_passphrase",
           [](db::Database &db) -> Reply { return reply_with(c::has_passphrase(db), reply_bool); })
-          .runs_while_locked(lib::WhileLocked::always),
+          .runs_while_locked(dispatch::WhileLocked::always),
       command(
           "set_passphrase", before(c::check_passphrase_format),
           [](sqlite::Connection &conn, const string &passphrase) -> Reply {
             return reply_with(c::set_passphrase(conn, passphrase), reply_text);
           },
           arg<string>("passphrase"))
-          .runs_while_locked(lib::WhileLocked::before_passphrase),
+          .runs_while_locked(dispatch::WhileLocked::before_passphrase),
       command(
           "unlock_app",
           [](sqlite::Connection &conn, const string &passphrase) -> Reply {
@@ -30,27 +30,27 @@ std::vector<lib::Command> lock_commands() {
                               [](const c::UnlockResponse &r) { return reply_json(to_json(r)); });
           },
           arg<string>("passphrase"))
-          .runs_while_locked(lib::WhileLocked::always),
+          .runs_while_locked(dispatch::WhileLocked::always),
       command("lock_app", before(c::lock_session),
               [](sqlite::Connection &conn) -> Reply { return reply_status(c::lock_app(conn)); })
-          .runs_while_locked(lib::WhileLocked::always),
+          .runs_while_locked(dispatch::WhileLocked::always),
       command("init_lock_state",
               [](sqlite::Connection &conn) -> Reply {
                 return reply_with(c::init_lock_state(conn), reply_bool);
               })
-          .runs_while_locked(lib::WhileLocked::always),
+          .runs_while_locked(dispatch::WhileLocked::always),
       command("get_lock_state",
               [](sqlite::Connection &conn) -> Reply {
                 return reply_with(c::get_lock_state(conn), [](const c::LockStateResponse &r) {
                   return reply_json(to_json(r));
                 });
               })
-          .runs_while_locked(lib::WhileLocked::always),
+          .runs_while_locked(dispatch::WhileLocked::always),
       command("get_app_lock_enabled",
               [](sqlite::Connection &conn) -> Reply {
                 return reply_with(c::get_app_lock_enabled(conn), reply_bool);
               })
-          .runs_while_locked(lib::WhileLocked::always),
+          .runs_while_locked(dispatch::WhileLocked::always),
       command(
           "set_app_lock_enabled",
           [](sqlite::Connection &conn, const bool &enabled) -> Reply {
@@ -61,7 +61,7 @@ std::vector<lib::Command> lock_commands() {
               [](sqlite::Connection &conn) -> Reply {
                 return reply_with(c::get_inactivity_timeout(conn), reply_u32);
               })
-          .runs_while_locked(lib::WhileLocked::always),
+          .runs_while_locked(dispatch::WhileLocked::always),
       command(
           "set_inactivity_timeout",
           [](sqlite::Connection &conn, const std::uint32_t &minutes) -> Reply {
@@ -79,4 +79,4 @@ std::vector<lib::Command> lock_commands() {
   };
 }
 
-} // namespace vellacorde::app
+} // namespace vellacorde::command_table

@@ -1,12 +1,12 @@
-#include "app/command_groups.hpp"
+#include "command_table/command_groups.hpp"
 #include "commands/asset_links.hpp"
-#include "lib/reply.hpp"
+#include "dispatch/reply.hpp"
 
-namespace vellacorde::app {
+namespace vellacorde::command_table {
 
-std::vector<lib::Command> asset_link_commands() {
+std::vector<dispatch::Command> asset_link_commands() {
   using namespace commands;
-  using namespace lib;
+  using namespace dispatch;
   using std::string;
   return {
       command(
@@ -26,4 +26,4 @@ std::vector<lib::Command> asset_link_commands() {
   };
 }
 
-} // namespace vellacorde::app
+} // namespace vellacorde::command_table

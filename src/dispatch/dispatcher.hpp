@@ -1,6 +1,6 @@
 #pragma once
 // Routes a named command with a JSON argument object to its function. Each command is
-// declared once with its function (lib/command.hpp); the table of all commands (name,
+// declared once with its function (dispatch/command.hpp); the table of all commands (name,
 // whether it takes the Database, argument keys and types in reading order) is read from
 // those declarations.
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include "support/json.hpp"
 #include "support/result.hpp"
 
-namespace vellacorde::lib {
+namespace vellacorde::dispatch {
 
 enum class ArgType {
   text,
@@ -84,7 +84,7 @@ struct Command {
   }
 };
 
-// Every served command. Defined where the command groups are bound (app/commands.cpp), so
+// Every served command. Defined where the command groups are bound (command_table/commands.cpp), so
 // that this layer needs none of them.
 const std::vector<Command> &all_commands();
 
@@ -107,4 +107,4 @@ Result<std::string> dispatch_or_reject(db::Database *db, std::string_view name, 
 
 std::string not_found_text(std::string_view name);
 
-} // namespace vellacorde::lib
+} // namespace vellacorde::dispatch

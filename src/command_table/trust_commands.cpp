@@ -1,12 +1,12 @@
-#include "app/command_groups.hpp"
+#include "command_table/command_groups.hpp"
 #include "commands/trusts.hpp"
-#include "lib/reply.hpp"
+#include "dispatch/reply.hpp"
 
-namespace vellacorde::app {
+namespace vellacorde::command_table {
 
-std::vector<lib::Command> trust_commands() {
+std::vector<dispatch::Command> trust_commands() {
   using namespace commands;
-  using namespace lib;
+  using namespace dispatch;
   using std::optional;
   using std::string;
   return {
@@ -55,4 +55,4 @@ std::vector<lib::Command> trust_commands() {
   };
 }
 
-} // namespace vellacorde::app
+} // namespace vellacorde::command_table

@@ -1,12 +1,12 @@
-#include "app/command_groups.hpp"
+#include "command_table/command_groups.hpp"
 #include "commands/audit.hpp"
-#include "lib/reply.hpp"
+#include "dispatch/reply.hpp"
 
-namespace vellacorde::app {
+namespace vellacorde::command_table {
 
-std::vector<lib::Command> audit_commands() {
+std::vector<dispatch::Command> audit_commands() {
   using namespace commands;
-  using namespace lib;
+  using namespace dispatch;
   using std::optional;
   return {
       command(
@@ -20,4 +20,4 @@ std::vector<lib::Command> audit_commands() {
   };
 }
 
-} // namespace vellacorde::app
+} // namespace vellacorde::command_table

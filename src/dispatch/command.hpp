@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "lib/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 
-namespace vellacorde::lib {
+namespace vellacorde::dispatch {
 
 using Reply = Result<std::string>;
 
@@ -159,4 +159,4 @@ Command command(std::string_view name, Before<G> prepare, F fn, Arg<T>... args) 
                  std::move(handler)};
 }
 
-} // namespace vellacorde::lib
+} // namespace vellacorde::dispatch

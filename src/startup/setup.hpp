@@ -8,7 +8,7 @@
 #include "db/database.hpp"
 #include "support/result.hpp"
 
-namespace vellacorde::lib {
+namespace vellacorde::startup {
 
 // Resolves the application-data directory (base folder joined with the identifier);
 // fails with "unknown path" when the per-user folder cannot be determined.
@@ -22,4 +22,4 @@ using BeforeOpen = std::function<Status(const std::filesystem::path &app_data_di
 Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolve_app_data_dir,
                                                 const BeforeOpen &before_open = {});
 
-} // namespace vellacorde::lib
+} // namespace vellacorde::startup

@@ -1,11 +1,11 @@
-#include "app/command_groups.hpp"
+#include "command_table/command_groups.hpp"
 #include "commands/recovery.hpp"
-#include "lib/reply.hpp"
+#include "dispatch/reply.hpp"
 
-namespace vellacorde::app {
+namespace vellacorde::command_table {
 
-std::vector<lib::Command> recovery_commands() {
-  using namespace lib;
+std::vector<dispatch::Command> recovery_commands() {
+  using namespace dispatch;
   using std::string;
   namespace c = commands;
   return {
@@ -13,14 +13,14 @@ std::vector<lib::Command> recovery_commands() {
               [](sqlite::Connection &conn, std::vector<encryption::RecoveryCode> &codes) -> Reply {
                 return reply_with(c::get_recovery_codes(conn, codes), reply_texts);
               })
-          .runs_while_locked(lib::WhileLocked::first_recovery_codes),
+          .runs_while_locked(dispatch::WhileLocked::first_recovery_codes),
       command(
           "verify_recovery_code",
           [](sqlite::Connection &conn, const string &code) -> Reply {
             return reply_with(c::verify_recovery_code(conn, code), reply_bool);
           },
           arg<string>("code"))
-          .runs_while_locked(lib::WhileLocked::always),
+          .runs_while_locked(dispatch::WhileLocked::always),
       command(
           "reset_passphrase_with_recovery", before(c::prepare_recovery_reset),
           [](sqlite::Connection &conn, c::RecoveryReset &reset, const string &,
@@ -28,8 +28,8 @@ std::vector<lib::Command> recovery_commands() {
             return reply_with(c::reset_passphrase_with_recovery(conn, reset), reply_text);
           },
           arg<string>("recoveryCode"), arg<string>("newPassphrase"))
-          .runs_while_locked(lib::WhileLocked::always),
+          .runs_while_locked(dispatch::WhileLocked::always),
   };
 }
 
-} // namespace vellacorde::app
+} // namespace vellacorde::command_table

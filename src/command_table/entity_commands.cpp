@@ -1,12 +1,12 @@
-#include "app/command_groups.hpp"
+#include "command_table/command_groups.hpp"
 #include "commands/entities.hpp"
-#include "lib/reply.hpp"
+#include "dispatch/reply.hpp"
 
-namespace vellacorde::app {
+namespace vellacorde::command_table {
 
-std::vector<lib::Command> entity_commands() {
+std::vector<dispatch::Command> entity_commands() {
   using namespace commands;
-  using namespace lib;
+  using namespace dispatch;
   using std::string;
   auto id_reply = [](const string &id) { return reply_text(id); };
   return {
@@ -41,4 +41,4 @@ std::vector<lib::Command> entity_commands() {
   };
 }
 
-} // namespace vellacorde::app
+} // namespace vellacorde::command_table

@@ -1,13 +1,13 @@
-#include "app/command_groups.hpp"
+#include "command_table/command_groups.hpp"
 #include "commands/clause_working_copy.hpp"
 #include "commands/clauses.hpp"
-#include "lib/reply.hpp"
+#include "dispatch/reply.hpp"
 
-namespace vellacorde::app {
+namespace vellacorde::command_table {
 
 // The stored clause configuration of a trust.
-std::vector<lib::Command> clause_commands() {
-  using namespace lib;
+std::vector<dispatch::Command> clause_commands() {
+  using namespace dispatch;
   using std::string;
   namespace c = commands;
   return {
@@ -28,8 +28,8 @@ std::vector<lib::Command> clause_commands() {
 }
 
 // The working copy of a trust's clause configuration, edited before it is kept.
-std::vector<lib::Command> working_copy_commands() {
-  using namespace lib;
+std::vector<dispatch::Command> working_copy_commands() {
+  using namespace dispatch;
   using std::string;
   namespace c = commands;
   return {
@@ -60,4 +60,4 @@ std::vector<lib::Command> working_copy_commands() {
   };
 }
 
-} // namespace vellacorde::app
+} // namespace vellacorde::command_table

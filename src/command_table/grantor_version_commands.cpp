@@ -1,12 +1,12 @@
-#include "app/command_groups.hpp"
+#include "command_table/command_groups.hpp"
 #include "commands/grantor_versions.hpp"
-#include "lib/reply.hpp"
+#include "dispatch/reply.hpp"
 
-namespace vellacorde::app {
+namespace vellacorde::command_table {
 
-std::vector<lib::Command> grantor_version_commands() {
+std::vector<dispatch::Command> grantor_version_commands() {
   using namespace commands;
-  using namespace lib;
+  using namespace dispatch;
   using std::string;
   return {
       command(
@@ -34,4 +34,4 @@ std::vector<lib::Command> grantor_version_commands() {
   };
 }
 
-} // namespace vellacorde::app
+} // namespace vellacorde::command_table

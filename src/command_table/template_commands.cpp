@@ -1,12 +1,12 @@
-#include "app/command_groups.hpp"
+#include "command_table/command_groups.hpp"
 #include "commands/clauses.hpp"
 #include "commands/templates.hpp"
-#include "lib/reply.hpp"
+#include "dispatch/reply.hpp"
 
-namespace vellacorde::app {
+namespace vellacorde::command_table {
 
-std::vector<lib::Command> template_commands() {
-  using namespace lib;
+std::vector<dispatch::Command> template_commands() {
+  using namespace dispatch;
   using std::string;
   namespace c = commands;
   return {
@@ -26,4 +26,4 @@ std::vector<lib::Command> template_commands() {
   };
 }
 
-} // namespace vellacorde::app
+} // namespace vellacorde::command_table
