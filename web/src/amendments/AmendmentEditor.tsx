@@ -1,16 +1,12 @@
-import { useCallback, useEffect, useId, useRef, useState } from "react";
+import { useId, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { commands } from "../core/commands";
 import { utcDate } from "../core/invokeCommand";
+import { LabelledField } from "../shared/LabelledField";
 import { ResultModal, type ResultIcon } from "../shared/ResultModal";
+import { useKeyedLoad } from "../shared/useKeyedLoad";
 import { useSingleFlight } from "../shared/useSingleFlight";
-import {
-  parseAmendmentDetail,
-  type Amendment,
-  type AmendmentClause,
-  type AmendmentSignature,
-  type SignerType,
-} from "../core/amendmentTypes";
+import { parseAmendmentDetail, type SignerType } from "../core/amendmentTypes";
 
 const STATUS_OPTIONS = [
   { value: "draft", label: "Draft" },
@@ -26,6 +22,8 @@ const SIGNER_TYPES: { value: SignerType; label: string }[] = [
 
 const fieldClass =
   "w-full rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-700";
+const SECONDARY_BUTTON_CLASS =
+  "rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700";
 const cardClass = "rounded-lg bg-white p-5 shadow dark:bg-gray-800";
 
 interface ResultState {
@@ -52,13 +50,13 @@ async function attempt(failure: string, action: () => Promise<void>) {
 export function AmendmentEditor() {
   const { trustId, amendmentId } = useParams();
   const navigate = useNavigate();
-  const statusId = useId();
   const clausesId = useId();
 
-  const [amendment, setAmendment] = useState<Amendment | null>(null);
-  const [clauses, setClauses] = useState<AmendmentClause[]>([]);
-  const [signatures, setSignatures] = useState<AmendmentSignature[]>([]);
-  const [loading, setLoading] = useState(true);
+  const { data: detail, setData: setDetail, loading, reload: load } = useKeyedLoad(
+    amendmentId,
+    async (id) => parseAmendmentDetail(await commands.getAmendmentDetail(id)),
+    "Failed to load amendment:",
+  );
   const [newClauseText, setNewClauseText] = useState("");
   const [signerName, setSignerName] = useState("");
   const [signerType, setSignerType] = useState<SignerType>("grantor");
@@ -70,41 +68,13 @@ export function AmendmentEditor() {
   const signatureWrite = useSingleFlight();
   const promoteWrite = useSingleFlight();
 
-  // A reply for an amendment the screen no longer shows must not overwrite it.
-  const shownAmendment = useRef(amendmentId);
-  shownAmendment.current = amendmentId;
-
-  const load = useCallback(async () => {
-    if (!amendmentId) return;
-    try {
-      const reply = await commands.getAmendmentDetail(amendmentId);
-      const detail = parseAmendmentDetail(reply);
-      if (shownAmendment.current !== amendmentId) return;
-      setAmendment(detail.amendment);
-      setClauses(detail.clauses);
-      setSignatures(detail.signatures);
-    } catch (error) {
-      console.error("Failed to load amendment:", error);
-    } finally {
-      if (shownAmendment.current === amendmentId) setLoading(false);
-    }
-  }, [amendmentId]);
-
-  useEffect(() => {
-    if (!amendmentId) {
-      setLoading(false);
-      return;
-    }
-    void load();
-  }, [amendmentId, load]);
-
   const back = () => navigate(`/trust/${trustId}/amendments`);
 
   const changeStatus = (status: string) => {
     if (!amendmentId) return;
     void attempt("Failed to update status:", async () => {
       await commands.updateAmendmentStatus(amendmentId, status);
-      setAmendment((shown) => (shown ? { ...shown, status } : shown));
+      setDetail((shown) => (shown ? { ...shown, amendment: { ...shown.amendment, status } } : shown));
     });
   };
 
@@ -153,53 +123,45 @@ export function AmendmentEditor() {
     return <p className="py-12 text-center text-gray-500 dark:text-gray-400">Loading...</p>;
   }
 
-  if (!amendment) {
+  if (!detail) {
     // The failure is in the console; the way back stays open.
     return (
       <div className="space-y-4">
         <p className="text-gray-600 dark:text-gray-400">The amendment could not be loaded.</p>
-        <button
-          type="button"
-          onClick={back}
-          className="rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700"
-        >
+        <button type="button" onClick={back} className={SECONDARY_BUTTON_CLASS}>
           Back
         </button>
       </div>
     );
   }
 
+  const { amendment, clauses, signatures } = detail;
   return (
     <div className="space-y-6">
       <div className="flex flex-wrap items-center justify-between gap-3">
         <h2 className="text-xl font-semibold">{amendment.name}</h2>
-        <button
-          type="button"
-          onClick={back}
-          className="rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700"
-        >
+        <button type="button" onClick={back} className={SECONDARY_BUTTON_CLASS}>
           Back
         </button>
       </div>
 
       <div className="grid grid-cols-1 gap-4 md:grid-cols-2">
-        <div className={cardClass}>
-          <label htmlFor={statusId} className="mb-2 block font-semibold">
-            Status
-          </label>
-          <select
-            id={statusId}
-            value={amendment.status}
-            onChange={(e) => changeStatus(e.target.value)}
-            className={fieldClass}
-          >
-            {STATUS_OPTIONS.map((option) => (
-              <option key={option.value} value={option.value}>
-                {option.label}
-              </option>
-            ))}
-          </select>
-        </div>
+        <LabelledField label="Status" className={cardClass} labelClassName="mb-2 block font-semibold">
+          {(id) => (
+            <select
+              id={id}
+              value={amendment.status}
+              onChange={(e) => changeStatus(e.target.value)}
+              className={fieldClass}
+            >
+              {STATUS_OPTIONS.map((option) => (
+                <option key={option.value} value={option.value}>
+                  {option.label}
+                </option>
+              ))}
+            </select>
+          )}
+        </LabelledField>
         <div className={cardClass}>
           <h3 className="mb-2 font-semibold">Effective Date</h3>
           <p>{amendment.effective_date || "Not set"}</p>
