@@ -1,9 +1,11 @@
 import { useId, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { commands } from "../core/commands";
+import { AddBlock } from "./AddBlock";
 import { utcDate } from "../core/invokeCommand";
 import { LabelledField } from "../shared/LabelledField";
 import { ResultModal, type ResultIcon } from "../shared/ResultModal";
+import { SelectOptions } from "../shared/SelectOptions";
 import { useKeyedLoad } from "../shared/useKeyedLoad";
 import { useSingleFlight } from "../shared/useSingleFlight";
 import { parseAmendmentDetail, type SignerType } from "../core/amendmentTypes";
@@ -154,11 +156,7 @@ export function AmendmentEditor() {
               onChange={(e) => changeStatus(e.target.value)}
               className={fieldClass}
             >
-              {STATUS_OPTIONS.map((option) => (
-                <option key={option.value} value={option.value}>
-                  {option.label}
-                </option>
-              ))}
+              <SelectOptions options={STATUS_OPTIONS} />
             </select>
           )}
         </LabelledField>
@@ -217,8 +215,13 @@ export function AmendmentEditor() {
                 ))}
               </ul>
             )}
-            <div className="space-y-2 border-t border-gray-200 pt-4 dark:border-gray-700">
-              <h4 className="font-medium">Add New Clause</h4>
+            <AddBlock
+              title="Add New Clause"
+              action="Add Clause"
+              colour="blue"
+              busy={clauseWrite.busy}
+              onAdd={addClause}
+            >
               <textarea
                 rows={3}
                 value={newClauseText}
@@ -227,15 +230,7 @@ export function AmendmentEditor() {
                 aria-label="Enter new clause text"
                 className={fieldClass}
               />
-              <button
-                type="button"
-                onClick={addClause}
-                disabled={clauseWrite.busy}
-                className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
-              >
-                Add Clause
-              </button>
-            </div>
+            </AddBlock>
           </div>
         )}
       </section>
@@ -255,8 +250,13 @@ export function AmendmentEditor() {
             ))}
           </ul>
         )}
-        <div className="space-y-2 border-t border-gray-200 pt-4 dark:border-gray-700">
-          <h4 className="font-medium">Add Signature</h4>
+        <AddBlock
+          title="Add Signature"
+          action="Add Signature"
+          colour="green"
+          busy={signatureWrite.busy}
+          onAdd={addSignature}
+        >
           <div className="grid grid-cols-1 gap-2 md:grid-cols-2">
             <input
               type="text"
@@ -272,11 +272,7 @@ export function AmendmentEditor() {
               aria-label="Signer type"
               className={fieldClass}
             >
-              {SIGNER_TYPES.map((option) => (
-                <option key={option.value} value={option.value}>
-                  {option.label}
-                </option>
-              ))}
+              <SelectOptions options={SIGNER_TYPES} />
             </select>
             <input
               type="date"
@@ -294,15 +290,7 @@ export function AmendmentEditor() {
               className={fieldClass}
             />
           </div>
-          <button
-            type="button"
-            onClick={addSignature}
-            disabled={signatureWrite.busy}
-            className="rounded-md bg-green-600 px-4 py-2 font-medium text-white hover:bg-green-700 disabled:cursor-not-allowed disabled:opacity-50"
-          >
-            Add Signature
-          </button>
-        </div>
+        </AddBlock>
       </section>
 
       <ResultModal
