@@ -1,0 +1,32 @@
+import type { Representative } from "../../core/types";
+import { representativeSchema } from "../../shared/schemas";
+import { personKind, type ContactValues } from "./person";
+import { absentIfEmpty, textOf, textOrNull } from "./values";
+
+export interface RepresentativeValues extends ContactValues {
+  authority: string;
+}
+
+export const representativeKind = personKind<RepresentativeValues, Representative>({
+  tab: "representatives",
+  entityType: "representative",
+  tabCard: { icon: "👔", title: "Representatives" },
+  addLabel: "+ Add representative",
+  schema: representativeSchema,
+  initial: { authority: "" },
+  fill: (record) => ({ authority: textOf(record, "authority") }),
+  fields: [
+    {
+      control: "textarea",
+      key: "authority",
+      label: "Authority / Powers",
+      placeholder: "e.g., Sign documents, manage assets, make distributions...",
+      check: "authority",
+      borderOnly: true,
+      keepsMessage: true,
+    },
+  ],
+  checked: (v) => ({ authority: absentIfEmpty(v.authority) }),
+  data: (v) => ({ authority: textOrNull(v.authority) }),
+  rows: [{ line: (r) => r.authority && `Authority: ${r.authority}` }],
+});

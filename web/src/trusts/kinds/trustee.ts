@@ -1,0 +1,58 @@
+import type { Trustee } from "../../core/types";
+import { trusteeSchema } from "../../shared/schemas";
+import { SuccessorChoice } from "../forms/SuccessorField";
+import { personKind, type ContactValues } from "./person";
+import { absentIfEmpty, textOf, textOrNull } from "./values";
+
+export interface TrusteeValues extends ContactValues {
+  role: string;
+  compensation: string;
+  /** The id of the primary trustee a successor succeeds. */
+  successorFor: string;
+}
+
+export const TRUSTEE_ROLE_OPTIONS = [
+  { value: "primary", label: "Primary" },
+  { value: "successor", label: "Successor" },
+  { value: "co_trustee", label: "Co-Trustee" },
+] as const;
+
+export const trusteeKind = personKind<TrusteeValues, Trustee>({
+  tab: "trustees",
+  entityType: "trustee",
+  tabCard: { icon: "🛡️", title: "Trustees" },
+  addLabel: "+ Add trustee",
+  schema: trusteeSchema,
+  initial: { role: "primary", compensation: "", successorFor: "" },
+  fill: (record) => ({
+    role: textOf(record, "role") || "primary",
+    compensation: textOf(record, "compensation"),
+    successorFor: textOf(record, "successor_for"),
+  }),
+  fields: [
+    { control: "select", key: "role", label: "Role", options: TRUSTEE_ROLE_OPTIONS },
+    {
+      control: "textarea",
+      key: "compensation",
+      label: "Compensation",
+      placeholder: "e.g., Reasonable compensation per state law, or $X per year...",
+    },
+    { control: "custom", Component: SuccessorChoice, when: (v) => v.role === "successor" },
+  ],
+  checked: (v) => ({
+    role: v.role,
+    compensation: absentIfEmpty(v.compensation),
+    successor_for: absentIfEmpty(v.successorFor),
+  }),
+  data: (v) => ({
+    role: v.role,
+    compensation: textOrNull(v.compensation),
+    successor_for: textOrNull(v.successorFor),
+  }),
+  rows: [
+    {
+      line: (t) =>
+        t.role && `Role: ${t.role.replace("_", " ")}${t.compensation ? ` | Compensation: ${t.compensation}` : ""}`,
+    },
+  ],
+});
