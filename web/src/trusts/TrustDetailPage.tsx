@@ -112,7 +112,7 @@ export function TrustDetailPage() {
 
   const cards: TabCard[] = useMemo(
     () => [
-      ...ENTITY_TABS.map((tab) => ({ key: tab, ...KINDS[tab].tabCard, count: lists[tab].length })),
+      ...ENTITY_TABS.map((tab) => ({ key: tab, icon: KINDS[tab].list.icon, title: KINDS[tab].list.title, count: lists[tab].length })),
       { key: "terms", icon: "📄", title: "Terms", count: trust?.terms ? 1 : 0 },
       { key: "amendments", icon: "📋", title: "Amendments", count: amendmentCount },
       { key: "tax_id", icon: "🔢", title: "Tax ID", count: taxId ? 1 : 0 },

@@ -105,7 +105,7 @@ export function EntityList(props: EntityListProps) {
           onClick={openAdd}
           className="mt-4 rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
         >
-          {KINDS[tab].addLabel}
+          {KINDS[tab].list.addLabel}
         </button>
       )}
     </div>

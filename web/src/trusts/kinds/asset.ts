@@ -88,11 +88,11 @@ function assetPlace(v: AssetValues) {
   };
 }
 
+/** What the trust holds: a place, an account or a thing, its value and who it goes to. */
 export const assetKind: KindDescriptor<AssetValues, Asset> = {
   tab: "assets",
   entityType: "asset",
-  tabCard: { icon: "💰", title: "Assets" },
-  addLabel: "+ Add asset",
+  list: { icon: "💰", title: "Assets", addLabel: "+ Add asset" },
   schema: assetSchema,
   fields: [
     { control: "input", key: "name", label: "Name *", placeholder: "Full name", check: "name" },

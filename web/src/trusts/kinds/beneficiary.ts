@@ -11,11 +11,11 @@ export interface BeneficiaryValues extends ContactValues {
   conditions: string;
 }
 
+/** Who receives from the trust: primary, or contingent on conditions. */
 export const beneficiaryKind = personKind<BeneficiaryValues, Beneficiary>({
   tab: "beneficiaries",
   entityType: "beneficiary",
-  tabCard: { icon: "👥", title: "Beneficiaries" },
-  addLabel: "+ Add Beneficiary",
+  list: { icon: "👥", title: "Beneficiaries", addLabel: "+ Add Beneficiary" },
   schema: beneficiarySchema,
   initial: { relationship: "", percentage: "0", isPrimary: true, conditions: "" },
   fill: (record) => ({

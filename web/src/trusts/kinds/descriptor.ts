@@ -125,9 +125,8 @@ export interface KindDescriptor<V, R extends EntityRecord> {
   tab: EntityTab;
   /** The entity_type argument of the entity commands. */
   entityType: string;
-  /** The kind's card among the detail page's tab cards. */
-  tabCard: { icon: string; title: string };
-  addLabel: string;
+  /** How the detail page lists the kind: its tab card's icon and title, the add button. */
+  list: { icon: string; title: string; addLabel: string };
 
   schema: z.ZodMiniType;
   fields: readonly FieldSpec<V>[];

@@ -11,11 +11,11 @@ export interface DocumentValues {
   notarized: boolean;
 }
 
+/** A file kept with the trust, by its path. */
 export const documentKind: KindDescriptor<DocumentValues, TrustDocument> = {
   tab: "documents",
   entityType: "document",
-  tabCard: { icon: "📄", title: "Documents" },
-  addLabel: "+ Add document",
+  list: { icon: "📄", title: "Documents", addLabel: "+ Add document" },
   schema: documentSchema,
   fields: [
     {

@@ -1,26 +1,23 @@
 import type { Grantor } from "../../core/types";
 import { grantorSchema } from "../../shared/schemas";
-import { personKind, type ContactValues } from "./person";
-import { textOf, textOrNull } from "./values";
+import { personKind } from "./person";
+import { powersAndConditions, type TrustProtectorValues } from "./trustProtector";
 
-export interface GrantorValues extends ContactValues {
-  /** Not in the form: kept from the record so that Update sends them back unchanged. */
-  powers: string;
-  conditions: string;
-}
+/** Powers and conditions are not in the form: kept from the record, Update sends them back. */
+export type GrantorValues = TrustProtectorValues;
 
+/** Who made the trust; each stored change keeps a version of the record. */
 export const grantorKind = personKind<GrantorValues, Grantor>({
   tab: "grantors",
   entityType: "grantor",
-  tabCard: { icon: "📝", title: "Grantors" },
-  addLabel: "+ Add grantor",
+  list: { icon: "📝", title: "Grantors", addLabel: "+ Add grantor" },
   schema: grantorSchema,
-  initial: { powers: "", conditions: "" },
-  fill: (record) => ({ powers: textOf(record, "powers"), conditions: textOf(record, "conditions") }),
+  initial: powersAndConditions.initial,
+  fill: powersAndConditions.fill,
   fields: [],
   checked: () => ({}),
   data: () => ({}),
-  updateData: (v) => ({ powers: textOrNull(v.powers), conditions: textOrNull(v.conditions) }),
+  updateData: powersAndConditions.data,
   rows: [],
   versionHistory: true,
 });

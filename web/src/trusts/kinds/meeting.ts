@@ -129,11 +129,11 @@ function minutes(v: MeetingValues, now: Date) {
   };
 }
 
+/** The minutes of a meeting about the trust. */
 export const meetingKind: KindDescriptor<MeetingValues, MeetingMinute> = {
   tab: "meeting_minutes",
   entityType: "meeting_minute",
-  tabCard: { icon: "📅", title: "Meetings" },
-  addLabel: "+ Add Meeting",
+  list: { icon: "📅", title: "Meetings", addLabel: "+ Add Meeting" },
   schema: meetingMinuteSchema,
   fields: FIELDS,
   initial: () => ({

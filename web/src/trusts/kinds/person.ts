@@ -91,7 +91,7 @@ function contactData(v: ContactValues) {
 type Own<V> = Omit<V, keyof ContactValues>;
 
 interface PersonParts<V extends ContactValues, R extends EntityRecord>
-  extends Pick<KindDescriptor<V, R>, "tab" | "entityType" | "tabCard" | "addLabel" | "schema" | "numberFields"> {
+  extends Pick<KindDescriptor<V, R>, "tab" | "entityType" | "list" | "schema" | "numberFields"> {
   /** The kind's own values, after the contact's. */
   initial: Own<V>;
   fill(record: R): Own<V>;
@@ -114,8 +114,7 @@ export function personKind<V extends ContactValues, R extends EntityRecord>(
   return {
     tab: parts.tab,
     entityType: parts.entityType,
-    tabCard: parts.tabCard,
-    addLabel: parts.addLabel,
+    list: parts.list,
     schema: parts.schema,
     // Every person kind's values hold the contact's.
     fields: [...(CONTACT_FIELDS as unknown as readonly FieldSpec<V>[]), ...parts.fields],

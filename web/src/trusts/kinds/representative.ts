@@ -7,11 +7,11 @@ export interface RepresentativeValues extends ContactValues {
   authority: string;
 }
 
+/** Who acts for the trust, with the authority given. */
 export const representativeKind = personKind<RepresentativeValues, Representative>({
   tab: "representatives",
   entityType: "representative",
-  tabCard: { icon: "👔", title: "Representatives" },
-  addLabel: "+ Add representative",
+  list: { icon: "👔", title: "Representatives", addLabel: "+ Add representative" },
   schema: representativeSchema,
   initial: { authority: "" },
   fill: (record) => ({ authority: textOf(record, "authority") }),

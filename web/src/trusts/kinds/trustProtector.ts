@@ -1,5 +1,6 @@
 import type { TrustProtector } from "../../core/types";
 import { trustProtectorSchema } from "../../shared/schemas";
+import type { EntityRecord } from "../entityTabs";
 import { personKind, type ContactValues } from "./person";
 import { absentIfEmpty, textOf, textOrNull } from "./values";
 
@@ -8,14 +9,21 @@ export interface TrustProtectorValues extends ContactValues {
   conditions: string;
 }
 
+/** Powers and conditions as the form keeps them and as they are sent. */
+export const powersAndConditions = {
+  initial: { powers: "", conditions: "" },
+  fill: (record: EntityRecord) => ({ powers: textOf(record, "powers"), conditions: textOf(record, "conditions") }),
+  data: (v: TrustProtectorValues) => ({ powers: textOrNull(v.powers), conditions: textOrNull(v.conditions) }),
+};
+
+/** Who oversees the trustees, with powers that may wait on conditions. */
 export const trustProtectorKind = personKind<TrustProtectorValues, TrustProtector>({
   tab: "trust_protectors",
   entityType: "trust_protector",
-  tabCard: { icon: "🔒", title: "Trust Protectors" },
-  addLabel: "+ Add trust_protector",
+  list: { icon: "🔒", title: "Trust Protectors", addLabel: "+ Add trust_protector" },
   schema: trustProtectorSchema,
-  initial: { powers: "", conditions: "" },
-  fill: (record) => ({ powers: textOf(record, "powers"), conditions: textOf(record, "conditions") }),
+  initial: powersAndConditions.initial,
+  fill: powersAndConditions.fill,
   fields: [
     {
       control: "textarea",
@@ -31,7 +39,7 @@ export const trustProtectorKind = personKind<TrustProtectorValues, TrustProtecto
     },
   ],
   checked: (v) => ({ powers: absentIfEmpty(v.powers), conditions: absentIfEmpty(v.conditions) }),
-  data: (v) => ({ powers: textOrNull(v.powers), conditions: textOrNull(v.conditions) }),
+  data: powersAndConditions.data,
   rows: [
     { line: (p) => p.powers && `Powers: ${p.powers}` },
     { line: (p) => p.conditions && `Conditions: ${p.conditions}` },

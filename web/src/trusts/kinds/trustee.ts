@@ -17,11 +17,11 @@ export const TRUSTEE_ROLE_OPTIONS = [
   { value: "co_trustee", label: "Co-Trustee" },
 ] as const;
 
+/** Who manages the trust: a primary trustee, a successor to one, or a co-trustee. */
 export const trusteeKind = personKind<TrusteeValues, Trustee>({
   tab: "trustees",
   entityType: "trustee",
-  tabCard: { icon: "🛡️", title: "Trustees" },
-  addLabel: "+ Add trustee",
+  list: { icon: "🛡️", title: "Trustees", addLabel: "+ Add trustee" },
   schema: trusteeSchema,
   initial: { role: "primary", compensation: "", successorFor: "" },
   fill: (record) => ({
