@@ -93,7 +93,6 @@ export const assetKind: KindDescriptor<AssetValues, Asset> = {
   tab: "assets",
   entityType: "asset",
   list: { icon: "💰", title: "Assets", addLabel: "+ Add asset" },
-  schema: assetSchema,
   fields: [
     { control: "input", key: "name", label: "Name *", placeholder: "Full name", check: "name" },
     { control: "select", key: "assetType", label: "Asset Type *", options: ASSET_TYPES, check: "type" },
@@ -173,6 +172,7 @@ export const assetKind: KindDescriptor<AssetValues, Asset> = {
       description: split.description,
     };
   },
+  schema: assetSchema,
   checked: (v) => ({
     name: v.name,
     type: v.assetType,

@@ -16,7 +16,6 @@ export const beneficiaryKind = personKind<BeneficiaryValues, Beneficiary>({
   tab: "beneficiaries",
   entityType: "beneficiary",
   list: { icon: "👥", title: "Beneficiaries", addLabel: "+ Add Beneficiary" },
-  schema: beneficiarySchema,
   initial: { relationship: "", percentage: "0", isPrimary: true, conditions: "" },
   fill: (record) => ({
     relationship: textOf(record, "relationship"),
@@ -49,6 +48,7 @@ export const beneficiaryKind = personKind<BeneficiaryValues, Beneficiary>({
     },
   ],
   numberFields: [["percentage", "percentage"]],
+  schema: beneficiarySchema,
   checked: (v) => ({
     relationship: absentIfEmpty(v.relationship),
     percentage: absentIfZero(v.percentage),

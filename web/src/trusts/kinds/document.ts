@@ -16,7 +16,6 @@ export const documentKind: KindDescriptor<DocumentValues, TrustDocument> = {
   tab: "documents",
   entityType: "document",
   list: { icon: "📄", title: "Documents", addLabel: "+ Add document" },
-  schema: documentSchema,
   fields: [
     {
       control: "input",
@@ -31,6 +30,7 @@ export const documentKind: KindDescriptor<DocumentValues, TrustDocument> = {
   ],
   initial: () => ({ name: "", filePath: null, notarized: false }),
   fill: (record) => ({ name: textOf(record, "name"), filePath: null, notarized: record.is_notarized === true }),
+  schema: documentSchema,
   checked: (v) => ({ name: v.name }),
   firstField: "name",
   createName: (v) => v.name,

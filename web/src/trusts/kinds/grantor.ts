@@ -1,7 +1,7 @@
 import type { Grantor } from "../../core/types";
 import { grantorSchema } from "../../shared/schemas";
 import { personKind } from "./person";
-import { powersAndConditions, type TrustProtectorValues } from "./trustProtector";
+import { powersAndConditions, powersData, type TrustProtectorValues } from "./trustProtector";
 
 /** Powers and conditions are not in the form: kept from the record, Update sends them back. */
 export type GrantorValues = TrustProtectorValues;
@@ -11,13 +11,12 @@ export const grantorKind = personKind<GrantorValues, Grantor>({
   tab: "grantors",
   entityType: "grantor",
   list: { icon: "📝", title: "Grantors", addLabel: "+ Add grantor" },
-  schema: grantorSchema,
-  initial: powersAndConditions.initial,
-  fill: powersAndConditions.fill,
+  ...powersAndConditions,
   fields: [],
+  schema: grantorSchema,
   checked: () => ({}),
   data: () => ({}),
-  updateData: powersAndConditions.data,
+  updateData: powersData,
   rows: [],
   versionHistory: true,
 });

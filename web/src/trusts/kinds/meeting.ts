@@ -134,7 +134,6 @@ export const meetingKind: KindDescriptor<MeetingValues, MeetingMinute> = {
   tab: "meeting_minutes",
   entityType: "meeting_minute",
   list: { icon: "📅", title: "Meetings", addLabel: "+ Add Meeting" },
-  schema: meetingMinuteSchema,
   fields: FIELDS,
   initial: () => ({
     meetingName: "",
@@ -172,6 +171,7 @@ export const meetingKind: KindDescriptor<MeetingValues, MeetingMinute> = {
     votesAgainst: numberText(m.votes_against),
     votesAbstain: numberText(m.votes_abstain),
   }),
+  schema: meetingMinuteSchema,
   // What is sent, with absent for null, but the day as chosen.
   checked: (v) => ({
     ...Object.fromEntries(Object.entries(minutes(v, new Date())).map(([key, value]) => [key, value ?? undefined])),

@@ -12,7 +12,6 @@ export const representativeKind = personKind<RepresentativeValues, Representativ
   tab: "representatives",
   entityType: "representative",
   list: { icon: "👔", title: "Representatives", addLabel: "+ Add representative" },
-  schema: representativeSchema,
   initial: { authority: "" },
   fill: (record) => ({ authority: textOf(record, "authority") }),
   fields: [
@@ -26,6 +25,7 @@ export const representativeKind = personKind<RepresentativeValues, Representativ
       keepsMessage: true,
     },
   ],
+  schema: representativeSchema,
   checked: (v) => ({ authority: absentIfEmpty(v.authority) }),
   data: (v) => ({ authority: textOrNull(v.authority) }),
   rows: [{ line: (r) => r.authority && `Authority: ${r.authority}` }],

@@ -9,21 +9,23 @@ export interface TrustProtectorValues extends ContactValues {
   conditions: string;
 }
 
-/** Powers and conditions as the form keeps them and as they are sent. */
+/** Powers and conditions as the form keeps them. */
 export const powersAndConditions = {
   initial: { powers: "", conditions: "" },
   fill: (record: EntityRecord) => ({ powers: textOf(record, "powers"), conditions: textOf(record, "conditions") }),
-  data: (v: TrustProtectorValues) => ({ powers: textOrNull(v.powers), conditions: textOrNull(v.conditions) }),
 };
+
+/** Powers and conditions as they are sent. */
+export function powersData(v: TrustProtectorValues) {
+  return { powers: textOrNull(v.powers), conditions: textOrNull(v.conditions) };
+}
 
 /** Who oversees the trustees, with powers that may wait on conditions. */
 export const trustProtectorKind = personKind<TrustProtectorValues, TrustProtector>({
   tab: "trust_protectors",
   entityType: "trust_protector",
   list: { icon: "🔒", title: "Trust Protectors", addLabel: "+ Add trust_protector" },
-  schema: trustProtectorSchema,
-  initial: powersAndConditions.initial,
-  fill: powersAndConditions.fill,
+  ...powersAndConditions,
   fields: [
     {
       control: "textarea",
@@ -38,8 +40,9 @@ export const trustProtectorKind = personKind<TrustProtectorValues, TrustProtecto
       placeholder: "e.g., Powers activate only after grantor's incapacity...",
     },
   ],
+  schema: trustProtectorSchema,
   checked: (v) => ({ powers: absentIfEmpty(v.powers), conditions: absentIfEmpty(v.conditions) }),
-  data: powersAndConditions.data,
+  data: powersData,
   rows: [
     { line: (p) => p.powers && `Powers: ${p.powers}` },
     { line: (p) => p.conditions && `Conditions: ${p.conditions}` },

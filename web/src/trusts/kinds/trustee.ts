@@ -22,7 +22,6 @@ export const trusteeKind = personKind<TrusteeValues, Trustee>({
   tab: "trustees",
   entityType: "trustee",
   list: { icon: "🛡️", title: "Trustees", addLabel: "+ Add trustee" },
-  schema: trusteeSchema,
   initial: { role: "primary", compensation: "", successorFor: "" },
   fill: (record) => ({
     role: textOf(record, "role") || "primary",
@@ -39,6 +38,7 @@ export const trusteeKind = personKind<TrusteeValues, Trustee>({
     },
     { control: "custom", Component: SuccessorChoice, when: (v) => v.role === "successor" },
   ],
+  schema: trusteeSchema,
   checked: (v) => ({
     role: v.role,
     compensation: absentIfEmpty(v.compensation),
