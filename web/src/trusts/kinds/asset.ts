@@ -90,7 +90,6 @@ function assetPlace(v: AssetValues) {
 
 /** What the trust holds: a place, an account or a thing, its value and who it goes to. */
 export const assetKind: KindDescriptor<AssetValues, Asset> = {
-  tab: "assets",
   entityType: "asset",
   list: { icon: "💰", title: "Assets", addLabel: "+ Add asset" },
   fields: [

@@ -13,7 +13,6 @@ export interface BeneficiaryValues extends ContactValues {
 
 /** Who receives from the trust: primary, or contingent on conditions. */
 export const beneficiaryKind = personKind<BeneficiaryValues, Beneficiary>({
-  tab: "beneficiaries",
   entityType: "beneficiary",
   list: { icon: "👥", title: "Beneficiaries", addLabel: "+ Add Beneficiary" },
   initial: { relationship: "", percentage: "0", isPrimary: true, conditions: "" },

@@ -6,7 +6,7 @@ import type * as z from "zod/mini";
 import type { Beneficiary, Trustee } from "../../core/types";
 import type { MaskSpec } from "../../shared/maskedEdit";
 import type { FieldErrors } from "../../shared/schemas";
-import type { EntityRecord, EntityTab } from "../entityTabs";
+import type { EntityRecord } from "../entityTabs";
 import type { Option } from "../forms/fields";
 
 /** What the fields of the entity form read and change. */
@@ -121,8 +121,6 @@ export interface Refusal {
 }
 
 export interface KindDescriptor<V, R extends EntityRecord> {
-  /** The list key of get_entities. */
-  tab: EntityTab;
   /** The entity_type argument of the entity commands. */
   entityType: string;
   /** How the detail page lists the kind: its tab card's icon and title, the add button. */

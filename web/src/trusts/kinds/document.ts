@@ -13,7 +13,6 @@ export interface DocumentValues {
 
 /** A file kept with the trust, by its path. */
 export const documentKind: KindDescriptor<DocumentValues, TrustDocument> = {
-  tab: "documents",
   entityType: "document",
   list: { icon: "📄", title: "Documents", addLabel: "+ Add document" },
   fields: [

@@ -8,7 +8,6 @@ export type GrantorValues = TrustProtectorValues;
 
 /** Who made the trust; each stored change keeps a version of the record. */
 export const grantorKind = personKind<GrantorValues, Grantor>({
-  tab: "grantors",
   entityType: "grantor",
   list: { icon: "📝", title: "Grantors", addLabel: "+ Add grantor" },
   ...powersAndConditions,

@@ -131,7 +131,6 @@ function minutes(v: MeetingValues, now: Date) {
 
 /** The minutes of a meeting about the trust. */
 export const meetingKind: KindDescriptor<MeetingValues, MeetingMinute> = {
-  tab: "meeting_minutes",
   entityType: "meeting_minute",
   list: { icon: "📅", title: "Meetings", addLabel: "+ Add Meeting" },
   fields: FIELDS,

@@ -91,7 +91,7 @@ function contactData(v: ContactValues) {
 type Own<V> = Omit<V, keyof ContactValues>;
 
 interface PersonParts<V extends ContactValues, R extends EntityRecord>
-  extends Pick<KindDescriptor<V, R>, "tab" | "entityType" | "list" | "schema" | "numberFields"> {
+  extends Pick<KindDescriptor<V, R>, "entityType" | "list" | "schema" | "numberFields"> {
   /** The kind's own values, after the contact's. */
   initial: Own<V>;
   fill(record: R): Own<V>;
@@ -112,7 +112,6 @@ export function personKind<V extends ContactValues, R extends EntityRecord>(
 ): KindDescriptor<V, R> {
   const update = parts.updateData ?? parts.data;
   return {
-    tab: parts.tab,
     entityType: parts.entityType,
     list: parts.list,
     schema: parts.schema,

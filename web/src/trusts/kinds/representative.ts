@@ -9,7 +9,6 @@ export interface RepresentativeValues extends ContactValues {
 
 /** Who acts for the trust, with the authority given. */
 export const representativeKind = personKind<RepresentativeValues, Representative>({
-  tab: "representatives",
   entityType: "representative",
   list: { icon: "👔", title: "Representatives", addLabel: "+ Add representative" },
   initial: { authority: "" },

@@ -22,7 +22,6 @@ export function powersData(v: TrustProtectorValues) {
 
 /** Who oversees the trustees, with powers that may wait on conditions. */
 export const trustProtectorKind = personKind<TrustProtectorValues, TrustProtector>({
-  tab: "trust_protectors",
   entityType: "trust_protector",
   list: { icon: "🔒", title: "Trust Protectors", addLabel: "+ Add trust_protector" },
   ...powersAndConditions,

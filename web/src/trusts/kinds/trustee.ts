@@ -19,7 +19,6 @@ export const TRUSTEE_ROLE_OPTIONS = [
 
 /** Who manages the trust: a primary trustee, a successor to one, or a co-trustee. */
 export const trusteeKind = personKind<TrusteeValues, Trustee>({
-  tab: "trustees",
   entityType: "trustee",
   list: { icon: "🛡️", title: "Trustees", addLabel: "+ Add trustee" },
   initial: { role: "primary", compensation: "", successorFor: "" },
