@@ -2,6 +2,7 @@ import { useId, useState, type ReactNode } from "react";
 import { MaskedInput, taxIdMask } from "../../shared/MaskedInput";
 import type { TaxIdType } from "../../shared/masks";
 import { US_STATE_OPTIONS } from "../../shared/states";
+import { Message } from "../forms/fields";
 import { taxIdMessage } from "./taxId";
 import { TRUST_TYPE_OPTIONS, type TrustInfo } from "./wizardModel";
 
@@ -149,11 +150,7 @@ export function TrustInfoStep({ info, onChange }: TrustInfoStepProps) {
               aria-describedby={taxError ? taxErrorId : undefined}
               className={taxError ? errorFieldClass : fieldClass}
             />
-            {taxError && (
-              <p id={taxErrorId} className="mt-1 text-sm text-red-600 dark:text-red-400">
-                {taxError}
-              </p>
-            )}
+            <Message id={taxErrorId} text={taxError} />
             <p className="mt-1 text-sm text-gray-500 dark:text-gray-400">Used for Certificate of Trust generation</p>
           </>
         )}
