@@ -46,21 +46,20 @@ export function TrustInfoStep({ info, onChange }: TrustInfoStepProps) {
   // Shown once the user leaves a tax id that fails its check; any change clears it.
   const [taxError, setTaxError] = useState<string | null>(null);
   const taxType = TAX_ID_TYPES.find((t) => t.value === info.taxIdType) ?? TAX_ID_TYPES[0];
+  const input = (id: string, type: string, key: "name" | "effectiveDate", placeholder?: string) => (
+    <input
+      id={id}
+      type={type}
+      value={info[key]}
+      onChange={(e) => onChange({ [key]: e.target.value })}
+      placeholder={placeholder}
+      className={fieldClass}
+    />
+  );
 
   return (
     <div className="space-y-6">
-      <Labelled label="Trust Name">
-        {(id) => (
-          <input
-            id={id}
-            type="text"
-            value={info.name}
-            onChange={(e) => onChange({ name: e.target.value })}
-            placeholder="e.g., Smith Family Trust"
-            className={fieldClass}
-          />
-        )}
-      </Labelled>
+      <Labelled label="Trust Name">{(id) => input(id, "text", "name", "e.g., Smith Family Trust")}</Labelled>
 
       <div role="group" aria-labelledby={typeLabelId}>
         <p id={typeLabelId} className="mb-2 font-medium">
@@ -103,15 +102,7 @@ export function TrustInfoStep({ info, onChange }: TrustInfoStepProps) {
       </Labelled>
 
       <Labelled label="Effective Date" optional>
-        {(id) => (
-          <input
-            id={id}
-            type="date"
-            value={info.effectiveDate}
-            onChange={(e) => onChange({ effectiveDate: e.target.value })}
-            className={fieldClass}
-          />
-        )}
+        {(id) => input(id, "date", "effectiveDate")}
       </Labelled>
 
       <Labelled label="Tax Identification Number" optional>
