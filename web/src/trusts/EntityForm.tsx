@@ -81,20 +81,20 @@ export function EntityForm({
   }, [refusal]);
 
   const editingId = editing?.id ?? null;
-  const links = kind.linkedBeneficiaries !== undefined;
-  // Whether the ticks show the asset's stored links: until they are read, an Update with
+  const links = kind.beneficiaryLinks;
+  // Whether the ticks show the record's stored links: until they are read, an Update with
   // nothing ticked must not remove links the user never saw.
   const storedLinksShown = useRef(false);
 
-  // An asset under edit shows its current links once they are read.
+  // A record that links to beneficiaries shows its current links once they are read.
   useEffect(() => {
-    if (!links || editingId === null) return;
+    if (links === undefined || editingId === null) return;
     let current = true;
     commands.getAssetBeneficiaries(editingId)
       .then((ids) => {
         if (current && Array.isArray(ids)) {
           storedLinksShown.current = true;
-          setValues((v) => ({ ...v, linkedBeneficiaries: ids }));
+          setValues((v) => ({ ...v, [links]: ids }));
         }
       })
       .catch(() => {
@@ -149,7 +149,7 @@ export function EntityForm({
       return;
     }
     const { entityType } = kind;
-    const linked = kind.linkedBeneficiaries?.(values) ?? [];
+    const linked = links === undefined ? [] : (values[links] as string[]);
 
     if (editing) {
       const data = kind.updateData(values, new Date());
@@ -161,7 +161,7 @@ export function EntityForm({
         refuse(text);
         return;
       }
-      if (links && (storedLinksShown.current || linked.length > 0)) {
+      if (links !== undefined && (storedLinksShown.current || linked.length > 0)) {
         await setLinks(editing.id, linked);
       }
       onClose();
@@ -169,10 +169,10 @@ export function EntityForm({
     }
 
     const data = kind.createData(values, new Date());
-    const refusal = kind.refuseAdd?.(values);
-    if (refusal) {
-      setError(refusal.text);
-      refuse(refusal.text, refusal.labels);
+    const refused = kind.refuseAdd?.(values);
+    if (refused) {
+      setError(refused.text);
+      refuse(refused.text, refused.labels);
       return;
     }
     let id: string;

@@ -183,7 +183,7 @@ export const assetKind: KindDescriptor<AssetValues, Asset> = {
   }),
   numberFields: [["value", "value"]],
   firstField: "name",
-  linkedBeneficiaries: (v) => v.linkedBeneficiaries,
+  beneficiaryLinks: "linkedBeneficiaries",
   createName: (v) => v.name,
   createData: (v) => ({
     name: v.name,

@@ -139,8 +139,8 @@ export interface KindDescriptor<V, R extends EntityRecord> {
   firstField: KeysOf<V, string>;
   /** A reason to refuse an add that the schema does not see. */
   refuseAdd?(values: V): Refusal | null;
-  /** The beneficiaries the record is linked to, for kinds that link (set after the save). */
-  linkedBeneficiaries?(values: V): string[];
+  /** The value holding the ids of the beneficiaries the record is linked to (kinds that link). */
+  beneficiaryLinks?: KeysOf<V, string[]>;
 
   /** The name argument of create_entity. */
   createName(values: V): string;
