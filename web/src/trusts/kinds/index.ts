@@ -10,7 +10,7 @@ import { representativeKind } from "./representative";
 import { trustProtectorKind } from "./trustProtector";
 import { trusteeKind } from "./trustee";
 
-/** A kind whose values and record type are not known where it is used. */
+/** A kind as the page holds it: the form reads its values only through the kind's own functions. */
 export type AnyKind = KindDescriptor<any, EntityRecord>;
 
 export const KINDS: Readonly<Record<EntityTab, AnyKind>> = {
