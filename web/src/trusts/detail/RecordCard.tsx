@@ -3,8 +3,8 @@ import { memo } from "react";
 import { Link } from "react-router";
 import type { Asset, Beneficiary, MeetingMinute, Representative, Trustee, TrustDocument, TrustProtector } from "../../core/types";
 import type { EntityRecord, EntityTab } from "../entityTabs";
-import { formatCalendarDay, KEEP_ADDRESS, KEEP_DEFAULT, maskValue } from "./mask";
-import { RevealButton } from "./RevealButton";
+import { formatCalendarDay, KEEP_ADDRESS, KEEP_DEFAULT } from "./mask";
+import { MaskedValueRow } from "./MaskedValueRow";
 
 const MASKED_ROWS: readonly { field: string; label: string; keep: number }[] = [
   { field: "email", label: "Email:", keep: KEEP_DEFAULT },
@@ -26,9 +26,8 @@ export interface RecordCardProps {
   tab: EntityTab;
   record: EntityRecord;
   trustId: string;
-  revealed: ReadonlySet<string>;
-  onToggleReveal: (key: string) => void;
-  allocationNames: Readonly<Record<string, string>>;
+  /** The names of the beneficiaries linked to an asset, when any. */
+  allocation: string | undefined;
   onEdit: (record: EntityRecord) => void;
   onDelete: (record: EntityRecord) => void;
 }
@@ -69,9 +68,7 @@ function RecordCardView({
   tab,
   record,
   trustId,
-  revealed,
-  onToggleReveal,
-  allocationNames,
+  allocation,
   onEdit,
   onDelete,
 }: RecordCardProps) {
@@ -123,22 +120,16 @@ function RecordCardView({
 
         {maskedRows.length > 0 && (
           <dl className="mt-2 space-y-1 border-t border-gray-200 pt-2 dark:border-gray-700">
-            {maskedRows.map((row) => {
-              const key = `${record.id}-${row.field}`;
-              const value = fieldText(record, row.field);
-              const shown = revealed.has(key);
-              return (
-                <div key={row.field} className="flex items-center gap-2 text-sm">
-                  <dt className="shrink-0 text-gray-500 dark:text-gray-400">{row.label}</dt>
-                  <dd className="min-w-0 font-mono">{shown ? value : maskValue(value, row.keep)}</dd>
-                  <RevealButton
-                    what={`${row.label.slice(0, -1)} of ${title}`}
-                    revealed={shown}
-                    onToggle={() => onToggleReveal(key)}
-                  />
-                </div>
-              );
-            })}
+            {maskedRows.map((row) => (
+              <MaskedValueRow
+                key={row.field}
+                revealKey={`${record.id}-${row.field}`}
+                label={row.label}
+                value={fieldText(record, row.field)}
+                keep={row.keep}
+                what={`${row.label.slice(0, -1)} of ${title}`}
+              />
+            ))}
           </dl>
         )}
 
@@ -162,8 +153,8 @@ function RecordCardView({
             {(record as Beneficiary).conditions && <Line>{(record as Beneficiary).conditions}</Line>}
           </>
         )}
-        {tab === "assets" && (allocationNames[record.id] || (record as Asset).allocated_to) && (
-          <Line>Allocated to: {allocationNames[record.id] || (record as Asset).allocated_to}</Line>
+        {tab === "assets" && (allocation || (record as Asset).allocated_to) && (
+          <Line>Allocated to: {allocation || (record as Asset).allocated_to}</Line>
         )}
         {tab === "representatives" && (record as Representative).authority && (
           <Line>Authority: {(record as Representative).authority}</Line>
@@ -181,25 +172,8 @@ function RecordCardView({
   );
 }
 
-/** Only this record's own revealed values matter to its card. */
-function sameCard(previous: RecordCardProps, next: RecordCardProps): boolean {
-  if (
-    previous.tab !== next.tab ||
-    previous.record !== next.record ||
-    previous.trustId !== next.trustId ||
-    previous.onToggleReveal !== next.onToggleReveal ||
-    previous.onEdit !== next.onEdit ||
-    previous.onDelete !== next.onDelete ||
-    previous.allocationNames[next.record.id] !== next.allocationNames[next.record.id]
-  ) {
-    return false;
-  }
-  if (previous.revealed === next.revealed) return true;
-  return MASKED_ROWS.every(
-    (row) =>
-      previous.revealed.has(`${next.record.id}-${row.field}`) === next.revealed.has(`${next.record.id}-${row.field}`),
-  );
-}
-
-/** A long list redraws only the cards whose record, links or revealed values changed. */
-export const RecordCard = memo(RecordCardView, sameCard);
+/**
+ * Every prop is a record, an id, a text or a stable callback, so a long list draws again only
+ * the cards whose record or links changed.
+ */
+export const RecordCard = memo(RecordCardView);
