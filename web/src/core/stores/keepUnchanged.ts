@@ -1,40 +1,30 @@
 // A re-read of a trust's records answers with new objects for every record, changed or not.
-// The detail page draws one memoised card per record, so the records (and lists) that did not
-// change keep the objects they had: after one write only the changed card is drawn again.
+// The detail page draws one memoised card per record, so a record equal to the one of the same
+// id read before keeps that object: after one write only the changed card is drawn again. The
+// lists themselves stay new on every read, as the asset links are read again with them.
 import { shallow } from "zustand/shallow";
 import type { EntityResponse } from "../types";
 
-interface Identified {
-  id: string;
-}
-
-/** `after`, with every record equal to the one of the same id in `before` replaced by that one. */
-export function keepUnchangedList<T extends Identified>(before: readonly T[], after: readonly T[]): readonly T[] {
-  const byId = new Map(before.map((record) => [record.id, record]));
-  let same = before.length === after.length;
-  const kept = after.map((record, index) => {
-    const old = byId.get(record.id);
-    const chosen = old !== undefined && shallow(old, record) ? old : record;
-    if (chosen !== before[index]) same = false;
-    return chosen;
-  });
-  return same ? before : kept;
-}
-
-/** The re-read `next`, keeping from `previous` every list, record and the trust that did not change. */
+/** The re-read `next`, with each of its records equal to one in `previous` replaced by that one. */
 export function keepUnchangedRecords(previous: EntityResponse | null, next: EntityResponse): EntityResponse {
   if (previous === null || typeof next !== "object" || next === null) return next;
   const before = previous as unknown as Record<string, unknown>;
-  const after = next as unknown as Record<string, unknown>;
-  let same = Object.keys(before).length === Object.keys(after).length;
   const merged: Record<string, unknown> = {};
-  for (const [key, value] of Object.entries(after)) {
+  for (const [key, value] of Object.entries(next)) {
     const old = before[key];
-    let chosen = value;
-    if (Array.isArray(old) && Array.isArray(value)) chosen = keepUnchangedList(old, value);
-    else if (shallow(old, value)) chosen = old;
-    if (chosen !== old) same = false;
-    merged[key] = chosen;
+    merged[key] = Array.isArray(old) && Array.isArray(value) ? keepUnchangedList(old, value) : value;
   }
-  return same ? previous : (merged as unknown as EntityResponse);
+  return merged as unknown as EntityResponse;
+}
+
+function keepUnchangedList(before: readonly unknown[], after: readonly unknown[]): unknown[] {
+  const byId = new Map(before.map((record) => [idOf(record), record]));
+  return after.map((record) => {
+    const old = byId.get(idOf(record));
+    return old !== undefined && shallow(old, record) ? old : record;
+  });
+}
+
+function idOf(record: unknown): unknown {
+  return typeof record === "object" && record !== null ? (record as { id?: unknown }).id : undefined;
 }
