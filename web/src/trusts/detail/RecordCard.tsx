@@ -80,10 +80,12 @@ function RecordCardView({
     ? MASKED_ROWS.filter((row) => fieldText(record, row.field) !== "")
     : [];
 
+  // A border without a shadow: a shadow on every card of a long list makes each change of one
+  // card cost a repaint of many.
   return (
     <article
       aria-label={title}
-      className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm dark:border-gray-700 dark:bg-gray-800"
+      className="rounded-lg border border-gray-200 bg-white p-4 dark:border-gray-700 dark:bg-gray-800"
     >
       <div className="flex items-start justify-between gap-2">
         <h3 className="min-w-0 font-semibold">{title}</h3>
