@@ -17,6 +17,15 @@ export function keepUnchangedRecords(previous: EntityResponse | null, next: Enti
   return merged as unknown as EntityResponse;
 }
 
+/** `records` without the record of that id, in whichever list it is. */
+export function withoutRecord(records: EntityResponse, id: string): EntityResponse {
+  const lists = Object.entries(records).map(([key, value]) => [
+    key,
+    Array.isArray(value) ? value.filter((record) => idOf(record) !== id) : value,
+  ]);
+  return Object.fromEntries(lists) as EntityResponse;
+}
+
 function keepUnchangedList(before: readonly unknown[], after: readonly unknown[]): unknown[] {
   const byId = new Map(before.map((record) => [idOf(record), record]));
   return after.map((record) => {
