@@ -1,5 +1,6 @@
 // One write or reveal on a long list draws again only the card it changed: every re-read
 // answers with new objects, as the bridge does, and the other cards must not be drawn again.
+// A confirmed delete takes its card away without waiting for the re-read.
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes } from "react-router";
@@ -103,4 +104,16 @@ describe("a long list draws again only the changed card", () => {
     expect(new Set(drawn)).toEqual(new Set(redrawn));
     expect(screen.getAllByRole("article")).toHaveLength(redrawn.length === 0 ? NAMES.length - 1 : NAMES.length);
   });
+});
+
+it("a confirmed delete takes its card away before the re-read has answered", async () => {
+  let answer = () => {};
+  native.set("get_entities", () => new Promise((resolve) => (answer = () => resolve(read()))));
+  await userEvent.click(card("Ben Lee").getByRole("button", { name: "Delete Ben Lee" }));
+  await userEvent.click(screen.getByRole("button", { name: "Confirm" }));
+  await waitFor(() => expect(screen.queryByRole("article", { name: "Ben Lee" })).not.toBeInTheDocument());
+  expect(native.names().slice(-2)).toEqual(["delete_entity", "get_entities"]);
+  answer();
+  await waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());
+  expect(screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"))).toEqual(["Ann Lee", "Cal Lee", "Dee Lee"]);
 });
