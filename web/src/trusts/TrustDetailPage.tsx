@@ -13,7 +13,8 @@ import { TabCards, type DetailView, type TabCard } from "./detail/TabCards";
 import { CLOSED_TAX_ID_EDITOR, TaxIdTab, type TaxIdEditorState } from "./detail/TaxIdTab";
 import { createRevealedValues, RevealedValuesContext } from "./detail/revealedValues";
 import { useAllocationNames } from "./detail/useAllocationNames";
-import { ENTITY_TYPE_OF_TAB, type EntityRecord, type EntityTab } from "./entityTabs";
+import type { EntityRecord, EntityTab } from "./entityTabs";
+import { ENTITY_TABS, isEntityTab, KINDS } from "./kinds";
 
 type Lists = Omit<EntityResponse, "trust">;
 
@@ -27,21 +28,6 @@ const NO_LISTS: Lists = {
   documents: [],
   meeting_minutes: [],
 };
-
-const ENTITY_CARDS: { key: EntityTab; icon: string; title: string }[] = [
-  { key: "beneficiaries", icon: "👥", title: "Beneficiaries" },
-  { key: "trustees", icon: "🛡️", title: "Trustees" },
-  { key: "grantors", icon: "📝", title: "Grantors" },
-  { key: "representatives", icon: "👔", title: "Representatives" },
-  { key: "trust_protectors", icon: "🔒", title: "Trust Protectors" },
-  { key: "assets", icon: "💰", title: "Assets" },
-  { key: "documents", icon: "📄", title: "Documents" },
-  { key: "meeting_minutes", icon: "📅", title: "Meetings" },
-];
-
-function isEntityTab(view: DetailView): view is EntityTab {
-  return Object.hasOwn(ENTITY_TYPE_OF_TAB, view);
-}
 
 const CLOSED_FORM: FormState = { open: false, editing: null, generation: 0 };
 
@@ -119,7 +105,7 @@ export function TrustDetailPage() {
 
   const cards: TabCard[] = useMemo(
     () => [
-      ...ENTITY_CARDS.map((card) => ({ ...card, count: lists[card.key].length })),
+      ...ENTITY_TABS.map((tab) => ({ key: tab, icon: KINDS[tab].list.icon, title: KINDS[tab].list.title, count: lists[tab].length })),
       { key: "terms", icon: "📄", title: "Terms", count: trust?.terms ? 1 : 0 },
       { key: "amendments", icon: "📋", title: "Amendments", count: amendmentCount },
       { key: "tax_id", icon: "🔢", title: "Tax ID", count: taxId ? 1 : 0 },
@@ -151,7 +137,7 @@ export function TrustDetailPage() {
     const request = pendingDelete;
     if (!request) return;
     try {
-      await deleteEntity(ENTITY_TYPE_OF_TAB[request.tab], request.record.id, id);
+      await deleteEntity(KINDS[request.tab].entityType, request.record.id, id);
       // A form still editing the deleted record could only fail on Update.
       setForm((f) =>
         f.editing?.id === request.record.id ? { open: false, editing: null, generation: f.generation } : f,

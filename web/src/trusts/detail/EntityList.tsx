@@ -3,14 +3,9 @@ import { useCallback, useEffect, useRef } from "react";
 import type { Beneficiary, Trustee } from "../../core/types";
 import { EntityForm } from "../EntityForm";
 import type { EntityRecord, EntityTab } from "../entityTabs";
+import { KINDS } from "../kinds";
 import { ErrorBox } from "./ErrorBox";
 import { RecordCard } from "./RecordCard";
-
-export function addLabel(tab: EntityTab): string {
-  if (tab === "meeting_minutes") return "+ Add Meeting";
-  if (tab === "beneficiaries") return "+ Add Beneficiary";
-  return `+ Add ${tab.slice(0, -1)}`;
-}
 
 export interface FormState {
   open: boolean;
@@ -106,7 +101,7 @@ export function EntityList(props: EntityListProps) {
           onClick={openAdd}
           className="mt-4 rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
         >
-          {addLabel(tab)}
+          {KINDS[tab].list.addLabel}
         </button>
       )}
     </div>
