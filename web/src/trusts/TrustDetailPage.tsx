@@ -11,6 +11,7 @@ import { EntityList, type FormState } from "./detail/EntityList";
 import { OverviewTab } from "./detail/OverviewTab";
 import { TabCards, type DetailView, type TabCard } from "./detail/TabCards";
 import { CLOSED_TAX_ID_EDITOR, TaxIdTab, type TaxIdEditorState } from "./detail/TaxIdTab";
+import { createRevealedValues, RevealedValuesContext } from "./detail/revealedValues";
 import { useAllocationNames } from "./detail/useAllocationNames";
 import type { EntityRecord, EntityTab } from "./entityTabs";
 import { ENTITY_TABS, isEntityTab, KINDS } from "./kinds";
@@ -44,7 +45,7 @@ export function TrustDetailPage() {
   const [form, setForm] = useState<FormState>(CLOSED_FORM);
   const [error, setErrorText] = useState<string | null>(null);
   const [pendingDelete, setPendingDelete] = useState<{ tab: EntityTab; record: EntityRecord } | null>(null);
-  const [revealed, setRevealed] = useState<ReadonlySet<string>>(() => new Set());
+  const [revealed] = useState(createRevealedValues);
   const [taxId, setTaxId] = useState<string | null>(null);
   const [taxEditor, setTaxEditor] = useState<TaxIdEditorState>(CLOSED_TAX_ID_EDITOR);
   const [amendmentCount, setAmendmentCount] = useState(0);
@@ -57,7 +58,7 @@ export function TrustDetailPage() {
     setForm(CLOSED_FORM);
     setErrorText(null);
     setPendingDelete(null);
-    setRevealed(new Set());
+    revealed.getState().clear();
     setTaxId(null);
     setTaxEditor(CLOSED_TAX_ID_EDITOR);
     setAmendmentCount(0);
@@ -78,7 +79,7 @@ export function TrustDetailPage() {
     return () => {
       current = false;
     };
-  }, [id, fetchTrust, fetchEntities]);
+  }, [id, fetchTrust, fetchEntities, revealed]);
 
   const trust = currentTrust && currentTrust.id === id ? currentTrust : null;
   const lists: Lists =
@@ -88,14 +89,6 @@ export function TrustDetailPage() {
 
   const setError = useCallback((text: string) => setErrorText(text), []);
   const closeForm = useCallback(() => setForm((f) => ({ open: false, editing: null, generation: f.generation })), []);
-  const toggleReveal = useCallback((key: string) => {
-    setRevealed((previous) => {
-      const next = new Set(previous);
-      if (next.has(key)) next.delete(key);
-      else next.add(key);
-      return next;
-    });
-  }, []);
 
   const openAdd = useCallback(() => setForm((f) => ({ open: true, editing: null, generation: f.generation + 1 })), []);
   const openEdit = useCallback(
@@ -186,24 +179,24 @@ export function TrustDetailPage() {
       )}
 
       {isEntityTab(view) && (
-        <EntityList
-          tab={view}
-          trustId={trust.id}
-          records={lists[view]}
-          beneficiaries={lists.beneficiaries}
-          trustees={lists.trustees}
-          error={error}
-          setError={setError}
-          revealed={revealed}
-          onToggleReveal={toggleReveal}
-          allocationNames={allocationNames}
-          form={form}
-          onAdd={openAdd}
-          onEdit={openEdit}
-          onCloseForm={closeForm}
-          onDelete={requestDelete}
-          onLinksChanged={linksChanged}
-        />
+        <RevealedValuesContext value={revealed}>
+          <EntityList
+            tab={view}
+            trustId={trust.id}
+            records={lists[view]}
+            beneficiaries={lists.beneficiaries}
+            trustees={lists.trustees}
+            error={error}
+            setError={setError}
+            allocationNames={allocationNames}
+            form={form}
+            onAdd={openAdd}
+            onEdit={openEdit}
+            onCloseForm={closeForm}
+            onDelete={requestDelete}
+            onLinksChanged={linksChanged}
+          />
+        </RevealedValuesContext>
       )}
 
       {view === "terms" && <TermsTab trust={trust} onTrustChanged={() => void fetchTrust(trust.id)} />}

@@ -1,8 +1,7 @@
 // The rows of a record's card, drawn from its kind: lines, a badge, the masked values.
 import type { EntityRecord } from "../entityTabs";
 import type { CardContext, CardRow, MaskedRow } from "../kinds/descriptor";
-import { maskValue } from "./mask";
-import { RevealButton } from "./RevealButton";
+import { MaskedValueRow } from "./MaskedValueRow";
 
 const TONE = {
   green: "bg-green-100 text-green-800 dark:bg-green-900 dark:text-green-200",
@@ -19,40 +18,27 @@ export function revealKey(record: EntityRecord, row: MaskedRow): string {
   return `${record.id}-${row.field}`;
 }
 
-/** The masked rows a kind's card may show. */
-export function maskedRowsOf(rows: readonly CardRow<EntityRecord>[]): MaskedRow[] {
-  return rows.flatMap((row) => ("masked" in row ? row.masked : []));
-}
-
 interface MaskedProps {
   rows: readonly MaskedRow[];
   record: EntityRecord;
   title: string;
-  revealed: ReadonlySet<string>;
-  onToggleReveal: (key: string) => void;
 }
 
-function MaskedValues({ rows, record, title, revealed, onToggleReveal }: MaskedProps) {
+function MaskedValues({ rows, record, title }: MaskedProps) {
   const filled = rows.filter((row) => fieldText(record, row.field) !== "");
   if (filled.length === 0) return null;
   return (
     <dl className="mt-2 space-y-1 border-t border-gray-200 pt-2 dark:border-gray-700">
-      {filled.map((row) => {
-        const key = revealKey(record, row);
-        const value = fieldText(record, row.field);
-        const shown = revealed.has(key);
-        return (
-          <div key={row.field} className="flex items-center gap-2 text-sm">
-            <dt className="shrink-0 text-gray-500 dark:text-gray-400">{row.label}</dt>
-            <dd className="min-w-0 font-mono">{shown ? value : maskValue(value, row.keep)}</dd>
-            <RevealButton
-              what={`${row.label.slice(0, -1)} of ${title}`}
-              revealed={shown}
-              onToggle={() => onToggleReveal(key)}
-            />
-          </div>
-        );
-      })}
+      {filled.map((row) => (
+        <MaskedValueRow
+          key={row.field}
+          revealKey={revealKey(record, row)}
+          label={row.label}
+          value={fieldText(record, row.field)}
+          keep={row.keep}
+          what={`${row.label.slice(0, -1)} of ${title}`}
+        />
+      ))}
     </dl>
   );
 }

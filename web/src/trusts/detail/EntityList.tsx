@@ -22,8 +22,6 @@ interface EntityListProps {
   trustees: Trustee[];
   error: string | null;
   setError: (text: string) => void;
-  revealed: ReadonlySet<string>;
-  onToggleReveal: (key: string) => void;
   allocationNames: Readonly<Record<string, string>>;
   form: FormState;
   onAdd: () => void;
@@ -77,9 +75,7 @@ export function EntityList(props: EntityListProps) {
               tab={tab}
               record={record}
               trustId={props.trustId}
-              revealed={props.revealed}
-              onToggleReveal={props.onToggleReveal}
-              allocationNames={props.allocationNames}
+              allocation={props.allocationNames[record.id]}
               onEdit={openEdit}
               onDelete={props.onDelete}
             />

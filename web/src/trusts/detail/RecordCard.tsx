@@ -3,15 +3,14 @@ import { memo } from "react";
 import { Link } from "react-router";
 import type { EntityRecord, EntityTab } from "../entityTabs";
 import { KINDS } from "../kinds";
-import { CardRows, maskedRowsOf, revealKey } from "./CardRows";
+import { CardRows } from "./CardRows";
 
 export interface RecordCardProps {
   tab: EntityTab;
   record: EntityRecord;
   trustId: string;
-  revealed: ReadonlySet<string>;
-  onToggleReveal: (key: string) => void;
-  allocationNames: Readonly<Record<string, string>>;
+  /** The names of the beneficiaries linked to an asset, when any. */
+  allocation: string | undefined;
   onEdit: (record: EntityRecord) => void;
   onDelete: (record: EntityRecord) => void;
 }
@@ -20,19 +19,19 @@ function RecordCardView({
   tab,
   record,
   trustId,
-  revealed,
-  onToggleReveal,
-  allocationNames,
+  allocation,
   onEdit,
   onDelete,
 }: RecordCardProps) {
   const { card } = KINDS[tab];
   const title = card.title(record);
 
+  // A border without a shadow: a shadow on every card of a long list makes each change of one
+  // card cost a repaint of many.
   return (
     <article
       aria-label={title}
-      className="rounded-lg border border-gray-200 bg-white p-4 shadow-sm dark:border-gray-700 dark:bg-gray-800"
+      className="rounded-lg border border-gray-200 bg-white p-4 dark:border-gray-700 dark:bg-gray-800"
     >
       <div className="flex items-start justify-between gap-2">
         <h3 className="min-w-0 font-semibold">{title}</h3>
@@ -58,35 +57,17 @@ function RecordCardView({
       <div className="mt-2 space-y-1">
         <CardRows
           rows={card.rows}
-          context={{ allocationNames }}
+          context={{ allocationNames: allocation ? { [record.id]: allocation } : {} }}
           record={record}
           title={title}
-          revealed={revealed}
-          onToggleReveal={onToggleReveal}
         />
       </div>
     </article>
   );
 }
 
-/** Only this record's own revealed values matter to its card. */
-function sameCard(previous: RecordCardProps, next: RecordCardProps): boolean {
-  if (
-    previous.tab !== next.tab ||
-    previous.record !== next.record ||
-    previous.trustId !== next.trustId ||
-    previous.onToggleReveal !== next.onToggleReveal ||
-    previous.onEdit !== next.onEdit ||
-    previous.onDelete !== next.onDelete ||
-    previous.allocationNames[next.record.id] !== next.allocationNames[next.record.id]
-  ) {
-    return false;
-  }
-  if (previous.revealed === next.revealed) return true;
-  return maskedRowsOf(KINDS[next.tab].card.rows).every(
-    (row) => previous.revealed.has(revealKey(next.record, row)) === next.revealed.has(revealKey(next.record, row)),
-  );
-}
-
-/** A long list redraws only the cards whose record, links or revealed values changed. */
-export const RecordCard = memo(RecordCardView, sameCard);
+/**
+ * Every prop is a record, an id, a text or a stable callback, so a long list draws again only
+ * the cards whose record or links changed.
+ */
+export const RecordCard = memo(RecordCardView);
