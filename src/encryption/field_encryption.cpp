@@ -163,8 +163,7 @@ Status ensure_protected_write_allowed(sqlite::Connection &conn, std::string_view
   // the one-time migration encrypts it once a key is held.
   if (!is_passphrase_set()) {
     auto stored = passphrase_stored(conn);
-    if (!stored)
-      return fail(stored.error());
+    RETURN_IF_ERROR(stored);
     if (!*stored)
       return {};
   }

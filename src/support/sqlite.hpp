@@ -119,10 +119,9 @@ private:
 template <class Read>
 auto query_one(Statement &statement, Read &&read) -> decltype(read(statement)) {
   auto row = statement.step();
-  if (!row)
-    return fail(row.error());
+  RETURN_IF_ERROR(row);
   if (!*row)
-    return fail(kNoRows);
+    return fail(ErrorCode::not_found, kNoRows);
   return read(statement);
 }
 
@@ -134,13 +133,11 @@ auto read_all(Statement &statement, Read &&read)
   std::vector<typename std::decay_t<decltype(read(statement))>::value_type> rows;
   while (true) {
     auto more = statement.step();
-    if (!more)
-      return fail(more.error());
+    RETURN_IF_ERROR(more);
     if (!*more)
       return rows;
     auto row = read(statement);
-    if (!row)
-      return fail(row.error());
+    RETURN_IF_ERROR(row);
     rows.push_back(std::move(*row));
   }
 }
@@ -153,8 +150,7 @@ auto read_all_skipping(Statement &statement, Read &&read)
   std::vector<typename std::decay_t<decltype(read(statement))>::value_type> rows;
   while (true) {
     auto more = statement.step();
-    if (!more)
-      return fail(more.error());
+    RETURN_IF_ERROR(more);
     if (!*more)
       return rows;
     if (auto row = read(statement))
@@ -168,8 +164,7 @@ template <class Row, class Read>
 Result<std::vector<Row>> read_rows_skipping(Connection &conn, std::string_view sql,
                                             const std::string &param, Read &&read) {
   auto query = conn.prepare(sql);
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, param);
   return read_all_skipping(*query, read);
 }
