@@ -39,23 +39,36 @@ layout::Asset export_asset(store::AssetScheduleRow row, bool reveal) {
 
 enum class TermsFormat { pdf, docx };
 
+// A trust and its final terms with the values filled in, as every terms export starts.
+struct TermsOfTrust {
+  Trust trust;
+  std::string terms;
+};
+
+Result<TermsOfTrust> read_terms_of_trust(sqlite::Connection &conn, const std::string &trust_id,
+                                         bool reveal) {
+  auto terms = services::TermsService::generate_final_terms_with_values(conn, trust_id, reveal);
+  RETURN_IF_ERROR(terms);
+  auto trust = get_trust_internal(conn, trust_id);
+  RETURN_IF_ERROR(trust);
+  return TermsOfTrust{std::move(*trust), std::move(*terms)};
+}
+
 Result<std::string> export_terms_document(sqlite::Connection &conn, TermsFormat format,
                                           const std::string &trust_id,
                                           const std::string &output_path,
                                           std::optional<bool> include_assets,
                                           std::optional<bool> include_documents) {
   const bool reveal = services::EXPORT_REVEAL.load();
-  auto terms = services::TermsService::generate_final_terms_with_values(conn, trust_id, reveal);
-  RETURN_IF_ERROR(terms);
-  auto trust = get_trust_internal(conn, trust_id);
-  RETURN_IF_ERROR(trust);
+  auto source = read_terms_of_trust(conn, trust_id, reveal);
+  RETURN_IF_ERROR(source);
 
   layout::TermsInput input;
-  input.trust_name = trust->name;
-  input.state = trust->state.value_or("Unknown");
-  input.trust_type = trust->type;
-  input.effective_date = trust->effective_date.value_or("");
-  input.terms = std::move(*terms);
+  input.trust_name = source->trust.name;
+  input.state = source->trust.state.value_or("Unknown");
+  input.trust_type = source->trust.type;
+  input.effective_date = source->trust.effective_date.value_or("");
+  input.terms = std::move(source->terms);
   input.include_assets = include_assets.value_or(false);
   input.include_documents = include_documents.value_or(false);
   if (input.include_assets) {
@@ -155,12 +168,10 @@ Result<std::string> export_terms_json(sqlite::Connection &conn, const std::strin
 Result<std::string> export_terms_json_to_file(sqlite::Connection &conn, const std::string &trust_id,
                                               const std::string &output_path) {
   const bool reveal = services::EXPORT_REVEAL.load();
-  auto terms = services::TermsService::generate_final_terms_with_values(conn, trust_id, reveal);
-  RETURN_IF_ERROR(terms);
-  auto trust = get_trust_internal(conn, trust_id);
-  RETURN_IF_ERROR(trust);
-  std::string text =
-      indented(terms_json_document(trust_id, *trust, *terms, timeutil::now_rfc3339()));
+  auto source = read_terms_of_trust(conn, trust_id, reveal);
+  RETURN_IF_ERROR(source);
+  std::string text = indented(
+      terms_json_document(trust_id, source->trust, source->terms, timeutil::now_rfc3339()));
   RETURN_IF_ERROR(services::write_file_atomic(output_path, text));
   support::best_effort(
       services::AuditService::log(conn, trust_id, "export", "terms_json", trust_id,

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "support/app_identity.hpp"
+#include "support/escape.hpp"
 #include "support/log.hpp"
 
 namespace vellacorde::startup {
@@ -19,29 +20,12 @@ namespace {
 std::string debug_quoted(const std::string &text) {
   std::string out = "\"";
   for (unsigned char c : text) {
-    switch (c) {
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
-    default:
-      if (c < 0x20 || c == 0x7f) {
-        out += fmt::format("\\u{{{:x}}}", c);
-      } else {
-        out.push_back(static_cast<char>(c));
-      }
-    }
+    if (const char *escape = support::common_escape(c))
+      out += escape;
+    else if (c < 0x20 || c == 0x7f)
+      out += fmt::format("\\u{{{:x}}}", c);
+    else
+      out.push_back(static_cast<char>(c));
   }
   return out + "\"";
 }

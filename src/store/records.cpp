@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "store/record_columns.hpp"
+#include "support/escape.hpp"
 #include "support/utf8.hpp"
 
 #include <cmath>
@@ -66,27 +67,16 @@ void append_string(std::string &out, std::string_view text) {
     }
     out.append(text.data() + run, i - run);
     run = i + 1;
+    if (const char *escape = support::common_escape(c)) {
+      out += escape;
+      continue;
+    }
     switch (c) {
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
     case '\b':
       out += "\\b";
       break;
     case '\f':
       out += "\\f";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\t':
-      out += "\\t";
       break;
     default: {
       static constexpr char hex[] = "0123456789abcdef";
