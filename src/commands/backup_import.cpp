@@ -12,16 +12,13 @@ namespace vellacorde::commands {
 Result<std::string> import_full_backup(sqlite::Connection &conn, const std::string &backup_path) {
 
   auto trusts = backup::read_backup_trusts(backup_path);
-  if (!trusts)
-    return fail(trusts.error());
+  RETURN_IF_ERROR(trusts);
   const std::filesystem::path folder = backup::documents_folder(backup_path);
 
   const bool key_held = encryption::is_unlocked();
-  if (auto checked = backup::check_document(conn, key_held, *trusts); !checked)
-    return fail(checked.error());
+  RETURN_IF_ERROR(backup::check_document(conn, key_held, *trusts));
   auto outcome = backup::write_backup(conn, key_held, *trusts, folder);
-  if (!outcome)
-    return fail(outcome.error());
+  RETURN_IF_ERROR(outcome);
   return compact(Json{{"errors", outcome->errors}, {"imported", outcome->imported}});
 }
 

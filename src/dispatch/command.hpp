@@ -85,8 +85,7 @@ template <class P> struct PreparedValue<Result<P>> { using type = P; };
 // Runs `fn` with the connection guard held; a poisoned guard fails before `fn` runs.
 template <class Fn> Reply with_guard(db::Database *db, Fn &&fn) {
   auto lock = db::lock(*db);
-  if (!lock)
-    return fail(lock.error());
+  RETURN_IF_ERROR(lock);
   return fn(lock->conn());
 }
 
@@ -107,8 +106,7 @@ template <class... T, class G, class F, std::size_t... I>
 Reply call_prepared(const G &prepare, const F &fn, db::Database *db, const Args &args,
                     std::index_sequence<I...>) {
   auto prepared = prepare(Taken<T>::from(args.values.at(I))...);
-  if (!prepared)
-    return fail(prepared.error());
+  RETURN_IF_ERROR(prepared);
   return with_guard(db, [&](sqlite::Connection &conn) {
     if constexpr (std::is_void_v<typename PreparedValue<decltype(prepared)>::type>)
       return fn(conn, Taken<T>::from(args.values.at(I))...);

@@ -106,7 +106,7 @@ Result<ArgValue> read_present(ArgType type, const Json &v) {
   case ArgType::json:
     // Copying the value recurses once per level; a value too deep is refused before that.
     if (!support::within_json_depth(v))
-      return fail(std::string(support::kJsonTooDeep));
+      return fail(ErrorCode::json_limit, std::string(support::kJsonTooDeep));
     return ArgValue(v);
   }
   return fail("unknown argument type");
@@ -171,9 +171,9 @@ Result<Args> read_args(const CommandInfo &command, const Json &args) {
       if (it != args.end())
         value = &*it;
     }
-    auto invalid = [&](const std::string &reason) {
-      return fail(
-          fmt::format("invalid args `{}` for command `{}`: {}", arg.key, command.name, reason));
+    auto invalid = [&](const std::string &reason, ErrorCode code = ErrorCode::other) {
+      return fail(code, fmt::format("invalid args `{}` for command `{}`: {}", arg.key, command.name,
+                                    reason));
     };
     if (value == nullptr || (value->is_null() && is_optional(arg.type))) {
       if (!is_optional(arg.type)) {
@@ -184,7 +184,7 @@ Result<Args> read_args(const CommandInfo &command, const Json &args) {
     }
     auto read = read_present(arg.type, *value);
     if (!read)
-      return invalid(read.error());
+      return invalid(read.error().text, read.error().code);
     out.values.push_back(std::move(*read));
   }
   return out;
@@ -207,12 +207,10 @@ Status check_lock_gate(db::Database *db, const CommandInfo &command) {
     return fail(kApplicationLocked);
   }
   auto lock = db::lock(*db);
-  if (!lock)
-    return fail(lock.error());
+  RETURN_IF_ERROR(lock);
   auto &conn = lock->conn();
   auto stored = encryption::passphrase_stored(conn);
-  if (!stored)
-    return fail(stored.error());
+  RETURN_IF_ERROR(stored);
   // The same answer get_lock_state gives the interface. With the app lock switched off and
   // the key held there is no lock to hold (the interface's Lock button then leaves the routes).
   if (!encryption::data_locked(*stored, encryption::app_lock_enabled(conn)))
@@ -237,11 +235,9 @@ std::optional<Result<std::string>> dispatch(db::Database *db, std::string_view n
         "state not managed for field `db` on command `{}`: the database is not registered",
         command->name)));
   }
-  if (auto gate = check_lock_gate(db, *command); !gate)
-    return Result<std::string>(fail(gate.error()));
+  RETURN_IF_ERROR(check_lock_gate(db, *command));
   auto read = read_args(*command, args);
-  if (!read)
-    return Result<std::string>(fail(read.error()));
+  RETURN_IF_ERROR(read);
   return found->second->handler(command->takes_db ? db : nullptr, *read);
 }
 

@@ -26,13 +26,11 @@ inline std::string reply_texts(const std::vector<std::string> &texts) {
 
 // Maps a command's Result<T> to Result<reply text> with `write`.
 template <class T, class Write> Result<std::string> reply_with(Result<T> &&result, Write &&write) {
-  if (!result)
-    return fail(std::move(result.error()));
+  RETURN_IF_ERROR(result);
   return write(*result);
 }
 inline Result<std::string> reply_status(Status &&result) {
-  if (!result)
-    return fail(std::move(result.error()));
+  RETURN_IF_ERROR(result);
   return reply_null();
 }
 

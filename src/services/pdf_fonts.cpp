@@ -571,8 +571,7 @@ Result<std::vector<EmbeddedFont>> embed_used_fonts(const DocumentFonts &fonts) {
     const auto &used = state.used[i];
     auto font =
         embed(state.loaded[static_cast<std::size_t>(used.loaded)], used, static_cast<int>(i) + 1);
-    if (!font)
-      return fail(font.error());
+    RETURN_IF_ERROR(font);
     out.push_back(std::move(*font));
   }
   return out;

@@ -44,8 +44,7 @@ Result<std::string> transfer_wording(sqlite::Connection &conn, const std::string
           store::read_template_default_terms(conn, transfer_template_id(asset_type)))
     text = std::move(*stored);
   auto values = TermsService::build_entity_data(conn, trust_id, false);
-  if (!values)
-    return fail(values.error());
+  RETURN_IF_ERROR(values);
   return replace_placeholders(text, [&](std::string_view name) -> std::optional<std::string_view> {
     if (name == "EFFECTIVE_DATE")
       return std::nullopt;
