@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dispatch/dispatcher.hpp"
+#include "dispatch/reply.hpp"
 
 namespace vellacorde::dispatch {
 
@@ -52,11 +53,7 @@ template <class T> struct Taken {
 };
 // An absent optional was read as std::monostate.
 template <class T> struct Taken<std::optional<T>> {
-  static std::optional<T> from(const ArgValue &value) {
-    if (const auto *present = std::get_if<T>(&value))
-      return *present;
-    return std::nullopt;
-  }
+  static std::optional<T> from(const ArgValue &value) { return present<T>(value); }
 };
 
 // The three shapes of a command's function: with the held connection (the dispatcher takes the
@@ -155,6 +152,59 @@ Command command(std::string_view name, Before<G> prepare, F fn, Arg<T>... args) 
   };
   return Command{CommandInfo{name, true, {ArgInfo{args.key, ArgKind<T>::value}...}},
                  std::move(handler)};
+}
+
+namespace detail {
+
+// The reply of what a command function gave back.
+template <class R> inline constexpr bool kIsResult = false;
+template <class T> inline constexpr bool kIsResult<Result<T>> = true;
+
+template <class Write, class Call> Reply replied(const Write &write, const Call &call) {
+  using R = std::invoke_result_t<const Call &>;
+  if constexpr (std::is_void_v<R>) {
+    call();
+    return reply_null();
+  } else if constexpr (std::is_same_v<R, Status>) {
+    return reply_status(call());
+  } else if constexpr (kIsResult<R>) {
+    return reply_with(call(), write);
+  } else {
+    return write(call());
+  }
+}
+
+struct NoWriter {};
+
+template <auto Fn, class Write, class Signature = decltype(Fn)> struct Runs;
+template <auto Fn, class Write, class R, class... P>
+struct Runs<Fn, Write, R (*)(sqlite::Connection &, P...)> {
+  Write write;
+  Reply operator()(sqlite::Connection &conn, const std::decay_t<P> &...args) const {
+    return replied(write, [&] { return Fn(conn, args...); });
+  }
+};
+template <auto Fn, class Write, class R, class... P>
+struct Runs<Fn, Write, R (*)(db::Database &, P...)> {
+  Write write;
+  Reply operator()(db::Database &db, const std::decay_t<P> &...args) const {
+    return replied(write, [&] { return Fn(db, args...); });
+  }
+};
+template <auto Fn, class Write, class R, class... P> struct Runs<Fn, Write, R (*)(P...)> {
+  Write write;
+  Reply operator()(const std::decay_t<P> &...args) const {
+    return replied(write, [&] { return Fn(args...); });
+  }
+};
+
+} // namespace detail
+
+// A command whose function is `Fn` itself: its parameters after the connection (or the
+// Database) are the command's arguments, so `command` checks them against the declared ones as
+// it checks a lambda's. `write` makes the reply of its value; a Status or nothing replies null.
+template <auto Fn, class Write = detail::NoWriter> detail::Runs<Fn, Write> run(Write write = {}) {
+  return detail::Runs<Fn, Write>{std::move(write)};
 }
 
 } // namespace vellacorde::dispatch

@@ -124,27 +124,6 @@ const std::unordered_map<std::string_view, const Command *> &commands_by_name() 
 
 } // namespace
 
-std::optional<std::string> Args::optional_text(std::size_t i) const {
-  if (const auto *s = std::get_if<std::string>(&values.at(i)))
-    return *s;
-  return std::nullopt;
-}
-std::optional<bool> Args::optional_boolean(std::size_t i) const {
-  if (const auto *b = std::get_if<bool>(&values.at(i)))
-    return *b;
-  return std::nullopt;
-}
-std::optional<std::uint32_t> Args::optional_u32(std::size_t i) const {
-  if (const auto *n = std::get_if<std::uint32_t>(&values.at(i)))
-    return *n;
-  return std::nullopt;
-}
-std::optional<std::vector<std::string>> Args::optional_text_list(std::size_t i) const {
-  if (const auto *l = std::get_if<std::vector<std::string>>(&values.at(i)))
-    return *l;
-  return std::nullopt;
-}
-
 const std::vector<CommandInfo> &command_table() {
   static const auto table = [] {
     std::vector<CommandInfo> infos;

@@ -157,6 +157,13 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
     ++page_count;
     y = 260;
   };
+  // The assets and documents open 15 below the text with a rule, on a new page below 40.
+  auto open_appendix = [&] {
+    y -= 15;
+    if (y < 40)
+      new_page();
+    pen.regular_text(pdf_service::kRule, 10, 20, y);
+  };
 
   pen.bold_text(input.trust_name, 18, 20, 260);
   pen.bold_text("TRUST AGREEMENT", 14, 20, 252);
@@ -192,10 +199,7 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
   }
 
   if (input.include_assets && !input.assets.empty()) {
-    y -= 15;
-    if (y < 40)
-      new_page();
-    pen.regular_text(pdf_service::kRule, 10, 20, y);
+    open_appendix();
     y -= 10;
     for (const auto &[title, assets] : pdf_service::group_by_schedule(input.assets)) {
       if (y < 50)
@@ -223,10 +227,7 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
   }
 
   if (input.include_documents && !input.documents.empty()) {
-    y -= 15;
-    if (y < 40)
-      new_page();
-    pen.regular_text(pdf_service::kRule, 10, 20, y);
+    open_appendix();
     pen.bold_text("EXHIBIT - TRUST DOCUMENTS", 12, 20, y - 10);
     y -= 15;
     for (const auto &document : input.documents) {

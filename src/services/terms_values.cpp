@@ -16,13 +16,7 @@ namespace {
 using sqlite::Connection;
 
 std::string join(const std::vector<std::string> &items, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0)
-      out += separator;
-    out += items[i];
-  }
-  return out;
+  return fmt::format("{}", fmt::join(items, separator));
 }
 
 // Whole-number part toward zero, saturating at the 32-bit range (NaN gives 0).
