@@ -89,9 +89,7 @@ struct Precheck {
   Status allow_plain(std::string_view entity_type, const Json &values) {
     if (key_held || plain_allowed)
       return {};
-    if (auto allowed = encryption::ensure_protected_write_allowed(conn, entity_type, values);
-        !allowed)
-      return allowed;
+    RETURN_IF_ERROR(encryption::ensure_protected_write_allowed(conn, entity_type, values));
     plain_allowed = true;
     return {};
   }
@@ -181,8 +179,7 @@ Status check_document(sqlite::Connection &conn, bool key_held, const Json &trust
     RETURN_IF_ERROR(settings);
     if (*settings) {
       if (auto tax_id = plain_tax_id(**settings)) {
-        if (auto done = check.allow_plain("trust_tax_id", Json(*tax_id)); !done)
-          return done;
+        RETURN_IF_ERROR(check.allow_plain("trust_tax_id", Json(*tax_id)));
       }
     }
     const Json *entities = member(entry, "entities");
@@ -194,8 +191,7 @@ Status check_document(sqlite::Connection &conn, bool key_held, const Json &trust
         continue;
       std::size_t index = 0;
       for (const auto &element : *array) {
-        if (auto done = check_record(check, *table, element, index++, name); !done)
-          return done;
+        RETURN_IF_ERROR(check_record(check, *table, element, index++, name));
       }
     }
     RETURN_IF_ERROR(stored_json(member(entry, "clause_configs"), "clause_configs", name));

@@ -241,8 +241,7 @@ Status import_entry(Import &state, const Json &entry) {
   const std::string now = timeutil::now_rfc3339();
   const std::string trust_id = new_uuid_v4();
   const std::string name = defaulted_text(trust_table(), "name", *trust);
-  if (auto done = insert_trust(state, *trust, trust_id, name, now); !done)
-    return done;
+  RETURN_IF_ERROR(insert_trust(state, *trust, trust_id, name, now));
 
   const Json *entities = member(entry, "entities");
   if (entities == nullptr) {
@@ -258,23 +257,19 @@ Status import_entry(Import &state, const Json &entry) {
     std::size_t i = 0;
     for (const auto &element : *ids.arrays[t]) {
       const Json &object = element.is_object() ? element : empty_object();
-      if (auto done = insert_record(state, t, object, ids.new_ids[t][i++], trust_id, now, ids.map);
-          !done)
-        return done;
+      RETURN_IF_ERROR(insert_record(state, t, object, ids.new_ids[t][i++], trust_id, now, ids.map));
     }
   }
 
   if (const Json *clauses = member(entry, "clause_configs"); clauses && !clauses->is_null()) {
     const std::string text = clauses->is_string() ? clauses->get<std::string>() : compact(*clauses);
     store::bind_row(state.statements.clauses, store::ClauseConfiguration{trust_id, text});
-    if (auto done = run(state.statements.clauses); !done)
-      return done;
+    RETURN_IF_ERROR(run(state.statements.clauses));
   }
 
   for (std::size_t t = 0; t < tables.size(); ++t) {
     if (tables[t]->name == "assets" && ids.arrays[t] != nullptr) {
-      if (auto done = link_assets(state, *ids.arrays[t], ids.new_ids[t], ids.map, trust_id); !done)
-        return done;
+      RETURN_IF_ERROR(link_assets(state, *ids.arrays[t], ids.new_ids[t], ids.map, trust_id));
     }
   }
 

@@ -29,8 +29,7 @@ Status move_copy_into_place(sqlite::Connection &conn, const std::string &trust_i
                                     store::OnConflict::replace);
       !done)
     return done;
-  if (auto removed = store::delete_working_copies(conn, trust_id); !removed)
-    return removed;
+  RETURN_IF_ERROR(store::delete_working_copies(conn, trust_id));
   return transaction->commit();
 }
 
@@ -52,8 +51,7 @@ Result<std::string> get_temp_clause_configs(sqlite::Connection &conn, const std:
 
 Status save_temp_clause_configs(sqlite::Connection &conn, const std::string &trust_id,
                                 const std::string &clauses) {
-  if (auto checked = services::check_clause_config_text(clauses); !checked)
-    return checked;
+  RETURN_IF_ERROR(services::check_clause_config_text(clauses));
   return store::insert_working_copy(conn, new_uuid_v4(), trust_id, clauses,
                                     timeutil::now_rfc3339());
 }
@@ -67,10 +65,8 @@ Status flush_temp_to_final(db::Database &db, const std::string &trust_id) {
     if (!copy)
       return {};
     // A copy stored before its writer checked it is refused here, leaving everything as it was.
-    if (auto checked = services::check_clause_config_text(*copy); !checked)
-      return checked;
-    if (auto moved = move_copy_into_place(lock->conn(), trust_id, *copy); !moved)
-      return moved;
+    RETURN_IF_ERROR(services::check_clause_config_text(*copy));
+    RETURN_IF_ERROR(move_copy_into_place(lock->conn(), trust_id, *copy));
     auto flag = store::read_auto_regenerate(lock->conn(), trust_id);
     RETURN_IF_ERROR(flag);
     regenerate = *flag == 1;

@@ -30,8 +30,7 @@ Result<std::string> get_trust_clause_configs(sqlite::Connection &conn,
 
 Status save_trust_clause_configs(sqlite::Connection &conn, const std::string &trust_id,
                                  const std::string &clauses) {
-  if (auto checked = services::check_clause_config_text(clauses); !checked)
-    return checked;
+  RETURN_IF_ERROR(services::check_clause_config_text(clauses));
   auto changed = store::update_clause_config(conn, trust_id, clauses);
   RETURN_IF_ERROR(changed);
   if (*changed > 0)

@@ -212,8 +212,7 @@ Status lock_session() {
 }
 
 Status lock_app(sqlite::Connection &conn) {
-  if (auto written = enc::write_setting(conn, keys::kAppLocked, "true"); !written)
-    return written;
+  RETURN_IF_ERROR(enc::write_setting(conn, keys::kAppLocked, "true"));
   // The failure count and a running lock-out stay: locking must not hand out fresh attempts.
   log::info(kTarget, "App locked");
   return {};
@@ -234,10 +233,7 @@ bool check_lock_status() { return enc::is_app_locked(); }
 Result<bool> get_app_lock_enabled(sqlite::Connection &conn) { return enc::app_lock_enabled(conn); }
 
 Status set_app_lock_enabled(sqlite::Connection &conn, bool enabled) {
-  if (auto written = enc::write_setting(conn, keys::kAppLockEnabled, enabled ? "true" : "false");
-      !written) {
-    return written;
-  }
+  RETURN_IF_ERROR(enc::write_setting(conn, keys::kAppLockEnabled, enabled ? "true" : "false"));
   if (!enabled && !enc::is_unlocked() && restore_persisted_key(conn) == Restored::key)
     log::info(kTarget, "Restored encryption key when disabling app lock");
   log::info(kTarget, "App lock enabled set to: {}", enabled ? "true" : "false");
@@ -252,10 +248,7 @@ Result<std::uint32_t> get_inactivity_timeout(sqlite::Connection &conn) {
 }
 
 Status set_inactivity_timeout(sqlite::Connection &conn, std::uint32_t minutes) {
-  if (auto written = enc::write_setting(conn, keys::kInactivityTimeout, std::to_string(minutes));
-      !written) {
-    return written;
-  }
+  RETURN_IF_ERROR(enc::write_setting(conn, keys::kInactivityTimeout, std::to_string(minutes)));
   log::info(kTarget, "Inactivity timeout set to: {} minutes", minutes);
   return {};
 }

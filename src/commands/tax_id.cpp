@@ -58,8 +58,7 @@ Status set_trust_tax_id(sqlite::Connection &conn, const std::string &trust_id,
   auto settings = settings_object(*trust);
   RETURN_IF_ERROR(settings);
   (*settings)["tax_id"] = stored;
-  if (auto ok = store_settings(conn, trust_id, *settings); !ok)
-    return ok;
+  RETURN_IF_ERROR(store_settings(conn, trust_id, *settings));
   support::best_effort(
       services::AuditService::log(conn, trust_id, "update", "trust", trust_id, "Updated tax ID"),
       "Writing the audit record");
@@ -72,8 +71,7 @@ Status clear_trust_tax_id(sqlite::Connection &conn, const std::string &trust_id)
   auto settings = settings_object(*trust);
   RETURN_IF_ERROR(settings);
   settings->erase("tax_id");
-  if (auto ok = store_settings(conn, trust_id, *settings); !ok)
-    return ok;
+  RETURN_IF_ERROR(store_settings(conn, trust_id, *settings));
   support::best_effort(
       services::AuditService::log(conn, trust_id, "update", "trust", trust_id, "Cleared tax ID"),
       "Writing the audit record");

@@ -22,8 +22,7 @@ Status check_texts(std::initializer_list<std::pair<std::string_view, const std::
   for (const auto &[field, text] : texts) {
     if (text == nullptr)
       continue;
-    if (auto ok = db::check_storable(field, db::ReadAs::text, db::StoredValue(*text)); !ok)
-      return ok;
+    RETURN_IF_ERROR(db::check_storable(field, db::ReadAs::text, db::StoredValue(*text)));
   }
   return {};
 }

@@ -23,11 +23,9 @@ Result<NewPassphrase> make_new_passphrase(std::string_view passphrase) {
 
 Status commit_new_passphrase(sqlite::Connection &conn, sqlite::Transaction &transaction,
                              const NewPassphrase &change, const std::optional<DataKey> &old_key) {
-  if (auto stored = write_setting(conn, keys::kPassphraseHash, change.verifier); !stored)
-    return stored;
+  RETURN_IF_ERROR(write_setting(conn, keys::kPassphraseHash, change.verifier));
   if (old_key) {
-    if (auto moved = reencrypt_protected_columns(conn, *old_key, change.key); !moved)
-      return moved;
+    RETURN_IF_ERROR(reencrypt_protected_columns(conn, *old_key, change.key));
   }
   std::string new_hex = change.key.to_hex();
   auto saved = save_persisted_db_key(conn, new_hex);

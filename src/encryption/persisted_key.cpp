@@ -84,8 +84,7 @@ std::optional<DataKey> load_verified_persisted_key(sqlite::Connection &conn, boo
 }
 
 Status save_persisted_db_key(sqlite::Connection &conn, std::string_view key_hex) {
-  if (auto saved = credential_store_save(key_hex); !saved)
-    return saved;
+  RETURN_IF_ERROR(credential_store_save(key_hex));
   if (read_setting(conn, keys::kLegacyDbKey))
     delete_legacy_row(conn);
   return {};

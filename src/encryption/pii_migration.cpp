@@ -31,10 +31,8 @@ Status run_pending_pii_migration(sqlite::Connection &conn) {
   if (!is_unlocked() || is_true(read_setting(conn, keys::kPiiMigrationDone)))
     return {};
   log::info(kLogTarget, "Running PII auto-migration...");
-  if (auto migrated = migrate_plaintext_pii(conn); !migrated)
-    return migrated;
-  if (auto marked = write_setting(conn, keys::kPiiMigrationDone, "true"); !marked)
-    return marked;
+  RETURN_IF_ERROR(migrate_plaintext_pii(conn));
+  RETURN_IF_ERROR(write_setting(conn, keys::kPiiMigrationDone, "true"));
   log::info(kLogTarget, "PII auto-migration completed");
   return {};
 }

@@ -88,8 +88,7 @@ Status rewrite_table(sqlite::Connection &conn, const ProtectedTable &entry,
       RETURN_IF_ERROR(prepared);
       it = updates.emplace(sql, std::move(*prepared)).first;
     }
-    if (auto done = run_update(it->second, params, row.id); !done)
-      return done;
+    RETURN_IF_ERROR(run_update(it->second, params, row.id));
   }
   return {};
 }
@@ -176,8 +175,7 @@ const std::vector<ProtectedTable> &reencrypted_columns() {
 
 Status rewrite_protected_values(sqlite::Connection &conn, const ValueRewrite &rewrite) {
   for (const auto &entry : reencrypted_columns()) {
-    if (auto done = rewrite_table(conn, entry, rewrite); !done)
-      return done;
+    RETURN_IF_ERROR(rewrite_table(conn, entry, rewrite));
   }
   return rewrite_tax_ids(conn, rewrite);
 }

@@ -19,8 +19,7 @@ Status ensure_table(sqlite::Connection &conn) {
 Status log_security_event(sqlite::Connection &conn, std::string_view action,
                           std::string_view entity_type, std::string_view entity_id,
                           std::string_view details) {
-  if (auto created = ensure_table(conn); !created)
-    return created;
+  RETURN_IF_ERROR(ensure_table(conn));
   const SecurityEvent event{new_uuid_v4(),          kSystemTrustId,
                             std::string(action),    std::string(entity_type),
                             std::string(entity_id), std::string(details),

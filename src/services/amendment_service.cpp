@@ -74,8 +74,8 @@ Status AmendmentService::delete_amendment(sqlite::Connection &conn,
                                           const std::string &amendment_id) {
   auto transaction = sqlite::Transaction::begin(conn);
   RETURN_IF_ERROR(transaction);
-  if (auto done = store::delete_amendment_rows(conn, amendment_id); !done)
-    return done; // the transaction rolls back as it goes out of scope
+  RETURN_IF_ERROR(store::delete_amendment_rows(
+      conn, amendment_id)); // the transaction rolls back as it goes out of scope
   return transaction->commit();
 }
 

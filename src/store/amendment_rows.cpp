@@ -80,8 +80,7 @@ Status delete_amendment_rows(sqlite::Connection &conn, const std::string &amendm
   for (auto sql : {"DELETE FROM amendment_clauses WHERE amendment_id = ?",
                    "DELETE FROM amendment_signatures WHERE amendment_id = ?",
                    "DELETE FROM amendments WHERE id = ?"}) {
-    if (auto done = run_statement(conn, sql, amendment_id); !done)
-      return done;
+    RETURN_IF_ERROR(run_statement(conn, sql, amendment_id));
   }
   return {};
 }

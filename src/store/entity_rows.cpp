@@ -114,8 +114,7 @@ Status require_entity_row(sqlite::Connection &conn, const EntityTable &table, co
 Status delete_entity_row(sqlite::Connection &conn, const EntityTable &table,
                          const std::string &id) {
   for (auto sql : table.dependents) {
-    if (auto ok = run_statement(conn, sql, id); !ok)
-      return ok;
+    RETURN_IF_ERROR(run_statement(conn, sql, id));
   }
   return run_statement(conn, table.delete_sql, id);
 }
@@ -131,8 +130,9 @@ Result<EntityResponse> read_trust_records(sqlite::Connection &conn, const std::s
     using R = typename std::decay_t<decltype(list)>::Record;
     if (!ok)
       return;
-    ok = read_by_trust<R>(conn, trust_id).map(
-        [&](std::vector<R> &&rows) { out.*(list.member) = std::move(rows); });
+    ok = read_by_trust<R>(conn, trust_id).map([&](std::vector<R> &&rows) {
+      out.*(list.member) = std::move(rows);
+    });
   });
   RETURN_IF_ERROR(ok);
   return out;

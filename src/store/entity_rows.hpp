@@ -80,8 +80,7 @@ Status for_each_by_trust(sqlite::Connection &conn, const std::string &trust_id, 
       return {};
     auto record = read_row<R>(*query);
     RETURN_IF_ERROR(record);
-    if (auto ok = each(std::move(*record)); !ok)
-      return ok;
+    RETURN_IF_ERROR(each(std::move(*record)));
   }
 }
 

@@ -196,8 +196,7 @@ Status convert(const Json &v, std::int32_t &out) {
     return {};
   }
   std::int32_t n = 0;
-  if (auto ok = convert(v, n); !ok)
-    return ok;
+  RETURN_IF_ERROR(convert(v, n));
   out = n;
   return {};
 }

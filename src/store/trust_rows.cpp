@@ -94,8 +94,7 @@ Status stamp_trust(sqlite::Connection &conn, const std::string &trust_id, const 
 
 Status delete_trust_rows(sqlite::Connection &conn, const std::string &id) {
   for (auto sql : kDeleteTrustStatements) {
-    if (auto ok = run_statement(conn, sql, id); !ok)
-      return ok;
+    RETURN_IF_ERROR(run_statement(conn, sql, id));
   }
   return {};
 }
