@@ -18,15 +18,16 @@ std::vector<dispatch::Command> backup_commands() {
           arg<string>("outputPath")),
       command(
           "import_full_backup",
-          [text](sqlite::Connection &conn, const string &backup_path) -> Reply {
-            return reply_with(import_full_backup(conn, backup_path), text);
-          },
+          [text](sqlite::Connection &conn, encryption::Session &session, const string &backup_path)
+              -> Reply { return reply_with(import_full_backup(conn, session, backup_path), text); },
           arg<string>("backupPath")),
       command(
-          "export_unencrypted_backup",
-          before([](const string &) { return check_unencrypted_backup(); }),
-          [text](sqlite::Connection &conn, const string &output_path) -> Reply {
-            return reply_with(export_unencrypted_backup(conn, output_path), text);
+          "export_unencrypted_backup", before([](encryption::Session &session, const string &) {
+            return check_unencrypted_backup(session);
+          }),
+          [text](sqlite::Connection &conn, encryption::Session &session,
+                 const string &output_path) -> Reply {
+            return reply_with(export_unencrypted_backup(conn, session, output_path), text);
           },
           arg<string>("outputPath")),
   };

@@ -12,23 +12,26 @@ std::vector<dispatch::Command> entity_commands() {
   return {
       command(
           "get_entities",
-          [](sqlite::Connection &conn, const string &trust_id) -> Reply {
-            return get_entities_reply(conn, trust_id);
-          },
+          [](sqlite::Connection &conn, encryption::Session &session, const string &trust_id)
+              -> Reply { return get_entities_reply(conn, session, trust_id); },
           arg<string>("trustId")),
       command(
           "create_entity",
-          [id_reply](sqlite::Connection &conn, const string &entity_type, const string &trust_id,
-                     const string &name, const Json &data) -> Reply {
-            return reply_with(create_entity(conn, entity_type, trust_id, name, data), id_reply);
+          [id_reply](sqlite::Connection &conn, encryption::Session &session,
+                     const string &entity_type, const string &trust_id, const string &name,
+                     const Json &data) -> Reply {
+            return reply_with(create_entity(conn, session, entity_type, trust_id, name, data),
+                              id_reply);
           },
           arg<string>("entityType"), arg<string>("trustId"), arg<string>("name"),
           arg<Json>("data")),
       command(
           "update_entity",
-          [id_reply](sqlite::Connection &conn, const string &entity_type, const string &id,
-                     const string &trust_id, const Json &data) -> Reply {
-            return reply_with(update_entity(conn, entity_type, id, trust_id, data), id_reply);
+          [id_reply](sqlite::Connection &conn, encryption::Session &session,
+                     const string &entity_type, const string &id, const string &trust_id,
+                     const Json &data) -> Reply {
+            return reply_with(update_entity(conn, session, entity_type, id, trust_id, data),
+                              id_reply);
           },
           arg<string>("entityType"), arg<string>("id"), arg<string>("trustId"), arg<Json>("data")),
       command(

@@ -16,30 +16,30 @@ std::vector<dispatch::Command> export_commands() {
   return {
       command(
           "set_export_reveal",
-          [](const bool &reveal) -> Reply {
-            c::set_export_reveal(reveal);
+          [](encryption::Session &session, const bool &reveal) -> Reply {
+            c::set_export_reveal(session, reveal);
             return reply_null();
           },
           arg<bool>("reveal"))
           .runs_while_locked(dispatch::WhileLocked::always),
       command(
           "export_terms_pdf",
-          [text](sqlite::Connection &conn, const string &trust_id, const string &output_path,
-                 const optional<bool> &include_assets,
+          [text](sqlite::Connection &conn, encryption::Session &session, const string &trust_id,
+                 const string &output_path, const optional<bool> &include_assets,
                  const optional<bool> &include_documents) -> Reply {
-            return reply_with(
-                c::export_terms_pdf(conn, trust_id, output_path, include_assets, include_documents),
-                text);
+            return reply_with(c::export_terms_pdf(conn, session, trust_id, output_path,
+                                                  include_assets, include_documents),
+                              text);
           },
           arg<string>("trustId"), arg<string>("outputPath"), arg<optional<bool>>("includeAssets"),
           arg<optional<bool>>("includeDocuments")),
       command(
           "export_terms_docx",
-          [text](sqlite::Connection &conn, const string &trust_id, const string &output_path,
-                 const optional<bool> &include_assets,
+          [text](sqlite::Connection &conn, encryption::Session &session, const string &trust_id,
+                 const string &output_path, const optional<bool> &include_assets,
                  const optional<bool> &include_documents) -> Reply {
-            return reply_with(c::export_terms_docx(conn, trust_id, output_path, include_assets,
-                                                   include_documents),
+            return reply_with(c::export_terms_docx(conn, session, trust_id, output_path,
+                                                   include_assets, include_documents),
                               text);
           },
           arg<string>("trustId"), arg<string>("outputPath"), arg<optional<bool>>("includeAssets"),
@@ -52,24 +52,27 @@ std::vector<dispatch::Command> export_commands() {
           arg<string>("trustId")),
       command(
           "export_terms_json_to_file",
-          [text](sqlite::Connection &conn, const string &trust_id,
+          [text](sqlite::Connection &conn, encryption::Session &session, const string &trust_id,
                  const string &output_path) -> Reply {
-            return reply_with(c::export_terms_json_to_file(conn, trust_id, output_path), text);
+            return reply_with(c::export_terms_json_to_file(conn, session, trust_id, output_path),
+                              text);
           },
           arg<string>("trustId"), arg<string>("outputPath")),
       command(
           "generate_certificate",
-          [text](sqlite::Connection &conn, const string &trust_id,
+          [text](sqlite::Connection &conn, encryption::Session &session, const string &trust_id,
                  const optional<Texts> &selected_powers) -> Reply {
-            return reply_with(c::generate_certificate(conn, trust_id, selected_powers), text);
+            return reply_with(c::generate_certificate(conn, session, trust_id, selected_powers),
+                              text);
           },
           arg<string>("trustId"), arg<optional<Texts>>("selectedPowers")),
       command(
           "export_certificate_pdf",
-          [text](sqlite::Connection &conn, const string &trust_id, const string &output_path,
-                 const optional<Texts> &selected_powers) -> Reply {
+          [text](sqlite::Connection &conn, encryption::Session &session, const string &trust_id,
+                 const string &output_path, const optional<Texts> &selected_powers) -> Reply {
             return reply_with(
-                c::export_certificate_pdf(conn, trust_id, output_path, selected_powers), text);
+                c::export_certificate_pdf(conn, session, trust_id, output_path, selected_powers),
+                text);
           },
           arg<string>("trustId"), arg<string>("outputPath"),
           arg<optional<Texts>>("selectedPowers")),

@@ -11,9 +11,9 @@ std::vector<dispatch::Command> grantor_version_commands() {
   return {
       command(
           "get_grantor_versions",
-          [](sqlite::Connection &conn, const string &grantor_id,
+          [](sqlite::Connection &conn, encryption::Session &session, const string &grantor_id,
              const string &entity_type) -> Reply {
-            return reply_with(get_grantor_versions(conn, grantor_id, entity_type),
+            return reply_with(get_grantor_versions(conn, session, grantor_id, entity_type),
                               [](const auto &versions) { return reply_text(versions); });
           },
           arg<string>("grantorId"), arg<string>("entityType")),

@@ -10,23 +10,29 @@ std::vector<dispatch::Command> lock_commands() {
   using std::string;
   namespace c = commands;
   return {
-      command("check_lock_status", []() -> Reply { return reply_bool(c::check_lock_status()); })
+      command("check_lock_status",
+              [](encryption::Session &session) -> Reply {
+                return reply_bool(c::check_lock_status(session));
+              })
           .runs_while_locked(dispatch::WhileLocked::always),
-      command(
-          "has_passphrase",
-          [](db::Database &db) -> Reply { return reply_with(c::has_passphrase(db), reply_bool); })
+      command("has_passphrase",
+              [](db::Database &db, encryption::Session &session) -> Reply {
+                return reply_with(c::has_passphrase(db, session), reply_bool);
+              })
           .runs_while_locked(dispatch::WhileLocked::always),
       command(
           "set_passphrase", before(c::check_passphrase_format),
-          [](sqlite::Connection &conn, const string &passphrase) -> Reply {
-            return reply_with(c::set_passphrase(conn, passphrase), reply_text);
+          [](sqlite::Connection &conn, encryption::Session &session,
+             const string &passphrase) -> Reply {
+            return reply_with(c::set_passphrase(conn, session, passphrase), reply_text);
           },
           arg<string>("passphrase"))
           .runs_while_locked(dispatch::WhileLocked::before_passphrase),
       command(
           "unlock_app",
-          [](sqlite::Connection &conn, const string &passphrase) -> Reply {
-            return reply_with(c::unlock_app(conn, passphrase),
+          [](sqlite::Connection &conn, encryption::Session &session,
+             const string &passphrase) -> Reply {
+            return reply_with(c::unlock_app(conn, session, passphrase),
                               [](const c::UnlockResponse &r) { return reply_json(to_json(r)); });
           },
           arg<string>("passphrase"))
@@ -35,15 +41,15 @@ std::vector<dispatch::Command> lock_commands() {
               [](sqlite::Connection &conn) -> Reply { return reply_status(c::lock_app(conn)); })
           .runs_while_locked(dispatch::WhileLocked::always),
       command("init_lock_state",
-              [](sqlite::Connection &conn) -> Reply {
-                return reply_with(c::init_lock_state(conn), reply_bool);
+              [](sqlite::Connection &conn, encryption::Session &session) -> Reply {
+                return reply_with(c::init_lock_state(conn, session), reply_bool);
               })
           .runs_while_locked(dispatch::WhileLocked::always),
       command("get_lock_state",
-              [](sqlite::Connection &conn) -> Reply {
-                return reply_with(c::get_lock_state(conn), [](const c::LockStateResponse &r) {
-                  return reply_json(to_json(r));
-                });
+              [](sqlite::Connection &conn, encryption::Session &session) -> Reply {
+                return reply_with(
+                    c::get_lock_state(conn, session),
+                    [](const c::LockStateResponse &r) { return reply_json(to_json(r)); });
               })
           .runs_while_locked(dispatch::WhileLocked::always),
       command("get_app_lock_enabled",
@@ -53,8 +59,8 @@ std::vector<dispatch::Command> lock_commands() {
           .runs_while_locked(dispatch::WhileLocked::always),
       command(
           "set_app_lock_enabled",
-          [](sqlite::Connection &conn, const bool &enabled) -> Reply {
-            return reply_status(c::set_app_lock_enabled(conn, enabled));
+          [](sqlite::Connection &conn, encryption::Session &session, const bool &enabled) -> Reply {
+            return reply_status(c::set_app_lock_enabled(conn, session, enabled));
           },
           arg<bool>("enabled")),
       command("get_inactivity_timeout",
@@ -72,8 +78,9 @@ std::vector<dispatch::Command> lock_commands() {
           "change_passphrase", before([](const string &, const string &next) {
             return c::check_passphrase_format(next);
           }),
-          [](sqlite::Connection &conn, const string &current, const string &next) -> Reply {
-            return reply_with(c::change_passphrase(conn, current, next), reply_text);
+          [](sqlite::Connection &conn, encryption::Session &session, const string &current,
+             const string &next) -> Reply {
+            return reply_with(c::change_passphrase(conn, session, current, next), reply_text);
           },
           arg<string>("currentPassphrase"), arg<string>("newPassphrase")),
   };

@@ -10,8 +10,9 @@ std::vector<dispatch::Command> recovery_commands() {
   namespace c = commands;
   return {
       command("get_recovery_codes", before(c::draw_recovery_codes),
-              [](sqlite::Connection &conn, std::vector<encryption::RecoveryCode> &codes) -> Reply {
-                return reply_with(c::get_recovery_codes(conn, codes), reply_texts);
+              [](sqlite::Connection &conn, encryption::Session &session,
+                 std::vector<encryption::RecoveryCode> &codes) -> Reply {
+                return reply_with(c::get_recovery_codes(conn, session, codes), reply_texts);
               })
           .runs_while_locked(dispatch::WhileLocked::first_recovery_codes),
       command(
@@ -23,9 +24,9 @@ std::vector<dispatch::Command> recovery_commands() {
           .runs_while_locked(dispatch::WhileLocked::always),
       command(
           "reset_passphrase_with_recovery", before(c::prepare_recovery_reset),
-          [](sqlite::Connection &conn, c::RecoveryReset &reset, const string &,
-             const string &) -> Reply {
-            return reply_with(c::reset_passphrase_with_recovery(conn, reset), reply_text);
+          [](sqlite::Connection &conn, encryption::Session &session, c::RecoveryReset &reset,
+             const string &, const string &) -> Reply {
+            return reply_with(c::reset_passphrase_with_recovery(conn, session, reset), reply_text);
           },
           arg<string>("recoveryCode"), arg<string>("newPassphrase"))
           .runs_while_locked(dispatch::WhileLocked::always),

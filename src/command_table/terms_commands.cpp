@@ -18,15 +18,17 @@ std::vector<dispatch::Command> terms_commands() {
           arg<string>("trustId")),
       command(
           "generate_terms_preview_command",
-          [text](sqlite::Connection &conn, const string &trust_id) -> Reply {
-            return reply_with(c::generate_terms_preview_command(conn, trust_id), text);
+          [text](sqlite::Connection &conn, encryption::Session &session,
+                 const string &trust_id) -> Reply {
+            return reply_with(c::generate_terms_preview_command(conn, session, trust_id), text);
           },
           arg<string>("trustId")),
       command(
           "generate_transfer_wording",
-          [text](sqlite::Connection &conn, const string &trust_id,
+          [text](sqlite::Connection &conn, encryption::Session &session, const string &trust_id,
                  const string &asset_type) -> Reply {
-            return reply_with(c::generate_transfer_wording(conn, trust_id, asset_type), text);
+            return reply_with(c::generate_transfer_wording(conn, session, trust_id, asset_type),
+                              text);
           },
           arg<string>("trustId"), arg<string>("assetType")),
       command(

@@ -105,13 +105,14 @@ Result<std::string> TermsService::generate_terms(sqlite::Connection &conn,
   return out;
 }
 
-Result<std::string> TermsService::generate_final_terms_with_values(sqlite::Connection &conn,
-                                                                   const std::string &trust_id,
-                                                                   bool reveal) {
+Result<std::string>
+TermsService::generate_final_terms_with_values(sqlite::Connection &conn,
+                                               const encryption::Session &session,
+                                               const std::string &trust_id, bool reveal) {
   auto entries = assemble_entries(conn, trust_id);
   if (!entries)
     return fail(entries.error());
-  auto values = build_entity_data(conn, trust_id, reveal);
+  auto values = build_entity_data(conn, session, trust_id, reveal);
   if (!values)
     return fail(values.error());
   std::string out;
