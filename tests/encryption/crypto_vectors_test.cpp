@@ -67,9 +67,9 @@ TEST(KnownAnswers, AesGcmSealsAndOpensLikeTheIndependentImplementation) {
     auto sealed = aes_gcm_seal(*key, *nonce, v.plain);
     ASSERT_TRUE(sealed);
     EXPECT_EQ(base64::encode(*sealed), v.stored) << v.plain;
-    EXPECT_EQ(decrypt_with_key_hex(kKey1k, v.stored), v.plain);
+    EXPECT_EQ(decrypt_with_key(*DataKey::from_hex(kKey1k), v.stored), v.plain);
   }
-  EXPECT_EQ(decrypt_with_key_hex(kKey1k, kRandomNonceValue), "555-0100");
+  EXPECT_EQ(decrypt_with_key(*DataKey::from_hex(kKey1k), kRandomNonceValue), "555-0100");
 }
 
 TEST(KnownAnswers, RecoveryCodeHash) {
