@@ -265,7 +265,7 @@ void BM_ChangePassphrase(benchmark::State &state) {
     auto t0 = Clock::now();
     auto changed = commands::change_passphrase(f.command_db->conn, f.session, current, next);
     auto t1 = Clock::now();
-    must(changed.has_value(), changed ? "" : changed.error());
+    must(changed.has_value(), changed ? "" : changed.error().text);
     baseline.change(f.baseline_db, current, next);
     auto t2 = Clock::now();
     f.at_a = !f.at_a;
@@ -306,7 +306,7 @@ void BM_Reencrypt(benchmark::State &state) {
     auto t0 = Clock::now();
     auto moved = encryption::reencrypt_protected_columns(conn, old_key, new_key);
     auto t1 = Clock::now();
-    must(moved.has_value(), moved ? "" : moved.error());
+    must(moved.has_value(), moved ? "" : moved.error().text);
     must(conn.exec("ROLLBACK").has_value(), "rollback");
     baseline.exec(f.baseline_db, "BEGIN IMMEDIATE");
     auto t2 = Clock::now();

@@ -28,7 +28,7 @@ using namespace vellacorde;
 
 void must(const Status &status) {
   if (!status) {
-    std::fprintf(stderr, "bench setup failed: %s\n", status.error().c_str());
+    std::fprintf(stderr, "bench setup failed: %s\n", status.error().text.c_str());
     std::exit(1);
   }
 }
@@ -129,7 +129,7 @@ void BM_ExportCommand(benchmark::State &state, const char *command, const char *
   for (auto _ : state) {
     auto reply = dispatch::dispatch_or_reject(f.db.get(), f.session, command, args);
     if (!reply)
-      state.SkipWithError(reply.error().c_str());
+      state.SkipWithError(reply.error().text.c_str());
   }
 }
 
@@ -146,7 +146,7 @@ void BM_LayoutPdf(benchmark::State &state) {
   for (auto _ : state) {
     auto written = services::PdfService::generate_terms_pdf(f.input, path);
     if (!written)
-      state.SkipWithError(written.error().c_str());
+      state.SkipWithError(written.error().text.c_str());
   }
 }
 
@@ -156,7 +156,7 @@ void BM_LayoutDocx(benchmark::State &state) {
   for (auto _ : state) {
     auto written = services::DocxService::generate_terms_docx(f.input, path);
     if (!written)
-      state.SkipWithError(written.error().c_str());
+      state.SkipWithError(written.error().text.c_str());
   }
 }
 

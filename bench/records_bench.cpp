@@ -201,7 +201,7 @@ struct Fixture {
   Json call(const std::string &command, const Json &args) {
     auto reply = dispatch::dispatch_or_reject(db.get(), session(), command, args);
     if (!reply)
-      throw std::runtime_error(command + ": " + reply.error());
+      throw std::runtime_error(command + ": " + reply.error().text);
     return Json::parse(*reply);
   }
 };

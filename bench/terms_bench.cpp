@@ -47,7 +47,7 @@ struct Fixture {
 
 void must(const Status &status) {
   if (!status) {
-    std::fprintf(stderr, "bench setup failed: %s\n", status.error().c_str());
+    std::fprintf(stderr, "bench setup failed: %s\n", status.error().text.c_str());
     std::exit(1);
   }
 }
@@ -315,7 +315,7 @@ void BM_Preview(benchmark::State &state) {
     auto reply =
         dispatch::dispatch_or_reject(f.db.get(), session(), "generate_terms_preview_command", args);
     if (!reply) {
-      state.SkipWithError(reply.error().c_str());
+      state.SkipWithError(reply.error().text.c_str());
       break;
     }
     benchmark::DoNotOptimize(reply);
@@ -344,7 +344,7 @@ void BM_CreateEntity(benchmark::State &state) {
   for (auto _ : state) {
     auto reply = dispatch::dispatch_or_reject(f.db.get(), session(), "create_entity", args);
     if (!reply) {
-      state.SkipWithError(reply.error().c_str());
+      state.SkipWithError(reply.error().text.c_str());
       break;
     }
     state.PauseTiming();

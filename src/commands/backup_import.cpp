@@ -13,16 +13,13 @@ Result<std::string> import_full_backup(sqlite::Connection &conn, const encryptio
                                        const std::string &backup_path) {
 
   auto trusts = backup::read_backup_trusts(backup_path);
-  if (!trusts)
-    return fail(trusts.error());
+  RETURN_IF_ERROR(trusts);
   const std::filesystem::path folder = backup::documents_folder(backup_path);
 
   const auto key = encryption::held_data_key(session);
-  if (auto checked = backup::check_document(conn, session, key.has_value(), *trusts); !checked)
-    return fail(checked.error());
+  RETURN_IF_ERROR(backup::check_document(conn, session, key.has_value(), *trusts));
   auto outcome = backup::write_backup(conn, key, *trusts, folder);
-  if (!outcome)
-    return fail(outcome.error());
+  RETURN_IF_ERROR(outcome);
   return compact(Json{{"errors", outcome->errors}, {"imported", outcome->imported}});
 }
 

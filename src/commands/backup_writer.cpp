@@ -81,8 +81,7 @@ Result<std::optional<std::string>> protected_settings(const std::optional<encryp
   if (!tax_id)
     return text;
   auto encrypted = protect(key, *tax_id);
-  if (!encrypted)
-    return fail(encrypted.error());
+  RETURN_IF_ERROR(encrypted);
   (*settings)["tax_id"] = std::move(*encrypted);
   return std::optional<std::string>(compact(*settings));
 }
@@ -114,8 +113,7 @@ void bind_row(sqlite::Statement &statement, const TableInfo &table, const Json &
 Status run(sqlite::Statement &statement) {
   auto done = statement.run();
   statement.reset();
-  if (!done)
-    return fail(done.error());
+  RETURN_IF_ERROR(done);
   return {};
 }
 
@@ -166,8 +164,7 @@ bool trust_flag(std::string_view column, const Json *value) {
 Status insert_trust(Import &state, const Json &trust, const std::string &trust_id,
                     const std::string &name, const std::string &now) {
   auto settings = protected_settings(state.key, text_member(trust, "trust_settings"));
-  if (!settings)
-    return fail(settings.error());
+  RETURN_IF_ERROR(settings);
   OwnValues own = {{"id", trust_id},
                    {"created_at", now},
                    {"updated_at", now},
@@ -204,8 +201,7 @@ Status insert_record(Import &state, std::size_t table_index, const Json &element
     if (!value)
       continue;
     auto stored = protect(state.key, *value);
-    if (!stored)
-      return fail(stored.error());
+    RETURN_IF_ERROR(stored);
     own.emplace_back(column.column, std::move(*stored));
   }
 
@@ -294,21 +290,17 @@ Result<ImportOutcome> write_backup(sqlite::Connection &conn,
                                    const Json &trusts,
                                    const std::filesystem::path &documents_folder) {
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN TRANSACTION");
-  if (!transaction)
-    return fail(transaction.error());
+  RETURN_IF_ERROR(transaction);
   auto statements = store::prepare_backup_inserts(conn, trust_table(), entity_tables());
-  if (!statements)
-    return fail(statements.error());
+  RETURN_IF_ERROR(statements);
 
   Import state{conn, key, std::move(*statements), documents_folder, {}, {}};
   for (const auto &entry : trusts) {
-    if (auto done = import_entry(state, entry); !done)
-      return fail(done.error());
+    RETURN_IF_ERROR(import_entry(state, entry));
   }
   // Finished statements hold no locks, but release them before COMMIT all the same.
   state.statements = store::BackupInserts{};
-  if (auto committed = transaction->commit(); !committed)
-    return fail(committed.error());
+  RETURN_IF_ERROR(transaction->commit());
   return std::move(state.outcome);
 }
 

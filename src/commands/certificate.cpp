@@ -314,14 +314,11 @@ generate_certificate(sqlite::Connection &conn, const encryption::Session &sessio
                      const std::string &trust_id,
                      const std::optional<std::vector<std::string>> &selected_powers) {
   auto trust = get_trust_internal(conn, trust_id);
-  if (!trust)
-    return fail(trust.error());
+  RETURN_IF_ERROR(trust);
   auto trustees = store::read_certificate_trustees(conn, trust_id);
-  if (!trustees)
-    return fail(trustees.error());
+  RETURN_IF_ERROR(trustees);
   auto grantors = store::read_certificate_grantors(conn, trust_id);
-  if (!grantors)
-    return fail(grantors.error());
+  RETURN_IF_ERROR(grantors);
 
   const bool reveal = services::export_reveal(session);
   certificate::show_protected(session, *trustees, *grantors, reveal);
@@ -341,8 +338,7 @@ export_certificate_pdf(sqlite::Connection &conn, const encryption::Session &sess
                        const std::string &trust_id, const std::string &output_path,
                        const std::optional<std::vector<std::string>> &selected_powers) {
   auto trust = get_trust_internal(conn, trust_id);
-  if (!trust)
-    return fail(trust.error());
+  RETURN_IF_ERROR(trust);
   const bool reveal = services::export_reveal(session);
 
   certificate::PdfValues values;
@@ -361,8 +357,7 @@ export_certificate_pdf(sqlite::Connection &conn, const encryption::Session &sess
 
   auto input = certificate::pdf_input(session, *trust, trust_id, values, selected_powers, reveal);
   auto written = services::PdfService::generate_certificate_pdf(input, output_path);
-  if (!written)
-    return fail(written.error());
+  RETURN_IF_ERROR(written);
   support::best_effort(
       services::AuditService::log(conn, trust_id, "export", "certificate_pdf", trust_id,
                                   fmt::format("Exported certificate PDF: {}", output_path)),

@@ -24,8 +24,7 @@ std::optional<std::string> newest_copy(sqlite::Connection &conn, const std::stri
 Status move_copy_into_place(sqlite::Connection &conn, const std::string &trust_id,
                             const std::string &clauses) {
   auto transaction = sqlite::Transaction::begin(conn);
-  if (!transaction)
-    return fail(transaction.error());
+  RETURN_IF_ERROR(transaction);
   if (auto done = store::insert_row(conn, store::ClauseConfiguration{trust_id, clauses},
                                     store::OnConflict::replace);
       !done)
@@ -42,8 +41,7 @@ Result<bool> check_temp_exists(sqlite::Connection &conn, const std::string &trus
   if (!table || !*table)
     return false;
   auto copies = store::count_working_copies(conn, trust_id);
-  if (!copies)
-    return fail(copies.error());
+  RETURN_IF_ERROR(copies);
   return *copies > 0;
 }
 
@@ -64,8 +62,7 @@ Status flush_temp_to_final(db::Database &db, const std::string &trust_id) {
   auto regenerate = false;
   {
     auto lock = db::lock(db);
-    if (!lock)
-      return fail(lock.error());
+    RETURN_IF_ERROR(lock);
     auto copy = newest_copy(lock->conn(), trust_id);
     if (!copy)
       return {};
@@ -75,16 +72,14 @@ Status flush_temp_to_final(db::Database &db, const std::string &trust_id) {
     if (auto moved = move_copy_into_place(lock->conn(), trust_id, *copy); !moved)
       return moved;
     auto flag = store::read_auto_regenerate(lock->conn(), trust_id);
-    if (!flag)
-      return fail(flag.error());
+    RETURN_IF_ERROR(flag);
     regenerate = *flag == 1;
   }
   if (!regenerate)
     return {};
   // The lock is released after the move and taken again for the regeneration.
   auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
+  RETURN_IF_ERROR(lock);
   // A failed regeneration leaves the terms as they were; the command still succeeds.
   support::best_effort(services::check_and_regenerate(lock->conn(), trust_id),
                        "Regenerating the terms");

@@ -40,6 +40,23 @@ layout::Asset export_asset(const encryption::Session &session, store::AssetSched
 
 enum class TermsFormat { pdf, docx };
 
+// A trust and its final terms with the values filled in, as every terms export starts.
+struct TermsOfTrust {
+  Trust trust;
+  std::string terms;
+};
+
+Result<TermsOfTrust> read_terms_of_trust(sqlite::Connection &conn,
+                                         const encryption::Session &session,
+                                         const std::string &trust_id, bool reveal) {
+  auto terms =
+      services::TermsService::generate_final_terms_with_values(conn, session, trust_id, reveal);
+  RETURN_IF_ERROR(terms);
+  auto trust = get_trust_internal(conn, trust_id);
+  RETURN_IF_ERROR(trust);
+  return TermsOfTrust{std::move(*trust), std::move(*terms)};
+}
+
 Result<std::string> export_terms_document(sqlite::Connection &conn,
                                           const encryption::Session &session, TermsFormat format,
                                           const std::string &trust_id,
@@ -47,40 +64,32 @@ Result<std::string> export_terms_document(sqlite::Connection &conn,
                                           std::optional<bool> include_assets,
                                           std::optional<bool> include_documents) {
   const bool reveal = services::export_reveal(session);
-  auto terms =
-      services::TermsService::generate_final_terms_with_values(conn, session, trust_id, reveal);
-  if (!terms)
-    return fail(terms.error());
-  auto trust = get_trust_internal(conn, trust_id);
-  if (!trust)
-    return fail(trust.error());
+  auto source = read_terms_of_trust(conn, session, trust_id, reveal);
+  RETURN_IF_ERROR(source);
 
   layout::TermsInput input;
-  input.trust_name = trust->name;
-  input.state = trust->state.value_or("Unknown");
-  input.trust_type = trust->type;
-  input.effective_date = trust->effective_date.value_or("");
-  input.terms = std::move(*terms);
+  input.trust_name = source->trust.name;
+  input.state = source->trust.state.value_or("Unknown");
+  input.trust_type = source->trust.type;
+  input.effective_date = source->trust.effective_date.value_or("");
+  input.terms = std::move(source->terms);
   input.include_assets = include_assets.value_or(false);
   input.include_documents = include_documents.value_or(false);
   if (input.include_assets) {
     auto assets = read_export_assets(conn, session, trust_id, reveal);
-    if (!assets)
-      return fail(assets.error());
+    RETURN_IF_ERROR(assets);
     input.assets = std::move(*assets);
   }
   if (input.include_documents) {
     auto documents = read_export_documents(conn, trust_id);
-    if (!documents)
-      return fail(documents.error());
+    RETURN_IF_ERROR(documents);
     input.documents = std::move(*documents);
   }
 
   auto written = format == TermsFormat::pdf
                      ? services::PdfService::generate_terms_pdf(input, output_path)
                      : services::DocxService::generate_terms_docx(input, output_path);
-  if (!written)
-    return fail(written.error());
+  RETURN_IF_ERROR(written);
   if (format == TermsFormat::pdf) {
     support::best_effort(
         services::AuditService::log(conn, trust_id, "export", "terms_pdf", trust_id,
@@ -118,8 +127,7 @@ Result<std::vector<layout::Asset>> read_export_assets(sqlite::Connection &conn,
                                                       const encryption::Session &session,
                                                       const std::string &trust_id, bool reveal) {
   auto rows = store::read_asset_schedule_rows(conn, trust_id);
-  if (!rows)
-    return fail(rows.error());
+  RETURN_IF_ERROR(rows);
   std::vector<layout::Asset> assets;
   assets.reserve(rows->size());
   for (auto &row : *rows)
@@ -130,8 +138,7 @@ Result<std::vector<layout::Asset>> read_export_assets(sqlite::Connection &conn,
 Result<std::vector<layout::Document>> read_export_documents(sqlite::Connection &conn,
                                                             const std::string &trust_id) {
   auto rows = store::read_document_exhibit_rows(conn, trust_id);
-  if (!rows)
-    return fail(rows.error());
+  RETURN_IF_ERROR(rows);
   std::vector<layout::Document> documents;
   documents.reserve(rows->size());
   for (auto &row : *rows)
@@ -157,11 +164,9 @@ Result<std::string> export_terms_docx(sqlite::Connection &conn, const encryption
 
 Result<std::string> export_terms_json(sqlite::Connection &conn, const std::string &trust_id) {
   auto terms = services::TermsService::generate_terms(conn, trust_id);
-  if (!terms)
-    return fail(terms.error());
+  RETURN_IF_ERROR(terms);
   auto trust = get_trust_internal(conn, trust_id);
-  if (!trust)
-    return fail(trust.error());
+  RETURN_IF_ERROR(trust);
   return indented(terms_json_document(trust_id, *trust, *terms, timeutil::now_rfc3339()));
 }
 
@@ -170,17 +175,11 @@ Result<std::string> export_terms_json_to_file(sqlite::Connection &conn,
                                               const std::string &trust_id,
                                               const std::string &output_path) {
   const bool reveal = services::export_reveal(session);
-  auto terms =
-      services::TermsService::generate_final_terms_with_values(conn, session, trust_id, reveal);
-  if (!terms)
-    return fail(terms.error());
-  auto trust = get_trust_internal(conn, trust_id);
-  if (!trust)
-    return fail(trust.error());
-  std::string text =
-      indented(terms_json_document(trust_id, *trust, *terms, timeutil::now_rfc3339()));
-  if (auto written = services::write_file_atomic(output_path, text); !written)
-    return fail(written.error());
+  auto source = read_terms_of_trust(conn, session, trust_id, reveal);
+  RETURN_IF_ERROR(source);
+  std::string text = indented(
+      terms_json_document(trust_id, source->trust, source->terms, timeutil::now_rfc3339()));
+  RETURN_IF_ERROR(services::write_file_atomic(output_path, text));
   support::best_effort(
       services::AuditService::log(conn, trust_id, "export", "terms_json", trust_id,
                                   fmt::format("Exported terms JSON: {}", output_path)),

@@ -50,8 +50,7 @@ Status hold_stored_verifier(sqlite::Connection &conn, enc::Session &session) {
   if (enc::is_passphrase_set(session))
     return {};
   auto stored = enc::read_verifier(conn);
-  if (!stored)
-    return fail(stored.error());
+  RETURN_IF_ERROR(stored);
   if (*stored)
     enc::set_held_verifier(session, std::move(**stored));
   return {};
@@ -98,23 +97,18 @@ Result<std::string> set_passphrase(sqlite::Connection &conn, enc::Session &sessi
   // Replacing a stored verifier would derive a new key at the next unlock and leave every
   // value encrypted under the old one unreadable; changing it is change_passphrase's work.
   auto stored = enc::passphrase_stored(conn);
-  if (!stored)
-    return fail(stored.error());
+  RETURN_IF_ERROR(stored);
   if (*stored)
     return fail("A passphrase is already set");
   auto verifier = enc::make_verifier(passphrase);
-  if (!verifier)
-    return fail(verifier.error());
-  if (auto stored = enc::write_setting(conn, keys::kPassphraseHash, *verifier); !stored)
-    return fail(stored.error());
+  RETURN_IF_ERROR(verifier);
+  RETURN_IF_ERROR(enc::write_setting(conn, keys::kPassphraseHash, *verifier));
   enc::set_held_verifier(session, *verifier);
   enc::lock_app(session);
   // The first passphrase is stored: this set-up may now fetch its recovery codes while locked.
   enc::allow_first_recovery_codes(session);
-  if (auto saved = save_held_key(conn, session); !saved)
-    return fail(saved.error());
-  if (auto locked = enc::write_setting(conn, keys::kAppLocked, "true"); !locked)
-    return fail(locked.error());
+  RETURN_IF_ERROR(save_held_key(conn, session));
+  RETURN_IF_ERROR(enc::write_setting(conn, keys::kAppLocked, "true"));
   log::info(kTarget, "Passphrase set and app locked");
   return std::string("Passphrase set successfully");
 }
@@ -136,13 +130,11 @@ Result<UnlockResponse> unlock_app(sqlite::Connection &conn, enc::Session &sessio
     log::info(kTarget, "Lockout expired, reset for new attempts");
   }
 
-  if (auto held = hold_stored_verifier(conn, session); !held)
-    return fail(held.error());
+  RETURN_IF_ERROR(hold_stored_verifier(conn, session));
   if (!enc::unlock_app(session, passphrase)) {
     log::warn(kTarget, "Failed unlock attempt");
     auto attempt = enc::count_failed_attempt(conn, session, /*lock_session=*/true);
-    if (!attempt)
-      return fail(attempt.error());
+    RETURN_IF_ERROR(attempt);
     UnlockResponse response{false, attempt->count, std::nullopt};
     if (attempt->lockout_until) {
       auto now = lockout.now;
@@ -156,23 +148,19 @@ Result<UnlockResponse> unlock_app(sqlite::Connection &conn, enc::Session &sessio
   enc::set_lock_state(session, false);
   // First set-up ends with the first unlock: from now on codes come from the unlocked app only.
   enc::first_recovery_codes_issued(session);
-  if (auto written = enc::write_setting(conn, keys::kAppLocked, "false"); !written)
-    return fail(written.error());
+  RETURN_IF_ERROR(enc::write_setting(conn, keys::kAppLocked, "false"));
   enc::clear_lockout(conn, session);
-  if (auto saved = save_held_key(conn, session); !saved)
-    return fail(saved.error());
+  RETURN_IF_ERROR(save_held_key(conn, session));
   support::best_effort(
       enc::log_security_event(conn, "unlock_success", "app", "app", "App unlocked successfully"),
       "Recording the unlock");
-  if (auto migrated = enc::run_pending_pii_migration(conn, session); !migrated)
-    return fail(migrated.error());
+  RETURN_IF_ERROR(enc::run_pending_pii_migration(conn, session));
   return UnlockResponse{true, 0, std::nullopt};
 }
 
 Result<LockStateResponse> get_lock_state(sqlite::Connection &conn, enc::Session &session) {
   auto read = enc::read_verifier(conn);
-  if (!read)
-    return fail(read.error());
+  RETURN_IF_ERROR(read);
   auto verifier = std::move(*read);
   LockStateResponse response;
   response.has_passphrase = verifier.has_value();
@@ -201,8 +189,7 @@ Result<LockStateResponse> get_lock_state(sqlite::Connection &conn, enc::Session 
 
 Result<bool> init_lock_state(sqlite::Connection &conn, enc::Session &session) {
   auto read = enc::read_verifier(conn);
-  if (!read)
-    return fail(read.error());
+  RETURN_IF_ERROR(read);
   auto verifier = std::move(*read);
   auto app_locked = enc::read_setting(conn, keys::kAppLocked);
   const bool enabled = enc::app_lock_enabled(conn);
@@ -239,8 +226,7 @@ Result<bool> has_passphrase(db::Database &db, const enc::Session &session) {
   // Nothing loaded yet (or a lock-state read failed): the stored verifier answers, and one that
   // cannot be read is a failure, never "no passphrase".
   auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
+  RETURN_IF_ERROR(lock);
   return enc::passphrase_stored(lock->conn());
 }
 
@@ -279,32 +265,24 @@ Status set_inactivity_timeout(sqlite::Connection &conn, std::uint32_t minutes) {
 Result<std::string> change_passphrase(sqlite::Connection &conn, enc::Session &session,
                                       const std::string &current_passphrase,
                                       const std::string &new_passphrase) {
-  if (auto refused = enc::refuse_during_lockout(conn); !refused)
-    return fail(refused.error());
+  RETURN_IF_ERROR(enc::refuse_during_lockout(conn));
 
   // A wrong current passphrase is a guess like a wrong unlock, and counts toward the lock-out;
   // the session itself stays open.
-  if (auto held = hold_stored_verifier(conn, session); !held)
-    return fail(held.error());
+  RETURN_IF_ERROR(hold_stored_verifier(conn, session));
   auto old_key = enc::check_passphrase(session, current_passphrase);
   if (!old_key) {
     auto attempt = enc::count_failed_attempt(conn, session, /*lock_session=*/false);
-    if (!attempt)
-      return fail(attempt.error());
+    RETURN_IF_ERROR(attempt);
     return fail("Current passphrase is incorrect");
   }
   enc::clear_lockout(conn, session);
 
   auto change = enc::make_new_passphrase(new_passphrase);
-  if (!change)
-    return fail(change.error());
+  RETURN_IF_ERROR(change);
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
-  if (!transaction)
-    return fail(transaction.error());
-  if (auto committed = enc::commit_new_passphrase(conn, session, *transaction, *change, old_key);
-      !committed) {
-    return fail(committed.error());
-  }
+  RETURN_IF_ERROR(transaction);
+  RETURN_IF_ERROR(enc::commit_new_passphrase(conn, session, *transaction, *change, old_key));
 
   log::info(kTarget, "Passphrase changed successfully with data re-encryption");
   support::best_effort(enc::log_security_event(conn, "passphrase_change", "app", "app",

@@ -20,8 +20,7 @@ Result<std::string> generate_terms_preview_command(sqlite::Connection &conn,
   // lock instead of taking and dropping it for each, and all see the same records. It ends by
   // rolling back, which undoes nothing.
   auto reading = sqlite::Transaction::begin(conn);
-  if (!reading)
-    return fail(reading.error());
+  RETURN_IF_ERROR(reading);
   return TermsService::generate_final_terms_with_values(conn, session, trust_id, false);
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dispatch/dispatcher.hpp"
+#include "dispatch/reply.hpp"
 #include "encryption/session.hpp"
 
 namespace vellacorde::dispatch {
@@ -56,11 +57,7 @@ template <class T> struct Taken {
 };
 // An absent optional was read as std::monostate.
 template <class T> struct Taken<std::optional<T>> {
-  static std::optional<T> from(const ArgValue &value) {
-    if (const auto *present = std::get_if<T>(&value))
-      return *present;
-    return std::nullopt;
-  }
+  static std::optional<T> from(const ArgValue &value) { return present<T>(value); }
 };
 
 using encryption::Session;
@@ -119,8 +116,7 @@ template <class P> struct PreparedValue<Result<P>> { using type = P; };
 // Runs `fn` with the connection guard held; a poisoned guard fails before `fn` runs.
 template <class Fn> Reply with_guard(db::Database *db, Fn &&fn) {
   auto lock = db::lock(*db);
-  if (!lock)
-    return fail(lock.error());
+  RETURN_IF_ERROR(lock);
   return fn(lock->conn());
 }
 
@@ -155,8 +151,7 @@ Reply call_prepared(const G &prepare, const F &fn, db::Database *db, Session &se
     else
       return prepare(Taken<T>::from(args.values.at(I))...);
   }();
-  if (!prepared)
-    return fail(prepared.error());
+  RETURN_IF_ERROR(prepared);
   return with_guard(db, [&](sqlite::Connection &conn) {
     using P = typename PreparedValue<decltype(prepared)>::type;
     constexpr bool kNothingPrepared = std::is_void_v<P>;
@@ -217,6 +212,87 @@ Command command(std::string_view name, Before<G> prepare, F fn, Arg<T>... args) 
   };
   return Command{CommandInfo{name, true, {ArgInfo{args.key, ArgKind<T>::value}...}},
                  std::move(handler)};
+}
+
+namespace detail {
+
+// The reply of what a command function gave back.
+template <class R> inline constexpr bool kIsResult = false;
+template <class T> inline constexpr bool kIsResult<Result<T>> = true;
+
+template <class Write, class Call> Reply replied(const Write &write, const Call &call) {
+  using R = std::invoke_result_t<const Call &>;
+  if constexpr (std::is_void_v<R>) {
+    call();
+    return reply_null();
+  } else if constexpr (std::is_same_v<R, Status>) {
+    return reply_status(call());
+  } else if constexpr (kIsResult<R>) {
+    return reply_with(call(), write);
+  } else {
+    return write(call());
+  }
+}
+
+struct NoWriter {};
+
+template <auto Fn, class Write, class Signature = decltype(Fn)> struct Runs;
+template <auto Fn, class Write, class R, class... P>
+struct Runs<Fn, Write, R (*)(sqlite::Connection &, P...)> {
+  Write write;
+  Reply operator()(sqlite::Connection &conn, const std::decay_t<P> &...args) const {
+    return replied(write, [&] { return Fn(conn, args...); });
+  }
+};
+template <auto Fn, class Write, class R, class... P>
+struct Runs<Fn, Write, R (*)(db::Database &, P...)> {
+  Write write;
+  Reply operator()(db::Database &db, const std::decay_t<P> &...args) const {
+    return replied(write, [&] { return Fn(db, args...); });
+  }
+};
+// The Session a function takes, changeable or not; the command hands it the one it holds.
+template <class S>
+concept SessionParam = std::is_same_v<std::remove_const_t<S>, encryption::Session>;
+
+template <auto Fn, class Write, class R, SessionParam S, class... P>
+struct Runs<Fn, Write, R (*)(sqlite::Connection &, S &, P...)> {
+  Write write;
+  Reply operator()(sqlite::Connection &conn, encryption::Session &session,
+                   const std::decay_t<P> &...args) const {
+    return replied(write, [&] { return Fn(conn, session, args...); });
+  }
+};
+template <auto Fn, class Write, class R, SessionParam S, class... P>
+struct Runs<Fn, Write, R (*)(db::Database &, S &, P...)> {
+  Write write;
+  Reply operator()(db::Database &db, encryption::Session &session,
+                   const std::decay_t<P> &...args) const {
+    return replied(write, [&] { return Fn(db, session, args...); });
+  }
+};
+template <auto Fn, class Write, class R, SessionParam S, class... P>
+struct Runs<Fn, Write, R (*)(S &, P...)> {
+  Write write;
+  Reply operator()(encryption::Session &session, const std::decay_t<P> &...args) const {
+    return replied(write, [&] { return Fn(session, args...); });
+  }
+};
+template <auto Fn, class Write, class R, class... P> struct Runs<Fn, Write, R (*)(P...)> {
+  Write write;
+  Reply operator()(const std::decay_t<P> &...args) const {
+    return replied(write, [&] { return Fn(args...); });
+  }
+};
+
+} // namespace detail
+
+// A command whose function is `Fn` itself: its parameters after the connection (or the
+// Database) and the Session, when it takes one, are the command's arguments, so `command` checks
+// them against the declared ones as it checks a lambda's. `write` makes the reply of its value; a
+// Status or nothing replies null.
+template <auto Fn, class Write = detail::NoWriter> detail::Runs<Fn, Write> run(Write write = {}) {
+  return detail::Runs<Fn, Write>{std::move(write)};
 }
 
 } // namespace vellacorde::dispatch

@@ -53,19 +53,32 @@ struct CommandInfo {
 using ArgValue =
     std::variant<std::monostate, std::string, bool, std::uint32_t, std::vector<std::string>, Json>;
 
+// An optional argument's value, or nullopt where it was absent.
+template <class T> std::optional<T> present(const ArgValue &value) {
+  if (const auto *held = std::get_if<T>(&value))
+    return *held;
+  return std::nullopt;
+}
+
 struct Args {
   std::vector<ArgValue> values;
 
   const std::string &text(std::size_t i) const { return std::get<std::string>(values.at(i)); }
-  std::optional<std::string> optional_text(std::size_t i) const;
+  std::optional<std::string> optional_text(std::size_t i) const {
+    return present<std::string>(values.at(i));
+  }
   bool boolean(std::size_t i) const { return std::get<bool>(values.at(i)); }
-  std::optional<bool> optional_boolean(std::size_t i) const;
+  std::optional<bool> optional_boolean(std::size_t i) const { return present<bool>(values.at(i)); }
   std::uint32_t u32(std::size_t i) const { return std::get<std::uint32_t>(values.at(i)); }
-  std::optional<std::uint32_t> optional_u32(std::size_t i) const;
+  std::optional<std::uint32_t> optional_u32(std::size_t i) const {
+    return present<std::uint32_t>(values.at(i));
+  }
   const std::vector<std::string> &text_list(std::size_t i) const {
     return std::get<std::vector<std::string>>(values.at(i));
   }
-  std::optional<std::vector<std::string>> optional_text_list(std::size_t i) const;
+  std::optional<std::vector<std::string>> optional_text_list(std::size_t i) const {
+    return present<std::vector<std::string>>(values.at(i));
+  }
   const Json &json(std::size_t i) const { return std::get<Json>(values.at(i)); }
 };
 

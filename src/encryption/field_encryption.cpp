@@ -99,37 +99,41 @@ std::string decrypt_field_with_stored_key(const Session &session, std::string_vi
 
 bool is_unlocked(const Session &session) { return held_data_key(session).has_value(); }
 
-Json encrypt_entity_fields(const Session &session, std::string_view entity_type,
-                           const Json &record) {
+namespace {
+
+// A copy of `record` with `change` applied to each of the entity's protected fields that holds
+// text; a record of an entity without protected fields, or not an object, comes back as it is.
+template <class Change>
+Json with_protected_fields(std::string_view entity_type, const Json &record, Change &&change) {
   const auto &fields = protected_fields(entity_type);
   if (fields.empty() || !record.is_object())
     return record;
   Json copy = record;
   for (const auto &field : fields) {
     auto it = copy.find(field);
-    if (it == copy.end() || !it->is_string())
-      continue;
-    if (auto encrypted = encrypt_with_stored_key(session, it->get_ref<const std::string &>()))
-      *it = std::move(*encrypted);
+    if (it != copy.end() && it->is_string())
+      change(*it);
   }
   return copy;
 }
 
+} // namespace
+
+Json encrypt_entity_fields(const Session &session, std::string_view entity_type,
+                           const Json &record) {
+  return with_protected_fields(entity_type, record, [&session](Json &value) {
+    if (auto encrypted = encrypt_with_stored_key(session, value.get_ref<const std::string &>()))
+      value = std::move(*encrypted);
+  });
+}
+
 Json decrypt_entity_fields(const Session &session, std::string_view entity_type,
                            const Json &record) {
-  const auto &fields = protected_fields(entity_type);
-  if (fields.empty() || !record.is_object())
-    return record;
-  Json copy = record;
-  for (const auto &field : fields) {
-    auto it = copy.find(field);
-    if (it == copy.end() || !it->is_string())
-      continue;
-    const auto &text = it->get_ref<const std::string &>();
+  return with_protected_fields(entity_type, record, [&session](Json &value) {
+    const auto &text = value.get_ref<const std::string &>();
     if (is_encrypted_data(text))
-      *it = decrypt_field_with_stored_key(session, text);
-  }
-  return copy;
+      value = decrypt_field_with_stored_key(session, text);
+  });
 }
 
 Status ensure_protected_write_allowed(sqlite::Connection &conn, const Session &session,
@@ -152,8 +156,7 @@ Status ensure_protected_write_allowed(sqlite::Connection &conn, const Session &s
   // the one-time migration encrypts it once a key is held.
   if (!is_passphrase_set(session)) {
     auto stored = passphrase_stored(conn);
-    if (!stored)
-      return fail(stored.error());
+    RETURN_IF_ERROR(stored);
     if (!*stored)
       return {};
   }

@@ -170,18 +170,15 @@ Status validate_passphrase_format(std::string_view passphrase) {
 
 Result<std::string> generate_salt() {
   auto salt = random_bytes(kSaltBytes);
-  if (!salt)
-    return fail(salt.error());
+  RETURN_IF_ERROR(salt);
   return base64::encode(*salt);
 }
 
 Result<std::string> make_verifier(std::string_view passphrase) {
   auto salt = random_bytes(kSaltBytes);
-  if (!salt)
-    return fail(salt.error());
+  RETURN_IF_ERROR(salt);
   auto hash = pbkdf2_sha256(passphrase, *salt, kVerifierIterations);
-  if (!hash)
-    return fail(hash.error());
+  RETURN_IF_ERROR(hash);
   std::string_view hash_bytes(reinterpret_cast<const char *>(hash->bytes.data()),
                               hash->bytes.size());
   return base64::encode(*salt) + ":" + base64::encode(hash_bytes);
@@ -189,8 +186,7 @@ Result<std::string> make_verifier(std::string_view passphrase) {
 
 Result<std::string> set_app_passphrase(Session &session, std::string_view passphrase) {
   auto verifier = make_verifier(passphrase);
-  if (!verifier)
-    return verifier;
+  RETURN_IF_ERROR(verifier);
   auto guard = take(session);
   auto &s = session;
   s.is_locked = true;

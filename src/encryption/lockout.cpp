@@ -28,7 +28,7 @@ LockoutStatus read_lockout(sqlite::Connection &conn) {
     status.end = status.now + kLockoutSeconds;
     if (auto written = write_setting(conn, keys::kLockoutUntil, std::to_string(*status.end));
         !written) {
-      status.write_error = written.error();
+      status.write_error = written.error().text;
     }
   }
   return status;
@@ -51,19 +51,13 @@ Result<FailedAttempt> count_failed_attempt(sqlite::Connection &conn, Session &se
   FailedAttempt attempt = record_failed_attempt(session);
   if (!lock_session)
     set_lock_state(session, was_locked);
-  if (auto written = write_setting(conn, keys::kFailedAttempts, std::to_string(attempt.count));
-      !written) {
-    return fail(written.error());
-  }
+  RETURN_IF_ERROR(write_setting(conn, keys::kFailedAttempts, std::to_string(attempt.count)));
   support::best_effort(log_security_event(conn, "unlock_failed", "app", "app",
                                           fmt::format("Failed unlock attempt {}", attempt.count)),
                        "Recording the failed unlock");
   if (attempt.lockout_until) {
-    if (auto written =
-            write_setting(conn, keys::kLockoutUntil, std::to_string(*attempt.lockout_until));
-        !written) {
-      return fail(written.error());
-    }
+    RETURN_IF_ERROR(
+        write_setting(conn, keys::kLockoutUntil, std::to_string(*attempt.lockout_until)));
   }
   return attempt;
 }

@@ -11,8 +11,7 @@ namespace vellacorde::encryption {
 
 Result<NewPassphrase> make_new_passphrase(std::string_view passphrase) {
   auto verifier = make_verifier(passphrase);
-  if (!verifier)
-    return fail(verifier.error());
+  RETURN_IF_ERROR(verifier);
   auto salt = get_salt_from_hash(*verifier);
   if (!salt)
     return fail("Failed to extract salt from new hash");
@@ -31,8 +30,7 @@ Status commit_new_passphrase(sqlite::Connection &conn, Session &session,
     if (auto moved = reencrypt_protected_columns(conn, *old_key, change.key); !moved)
       return moved;
   }
-  if (auto saved = save_persisted_db_key(conn, change.key); !saved)
-    return saved;
+  RETURN_IF_ERROR(save_persisted_db_key(conn, change.key));
   if (auto committed = transaction.commit(); !committed) {
     // The store already holds the new key; give it back the one the data is still under.
     if (old_key) {

@@ -35,8 +35,7 @@ Result<bool> has_encrypted_values(sqlite::Connection &conn) {
         found = found || is_encrypted_data(value);
         return std::nullopt;
       });
-  if (!walked)
-    return fail(walked.error());
+  RETURN_IF_ERROR(walked);
   return found;
 }
 

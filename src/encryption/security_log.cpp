@@ -30,13 +30,11 @@ Status log_security_event(sqlite::Connection &conn, std::string_view action,
 
 Result<std::vector<SecurityEvent>> list_security_events(sqlite::Connection &conn,
                                                         std::uint32_t limit) {
-  if (auto created = ensure_table(conn); !created)
-    return fail(created.error());
+  RETURN_IF_ERROR(ensure_table(conn));
   static const std::string sql =
       store::select_sql<SecurityEvent>(" ORDER BY timestamp DESC, rowid DESC LIMIT ?1");
   auto query = conn.prepare(sql);
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, static_cast<std::int64_t>(limit));
   return sqlite::read_all_skipping(*query, [](const sqlite::Statement &row) {
     auto event = store::read_row<SecurityEvent>(row);

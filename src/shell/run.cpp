@@ -112,15 +112,15 @@ void run(const RunHooks &hooks) {
       auto text = fmt::format("Failed to lock app data dir: {}", lock.error());
       log::error(support::kLogTarget, "{}", text);
       std::fprintf(stderr, "%s\n", text.c_str());
-      return fail(text);
+      return fail(lock.error().code, text);
     }
     if (!*lock)
-      return fail(kAlreadyRunning);
+      return fail(ErrorCode::already_running, kAlreadyRunning);
     instance = std::move(**lock);
     return {};
   };
   Result<std::unique_ptr<db::Database>> database = startup::run_setup(resolver, take_instance_lock);
-  if (!database && database.error() == kAlreadyRunning) {
+  if (!database && database.error().code == ErrorCode::already_running) {
     // The running window comes to the front where the desktop allows; this start ends
     // without having opened anything.
     ask_running_instance_to_show(*data_dir);

@@ -71,18 +71,15 @@ template <class R> std::string_view by_trust_sql() {
 template <class R, class Each>
 Status for_each_by_trust(sqlite::Connection &conn, const std::string &trust_id, Each &&each) {
   auto query = conn.prepare(by_trust_sql<R>());
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, trust_id);
   while (true) {
     auto row = query->step();
-    if (!row)
-      return fail(row.error());
+    RETURN_IF_ERROR(row);
     if (!*row)
       return {};
     auto record = read_row<R>(*query);
-    if (!record)
-      return fail(record.error());
+    RETURN_IF_ERROR(record);
     if (auto ok = each(std::move(*record)); !ok)
       return ok;
   }
@@ -92,8 +89,7 @@ Status for_each_by_trust(sqlite::Connection &conn, const std::string &trust_id, 
 template <class R>
 Result<std::vector<R>> read_by_trust(sqlite::Connection &conn, const std::string &trust_id) {
   auto query = conn.prepare(by_trust_sql<R>());
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, trust_id);
   return read_rows<R>(*query);
 }

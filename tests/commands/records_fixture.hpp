@@ -77,14 +77,14 @@ protected:
            std::optional<std::string> p2 = std::nullopt) {
     auto statement = t.db->conn.prepare(sql);
     if (!statement)
-      throw std::runtime_error(statement.error());
+      throw std::runtime_error(statement.error().text);
     if (p1)
       statement->bind(1, *p1);
     if (p2)
       statement->bind(2, *p2);
     auto row = statement->step();
     if (!row)
-      throw std::runtime_error(row.error());
+      throw std::runtime_error(row.error().text);
     if (!*row)
       return "<no row>";
     switch (statement->column_type(0)) {

@@ -194,12 +194,12 @@ public:
   void run(const std::string &sql, const std::vector<std::string> &params) {
     auto statement = t.db->conn.prepare(sql);
     if (!statement)
-      throw std::runtime_error(statement.error());
+      throw std::runtime_error(statement.error().text);
     for (std::size_t i = 0; i < params.size(); ++i)
       statement->bind(static_cast<int>(i + 1), params[i]);
     auto done = statement->run();
     if (!done)
-      throw std::runtime_error(done.error());
+      throw std::runtime_error(done.error().text);
   }
 
   // (action, entity_type, entity_id, details) of the trust's audit records of `entity_type`.

@@ -69,14 +69,14 @@ void fresh_database(State &state) {
   fs::remove(state.base / "fuzz.db", ec);
   auto opened = db::Database::open((state.base / "fuzz.db").string());
   if (!opened)
-    die("open: " + opened.error());
+    die("open: " + opened.error().text);
   state.db = std::move(*opened);
   auto seeded = state.db->conn.exec(
       "INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES ('seed', 'Seed', "
       "'living', 'x', 'x'); INSERT INTO beneficiaries (id, trust_id, name) VALUES ('sb', 'seed', "
       "'S'); INSERT INTO trust_clause_configs (trust_id, clauses) VALUES ('seed', '[]')");
   if (!seeded)
-    die("seed: " + seeded.error());
+    die("seed: " + seeded.error().text);
   state.runs = 0;
 }
 
@@ -109,12 +109,12 @@ std::map<std::string, std::vector<std::string>> dump(sqlite::Connection &conn) {
         "assets", "documents", "meeting_minutes", "asset_beneficiaries", "trust_clause_configs"}) {
     auto statement = conn.prepare(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
     if (!statement)
-      die(statement.error());
+      die(statement.error().text);
     auto &rows = out[table];
     while (true) {
       auto step = statement->step();
       if (!step)
-        die(step.error());
+        die(step.error().text);
       if (!*step)
         break;
       std::string row;
@@ -132,10 +132,10 @@ std::map<std::string, std::vector<std::string>> dump(sqlite::Connection &conn) {
 long long count(sqlite::Connection &conn, const std::string &sql) {
   auto statement = conn.prepare(sql);
   if (!statement)
-    die(statement.error());
+    die(statement.error().text);
   auto value = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int64(0); });
   if (!value)
-    die(value.error());
+    die(value.error().text);
   return *value;
 }
 
@@ -290,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   if (!reply) {
     if (dump(conn) != before)
-      die("a failed import changed the database: " + reply.error());
+      die("a failed import changed the database: " + reply.error().text);
   } else {
     const Json result = Json::parse(Json::parse(*reply).get<std::string>());
     const long long added =

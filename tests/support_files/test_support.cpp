@@ -14,8 +14,9 @@ namespace vellacorde::testing {
 TempDir::TempDir() {
   // Memory-backed when the machine has it: every commit syncs, and tests commit a lot.
   std::error_code ec;
-  auto base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
-                                                            : std::filesystem::temp_directory_path();
+  auto base = std::filesystem::is_directory("/dev/shm", ec)
+                  ? std::filesystem::path("/dev/shm")
+                  : std::filesystem::temp_directory_path();
   std::string pattern = (base / "vellacorde-test-XXXXXX").string();
   char *made = ::mkdtemp(pattern.data());
   if (made == nullptr)
@@ -34,7 +35,7 @@ TestDb::TestDb() {
   encryption::set_credential_store(encryption::make_memory_credential_store());
   auto opened = db::Database::open(path());
   if (!opened)
-    throw std::runtime_error("open failed: " + opened.error());
+    throw std::runtime_error("open failed: " + opened.error().text);
   db = std::move(*opened);
 }
 
@@ -56,30 +57,30 @@ void TestDb::restart_session(bool locked) {
 
 std::string TestDb::call(const std::string &command, const Json &args) {
   auto reply = dispatch::dispatch_or_reject(db.get(), session, command, args);
-  return reply ? *reply : "ERR: " + reply.error();
+  return reply ? *reply : "ERR: " + reply.error().text;
 }
 
 Json TestDb::call_json(const std::string &command, const Json &args) {
   auto reply = dispatch::dispatch_or_reject(db.get(), session, command, args);
   if (!reply)
-    throw std::runtime_error(command + " failed: " + reply.error());
+    throw std::runtime_error(command + " failed: " + reply.error().text);
   return Json::parse(*reply);
 }
 
 long long TestDb::scalar(const std::string &sql) {
   auto statement = db->conn.prepare(sql);
   if (!statement)
-    throw std::runtime_error(statement.error());
+    throw std::runtime_error(statement.error().text);
   auto value = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int64(0); });
   if (!value)
-    throw std::runtime_error(value.error());
+    throw std::runtime_error(value.error().text);
   return *value;
 }
 
 void TestDb::exec(const std::string &sql) {
   auto done = db->conn.exec(sql);
   if (!done)
-    throw std::runtime_error(done.error());
+    throw std::runtime_error(done.error().text);
 }
 
 std::optional<std::string> encrypt_with_key_hex(std::string_view key_hex, std::string_view plain) {

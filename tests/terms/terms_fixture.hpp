@@ -90,12 +90,12 @@ struct TermsDb : TestDb {
 
   std::string terms(const std::string &trust_id) {
     auto text = services::TermsService::generate_terms(db->conn, trust_id);
-    return text ? *text : "ERR: " + text.error();
+    return text ? *text : "ERR: " + text.error().text;
   }
   std::string final_terms(const std::string &trust_id, bool reveal = false) {
     auto text = services::TermsService::generate_final_terms_with_values(db->conn, session,
                                                                          trust_id, reveal);
-    return text ? *text : "ERR: " + text.error();
+    return text ? *text : "ERR: " + text.error().text;
   }
   services::ValueMap values(const std::string &trust_id, bool reveal = false) {
     auto map = services::TermsService::build_entity_data(db->conn, session, trust_id, reveal);
