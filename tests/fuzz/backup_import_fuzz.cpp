@@ -41,7 +41,7 @@ constexpr int kRunsPerDatabase = 64;
 struct State {
   fs::path base;
   // Unlocked, no passphrase, no key held.
-  encryption::Session session;
+  std::unique_ptr<encryption::Session> session = std::make_unique<encryption::Session>();
   std::unique_ptr<db::Database> db;
   int runs = 0;
 };
@@ -262,7 +262,7 @@ std::vector<fs::path> listing(const fs::path &folder) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   log::set_filter("off");
   encryption::set_credential_store(encryption::make_memory_credential_store());
-  encryption::set_lock_state(state().session, false);
+  encryption::set_lock_state(*state().session, false);
   fresh_database(state());
   return 0;
 }
@@ -285,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   auto &conn = s.db->conn;
   const auto before = dump(conn);
   const auto others = listing(s.base);
-  auto reply = dispatch::dispatch_or_reject(s.db.get(), s.session, "import_full_backup",
+  auto reply = dispatch::dispatch_or_reject(s.db.get(), *s.session, "import_full_backup",
                                             {{"backupPath", file.string()}});
 
   if (!reply) {
