@@ -87,8 +87,7 @@ Status save_persisted_db_key(sqlite::Connection &conn, const DataKey &key) {
   std::string key_hex = key.to_hex();
   auto saved = credential_store_save(key_hex);
   wipe(key_hex);
-  if (!saved)
-    return saved;
+  RETURN_IF_ERROR(saved);
   if (read_setting(conn, keys::kLegacyDbKey))
     delete_legacy_row(conn);
   return {};

@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (reply) {
       auto parsed = support::parse_json_checked(*reply);
       if (!parsed)
-        broken("reply", parsed.error() + ": " + reply->substr(0, 200));
+        broken("reply", parsed.error().text + ": " + reply->substr(0, 200));
       collect_ids(*parsed, ids, true);
     }
   }
