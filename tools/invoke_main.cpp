@@ -53,6 +53,7 @@ int main(int argc, char **argv) {
     return 101;
   }
 
+  encryption::Session session;
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty())
@@ -66,8 +67,8 @@ int main(int argc, char **argv) {
       reply = compact(Json{{"err", "request must be a JSON object with a string \"cmd\""}});
     } else {
       Json args = request.contains("args") ? request["args"] : Json::object();
-      auto result =
-          dispatch::dispatch_or_reject(database->get(), request["cmd"].get<std::string>(), args);
+      auto result = dispatch::dispatch_or_reject(database->get(), session,
+                                                 request["cmd"].get<std::string>(), args);
       // The reply text is embedded as written, so its key order survives.
       reply = result ? "{\"ok\":" + *result + "}" : compact(Json{{"err", result.error().text}});
     }

@@ -9,7 +9,9 @@ std::vector<dispatch::Command> backup_commands() {
       command("import_full_backup", run<&c::import_full_backup>(reply_text),
               arg<std::string>("backupPath")),
       command("export_unencrypted_backup",
-              before([](const std::string &) { return c::check_unencrypted_backup(); }),
+              before([](encryption::Session &session, const std::string &) {
+                return c::check_unencrypted_backup(session);
+              }),
               run<&c::export_unencrypted_backup>(reply_text), kOutputPath),
   };
 }

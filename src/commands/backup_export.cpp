@@ -220,7 +220,8 @@ std::filesystem::path documents_folder(const std::string &file_path) {
 }
 
 // Every column as a string: text as stored (protected columns decrypted), anything else "".
-Json plain_rows(const store::TextRows &read, const store::TableInfo &table) {
+Json plain_rows(const encryption::Session &session, const store::TextRows &read,
+                const store::TableInfo &table) {
   std::vector<bool> protected_column;
   for (const auto &name : read.names) {
     protected_column.push_back(std::any_of(table.columns.begin(), table.columns.end(),
@@ -236,7 +237,7 @@ Json plain_rows(const store::TextRows &read, const store::TableInfo &table) {
       if (row[i]) {
         value = *row[i];
         if (protected_column[i])
-          value = encryption::decrypt_field_with_stored_key(value);
+          value = encryption::decrypt_field_with_stored_key(session, value);
       }
       object[read.names[i]] = std::move(value);
     }
@@ -264,13 +265,14 @@ Result<std::string> export_full_backup(sqlite::Connection &conn, const std::stri
   return saved_reply(output_path, *copies);
 }
 
-Status check_unencrypted_backup() {
-  if (!encryption::is_unlocked())
+Status check_unencrypted_backup(const encryption::Session &session) {
+  if (!encryption::is_unlocked(session))
     return fail("App must be unlocked to export unencrypted backup");
   return {};
 }
 
 Result<std::string> export_unencrypted_backup(sqlite::Connection &conn,
+                                              const encryption::Session &session,
                                               const std::string &output_path) {
 
   // A row that cannot be read, or whose id is not text, is passed over.
@@ -285,7 +287,7 @@ Result<std::string> export_unencrypted_backup(sqlite::Connection &conn,
       auto rows = store::read_text_rows(conn, *table, id);
       RETURN_IF_ERROR(rows);
       if (*rows)
-        entities[std::string(table->name)] = plain_rows(**rows, *table);
+        entities[std::string(table->name)] = plain_rows(session, **rows, *table);
     }
     trusts.push_back(Json{{"entities", std::move(entities)}, {"id", id}});
   }

@@ -83,13 +83,17 @@ constexpr TextDefault kTextDefaults[] = {
 
 struct Precheck {
   sqlite::Connection &conn;
+  const encryption::Session &session;
   bool key_held;
   bool plain_allowed = false; // once allowed, the same answer holds for the whole file
 
   Status allow_plain(std::string_view entity_type, const Json &values) {
     if (key_held || plain_allowed)
       return {};
-    RETURN_IF_ERROR(encryption::ensure_protected_write_allowed(conn, entity_type, values));
+    if (auto allowed =
+            encryption::ensure_protected_write_allowed(conn, session, entity_type, values);
+        !allowed)
+      return allowed;
     plain_allowed = true;
     return {};
   }
@@ -168,8 +172,9 @@ std::filesystem::path documents_folder(const std::string &backup_path) {
   return folder;
 }
 
-Status check_document(sqlite::Connection &conn, bool key_held, const Json &trusts) {
-  Precheck check{conn, key_held};
+Status check_document(sqlite::Connection &conn, const encryption::Session &session, bool key_held,
+                      const Json &trusts) {
+  Precheck check{conn, session, key_held};
   for (const auto &entry : trusts) {
     const Json *trust = member(entry, "trust");
     if (trust == nullptr)

@@ -59,19 +59,20 @@ void bind_member(sqlite::Statement &statement, int index, const Json &element,
 
 // With a data key held, a plain protected value is stored encrypted, as the record commands
 // store it. Without one the precheck has made sure plain storage is allowed.
-Result<std::string> protect(bool key_held, const std::string &value) {
-  if (!key_held || !needs_encryption(value))
+Result<std::string> protect(const std::optional<encryption::DataKey> &key,
+                            const std::string &value) {
+  if (!key || !needs_encryption(value))
     return value;
-  auto encrypted = encryption::encrypt_with_stored_key(value);
+  auto encrypted = encryption::encrypt_with_key(*key, value);
   if (!encrypted)
     return fail("Failed to encrypt a protected value of the backup");
   return std::move(*encrypted);
 }
 
 // A trust's settings text with a plain tax id encrypted; any other text is stored unchanged.
-Result<std::optional<std::string>> protected_settings(bool key_held,
+Result<std::optional<std::string>> protected_settings(const std::optional<encryption::DataKey> &key,
                                                       std::optional<std::string> text) {
-  if (!key_held || !text)
+  if (!key || !text)
     return text;
   auto settings = support::parse_json_checked(*text);
   if (!settings)
@@ -79,7 +80,7 @@ Result<std::optional<std::string>> protected_settings(bool key_held,
   auto tax_id = plain_tax_id(*settings);
   if (!tax_id)
     return text;
-  auto encrypted = protect(key_held, *tax_id);
+  auto encrypted = protect(key, *tax_id);
   RETURN_IF_ERROR(encrypted);
   (*settings)["tax_id"] = std::move(*encrypted);
   return std::optional<std::string>(compact(*settings));
@@ -118,7 +119,7 @@ Status run(sqlite::Statement &statement) {
 
 struct Import {
   sqlite::Connection &conn;
-  bool key_held;
+  const std::optional<encryption::DataKey> &key;
   store::BackupInserts statements;
   std::filesystem::path folder;
   services::CopyNames copy_names;
@@ -162,7 +163,7 @@ bool trust_flag(std::string_view column, const Json *value) {
 
 Status insert_trust(Import &state, const Json &trust, const std::string &trust_id,
                     const std::string &name, const std::string &now) {
-  auto settings = protected_settings(state.key_held, text_member(trust, "trust_settings"));
+  auto settings = protected_settings(state.key, text_member(trust, "trust_settings"));
   RETURN_IF_ERROR(settings);
   OwnValues own = {{"id", trust_id},
                    {"created_at", now},
@@ -199,7 +200,7 @@ Status insert_record(Import &state, std::size_t table_index, const Json &element
     auto value = text_member(element, column.column);
     if (!value)
       continue;
-    auto stored = protect(state.key_held, *value);
+    auto stored = protect(state.key, *value);
     RETURN_IF_ERROR(stored);
     own.emplace_back(column.column, std::move(*stored));
   }
@@ -279,14 +280,16 @@ Status import_entry(Import &state, const Json &entry) {
 
 } // namespace
 
-Result<ImportOutcome> write_backup(sqlite::Connection &conn, bool key_held, const Json &trusts,
+Result<ImportOutcome> write_backup(sqlite::Connection &conn,
+                                   const std::optional<encryption::DataKey> &key,
+                                   const Json &trusts,
                                    const std::filesystem::path &documents_folder) {
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN TRANSACTION");
   RETURN_IF_ERROR(transaction);
   auto statements = store::prepare_backup_inserts(conn, trust_table(), entity_tables());
   RETURN_IF_ERROR(statements);
 
-  Import state{conn, key_held, std::move(*statements), documents_folder, {}, {}};
+  Import state{conn, key, std::move(*statements), documents_folder, {}, {}};
   for (const auto &entry : trusts) {
     RETURN_IF_ERROR(import_entry(state, entry));
   }

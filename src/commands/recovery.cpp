@@ -22,10 +22,11 @@ constexpr const char *kInvalidCode = "Invalid or already used recovery code";
 
 // The key the stored values are under: the persisted one, else the one held in memory, each
 // only when it opens the stored data.
-std::optional<enc::DataKey> current_data_key(sqlite::Connection &conn) {
+std::optional<enc::DataKey> current_data_key(sqlite::Connection &conn,
+                                             const enc::Session &session) {
   if (auto persisted = enc::load_verified_persisted_key(conn, nullptr))
     return persisted;
-  auto held = enc::held_data_key();
+  auto held = enc::held_data_key(session);
   if (held && enc::key_opens_stored_data(conn, *held))
     return held;
   return std::nullopt;
@@ -37,7 +38,7 @@ Result<std::vector<enc::RecoveryCode>> draw_recovery_codes() {
   return enc::generate_recovery_codes();
 }
 
-Result<std::vector<std::string>> get_recovery_codes(sqlite::Connection &conn,
+Result<std::vector<std::string>> get_recovery_codes(sqlite::Connection &conn, enc::Session &session,
                                                     std::vector<enc::RecoveryCode> &codes) {
   // One transaction: a failed insert must not leave the user with the old codes deleted and
   // the new ones never shown.
@@ -54,7 +55,7 @@ Result<std::vector<std::string>> get_recovery_codes(sqlite::Connection &conn,
   for (auto &code : codes)
     plain.push_back(std::move(code.code));
   RETURN_IF_ERROR(transaction->commit());
-  enc::first_recovery_codes_issued();
+  enc::first_recovery_codes_issued(session);
   return plain;
 }
 
@@ -74,7 +75,7 @@ Result<RecoveryReset> prepare_recovery_reset(const std::string &recovery_code,
   return RecoveryReset{std::move(hash), std::move(*change)};
 }
 
-Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn,
+Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn, enc::Session &session,
                                                    const RecoveryReset &reset) {
   const auto &hash = reset.code_hash;
   // A running unlock lock-out does not refuse a code: the code is a secret of its own, and the
@@ -89,7 +90,7 @@ Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn,
   if (*consumed == 0)
     return fail(kInvalidCode);
 
-  auto old_key = current_data_key(conn);
+  auto old_key = current_data_key(conn, session);
   if (!old_key) {
     auto encrypted = enc::has_encrypted_values(conn);
     RETURN_IF_ERROR(encrypted);
@@ -105,11 +106,11 @@ Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn,
   for (const char *key : {enc::keys::kFailedAttempts, enc::keys::kLockoutUntil}) {
     RETURN_IF_ERROR(enc::delete_setting(conn, key));
   }
-  RETURN_IF_ERROR(enc::commit_new_passphrase(conn, *transaction, reset.change, old_key));
-  enc::reset_failed_attempts();
-  enc::force_unlock();
+  RETURN_IF_ERROR(enc::commit_new_passphrase(conn, session, *transaction, reset.change, old_key));
+  enc::reset_failed_attempts(session);
+  enc::force_unlock(session);
   log::info(kTarget, "Passphrase reset via recovery code");
-  if (auto migrated = enc::run_pending_pii_migration(conn); !migrated)
+  if (auto migrated = enc::run_pending_pii_migration(conn, session); !migrated)
     log::error(kTarget, "PII auto-migration failed: {}", migrated.error());
   return std::string("Passphrase reset successfully");
 }

@@ -33,6 +33,7 @@ Status store_settings(sqlite::Connection &conn, const std::string &trust_id, con
 } // namespace
 
 Result<std::optional<std::string>> get_trust_tax_id(sqlite::Connection &conn,
+                                                    const encryption::Session &session,
                                                     const std::string &trust_id) {
   auto trust = get_trust_internal(conn, trust_id);
   RETURN_IF_ERROR(trust);
@@ -46,15 +47,16 @@ Result<std::optional<std::string>> get_trust_tax_id(sqlite::Connection &conn,
   if (tax_id == settings->end() || !tax_id->is_string())
     return std::optional<std::string>();
   return std::optional<std::string>(
-      encryption::decrypt_field_with_stored_key(tax_id->get_ref<const std::string &>()));
+      encryption::decrypt_field_with_stored_key(session, tax_id->get_ref<const std::string &>()));
 }
 
-Status set_trust_tax_id(sqlite::Connection &conn, const std::string &trust_id,
-                        const std::string &tax_id) {
+Status set_trust_tax_id(sqlite::Connection &conn, const encryption::Session &session,
+                        const std::string &trust_id, const std::string &tax_id) {
   auto trust = get_trust_internal(conn, trust_id);
   RETURN_IF_ERROR(trust);
-  RETURN_IF_ERROR(encryption::ensure_protected_write_allowed(conn, "trust_tax_id", Json(tax_id)));
-  auto stored = encryption::encrypt_with_stored_key(tax_id).value_or(tax_id);
+  RETURN_IF_ERROR(
+      encryption::ensure_protected_write_allowed(conn, session, "trust_tax_id", Json(tax_id)));
+  auto stored = encryption::encrypt_with_stored_key(session, tax_id).value_or(tax_id);
   auto settings = settings_object(*trust);
   RETURN_IF_ERROR(settings);
   (*settings)["tax_id"] = stored;

@@ -173,15 +173,16 @@ std::string not_found_text(std::string_view name) {
   return fmt::format("Command {} not found", name);
 }
 
-Status check_lock_gate(db::Database *db, const CommandInfo &command) {
+Status check_lock_gate(db::Database *db, const encryption::Session &session,
+                       const CommandInfo &command) {
   const WhileLocked when = command.while_locked;
   if (when == WhileLocked::always)
     return {};
   // The flag clear with a key held is open under every setting.
-  if (!encryption::is_app_locked() && encryption::is_unlocked())
+  if (!encryption::is_app_locked(session) && encryption::is_unlocked(session))
     return {};
   if (db == nullptr) {
-    if (!encryption::is_app_locked())
+    if (!encryption::is_app_locked(session))
       return {};
     return fail(kApplicationLocked);
   }
@@ -192,19 +193,20 @@ Status check_lock_gate(db::Database *db, const CommandInfo &command) {
   RETURN_IF_ERROR(stored);
   // The same answer get_lock_state gives the interface. With the app lock switched off and
   // the key held there is no lock to hold (the interface's Lock button then leaves the routes).
-  if (!encryption::data_locked(*stored, encryption::app_lock_enabled(conn)))
+  if (!encryption::data_locked(session, *stored, encryption::app_lock_enabled(conn)))
     return {};
   if (when == WhileLocked::before_passphrase && !*stored)
     return {};
   // Whether codes were ever issued says nothing about who is asking: only the set-up that has
   // just chosen the passphrase may see codes without unlocking.
-  if (when == WhileLocked::first_recovery_codes && encryption::first_recovery_codes_allowed())
+  if (when == WhileLocked::first_recovery_codes &&
+      encryption::first_recovery_codes_allowed(session))
     return {};
   return fail(kApplicationLocked);
 }
 
-std::optional<Result<std::string>> dispatch(db::Database *db, std::string_view name,
-                                            const Json &args) {
+std::optional<Result<std::string>> dispatch(db::Database *db, encryption::Session &session,
+                                            std::string_view name, const Json &args) {
   auto found = commands_by_name().find(name);
   if (found == commands_by_name().end())
     return std::nullopt;
@@ -214,14 +216,15 @@ std::optional<Result<std::string>> dispatch(db::Database *db, std::string_view n
         "state not managed for field `db` on command `{}`: the database is not registered",
         command->name)));
   }
-  RETURN_IF_ERROR(check_lock_gate(db, *command));
+  RETURN_IF_ERROR(check_lock_gate(db, session, *command));
   auto read = read_args(*command, args);
   RETURN_IF_ERROR(read);
-  return found->second->handler(command->takes_db ? db : nullptr, *read);
+  return found->second->handler(command->takes_db ? db : nullptr, session, *read);
 }
 
-Result<std::string> dispatch_or_reject(db::Database *db, std::string_view name, const Json &args) {
-  auto reply = dispatch(db, name, args);
+Result<std::string> dispatch_or_reject(db::Database *db, encryption::Session &session,
+                                       std::string_view name, const Json &args) {
+  auto reply = dispatch(db, session, name, args);
   if (!reply)
     return fail(not_found_text(name));
   return std::move(*reply);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/database.hpp"
+#include "encryption/session.hpp"
 #include "support/json.hpp"
 #include "support/result.hpp"
 
@@ -81,9 +82,10 @@ struct Args {
   const Json &json(std::size_t i) const { return std::get<Json>(values.at(i)); }
 };
 
-// A handler gets the Database (null for commands that take none) and the read arguments,
-// and answers the reply as compact JSON text or an error text.
-using Handler = std::function<Result<std::string>(db::Database *, const Args &)>;
+// A handler gets the Database (null for commands that take none), the session held next to it
+// and the read arguments, and answers the reply as compact JSON text or an error text.
+using Handler =
+    std::function<Result<std::string>(db::Database *, encryption::Session &, const Args &)>;
 
 // A served command: what the dispatcher reads, and the function it calls.
 struct Command {
@@ -107,16 +109,18 @@ const CommandInfo *find_command(std::string_view name);
 inline constexpr const char *kApplicationLocked = "Application is locked";
 // Passes unless the data is locked and `info` may not run now; a verifier that cannot be read
 // fails with the database's text.
-Status check_lock_gate(db::Database *db, const CommandInfo &info);
+Status check_lock_gate(db::Database *db, const encryption::Session &session,
+                       const CommandInfo &info);
 
 // Reads `args` for `info`; the error is the full "invalid args ..." text.
 Result<Args> read_args(const CommandInfo &info, const Json &args);
 
 // nullopt: the name is not a served command (the caller answers "Command {} not found").
-std::optional<Result<std::string>> dispatch(db::Database *db, std::string_view name,
-                                            const Json &args);
+std::optional<Result<std::string>> dispatch(db::Database *db, encryption::Session &session,
+                                            std::string_view name, const Json &args);
 // As dispatch, with the not-found text filled in.
-Result<std::string> dispatch_or_reject(db::Database *db, std::string_view name, const Json &args);
+Result<std::string> dispatch_or_reject(db::Database *db, encryption::Session &session,
+                                       std::string_view name, const Json &args);
 
 std::string not_found_text(std::string_view name);
 

@@ -34,22 +34,23 @@ LockoutStatus read_lockout(sqlite::Connection &conn) {
   return status;
 }
 
-void clear_lockout(sqlite::Connection &conn) {
+void clear_lockout(sqlite::Connection &conn, Session &session) {
   support::best_effort(delete_setting(conn, keys::kFailedAttempts),
                        "Clearing the failed unlock count");
   support::best_effort(delete_setting(conn, keys::kLockoutUntil), "Clearing the lock-out end");
-  reset_failed_attempts();
+  reset_failed_attempts(session);
 }
 
-Result<FailedAttempt> count_failed_attempt(sqlite::Connection &conn, bool lock_session) {
+Result<FailedAttempt> count_failed_attempt(sqlite::Connection &conn, Session &session,
+                                           bool lock_session) {
   std::uint32_t persisted = 0;
   if (auto stored = read_setting(conn, keys::kFailedAttempts))
     persisted = parse_u32(*stored).value_or(0);
-  const bool was_locked = is_app_locked();
-  restore_failed_attempts(persisted);
-  FailedAttempt attempt = record_failed_attempt();
+  const bool was_locked = is_app_locked(session);
+  restore_failed_attempts(session, persisted);
+  FailedAttempt attempt = record_failed_attempt(session);
   if (!lock_session)
-    set_lock_state(was_locked);
+    set_lock_state(session, was_locked);
   RETURN_IF_ERROR(write_setting(conn, keys::kFailedAttempts, std::to_string(attempt.count)));
   support::best_effort(log_security_event(conn, "unlock_failed", "app", "app",
                                           fmt::format("Failed unlock attempt {}", attempt.count)),

@@ -52,12 +52,13 @@ Result<store::GrantorVersion> save_grantor_version(sqlite::Connection &conn,
 }
 
 Result<std::vector<store::GrantorVersion>> read_grantor_history(sqlite::Connection &conn,
+                                                                const encryption::Session &session,
                                                                 const std::string &grantor_id,
                                                                 const std::string &entity_type) {
   auto versions = store::read_grantor_versions(conn, grantor_id);
   RETURN_IF_ERROR(versions);
   // The entity type picks the protected-field list; it applies to the fields a version has.
-  decrypt_list(entity_type, *versions);
+  decrypt_list(session, entity_type, *versions);
   return versions;
 }
 

@@ -105,14 +105,14 @@ struct RecordWrite {
   Json stored;
 };
 
-Result<RecordWrite> record_write(sqlite::Connection &conn, std::string_view entity_type,
-                                 const Json &data) {
+Result<RecordWrite> record_write(sqlite::Connection &conn, const encryption::Session &session,
+                                 std::string_view entity_type, const Json &data) {
   const EntityTable *table = store::entity_table(entity_type);
   if (table == nullptr)
     return fail(unknown_type(entity_type));
   auto plain = as_object(data);
-  RETURN_IF_ERROR(encryption::ensure_protected_write_allowed(conn, entity_type, plain));
-  return RecordWrite{table, encryption::encrypt_entity_fields(entity_type, plain)};
+  RETURN_IF_ERROR(encryption::ensure_protected_write_allowed(conn, session, entity_type, plain));
+  return RecordWrite{table, encryption::encrypt_entity_fields(session, entity_type, plain)};
 }
 
 // The record's audit entry (and a grantor's version) is written inside the record's
@@ -164,14 +164,16 @@ Status write_record(sqlite::Connection &conn, const std::string &trust_id, Stamp
 } // namespace
 
 Result<store::EntityResponse> RecordService::read(sqlite::Connection &conn,
+                                                  const encryption::Session &session,
                                                   const std::string &trust_id) {
   auto records = store::read_trust_records(conn, trust_id);
   RETURN_IF_ERROR(records);
-  decrypt_records(*records);
+  decrypt_records(session, *records);
   return records;
 }
 
 Result<std::string> RecordService::read_reply(sqlite::Connection &conn,
+                                              const encryption::Session &session,
                                               const std::string &trust_id) {
   auto trust = store::read_trust(conn, trust_id);
   RETURN_IF_ERROR(trust);
@@ -185,7 +187,7 @@ Result<std::string> RecordService::read_reply(sqlite::Connection &conn,
     using R = typename std::decay_t<decltype(list)>::Record;
     if (!ok)
       return;
-    RecordDecryption<R> pass(store::Table<R>::entity_type);
+    RecordDecryption<R> pass(session, store::Table<R>::entity_type);
     out += ",\"";
     out += list.key;
     out += "\":[";
@@ -208,12 +210,14 @@ Result<std::string> RecordService::read_reply(sqlite::Connection &conn,
   return out;
 }
 
-Result<std::string> RecordService::create(sqlite::Connection &conn, const std::string &entity_type,
+Result<std::string> RecordService::create(sqlite::Connection &conn,
+                                          const encryption::Session &session,
+                                          const std::string &entity_type,
                                           const std::string &trust_id, const std::string &name,
                                           const Json &data) {
   auto now = timeutil::now_rfc3339();
   auto id = new_uuid_v4();
-  auto write = record_write(conn, entity_type, data);
+  auto write = record_write(conn, session, entity_type, data);
   RETURN_IF_ERROR(write);
   const EntityTable *table = write->table;
   const Json &stored = write->stored;
@@ -258,11 +262,12 @@ Result<std::string> RecordService::create(sqlite::Connection &conn, const std::s
   return id;
 }
 
-Result<std::string> RecordService::update(sqlite::Connection &conn, const std::string &entity_type,
-                                          const std::string &id, const std::string &trust_id,
-                                          const Json &data) {
+Result<std::string> RecordService::update(sqlite::Connection &conn,
+                                          const encryption::Session &session,
+                                          const std::string &entity_type, const std::string &id,
+                                          const std::string &trust_id, const Json &data) {
   auto now = timeutil::now_rfc3339();
-  auto write = record_write(conn, entity_type, data);
+  auto write = record_write(conn, session, entity_type, data);
   RETURN_IF_ERROR(write);
   const EntityTable *table = write->table;
   const Json &stored = write->stored;

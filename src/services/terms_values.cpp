@@ -45,10 +45,10 @@ std::string share_sentence(const std::string &name, std::int32_t whole) {
 
 // A protected value as the terms show it with reveal off: masked when stored encrypted, so no
 // ciphertext reaches a document; "****" when it cannot be decrypted at all.
-std::string masked(const std::string &stored) {
+std::string masked(const encryption::Session &session, const std::string &stored) {
   if (!encryption::is_encrypted_data(stored))
     return stored;
-  std::string plain = encryption::decrypt_field_with_stored_key(stored);
+  std::string plain = encryption::decrypt_field_with_stored_key(session, stored);
   if (plain == stored)
     return "****";
   return mask_tax_id(plain);
@@ -81,8 +81,13 @@ std::string vesting_age(Connection &conn, const std::string &trust_id) {
 }
 
 // A protected value as the terms show it: decrypted with reveal on, masked with it off.
-using Protect = std::string (*)(const std::string &stored);
-std::string revealed(const std::string &stored) { return TermsService::maybe_decrypt(stored); }
+struct Protect {
+  const encryption::Session &session;
+  bool reveal;
+  std::string operator()(const std::string &stored) const {
+    return reveal ? TermsService::maybe_decrypt(session, stored) : masked(session, stored);
+  }
+};
 
 // Names of all grantors, contact fields of the first, names of their snapshots.
 Status add_grantor_values(Connection &conn, const std::string &trust_id, Protect protect,
@@ -245,16 +250,17 @@ Status add_asset_values(Connection &conn, const std::string &trust_id, ValueMap 
 
 } // namespace
 
-std::string TermsService::maybe_decrypt(std::string_view text) {
+std::string TermsService::maybe_decrypt(const encryption::Session &session, std::string_view text) {
   if (!encryption::is_encrypted_data(text))
     return std::string(text);
-  return encryption::decrypt_field_with_stored_key(text);
+  return encryption::decrypt_field_with_stored_key(session, text);
 }
 
-Result<ValueMap> TermsService::build_entity_data(Connection &conn, const std::string &trust_id,
-                                                 bool reveal) {
+Result<ValueMap> TermsService::build_entity_data(Connection &conn,
+                                                 const encryption::Session &session,
+                                                 const std::string &trust_id, bool reveal) {
   ValueMap map;
-  const Protect protect = reveal ? revealed : masked;
+  const Protect protect{session, reveal};
   RETURN_IF_ERROR(add_grantor_values(conn, trust_id, protect, map));
   RETURN_IF_ERROR(add_trustee_values(conn, trust_id, protect, map));
   auto beneficiaries = store::read_beneficiary_shares(conn, trust_id);

@@ -52,7 +52,7 @@ Result<std::string> execute(Bridge &bridge, const std::string &name, const Json 
       if (auto served = bridge.hooks.command(name, args))
         return std::move(*served);
     }
-    return dispatch::dispatch_or_reject(bridge.db, name, args);
+    return dispatch::dispatch_or_reject(bridge.db, *bridge.session, name, args);
   } catch (const std::exception &e) {
     return fail(e.what());
   } catch (...) {

@@ -139,8 +139,11 @@ void run(const RunHooks &hooks) {
     gtk_window_present(window);
   });
 
+  // The session's secrets end with this run, wiped before the database closes.
+  encryption::Session session;
   Bridge bridge;
   bridge.db = database->get();
+  bridge.session = &session;
   bridge.hooks = hooks.bridge;
   WebViewOptions view_options{hooks.on_web_context, hooks.controlled_by_automation};
   WebKitWebView *view = open_web_view(window, context, *data_dir, &bridge, view_options);

@@ -150,23 +150,17 @@ public:
   vellacorde::testing::TestDb t;
 
   void SetUp() override {
-    encryption::reset_protection_for_tests(false);
-    services::EXPORT_REVEAL.store(false);
     // 2026-03-04T12:00:00Z, in seconds since the epoch (this file also builds as C++17).
     timeutil::set_clock_for_tests([] {
       return timeutil::Clock::time_point{std::chrono::duration_cast<timeutil::Clock::duration>(
           std::chrono::seconds{1772625600})};
     });
   }
-  void TearDown() override {
-    timeutil::set_clock_for_tests({});
-    encryption::reset_protection_for_tests(false);
-    services::EXPORT_REVEAL.store(false);
-  }
+  void TearDown() override { timeutil::set_clock_for_tests({}); }
 
-  void hold_key(const char *key = kKey) { encryption::set_stored_db_key(key); }
+  void hold_key(const char *key = kKey) { t.hold_key(key); }
   // As a fresh process before the first unlock: no data key held.
-  void drop_key() { encryption::reset_protection_for_tests(false); }
+  void drop_key() { t.restart_session(false); }
 
   std::string path(const std::string &name) const { return (t.dir.path / name).string(); }
   // The names in the test folder other than the database's own files.

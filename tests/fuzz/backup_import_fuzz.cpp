@@ -25,8 +25,9 @@
 #include <vector>
 
 #include "db/database.hpp"
-#include "encryption/lock_state.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "encryption/credential_store.hpp"
+#include "encryption/lock_state.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 
@@ -39,6 +40,8 @@ constexpr int kRunsPerDatabase = 64;
 
 struct State {
   fs::path base;
+  // Unlocked, no passphrase, no key held.
+  std::unique_ptr<encryption::Session> session = std::make_unique<encryption::Session>();
   std::unique_ptr<db::Database> db;
   int runs = 0;
 };
@@ -258,7 +261,8 @@ std::vector<fs::path> listing(const fs::path &folder) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   log::set_filter("off");
-  encryption::reset_protection_for_tests(false);
+  encryption::set_credential_store(encryption::make_memory_credential_store());
+  encryption::set_lock_state(*state().session, false);
   fresh_database(state());
   return 0;
 }
@@ -281,8 +285,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   auto &conn = s.db->conn;
   const auto before = dump(conn);
   const auto others = listing(s.base);
-  auto reply =
-      dispatch::dispatch_or_reject(s.db.get(), "import_full_backup", {{"backupPath", file.string()}});
+  auto reply = dispatch::dispatch_or_reject(s.db.get(), *s.session, "import_full_backup",
+                                            {{"backupPath", file.string()}});
 
   if (!reply) {
     if (dump(conn) != before)

@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "db/database.hpp"
-#include "encryption/lock_state.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "encryption/credential_store.hpp"
+#include "encryption/lock_state.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 
@@ -148,7 +149,7 @@ std::unique_ptr<db::Database> fresh_database() {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   log::set_filter("off");
-  encryption::reset_protection_for_tests(false);
+  encryption::set_credential_store(encryption::make_memory_credential_store());
   return 0;
 }
 
@@ -156,6 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string_view input(reinterpret_cast<const char *>(data), size);
   auto owned = fresh_database();
   auto &database = *owned;
+  // Each input is a new run: unlocked, without a passphrase or a held key.
+  encryption::Session session;
+  encryption::set_lock_state(session, false);
 
   std::vector<std::string> ids;
   std::size_t commands = 0;
@@ -179,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         args = std::move(*parsed);
     }
     substitute(args, ids);
-    auto reply = dispatch::dispatch_or_reject(&database, name, args);
+    auto reply = dispatch::dispatch_or_reject(&database, session, name, args);
     if (reply) {
       auto parsed = support::parse_json_checked(*reply);
       if (!parsed)
