@@ -343,11 +343,15 @@ for (let r = -1; r < runs; r++) {
     setText(conditions, text);
     const update = await until(() => { const b = button("Update"); return b && !b.disabled ? b : null; }, "the Update button");
     await painted();
+    seen = []; counting = true;
     t0 = now();
     update.click();
     await until(() => !button("Update") && card("Beneficiary 0004")?.textContent.includes(text), "the saved record");
     t1 = await painted();
+    counting = false;
     if (r >= 0) into.save.push(t1 - t0);
+    // Where the save's time goes: its bridge calls, each from the Update click.
+    if (r === runs - 1) into.saveCalls = seen.map((c) => ({ cmd: c.cmd, at: c.start - t0, ms: c.ms ?? -1 }));
 
     // Delete one: the confirmation's click until the card is gone.
     inCard("Beneficiary 0005", "Delete").click();
@@ -510,6 +514,14 @@ void report_writes(const Json &r) {
     double few = median(r["writes"]["tiny"][w.key]), many = median(r["writes"]["large"][w.key]);
     std::printf("  %-50s %8.1f ms / %8.1f ms\n", w.label, many, few);
     verdict((std::string(w.key) + ", 1,000 / 10 records").c_str(), many, few, 2);
+  }
+  // The rest of a save's time is the page's: the reply's handling, style, layout and paint.
+  for (const char *size : {"large", "tiny"}) {
+    std::printf("  save's bridge calls, %s trust:\n",
+                std::strcmp(size, "large") == 0 ? "1,000-record" : "10-record");
+    for (const Json &c : r["writes"][size].value("saveCalls", Json::array()))
+      std::printf("    %-48s %8.1f ms (sent at +%.0f ms)\n", c["cmd"].get<std::string>().c_str(),
+                  c["ms"].get<double>(), c["at"].get<double>());
   }
 }
 

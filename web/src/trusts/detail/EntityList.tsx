@@ -82,28 +82,32 @@ export function EntityList(props: EntityListProps) {
           ))}
         </div>
       )}
-      {form.open ? (
-        <EntityForm
-          key={form.generation}
-          trustId={props.trustId}
-          tab={tab}
-          beneficiaries={props.beneficiaries}
-          trustees={props.trustees}
-          editing={form.editing}
-          setError={props.setError}
-          onClose={closeForm}
-          onLinksChanged={props.onLinksChanged}
-        />
-      ) : (
-        <button
-          ref={addButton}
-          type="button"
-          onClick={openAdd}
-          className="mt-4 rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
-        >
-          {KINDS[tab].list.addLabel}
-        </button>
-      )}
+      {/* The form and the Add button swap inside their own box: were the card grid ever the
+          last child, the engine would restyle every card (a stylesheet rule tests :last-child). */}
+      <div>
+        {form.open ? (
+          <EntityForm
+            key={form.generation}
+            trustId={props.trustId}
+            tab={tab}
+            beneficiaries={props.beneficiaries}
+            trustees={props.trustees}
+            editing={form.editing}
+            setError={props.setError}
+            onClose={closeForm}
+            onLinksChanged={props.onLinksChanged}
+          />
+        ) : (
+          <button
+            ref={addButton}
+            type="button"
+            onClick={openAdd}
+            className="mt-4 rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
+          >
+            {KINDS[tab].list.addLabel}
+          </button>
+        )}
+      </div>
     </div>
   );
 }
