@@ -159,10 +159,12 @@ function capture(name) {
   out.floors[name] = { html: "<!doctype html>\n" + copy.outerHTML, elements: document.body.querySelectorAll("*").length };
 }
 
-// Leaves for the dashboard and waits until it is drawn, so every timing starts from the same screen.
+// Leaves for the dashboard and waits until it is drawn with its list read, so every timing starts
+// from the same idle screen (no read of the dashboard still ahead of the page's own).
 async function home() {
   go("/");
-  await until(() => !document.querySelector('nav[aria-label="Trust sections"]') && button("Lock App"), "the dashboard");
+  await until(() => !document.querySelector('nav[aria-label="Trust sections"]') && button("Lock App") &&
+    document.getElementById("recent-trusts"), "the dashboard");
   await painted();
 }
 
