@@ -8,6 +8,7 @@ import tailwindcss from "@tailwindcss/vite";
 const routerBuild = (kind: "production" | "development") =>
   decodeURIComponent(new URL(`./node_modules/react-router/dist/${kind}/index.mjs`, import.meta.url).pathname);
 const ROUTER_PRODUCTION = routerBuild("production");
+const TESTING_LIBRARY = decodeURIComponent(new URL("./tests/support/testingLibrary.ts", import.meta.url).pathname);
 
 function routerForTheScript(): Plugin {
   return {
@@ -47,10 +48,10 @@ export default defineConfig({
     include: ["tests/**/*.test.{ts,tsx}"],
     setupFiles: ["tests/setup.ts"],
     restoreMocks: true,
-    // Testing Library's own build for that runtime; the libraries that import React or
+    // Testing Library's build for that runtime, in the timing the tests expect; the libraries that import React or
     // Preact go through Vite so that every import meets the one runtime copy.
     alias: [
-      { find: /^@testing-library\/react$/, replacement: "@testing-library/preact" },
+      { find: /^@testing-library\/react$/, replacement: TESTING_LIBRARY },
       // By path, as for the script: under Node's conditions the package offers its CommonJS
       // build, whose require("react") would bypass the runtime.
       { find: /^react-router$/, replacement: routerBuild("development") },
