@@ -174,7 +174,7 @@ std::string scratch_root() {
 std::unique_ptr<db::Database> open_database(const fs::path &path) {
   auto opened = db::Database::open(path.string());
   if (!opened)
-    throw std::runtime_error(opened.error());
+    throw std::runtime_error(opened.error().text);
   return std::move(*opened);
 }
 
@@ -454,7 +454,7 @@ void BM_ExportFullBackup(benchmark::State &state) {
     command += seconds([&] {
       auto reply = commands::export_full_backup(f.db->conn, out.string());
       if (!reply)
-        state.SkipWithError(reply.error().c_str());
+        state.SkipWithError(reply.error().text.c_str());
     });
     ++runs;
   }
@@ -466,7 +466,7 @@ void BM_ImportFullBackup(benchmark::State &state) {
   Fixture f(trusts);
   const fs::path file = f.root / "backup.json";
   if (auto written = commands::export_full_backup(f.db->conn, file.string()); !written)
-    state.SkipWithError(written.error().c_str());
+    state.SkipWithError(written.error().text.c_str());
   double baseline = 0, command = 0;
   std::int64_t runs = 0;
   for (auto _ : state) {
@@ -478,7 +478,7 @@ void BM_ImportFullBackup(benchmark::State &state) {
     command += seconds([&] {
       auto reply = commands::import_full_backup(target->conn, file.string());
       if (!reply)
-        state.SkipWithError(reply.error().c_str());
+        state.SkipWithError(reply.error().text.c_str());
     });
     ++runs;
   }
@@ -501,7 +501,7 @@ void BM_ExportFullBackupGrowth(benchmark::State &state) {
       *total += seconds([&] {
         auto reply = commands::export_full_backup(fixture->db->conn, out->string());
         if (!reply)
-          state.SkipWithError(reply.error().c_str());
+          state.SkipWithError(reply.error().text.c_str());
       });
     }
   }

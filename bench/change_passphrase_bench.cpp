@@ -195,6 +195,7 @@ struct Baseline {
 
 struct Fixture {
   std::filesystem::path dir;
+  encryption::Session session;
   std::unique_ptr<db::Database> command_db;
   sqlite3 *baseline_db = nullptr;
   bool at_a = true; // which passphrase both databases are under
@@ -223,9 +224,8 @@ Fixture &fixture(int records) {
     auto opened = db::Database::open(command_path);
     must(opened.has_value(), "open");
     auto &db = **opened;
-    encryption::reset_protection_for_tests(true);
-    must(commands::set_passphrase(db.conn, kPassA).has_value(), "set_passphrase");
-    must(commands::unlock_app(db.conn, kPassA).has_value(), "unlock");
+    must(commands::set_passphrase(db.conn, f.session, kPassA).has_value(), "set_passphrase");
+    must(commands::unlock_app(db.conn, f.session, kPassA).has_value(), "unlock");
     auto &conn = db.conn;
     must(conn.exec("BEGIN").has_value(), "begin");
     must(conn.exec("INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES "
@@ -241,7 +241,8 @@ Fixture &fixture(int records) {
       insert->bind(2, fmt::format("Beneficiary {}", i));
       int column = 3;
       for (const char *name : kColumns)
-        insert->bind(column++, *encryption::encrypt_with_stored_key(fmt::format("{} {}", name, i)));
+        insert->bind(column++, *encryption::encrypt_with_stored_key(f.session,
+                                                                    fmt::format("{} {}", name, i)));
       must(insert->run().has_value(), "insert");
     }
     must(conn.exec("COMMIT").has_value(), "commit");
@@ -262,9 +263,9 @@ void BM_ChangePassphrase(benchmark::State &state) {
     const std::string current = f.at_a ? kPassA : kPassB;
     const std::string next = f.at_a ? kPassB : kPassA;
     auto t0 = Clock::now();
-    auto changed = commands::change_passphrase(f.command_db->conn, current, next);
+    auto changed = commands::change_passphrase(f.command_db->conn, f.session, current, next);
     auto t1 = Clock::now();
-    must(changed.has_value(), changed ? "" : changed.error());
+    must(changed.has_value(), changed ? "" : changed.error().text);
     baseline.change(f.baseline_db, current, next);
     auto t2 = Clock::now();
     f.at_a = !f.at_a;
@@ -305,7 +306,7 @@ void BM_Reencrypt(benchmark::State &state) {
     auto t0 = Clock::now();
     auto moved = encryption::reencrypt_protected_columns(conn, old_key, new_key);
     auto t1 = Clock::now();
-    must(moved.has_value(), moved ? "" : moved.error());
+    must(moved.has_value(), moved ? "" : moved.error().text);
     must(conn.exec("ROLLBACK").has_value(), "rollback");
     baseline.exec(f.baseline_db, "BEGIN IMMEDIATE");
     auto t2 = Clock::now();

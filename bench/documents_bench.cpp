@@ -180,7 +180,7 @@ void BM_TermsPdfCjk(benchmark::State &state) {
     (void)PdfService::layout_terms_pdf(input, writer);
     auto bytes = writer.save();
     if (!bytes)
-      state.SkipWithError(bytes.error().c_str());
+      state.SkipWithError(bytes.error().text.c_str());
     benchmark::DoNotOptimize(bytes);
   }
 }
@@ -216,7 +216,7 @@ void BM_TermsPdfToFile(benchmark::State &state) {
   for (auto _ : state) {
     auto written = PdfService::generate_terms_pdf(input, path);
     if (!written)
-      state.SkipWithError(written.error().c_str());
+      state.SkipWithError(written.error().text.c_str());
   }
   std::remove(path.c_str());
 }
@@ -227,7 +227,7 @@ void BM_TermsDocxToFile(benchmark::State &state) {
   for (auto _ : state) {
     auto written = DocxService::generate_terms_docx(input, path);
     if (!written)
-      state.SkipWithError(written.error().c_str());
+      state.SkipWithError(written.error().text.c_str());
   }
   std::remove(path.c_str());
 }

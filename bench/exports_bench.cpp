@@ -28,7 +28,7 @@ using namespace vellacorde;
 
 void must(const Status &status) {
   if (!status) {
-    std::fprintf(stderr, "bench setup failed: %s\n", status.error().c_str());
+    std::fprintf(stderr, "bench setup failed: %s\n", status.error().text.c_str());
     std::exit(1);
   }
 }
@@ -49,6 +49,7 @@ std::string terms_of_pages(int pages) {
 
 struct Fixture {
   std::filesystem::path dir;
+  encryption::Session session;
   std::unique_ptr<db::Database> db;
   std::string trust_id;
   services::pdf_service::TermsInput input; // what the command hands the layout
@@ -64,7 +65,7 @@ Fixture &fixture(int pages) {
   slot = std::make_unique<Fixture>();
   Fixture &f = *slot;
   // A new process starts locked; the benchmark has no passphrase to unlock with.
-  encryption::force_unlock();
+  encryption::force_unlock(f.session);
   std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
                                    ? std::filesystem::path("/dev/shm")
                                    : std::filesystem::temp_directory_path();
@@ -104,7 +105,8 @@ Fixture &fixture(int pages) {
     must(insert->run().map([](auto) {}));
   }
 
-  auto terms = services::TermsService::generate_final_terms_with_values(conn, f.trust_id, false);
+  auto terms =
+      services::TermsService::generate_final_terms_with_values(conn, f.session, f.trust_id, false);
   if (!terms)
     must(fail(terms.error()));
   f.input.trust_name = trust->name;
@@ -113,7 +115,7 @@ Fixture &fixture(int pages) {
   f.input.effective_date = "2026-01-01";
   f.input.terms = *terms;
   f.input.include_assets = f.input.include_documents = true;
-  f.input.assets = *commands::read_export_assets(conn, f.trust_id, false);
+  f.input.assets = *commands::read_export_assets(conn, f.session, f.trust_id, false);
   f.input.documents = *commands::read_export_documents(conn, f.trust_id);
   return f;
 }
@@ -125,9 +127,9 @@ void BM_ExportCommand(benchmark::State &state, const char *command, const char *
                      {"includeAssets", true},
                      {"includeDocuments", true}};
   for (auto _ : state) {
-    auto reply = dispatch::dispatch_or_reject(f.db.get(), command, args);
+    auto reply = dispatch::dispatch_or_reject(f.db.get(), f.session, command, args);
     if (!reply)
-      state.SkipWithError(reply.error().c_str());
+      state.SkipWithError(reply.error().text.c_str());
   }
 }
 
@@ -144,7 +146,7 @@ void BM_LayoutPdf(benchmark::State &state) {
   for (auto _ : state) {
     auto written = services::PdfService::generate_terms_pdf(f.input, path);
     if (!written)
-      state.SkipWithError(written.error().c_str());
+      state.SkipWithError(written.error().text.c_str());
   }
 }
 
@@ -154,7 +156,7 @@ void BM_LayoutDocx(benchmark::State &state) {
   for (auto _ : state) {
     auto written = services::DocxService::generate_terms_docx(f.input, path);
     if (!written)
-      state.SkipWithError(written.error().c_str());
+      state.SkipWithError(written.error().text.c_str());
   }
 }
 

@@ -161,6 +161,12 @@ const std::vector<Kind> &kinds() {
   return k;
 }
 
+// The benchmarks' one session, with the data key held.
+encryption::Session &session() {
+  static encryption::Session held;
+  return held;
+}
+
 struct Fixture {
   std::filesystem::path dir;
   std::unique_ptr<db::Database> db;
@@ -193,9 +199,9 @@ struct Fixture {
     std::filesystem::remove_all(dir, ec);
   }
   Json call(const std::string &command, const Json &args) {
-    auto reply = dispatch::dispatch_or_reject(db.get(), command, args);
+    auto reply = dispatch::dispatch_or_reject(db.get(), session(), command, args);
     if (!reply)
-      throw std::runtime_error(command + ": " + reply.error());
+      throw std::runtime_error(command + ": " + reply.error().text);
     return Json::parse(*reply);
   }
 };
@@ -348,8 +354,8 @@ template <class F> double seconds_per_run(F &&run, int runs) {
 
 void hold_key() {
   log::set_filter("off");
-  encryption::reset_protection_for_tests(false);
-  encryption::set_stored_db_key(kKeyHex);
+  encryption::set_lock_state(session(), false);
+  encryption::hold_data_key(session(), *encryption::DataKey::from_hex(kKeyHex));
 }
 
 void BM_GetEntities(benchmark::State &state) {
@@ -364,7 +370,7 @@ void BM_GetEntities(benchmark::State &state) {
   std::int64_t iterations = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    auto reply = dispatch::dispatch_or_reject(f.db.get(), "get_entities", args);
+    auto reply = dispatch::dispatch_or_reject(f.db.get(), session(), "get_entities", args);
     total += std::chrono::duration<double>(Clock::now() - start).count();
     ++iterations;
     benchmark::DoNotOptimize(reply);
@@ -389,7 +395,7 @@ void BM_CreateEntity(benchmark::State &state) {
     Json args = {
         {"entityType", k.type}, {"trustId", f.trust_id}, {"name", "New record"}, {"data", k.data}};
     auto start = Clock::now();
-    auto reply = dispatch::dispatch_or_reject(f.db.get(), "create_entity", args);
+    auto reply = dispatch::dispatch_or_reject(f.db.get(), session(), "create_entity", args);
     auto middle = Clock::now();
     baseline_insert(f.db->conn.raw(), f.trust_id, k, static_cast<int>(iterations));
     auto end = Clock::now();

@@ -47,7 +47,7 @@ struct Fixture {
 
 void must(const Status &status) {
   if (!status) {
-    std::fprintf(stderr, "bench setup failed: %s\n", status.error().c_str());
+    std::fprintf(stderr, "bench setup failed: %s\n", status.error().text.c_str());
     std::exit(1);
   }
 }
@@ -63,8 +63,20 @@ void insert(sqlite::Connection &conn, const char *sql, const std::vector<std::st
     must(fail(done.error()));
 }
 
+// The benchmarks' one session, with the data key held.
+encryption::Session &session() {
+  static encryption::Session held;
+  static const bool key_held = [] {
+    encryption::set_lock_state(held, false);
+    encryption::hold_data_key(held, *encryption::DataKey::from_hex(kKey));
+    return true;
+  }();
+  (void)key_held;
+  return held;
+}
+
 std::string sealed(const std::string &plain) {
-  return encryption::encrypt_with_stored_key(plain).value_or(plain);
+  return encryption::encrypt_with_stored_key(session(), plain).value_or(plain);
 }
 
 // One trust with `records` records: 10% grantors (each with a snapshot), 10% trustees, 30%
@@ -199,7 +211,8 @@ std::size_t drain(Fixture &f, const std::string &sql, const std::vector<std::str
       int size = sqlite3_column_bytes(raw, c);
       bytes += static_cast<std::size_t>(size);
       if (first && c >= from && c < to && text != nullptr)
-        bytes += encryption::decrypt_field_with_stored_key(std::string_view(text, size)).size();
+        bytes += encryption::decrypt_field_with_stored_key(session(), std::string_view(text, size))
+                     .size();
     }
     first = false;
   }
@@ -241,7 +254,8 @@ std::size_t baseline(Fixture &f) {
       bytes += statement.text(1)->size();
       for (int c = 2; c < 7; ++c) {
         auto value = *statement.text(c);
-        bytes += first ? encryption::decrypt_field_with_stored_key(value).size() : value.size();
+        bytes += first ? encryption::decrypt_field_with_stored_key(session(), value).size()
+                       : value.size();
       }
       first = false;
     }
@@ -291,23 +305,17 @@ std::size_t baseline(Fixture &f) {
   return bytes;
 }
 
-void hold_key() {
-  static bool done = [] {
-    encryption::reset_protection_for_tests(false);
-    encryption::set_stored_db_key(kKey);
-    return true;
-  }();
-  (void)done;
-}
+void hold_key() { session(); }
 
 void BM_Preview(benchmark::State &state) {
   hold_key();
   Fixture &f = fixture(static_cast<int>(state.range(0)));
   const Json args = {{"trustId", f.trust_id}};
   for (auto _ : state) {
-    auto reply = dispatch::dispatch_or_reject(f.db.get(), "generate_terms_preview_command", args);
+    auto reply =
+        dispatch::dispatch_or_reject(f.db.get(), session(), "generate_terms_preview_command", args);
     if (!reply) {
-      state.SkipWithError(reply.error().c_str());
+      state.SkipWithError(reply.error().text.c_str());
       break;
     }
     benchmark::DoNotOptimize(reply);
@@ -334,9 +342,9 @@ void BM_CreateEntity(benchmark::State &state) {
                      {"name", "New Beneficiary"},
                      {"data", {{"address", "5 Birch"}, {"percentage", 5.0}, {"is_primary", true}}}};
   for (auto _ : state) {
-    auto reply = dispatch::dispatch_or_reject(f.db.get(), "create_entity", args);
+    auto reply = dispatch::dispatch_or_reject(f.db.get(), session(), "create_entity", args);
     if (!reply) {
-      state.SkipWithError(reply.error().c_str());
+      state.SkipWithError(reply.error().text.c_str());
       break;
     }
     state.PauseTiming();

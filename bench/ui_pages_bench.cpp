@@ -21,6 +21,8 @@
 //
 // Run it on the optimised build under a display and a session bus with a keyring, e.g.
 //   scripts/bench-ui            (the start-up benchmark, then this one)
+// Options: --runs N (repetitions, 7 unless given); --only PART,... to measure some of the parts
+// detail, search, editor, terms, writes (each with the data it needs).
 //
 // The data are made through the app's own commands from the page, in a fresh data folder.
 #include <fcntl.h>
@@ -131,7 +133,7 @@ const long = await trust("Bench Long Terms Trust");
 await beneficiaries(tiny.id, 10);
 await beneficiaries(small.id, 100);
 await beneficiaries(large.id, 1000);
-await inBatches(995, (i) => trust(`Filler Trust ${pad(i)}`));
+if (want("search")) await inBatches(995, (i) => trust(`Filler Trust ${pad(i)}`));
 
 // Terms with a placeholder now and then, as the generated ones have.
 const termsOf = (size) => {
@@ -142,8 +144,10 @@ const termsOf = (size) => {
   }
   return text.slice(0, size);
 };
-await call("update_trust_terms", { trustId: short.id, terms: termsOf(1000) });
-await call("update_trust_terms", { trustId: long.id, terms: termsOf(60000) });
+if (want("editor")) {
+  await call("update_trust_terms", { trustId: short.id, terms: termsOf(1000) });
+  await call("update_trust_terms", { trustId: long.id, terms: termsOf(60000) });
+}
 
 const out = { runs, floors: {} };
 
@@ -174,14 +178,17 @@ async function openDetail(id, n, floor) {
   if (floor) capture(floor);
   return t1 - t0;
 }
+if (want("detail")) {
 out.detail = { small: [], large: [] };
 await openDetail(small.id, 100); await openDetail(large.id, 1000); // warm-up
 for (let r = 0; r < runs; r++) {
   out.detail.small.push(await openDetail(small.id, 100, "detailSmall"));
   out.detail.large.push(await openDetail(large.id, 1000, "detailLarge"));
 }
+}
 
 // 2. A search keystroke in the list of 1,000 trusts.
+if (want("search")) {
 go("/trusts");
 const viewCount = () => [...document.querySelectorAll("button")].filter((b) => b.textContent.trim() === "View").length;
 await until(() => viewCount() === 1000, "1,000 trust cards");
@@ -204,6 +211,8 @@ for (let r = -1; r < runs; r++) {
   setValue(search(), "");
   await until(() => viewCount() === 1000, "the whole list again");
   await painted();
+}
+
 }
 
 // 3. A keystroke in the terms editor, 60 KB against 1 KB.
@@ -242,6 +251,7 @@ async function keystrokes(editor, count, into) {
     await sleep(30);
   }
 }
+if (want("editor")) {
 out.editor = { short: { frame: [], handled: [] }, long: { frame: [], handled: [] } };
 const keys = Math.max(10, runs * 2);
 for (let round = 0; round < 2; round++) {
@@ -249,7 +259,10 @@ for (let round = 0; round < 2; round++) {
   await keystrokes(await openEditor(long.id, 60000), keys / 2, out.editor.long);
 }
 
+}
+
 // 4. The terms tab of the 1,000- and the 100-record trust (the command alone for comparison).
+if (want("terms")) {
 const generated = await call("generate_terms_command", { trustId: large.id });
 const panelText = () => [...document.querySelectorAll("section")]
   .find((s) => s.querySelector("h3")?.textContent === "Trust Document")
@@ -288,6 +301,8 @@ for (let r = -1; r < runs; r++) {
     out.terms.calls = seen.map((c) => ({ cmd: c.cmd, at: c.start - t0, ms: c.ms ?? -1 }));
   }
 }
+}
+
 // 5. One write on the detail page's beneficiary list, in the 10- and in the 1,000-record
 // trust; the page is opened anew for each round, so each round starts from the same list.
 const card = (name) => document.querySelector(`article[aria-label="${name}"]`);
@@ -306,6 +321,7 @@ async function openList(id, n) {
   await until(() => cardCount() === n, `${n} record cards`);
   await painted();
 }
+if (want("writes")) {
 out.writes = {};
 for (const key of ["tiny", "large"]) out.writes[key] = { save: [], remove: [], reveal: [] };
 for (let r = -1; r < runs; r++) {
@@ -327,11 +343,15 @@ for (let r = -1; r < runs; r++) {
     setText(conditions, text);
     const update = await until(() => { const b = button("Update"); return b && !b.disabled ? b : null; }, "the Update button");
     await painted();
+    seen = []; counting = true;
     t0 = now();
     update.click();
     await until(() => !button("Update") && card("Beneficiary 0004")?.textContent.includes(text), "the saved record");
     t1 = await painted();
+    counting = false;
     if (r >= 0) into.save.push(t1 - t0);
+    // Where the save's time goes: its bridge calls, each from the Update click.
+    if (r === runs - 1) into.saveCalls = seen.map((c) => ({ cmd: c.cmd, at: c.start - t0, ms: c.ms ?? -1 }));
 
     // Delete one: the confirmation's click until the card is gone.
     inCard("Beneficiary 0005", "Delete").click();
@@ -345,6 +365,7 @@ for (let r = -1; r < runs; r++) {
     // Put it back for the next round.
     await call("create_entity", { entityType: "beneficiary", trustId, name: "Beneficiary 0005", data: person("Beneficiary 0005") });
   }
+}
 }
 
 await home();
@@ -439,8 +460,7 @@ void floor_of(const Json &r, const char *name, double app, const char *what) {
   verdict(what, app, floor, 1.5);
 }
 
-int report(const Json &r, int runs) {
-  std::printf("Interface pages, %d repetitions each (medians):\n", runs);
+void report_detail(const Json &r) {
   double small = median(r["detail"]["small"]), large = median(r["detail"]["large"]);
   std::printf("Detail page with 100 beneficiaries, history push until every record card is "
               "drawn:\n");
@@ -450,7 +470,9 @@ int report(const Json &r, int runs) {
   line("app", large);
   floor_of(r, "detailLarge", large, "app / floor");
   verdict("1,000 / 100 records (app)", large, small, 10);
+}
 
+void report_search(const Json &r) {
   std::printf("Trust list of 1,000, one search keystroke (\"7\", %d trusts shown):\n",
               r["search"]["shown"].get<int>());
   int most = 0;
@@ -461,7 +483,9 @@ int report(const Json &r, int runs) {
   floor_of(r, "search", key, "keystroke / floor of the resulting list");
   std::printf("  %-50s %8d %s\n", "bridge calls during a keystroke (most)", most,
               most == 0 ? "ok" : "OVER TARGET (re-reads from the native half)");
+}
 
+void report_terms(const Json &r) {
   double tab = median(r["terms"]["tab"]), command = median(r["terms"]["command"]);
   double smallTab = median(r["terms"]["smallTab"]);
   std::printf("Terms tab of the 1,000-record trust (%d characters generated), click until drawn:\n",
@@ -477,7 +501,9 @@ int report(const Json &r, int runs) {
   std::printf("Terms tab of the 100-record trust, the same:\n");
   line("app", smallTab);
   floor_of(r, "termsSmall", smallTab, "app / floor");
+}
 
+void report_writes(const Json &r) {
   std::printf("One write on the detail page, 1,000-record trust against a 10-record trust:\n");
   const struct {
     const char *key, *label;
@@ -489,7 +515,17 @@ int report(const Json &r, int runs) {
     std::printf("  %-50s %8.1f ms / %8.1f ms\n", w.label, many, few);
     verdict((std::string(w.key) + ", 1,000 / 10 records").c_str(), many, few, 2);
   }
+  // The rest of a save's time is the page's: the reply's handling, style, layout and paint.
+  for (const char *size : {"large", "tiny"}) {
+    std::printf("  save's bridge calls, %s trust:\n",
+                std::strcmp(size, "large") == 0 ? "1,000-record" : "10-record");
+    for (const Json &c : r["writes"][size].value("saveCalls", Json::array()))
+      std::printf("    %-48s %8.1f ms (sent at +%.0f ms)\n", c["cmd"].get<std::string>().c_str(),
+                  c["ms"].get<double>(), c["at"].get<double>());
+  }
+}
 
+void report_editor(const Json &r) {
   const Json &editor = r["editor"];
   double shortKey = median(editor["short"]["frame"]), longKey = median(editor["long"]["frame"]);
   double shortWork = mean(editor["short"]["handled"]), longWork = mean(editor["long"]["handled"]);
@@ -500,6 +536,20 @@ int report(const Json &r, int runs) {
   verdict("60 KB / 1 KB", longKey, shortKey, 2);
   std::printf("  %-50s %8.2f ms / %.2f ms\n", "the key's own handling, 1 KB / 60 KB (mean)",
               shortWork, longWork);
+}
+
+int report(const Json &r, int runs) {
+  std::printf("Interface pages, %d repetitions each (medians):\n", runs);
+  if (r.contains("detail"))
+    report_detail(r);
+  if (r.contains("search"))
+    report_search(r);
+  if (r.contains("terms"))
+    report_terms(r);
+  if (r.contains("writes"))
+    report_writes(r);
+  if (r.contains("editor"))
+    report_editor(r);
   return 0;
 }
 
@@ -582,9 +632,12 @@ void on_app_done(const std::string &text) {
 
 int main(int argc, char **argv) {
   int runs = 7;
+  std::string only; // every part unless given
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0)
       runs = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--only") == 0)
+      only = argv[++i];
   }
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     std::fprintf(stderr, "bench_ui_pages needs a display (run it under xvfb-run)\n");
@@ -610,8 +663,10 @@ int main(int argc, char **argv) {
   }
 
   g_probe = new Probe{};
-  g_probe->script = "const passphrase = " + Json(kPassphrase).dump() +
-                    ";\nconst runs = " + std::to_string(runs) + ";\n" + kScript;
+  g_probe->script =
+      "const passphrase = " + Json(kPassphrase).dump() + ";\nconst runs = " + std::to_string(runs) +
+      ";\nconst only = " + Json(only).dump() +
+      ";\nconst want = (part) => only === \"\" || only.split(\",\").includes(part);\n" + kScript;
   g_probe->floor_script = "const runs = " + std::to_string(runs) + ";\n" + kFloorScript;
   vellacorde::shell::RunHooks hooks;
   hooks.on_page_loading = [](GtkWindow *window, WebKitWebView *view) {

@@ -36,23 +36,24 @@ int main(int argc, char **argv) {
   auto take_instance_lock = [&instance](const std::filesystem::path &dir) -> Status {
     auto lock = shell::lock_data_dir(dir);
     if (!lock)
-      return fail("Failed to lock app data dir: " + lock.error());
+      return fail("Failed to lock app data dir: " + lock.error().text);
     if (!*lock)
-      return fail(shell::kAlreadyRunning);
+      return fail(ErrorCode::already_running, shell::kAlreadyRunning);
     instance = std::move(**lock);
     return {};
   };
   auto database = startup::run_setup([&]() -> Result<std::filesystem::path> { return data_dir; },
                                  take_instance_lock);
-  if (!database && database.error() == shell::kAlreadyRunning) {
+  if (!database && database.error().code == ErrorCode::already_running) {
     std::fprintf(stderr, "%s\n", shell::kAlreadyRunning);
     return 0;
   }
   if (!database) {
-    std::fprintf(stderr, "%s\n", database.error().c_str());
+    std::fprintf(stderr, "%s\n", database.error().text.c_str());
     return 101;
   }
 
+  encryption::Session session;
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty())
@@ -61,15 +62,15 @@ int main(int argc, char **argv) {
     Json request = parsed ? std::move(*parsed) : Json();
     std::string reply;
     if (!parsed && parsed.error() == support::kJsonTooDeep) {
-      reply = compact(Json{{"err", "invalid request: " + parsed.error()}});
+      reply = compact(Json{{"err", "invalid request: " + parsed.error().text}});
     } else if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
       reply = compact(Json{{"err", "request must be a JSON object with a string \"cmd\""}});
     } else {
       Json args = request.contains("args") ? request["args"] : Json::object();
-      auto result =
-          dispatch::dispatch_or_reject(database->get(), request["cmd"].get<std::string>(), args);
+      auto result = dispatch::dispatch_or_reject(database->get(), session,
+                                                 request["cmd"].get<std::string>(), args);
       // The reply text is embedded as written, so its key order survives.
-      reply = result ? "{\"ok\":" + *result + "}" : compact(Json{{"err", result.error()}});
+      reply = result ? "{\"ok\":" + *result + "}" : compact(Json{{"err", result.error().text}});
     }
     std::cout << reply << '\n' << std::flush;
   }

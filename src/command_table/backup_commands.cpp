@@ -1,34 +1,18 @@
 #include "command_table/command_groups.hpp"
 #include "commands/backup.hpp"
-#include "dispatch/reply.hpp"
 
 namespace vellacorde::command_table {
 
 std::vector<dispatch::Command> backup_commands() {
-  using namespace commands;
-  using namespace dispatch;
-  using std::string;
-  auto text = [](const string &reply) { return reply_text(reply); };
   return {
-      command(
-          "export_full_backup",
-          [text](sqlite::Connection &conn, const string &output_path) -> Reply {
-            return reply_with(export_full_backup(conn, output_path), text);
-          },
-          arg<string>("outputPath")),
-      command(
-          "import_full_backup",
-          [text](sqlite::Connection &conn, const string &backup_path) -> Reply {
-            return reply_with(import_full_backup(conn, backup_path), text);
-          },
-          arg<string>("backupPath")),
-      command(
-          "export_unencrypted_backup",
-          before([](const string &) { return check_unencrypted_backup(); }),
-          [text](sqlite::Connection &conn, const string &output_path) -> Reply {
-            return reply_with(export_unencrypted_backup(conn, output_path), text);
-          },
-          arg<string>("outputPath")),
+      command("export_full_backup", run<&c::export_full_backup>(reply_text), kOutputPath),
+      command("import_full_backup", run<&c::import_full_backup>(reply_text),
+              arg<std::string>("backupPath")),
+      command("export_unencrypted_backup",
+              before([](encryption::Session &session, const std::string &) {
+                return c::check_unencrypted_backup(session);
+              }),
+              run<&c::export_unencrypted_backup>(reply_text), kOutputPath),
   };
 }
 

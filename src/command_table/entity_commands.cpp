@@ -1,43 +1,18 @@
 #include "command_table/command_groups.hpp"
 #include "commands/entities.hpp"
-#include "dispatch/reply.hpp"
 
 namespace vellacorde::command_table {
 
 std::vector<dispatch::Command> entity_commands() {
-  using namespace commands;
-  using namespace dispatch;
-  using std::string;
-  auto id_reply = [](const string &id) { return reply_text(id); };
+  // get_entities_reply writes the reply text itself.
+  auto as_written = [](std::string reply) { return reply; };
   return {
-      command(
-          "get_entities",
-          [](sqlite::Connection &conn, const string &trust_id) -> Reply {
-            return get_entities_reply(conn, trust_id);
-          },
-          arg<string>("trustId")),
-      command(
-          "create_entity",
-          [id_reply](sqlite::Connection &conn, const string &entity_type, const string &trust_id,
-                     const string &name, const Json &data) -> Reply {
-            return reply_with(create_entity(conn, entity_type, trust_id, name, data), id_reply);
-          },
-          arg<string>("entityType"), arg<string>("trustId"), arg<string>("name"),
-          arg<Json>("data")),
-      command(
-          "update_entity",
-          [id_reply](sqlite::Connection &conn, const string &entity_type, const string &id,
-                     const string &trust_id, const Json &data) -> Reply {
-            return reply_with(update_entity(conn, entity_type, id, trust_id, data), id_reply);
-          },
-          arg<string>("entityType"), arg<string>("id"), arg<string>("trustId"), arg<Json>("data")),
-      command(
-          "delete_entity",
-          [](sqlite::Connection &conn, const string &entity_type, const string &id,
-             const string &trust_id) -> Reply {
-            return reply_status(delete_entity(conn, entity_type, id, trust_id));
-          },
-          arg<string>("entityType"), arg<string>("id"), arg<string>("trustId")),
+      command("get_entities", run<&c::get_entities_reply>(as_written), kTrustId),
+      command("create_entity", run<&c::create_entity>(reply_text), kEntityType, kTrustId, kName,
+              kData),
+      command("update_entity", run<&c::update_entity>(reply_text), kEntityType, kId, kTrustId,
+              kData),
+      command("delete_entity", run<&c::delete_entity>(), kEntityType, kId, kTrustId),
   };
 }
 

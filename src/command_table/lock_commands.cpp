@@ -1,81 +1,39 @@
 #include "command_table/command_groups.hpp"
 #include "commands/lock.hpp"
-#include "dispatch/reply.hpp"
 
 namespace vellacorde::command_table {
 
 // The lock, app-lock setting and passphrase-change commands.
 std::vector<dispatch::Command> lock_commands() {
-  using namespace dispatch;
-  using std::string;
-  namespace c = commands;
+  auto response = [](const auto &r) { return reply_json(c::to_json(r)); };
   return {
-      command("check_lock_status", []() -> Reply { return reply_bool(c::check_lock_status()); })
-          .runs_while_locked(dispatch::WhileLocked::always),
-      command(
-          "has_passphrase",
-          [](db::Database &db) -> Reply { return reply_with(c::has_passphrase(db), reply_bool); })
-          .runs_while_locked(dispatch::WhileLocked::always),
-      command(
-          "set_passphrase", before(c::check_passphrase_format),
-          [](sqlite::Connection &conn, const string &passphrase) -> Reply {
-            return reply_with(c::set_passphrase(conn, passphrase), reply_text);
-          },
-          arg<string>("passphrase"))
-          .runs_while_locked(dispatch::WhileLocked::before_passphrase),
-      command(
-          "unlock_app",
-          [](sqlite::Connection &conn, const string &passphrase) -> Reply {
-            return reply_with(c::unlock_app(conn, passphrase),
-                              [](const c::UnlockResponse &r) { return reply_json(to_json(r)); });
-          },
-          arg<string>("passphrase"))
-          .runs_while_locked(dispatch::WhileLocked::always),
-      command("lock_app", before(c::lock_session),
-              [](sqlite::Connection &conn) -> Reply { return reply_status(c::lock_app(conn)); })
-          .runs_while_locked(dispatch::WhileLocked::always),
-      command("init_lock_state",
-              [](sqlite::Connection &conn) -> Reply {
-                return reply_with(c::init_lock_state(conn), reply_bool);
-              })
-          .runs_while_locked(dispatch::WhileLocked::always),
-      command("get_lock_state",
-              [](sqlite::Connection &conn) -> Reply {
-                return reply_with(c::get_lock_state(conn), [](const c::LockStateResponse &r) {
-                  return reply_json(to_json(r));
-                });
-              })
-          .runs_while_locked(dispatch::WhileLocked::always),
-      command("get_app_lock_enabled",
-              [](sqlite::Connection &conn) -> Reply {
-                return reply_with(c::get_app_lock_enabled(conn), reply_bool);
-              })
-          .runs_while_locked(dispatch::WhileLocked::always),
-      command(
-          "set_app_lock_enabled",
-          [](sqlite::Connection &conn, const bool &enabled) -> Reply {
-            return reply_status(c::set_app_lock_enabled(conn, enabled));
-          },
-          arg<bool>("enabled")),
-      command("get_inactivity_timeout",
-              [](sqlite::Connection &conn) -> Reply {
-                return reply_with(c::get_inactivity_timeout(conn), reply_u32);
-              })
-          .runs_while_locked(dispatch::WhileLocked::always),
-      command(
-          "set_inactivity_timeout",
-          [](sqlite::Connection &conn, const std::uint32_t &minutes) -> Reply {
-            return reply_status(c::set_inactivity_timeout(conn, minutes));
-          },
-          arg<std::uint32_t>("minutes")),
-      command(
-          "change_passphrase", before([](const string &, const string &next) {
-            return c::check_passphrase_format(next);
-          }),
-          [](sqlite::Connection &conn, const string &current, const string &next) -> Reply {
-            return reply_with(c::change_passphrase(conn, current, next), reply_text);
-          },
-          arg<string>("currentPassphrase"), arg<string>("newPassphrase")),
+      command("check_lock_status", run<&c::check_lock_status>(reply_bool))
+          .runs_while_locked(WhileLocked::always),
+      command("has_passphrase", run<&c::has_passphrase>(reply_bool))
+          .runs_while_locked(WhileLocked::always),
+      command("set_passphrase", before(c::check_passphrase_format),
+              run<&c::set_passphrase>(reply_text), kPassphrase)
+          .runs_while_locked(WhileLocked::before_passphrase),
+      command("unlock_app", run<&c::unlock_app>(response), kPassphrase)
+          .runs_while_locked(WhileLocked::always),
+      command("lock_app", before(c::lock_session), run<&c::lock_app>())
+          .runs_while_locked(WhileLocked::always),
+      command("init_lock_state", run<&c::init_lock_state>(reply_bool))
+          .runs_while_locked(WhileLocked::always),
+      command("get_lock_state", run<&c::get_lock_state>(response))
+          .runs_while_locked(WhileLocked::always),
+      command("get_app_lock_enabled", run<&c::get_app_lock_enabled>(reply_bool))
+          .runs_while_locked(WhileLocked::always),
+      command("set_app_lock_enabled", run<&c::set_app_lock_enabled>(), arg<bool>("enabled")),
+      command("get_inactivity_timeout", run<&c::get_inactivity_timeout>(reply_u32))
+          .runs_while_locked(WhileLocked::always),
+      command("set_inactivity_timeout", run<&c::set_inactivity_timeout>(),
+              arg<std::uint32_t>("minutes")),
+      command("change_passphrase", before([](const std::string &, const std::string &next) {
+                return c::check_passphrase_format(next);
+              }),
+              run<&c::change_passphrase>(reply_text), arg<std::string>("currentPassphrase"),
+              kNewPassphrase),
   };
 }
 

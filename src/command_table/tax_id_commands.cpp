@@ -1,33 +1,13 @@
 #include "command_table/command_groups.hpp"
 #include "commands/tax_id.hpp"
-#include "dispatch/reply.hpp"
 
 namespace vellacorde::command_table {
 
 std::vector<dispatch::Command> tax_id_commands() {
-  using namespace commands;
-  using namespace dispatch;
-  using std::string;
   return {
-      command(
-          "get_trust_tax_id",
-          [](sqlite::Connection &conn, const string &trust_id) -> Reply {
-            return reply_with(get_trust_tax_id(conn, trust_id),
-                              [](const auto &tax_id) { return reply_optional_text(tax_id); });
-          },
-          arg<string>("trustId")),
-      command(
-          "set_trust_tax_id",
-          [](sqlite::Connection &conn, const string &trust_id, const string &tax_id) -> Reply {
-            return reply_status(set_trust_tax_id(conn, trust_id, tax_id));
-          },
-          arg<string>("trustId"), arg<string>("taxId")),
-      command(
-          "clear_trust_tax_id",
-          [](sqlite::Connection &conn, const string &trust_id) -> Reply {
-            return reply_status(clear_trust_tax_id(conn, trust_id));
-          },
-          arg<string>("trustId")),
+      command("get_trust_tax_id", run<&c::get_trust_tax_id>(reply_optional_text), kTrustId),
+      command("set_trust_tax_id", run<&c::set_trust_tax_id>(), kTrustId, arg<std::string>("taxId")),
+      command("clear_trust_tax_id", run<&c::clear_trust_tax_id>(), kTrustId),
   };
 }
 

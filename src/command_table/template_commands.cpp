@@ -1,28 +1,20 @@
 #include "command_table/command_groups.hpp"
 #include "commands/clauses.hpp"
 #include "commands/templates.hpp"
-#include "dispatch/reply.hpp"
 
 namespace vellacorde::command_table {
 
 std::vector<dispatch::Command> template_commands() {
-  using namespace dispatch;
-  using std::string;
-  namespace c = commands;
   return {
-      command("get_templates",
-              [](sqlite::Connection &conn) -> Reply {
-                return reply_with(c::get_templates(conn),
-                                  [](const Json &list) { return reply_json(list); });
-              }),
+      command("get_templates", run<&c::get_templates>(as_json)),
+      // The import needs only the entries its before-step read from the argument.
       command(
           "import_template_update", before(c::read_template_update),
           [](sqlite::Connection &conn, std::vector<store::ClauseTemplate> &entries,
-             const string &) -> Reply {
-            return reply_with(c::import_template_update(conn, entries),
-                              [](const string &text) { return reply_text(text); });
+             const std::string &) -> Reply {
+            return reply_with(c::import_template_update(conn, entries), reply_text);
           },
-          arg<string>("jsonContent")),
+          arg<std::string>("jsonContent")),
   };
 }
 

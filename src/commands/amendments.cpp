@@ -9,8 +9,7 @@ using services::AmendmentService;
 
 Result<std::string> get_amendments(sqlite::Connection &conn, const std::string &trust_id) {
   auto amendments = AmendmentService::get_amendments(conn, trust_id);
-  if (!amendments)
-    return fail(amendments.error());
+  RETURN_IF_ERROR(amendments);
   return store::reply_text(*amendments);
 }
 
@@ -24,16 +23,14 @@ Result<Json> create_amendment(sqlite::Connection &conn, const std::string &trust
                               const std::optional<std::string> &effective_date) {
   auto amendment =
       AmendmentService::create_amendment(conn, trust_id, name, description, effective_date);
-  if (!amendment)
-    return fail(amendment.error());
+  RETURN_IF_ERROR(amendment);
   return store::value_form(*amendment);
 }
 
 Result<std::string> get_amendment_detail(sqlite::Connection &conn,
                                          const std::string &amendment_id) {
   auto detail = AmendmentService::get_amendment_detail(conn, amendment_id);
-  if (!detail)
-    return fail(detail.error());
+  RETURN_IF_ERROR(detail);
   return compact(*detail);
 }
 
@@ -54,8 +51,7 @@ Result<Json> add_amendment_clause(sqlite::Connection &conn, const std::string &a
                                   std::optional<bool> is_included_in_terms) {
   auto clause = AmendmentService::add_clause(conn, amendment_id, clause_id, action, original_text,
                                              new_text, is_included_in_terms.value_or(false));
-  if (!clause)
-    return fail(clause.error());
+  RETURN_IF_ERROR(clause);
   return store::value_form(*clause);
 }
 
@@ -65,16 +61,14 @@ Result<Json> add_amendment_signature(sqlite::Connection &conn, const std::string
                                      const std::optional<std::string> &notes) {
   auto signature = AmendmentService::add_signature(conn, amendment_id, signer_name, signer_type,
                                                    signed_date, notes);
-  if (!signature)
-    return fail(signature.error());
+  RETURN_IF_ERROR(signature);
   return store::value_form(*signature);
 }
 
 Result<std::string> get_amendment_clauses_for_terms(sqlite::Connection &conn,
                                                     const std::string &trust_id) {
   auto entries = AmendmentService::get_amendment_clauses_for_trust(conn, trust_id);
-  if (!entries)
-    return fail(entries.error());
+  RETURN_IF_ERROR(entries);
   return compact(Json(std::move(*entries)));
 }
 

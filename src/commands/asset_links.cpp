@@ -16,13 +16,11 @@ Status set_asset_beneficiaries(sqlite::Connection &conn, const std::string &asse
                                const std::vector<std::string> &beneficiary_ids) {
 
   auto trust_id = store::asset_trust_id(conn, asset_id);
-  if (!trust_id)
-    return fail(trust_id.error());
+  RETURN_IF_ERROR(trust_id);
 
   auto transaction = sqlite::Transaction::begin(conn);
-  if (!transaction)
-    return fail(transaction.error());
-  auto undo = [&](std::string error) { return fail(rolled_back(conn, *transaction, error)); };
+  RETURN_IF_ERROR(transaction);
+  auto undo = [&](Error error) { return fail(rolled_back(conn, *transaction, error)); };
 
   if (auto cleared = store::delete_asset_links(conn, asset_id); !cleared)
     return undo(cleared.error());
@@ -36,7 +34,8 @@ Status set_asset_beneficiaries(sqlite::Connection &conn, const std::string &asse
     if (!owner_trust)
       return undo(owner_trust.error());
     if (*owner_trust && **owner_trust != *trust_id)
-      return undo(fmt::format(kForeignBeneficiary, beneficiary_id, asset_id));
+      return undo(
+          Error{ErrorCode::other, fmt::format(kForeignBeneficiary, beneficiary_id, asset_id)});
     if (auto done = writer->insert(store::AssetLink{asset_id, beneficiary_id, *trust_id}); !done)
       return undo(done.error());
   }

@@ -14,8 +14,7 @@ Result<std::vector<AuditLogEntry>> read_audit_logs(sqlite::Connection &conn,
   auto query =
       conn.prepare(trust_id ? columns + " WHERE trust_id = ?1 ORDER BY timestamp DESC LIMIT ?2"
                             : columns + " ORDER BY timestamp DESC LIMIT ?1");
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   if (trust_id)
     query->bind_all(*trust_id, static_cast<std::int64_t>(limit));
   else
@@ -46,12 +45,10 @@ Result<std::vector<AuditLogEntry>> get_audit_logs(sqlite::Connection &conn,
                                                   const std::optional<std::uint32_t> &limit) {
   auto count = limit.value_or(kDefaultAuditLimit);
   auto stored = read_audit_logs(conn, trust_id, count);
-  if (!stored)
-    return fail(stored.error());
+  RETURN_IF_ERROR(stored);
   // App-level events are kept apart from audit_logs (their trust id "system" names no trust).
   auto events = encryption::list_security_events(conn, count);
-  if (!events)
-    return fail(events.error());
+  RETURN_IF_ERROR(events);
   std::vector<AuditLogEntry> app_events;
   app_events.reserve(events->size());
   for (auto &e : *events)

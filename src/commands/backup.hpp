@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/database.hpp"
+#include "encryption/session.hpp"
 #include "support/result.hpp"
 
 namespace vellacorde::commands {
@@ -18,13 +19,15 @@ Result<std::string> export_full_backup(sqlite::Connection &conn, const std::stri
 // compact JSON text {"errors":[...],"imported":n}. A document keeps a file only when the
 // backup's own documents folder holds it (the record then names its copy there); any other
 // path the file names is dropped, so a backup cannot point the next export at a local file.
-Result<std::string> import_full_backup(sqlite::Connection &conn, const std::string &backup_path);
+Result<std::string> import_full_backup(sqlite::Connection &conn, const encryption::Session &session,
+                                       const std::string &backup_path);
 
 // Needs the data key; writes the party and asset rows with protected values decrypted,
 // to a file only the user can read. Replies "Unencrypted backup exported to {path}".
 // The key is checked before the connection guard is taken.
-Status check_unencrypted_backup();
+Status check_unencrypted_backup(const encryption::Session &session);
 Result<std::string> export_unencrypted_backup(sqlite::Connection &conn,
+                                              const encryption::Session &session,
                                               const std::string &output_path);
 
 } // namespace vellacorde::commands

@@ -54,8 +54,7 @@ namespace {
 enum class Flags { booleans, integers };
 
 template <class T> Result<Json> to_json(const Result<T> &read) {
-  if (!read)
-    return fail(read.error());
+  RETURN_IF_ERROR(read);
   if constexpr (requires { read->has_value(); }) {
     return *read ? Json(**read) : Json(nullptr);
   } else {
@@ -89,8 +88,7 @@ Result<Json> read_row(const sqlite::Statement &row, const store::TableInfo &tabl
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     const auto &column = table.columns[i];
     auto value = read_value(row, static_cast<int>(i), column, flags);
-    if (!value)
-      return fail(value.error());
+    RETURN_IF_ERROR(value);
     object[std::string(backup::member_key(table, column))] = std::move(*value);
   }
   return object;
@@ -100,13 +98,11 @@ Result<Json> read_rows(sqlite::Statement &statement, const store::TableInfo &tab
   Json rows = Json::array();
   while (true) {
     auto step = statement.step();
-    if (!step)
-      return fail(step.error());
+    RETURN_IF_ERROR(step);
     if (!*step)
       break;
     auto row = read_row(statement, table, flags);
-    if (!row)
-      return fail(row.error());
+    RETURN_IF_ERROR(row);
     rows.push_back(std::move(*row));
   }
   return rows;
@@ -116,12 +112,10 @@ Result<Json> read_trust_entries(sqlite::Connection &conn) {
   const auto &trusts_table = backup::trust_table();
   const auto tables = backup::entity_tables();
   auto reader = store::TrustEntryReader::prepare(conn, trusts_table, tables);
-  if (!reader)
-    return fail(reader.error());
+  RETURN_IF_ERROR(reader);
 
   auto trust_rows = read_rows(reader->trusts(), trusts_table, Flags::booleans);
-  if (!trust_rows)
-    return fail(trust_rows.error());
+  RETURN_IF_ERROR(trust_rows);
   Json entries = Json::array();
   for (auto &trust : *trust_rows) {
     const std::string id = trust["id"].get<std::string>();
@@ -130,8 +124,7 @@ Result<Json> read_trust_entries(sqlite::Connection &conn) {
       auto &statement = reader->records(t, id);
       auto rows = read_rows(statement, *tables[t], Flags::integers);
       statement.reset();
-      if (!rows)
-        return fail(rows.error());
+      RETURN_IF_ERROR(rows);
       entities[std::string(tables[t]->name)] = std::move(*rows);
     }
     // Any failure (no row, NULL, another storage type) leaves the configuration out.
@@ -227,7 +220,8 @@ std::filesystem::path documents_folder(const std::string &file_path) {
 }
 
 // Every column as a string: text as stored (protected columns decrypted), anything else "".
-Json plain_rows(const store::TextRows &read, const store::TableInfo &table) {
+Json plain_rows(const encryption::Session &session, const store::TextRows &read,
+                const store::TableInfo &table) {
   std::vector<bool> protected_column;
   for (const auto &name : read.names) {
     protected_column.push_back(std::any_of(table.columns.begin(), table.columns.end(),
@@ -243,7 +237,7 @@ Json plain_rows(const store::TextRows &read, const store::TableInfo &table) {
       if (row[i]) {
         value = *row[i];
         if (protected_column[i])
-          value = encryption::decrypt_field_with_stored_key(value);
+          value = encryption::decrypt_field_with_stored_key(session, value);
       }
       object[read.names[i]] = std::move(value);
     }
@@ -256,8 +250,7 @@ Json plain_rows(const store::TextRows &read, const store::TableInfo &table) {
 
 Result<std::string> export_full_backup(sqlite::Connection &conn, const std::string &output_path) {
   auto entries = read_trust_entries(conn);
-  if (!entries)
-    return fail(entries.error());
+  RETURN_IF_ERROR(entries);
 
   Json document = Json::object();
   document["app_version"] = support::kVersion;
@@ -266,27 +259,25 @@ Result<std::string> export_full_backup(sqlite::Connection &conn, const std::stri
   document["trusts"] = std::move(*entries);
 
   auto copies = copy_document_files(document["trusts"], documents_folder(output_path));
-  if (!copies)
-    return fail(copies.error());
+  RETURN_IF_ERROR(copies);
 
-  if (auto written = services::write_file_atomic(output_path, indented(document)); !written)
-    return fail(written.error());
+  RETURN_IF_ERROR(services::write_file_atomic(output_path, indented(document)));
   return saved_reply(output_path, *copies);
 }
 
-Status check_unencrypted_backup() {
-  if (!encryption::is_unlocked())
+Status check_unencrypted_backup(const encryption::Session &session) {
+  if (!encryption::is_unlocked(session))
     return fail("App must be unlocked to export unencrypted backup");
   return {};
 }
 
 Result<std::string> export_unencrypted_backup(sqlite::Connection &conn,
+                                              const encryption::Session &session,
                                               const std::string &output_path) {
 
   // A row that cannot be read, or whose id is not text, is passed over.
   auto trust_ids = store::read_trust_ids(conn);
-  if (!trust_ids)
-    return fail(trust_ids.error());
+  RETURN_IF_ERROR(trust_ids);
 
   Json trusts = Json::array();
   for (const auto &id : *trust_ids) {
@@ -294,10 +285,9 @@ Result<std::string> export_unencrypted_backup(sqlite::Connection &conn,
     for (const auto *table : backup::personal_data_tables()) {
       // A table whose read cannot be prepared is left out.
       auto rows = store::read_text_rows(conn, *table, id);
-      if (!rows)
-        return fail(rows.error());
+      RETURN_IF_ERROR(rows);
       if (*rows)
-        entities[std::string(table->name)] = plain_rows(**rows, *table);
+        entities[std::string(table->name)] = plain_rows(session, **rows, *table);
     }
     trusts.push_back(Json{{"entities", std::move(entities)}, {"id", id}});
   }
@@ -308,8 +298,7 @@ Result<std::string> export_unencrypted_backup(sqlite::Connection &conn,
   document["unencrypted"] = true;
   document["version"] = 2;
 
-  if (auto written = services::write_file_atomic(output_path, indented(document), 0600); !written)
-    return fail(written.error());
+  RETURN_IF_ERROR(services::write_file_atomic(output_path, indented(document), 0600));
   return fmt::format("Unencrypted backup exported to {}", output_path);
 }
 

@@ -4,24 +4,22 @@
 #include "commands/backup.hpp"
 #include "commands/backup_reader.hpp"
 #include "commands/backup_writer.hpp"
-#include "encryption/field_encryption.hpp"
+#include "encryption/lock_state.hpp"
 #include "support/json.hpp"
 
 namespace vellacorde::commands {
 
-Result<std::string> import_full_backup(sqlite::Connection &conn, const std::string &backup_path) {
+Result<std::string> import_full_backup(sqlite::Connection &conn, const encryption::Session &session,
+                                       const std::string &backup_path) {
 
   auto trusts = backup::read_backup_trusts(backup_path);
-  if (!trusts)
-    return fail(trusts.error());
+  RETURN_IF_ERROR(trusts);
   const std::filesystem::path folder = backup::documents_folder(backup_path);
 
-  const bool key_held = encryption::is_unlocked();
-  if (auto checked = backup::check_document(conn, key_held, *trusts); !checked)
-    return fail(checked.error());
-  auto outcome = backup::write_backup(conn, key_held, *trusts, folder);
-  if (!outcome)
-    return fail(outcome.error());
+  const auto key = encryption::held_data_key(session);
+  RETURN_IF_ERROR(backup::check_document(conn, session, key.has_value(), *trusts));
+  auto outcome = backup::write_backup(conn, key, *trusts, folder);
+  RETURN_IF_ERROR(outcome);
   return compact(Json{{"errors", outcome->errors}, {"imported", outcome->imported}});
 }
 

@@ -53,8 +53,7 @@ Result<std::string> read_whole_file(const std::string &path) {
       text.append(chunk);
       return {};
     });
-    if (!read)
-      return fail(read.error());
+    RETURN_IF_ERROR(read);
     return text;
   };
   auto text = read_all();
@@ -65,7 +64,7 @@ Result<std::string> read_whole_file(const std::string &path) {
 Result<Json> parse_document(const std::string &text) {
   auto document = support::parse_json_checked(text);
   if (!document)
-    return fail(fmt::format("Invalid JSON: {}", document.error()));
+    return fail(document.error().code, fmt::format("Invalid JSON: {}", document.error()));
   return document;
 }
 
@@ -84,13 +83,15 @@ constexpr TextDefault kTextDefaults[] = {
 
 struct Precheck {
   sqlite::Connection &conn;
+  const encryption::Session &session;
   bool key_held;
   bool plain_allowed = false; // once allowed, the same answer holds for the whole file
 
   Status allow_plain(std::string_view entity_type, const Json &values) {
     if (key_held || plain_allowed)
       return {};
-    if (auto allowed = encryption::ensure_protected_write_allowed(conn, entity_type, values);
+    if (auto allowed =
+            encryption::ensure_protected_write_allowed(conn, session, entity_type, values);
         !allowed)
       return allowed;
     plain_allowed = true;
@@ -109,8 +110,8 @@ Result<std::optional<Json>> stored_json(const Json *text, std::string_view what,
   if (parsed)
     return std::optional<Json>(std::move(*parsed));
   if (support::is_json_limit(parsed.error()))
-    return fail(
-        fmt::format("Invalid backup: {} of trust '{}': {}", what, trust_name, parsed.error()));
+    return fail(parsed.error().code, fmt::format("Invalid backup: {} of trust '{}': {}", what,
+                                                 trust_name, parsed.error()));
   return std::optional<Json>();
 }
 
@@ -126,8 +127,8 @@ Status check_record(Precheck &check, const TableInfo &table, const Json &element
       if (!n)
         continue;
       if (auto ok = db::check_storable(column.column, db::ReadAs::int32, db::StoredValue(*n)); !ok)
-        return fail(
-            fmt::format("{} (in {}[{}] of trust '{}')", ok.error(), table.name, index, trust_name));
+        return fail(ok.error().code, fmt::format("{} (in {}[{}] of trust '{}')", ok.error(),
+                                                 table.name, index, trust_name));
     } else if (column.is_protected && value->is_string() &&
                needs_encryption(value->get_ref<const std::string &>())) {
       plain[std::string(column.column)] = *value;
@@ -143,12 +144,11 @@ Status check_record(Precheck &check, const TableInfo &table, const Json &element
 Result<Json> read_backup_trusts(const std::string &path) {
   auto text = read_whole_file(path);
   if (!text)
-    return fail(fmt::format("Failed to read backup: {}", text.error()));
+    return fail(text.error().code, fmt::format("Failed to read backup: {}", text.error()));
   if (utf8::first_invalid(*text))
     return fail("Failed to read backup: stream did not contain valid UTF-8");
   auto document = parse_document(*text);
-  if (!document)
-    return fail(document.error());
+  RETURN_IF_ERROR(document);
 
   const Json *version = member(*document, "backup_version");
   if (version == nullptr || !version->is_string())
@@ -172,20 +172,19 @@ std::filesystem::path documents_folder(const std::string &backup_path) {
   return folder;
 }
 
-Status check_document(sqlite::Connection &conn, bool key_held, const Json &trusts) {
-  Precheck check{conn, key_held};
+Status check_document(sqlite::Connection &conn, const encryption::Session &session, bool key_held,
+                      const Json &trusts) {
+  Precheck check{conn, session, key_held};
   for (const auto &entry : trusts) {
     const Json *trust = member(entry, "trust");
     if (trust == nullptr)
       continue;
     const std::string name = defaulted_text(trust_table(), "name", *trust);
     auto settings = stored_json(member(*trust, "trust_settings"), "trust_settings", name);
-    if (!settings)
-      return fail(settings.error());
+    RETURN_IF_ERROR(settings);
     if (*settings) {
       if (auto tax_id = plain_tax_id(**settings)) {
-        if (auto done = check.allow_plain("trust_tax_id", Json(*tax_id)); !done)
-          return done;
+        RETURN_IF_ERROR(check.allow_plain("trust_tax_id", Json(*tax_id)));
       }
     }
     const Json *entities = member(entry, "entities");
@@ -197,13 +196,10 @@ Status check_document(sqlite::Connection &conn, bool key_held, const Json &trust
         continue;
       std::size_t index = 0;
       for (const auto &element : *array) {
-        if (auto done = check_record(check, *table, element, index++, name); !done)
-          return done;
+        RETURN_IF_ERROR(check_record(check, *table, element, index++, name));
       }
     }
-    if (auto clauses = stored_json(member(entry, "clause_configs"), "clause_configs", name);
-        !clauses)
-      return fail(clauses.error());
+    RETURN_IF_ERROR(stored_json(member(entry, "clause_configs"), "clause_configs", name));
   }
   return {};
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "encryption/session.hpp"
 #include "store/record_columns.hpp"
 #include "support/json.hpp"
 #include "support/result.hpp"
@@ -32,7 +33,8 @@ std::filesystem::path documents_folder(const std::string &backup_path);
 //   read of the trust fail);
 // - a clause configuration or settings text beyond the JSON limits (depth, number range);
 // - personal data in plain text while a passphrase is set but no data key is held.
-Status check_document(sqlite::Connection &conn, bool key_held, const Json &trusts);
+Status check_document(sqlite::Connection &conn, const encryption::Session &session, bool key_held,
+                      const Json &trusts);
 
 // --- Members of the document's rows ---
 

@@ -59,19 +59,20 @@ void bind_member(sqlite::Statement &statement, int index, const Json &element,
 
 // With a data key held, a plain protected value is stored encrypted, as the record commands
 // store it. Without one the precheck has made sure plain storage is allowed.
-Result<std::string> protect(bool key_held, const std::string &value) {
-  if (!key_held || !needs_encryption(value))
+Result<std::string> protect(const std::optional<encryption::DataKey> &key,
+                            const std::string &value) {
+  if (!key || !needs_encryption(value))
     return value;
-  auto encrypted = encryption::encrypt_with_stored_key(value);
+  auto encrypted = encryption::encrypt_with_key(*key, value);
   if (!encrypted)
     return fail("Failed to encrypt a protected value of the backup");
   return std::move(*encrypted);
 }
 
 // A trust's settings text with a plain tax id encrypted; any other text is stored unchanged.
-Result<std::optional<std::string>> protected_settings(bool key_held,
+Result<std::optional<std::string>> protected_settings(const std::optional<encryption::DataKey> &key,
                                                       std::optional<std::string> text) {
-  if (!key_held || !text)
+  if (!key || !text)
     return text;
   auto settings = support::parse_json_checked(*text);
   if (!settings)
@@ -79,9 +80,8 @@ Result<std::optional<std::string>> protected_settings(bool key_held,
   auto tax_id = plain_tax_id(*settings);
   if (!tax_id)
     return text;
-  auto encrypted = protect(key_held, *tax_id);
-  if (!encrypted)
-    return fail(encrypted.error());
+  auto encrypted = protect(key, *tax_id);
+  RETURN_IF_ERROR(encrypted);
   (*settings)["tax_id"] = std::move(*encrypted);
   return std::optional<std::string>(compact(*settings));
 }
@@ -113,14 +113,13 @@ void bind_row(sqlite::Statement &statement, const TableInfo &table, const Json &
 Status run(sqlite::Statement &statement) {
   auto done = statement.run();
   statement.reset();
-  if (!done)
-    return fail(done.error());
+  RETURN_IF_ERROR(done);
   return {};
 }
 
 struct Import {
   sqlite::Connection &conn;
-  bool key_held;
+  const std::optional<encryption::DataKey> &key;
   store::BackupInserts statements;
   std::filesystem::path folder;
   services::CopyNames copy_names;
@@ -164,9 +163,8 @@ bool trust_flag(std::string_view column, const Json *value) {
 
 Status insert_trust(Import &state, const Json &trust, const std::string &trust_id,
                     const std::string &name, const std::string &now) {
-  auto settings = protected_settings(state.key_held, text_member(trust, "trust_settings"));
-  if (!settings)
-    return fail(settings.error());
+  auto settings = protected_settings(state.key, text_member(trust, "trust_settings"));
+  RETURN_IF_ERROR(settings);
   OwnValues own = {{"id", trust_id},
                    {"created_at", now},
                    {"updated_at", now},
@@ -202,9 +200,8 @@ Status insert_record(Import &state, std::size_t table_index, const Json &element
     auto value = text_member(element, column.column);
     if (!value)
       continue;
-    auto stored = protect(state.key_held, *value);
-    if (!stored)
-      return fail(stored.error());
+    auto stored = protect(state.key, *value);
+    RETURN_IF_ERROR(stored);
     own.emplace_back(column.column, std::move(*stored));
   }
 
@@ -245,8 +242,7 @@ Status import_entry(Import &state, const Json &entry) {
   const std::string now = timeutil::now_rfc3339();
   const std::string trust_id = new_uuid_v4();
   const std::string name = defaulted_text(trust_table(), "name", *trust);
-  if (auto done = insert_trust(state, *trust, trust_id, name, now); !done)
-    return done;
+  RETURN_IF_ERROR(insert_trust(state, *trust, trust_id, name, now));
 
   const Json *entities = member(entry, "entities");
   if (entities == nullptr) {
@@ -262,23 +258,19 @@ Status import_entry(Import &state, const Json &entry) {
     std::size_t i = 0;
     for (const auto &element : *ids.arrays[t]) {
       const Json &object = element.is_object() ? element : empty_object();
-      if (auto done = insert_record(state, t, object, ids.new_ids[t][i++], trust_id, now, ids.map);
-          !done)
-        return done;
+      RETURN_IF_ERROR(insert_record(state, t, object, ids.new_ids[t][i++], trust_id, now, ids.map));
     }
   }
 
   if (const Json *clauses = member(entry, "clause_configs"); clauses && !clauses->is_null()) {
     const std::string text = clauses->is_string() ? clauses->get<std::string>() : compact(*clauses);
     store::bind_row(state.statements.clauses, store::ClauseConfiguration{trust_id, text});
-    if (auto done = run(state.statements.clauses); !done)
-      return done;
+    RETURN_IF_ERROR(run(state.statements.clauses));
   }
 
   for (std::size_t t = 0; t < tables.size(); ++t) {
     if (tables[t]->name == "assets" && ids.arrays[t] != nullptr) {
-      if (auto done = link_assets(state, *ids.arrays[t], ids.new_ids[t], ids.map, trust_id); !done)
-        return done;
+      RETURN_IF_ERROR(link_assets(state, *ids.arrays[t], ids.new_ids[t], ids.map, trust_id));
     }
   }
 
@@ -288,24 +280,22 @@ Status import_entry(Import &state, const Json &entry) {
 
 } // namespace
 
-Result<ImportOutcome> write_backup(sqlite::Connection &conn, bool key_held, const Json &trusts,
+Result<ImportOutcome> write_backup(sqlite::Connection &conn,
+                                   const std::optional<encryption::DataKey> &key,
+                                   const Json &trusts,
                                    const std::filesystem::path &documents_folder) {
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN TRANSACTION");
-  if (!transaction)
-    return fail(transaction.error());
+  RETURN_IF_ERROR(transaction);
   auto statements = store::prepare_backup_inserts(conn, trust_table(), entity_tables());
-  if (!statements)
-    return fail(statements.error());
+  RETURN_IF_ERROR(statements);
 
-  Import state{conn, key_held, std::move(*statements), documents_folder, {}, {}};
+  Import state{conn, key, std::move(*statements), documents_folder, {}, {}};
   for (const auto &entry : trusts) {
-    if (auto done = import_entry(state, entry); !done)
-      return fail(done.error());
+    RETURN_IF_ERROR(import_entry(state, entry));
   }
   // Finished statements hold no locks, but release them before COMMIT all the same.
   state.statements = store::BackupInserts{};
-  if (auto committed = transaction->commit(); !committed)
-    return fail(committed.error());
+  RETURN_IF_ERROR(transaction->commit());
   return std::move(state.outcome);
 }
 

@@ -4,9 +4,11 @@
 // within the backup's documents folder, and the assets' allocations as links. Everything is
 // one transaction.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "encryption/crypto.hpp"
 #include "support/json.hpp"
 #include "support/result.hpp"
 #include "support/sqlite.hpp"
@@ -20,9 +22,12 @@ struct ImportOutcome {
 };
 
 // Inserts every entry of `trusts` (already through check_document) in one transaction, on a
-// connection whose lock the caller holds. A failed insert ends the import and leaves nothing
-// written; a missing part of an entry or a file that cannot be copied is noted in the outcome.
-Result<ImportOutcome> write_backup(sqlite::Connection &conn, bool key_held, const Json &trusts,
+// connection whose lock the caller holds; `key` is the data key held for the import, if any. A
+// failed insert ends the import and leaves nothing written; a missing part of an entry or a file
+// that cannot be copied is noted in the outcome.
+Result<ImportOutcome> write_backup(sqlite::Connection &conn,
+                                   const std::optional<encryption::DataKey> &key,
+                                   const Json &trusts,
                                    const std::filesystem::path &documents_folder);
 
 } // namespace vellacorde::commands::backup

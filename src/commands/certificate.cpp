@@ -180,9 +180,11 @@ std::optional<std::string> title_format(const Trust &trust) {
   return settings_text(trust, "title_format");
 }
 
-void show_protected(std::vector<TrusteeInfo> &trustees, std::vector<GrantorInfo> &grantors,
-                    bool reveal) {
-  auto show = [reveal](std::string &value) { value = services::export_protected(value, reveal); };
+void show_protected(const encryption::Session &session, std::vector<TrusteeInfo> &trustees,
+                    std::vector<GrantorInfo> &grantors, bool reveal) {
+  auto show = [&session, reveal](std::string &value) {
+    value = services::export_protected(session, value, reveal);
+  };
   for (auto &t : trustees) {
     for (std::string *value : {&t.address, &t.city, &t.state, &t.zip})
       show(*value);
@@ -256,24 +258,28 @@ std::string certificate_text(const Trust &trust, const std::string &trust_id,
 }
 
 services::pdf_service::CertificateInput
-pdf_input(const Trust &trust, const std::string &trust_id, const PdfValues &values,
-          const std::optional<std::vector<std::string>> &selected_powers, bool reveal) {
+pdf_input(const encryption::Session &session, const Trust &trust, const std::string &trust_id,
+          const PdfValues &values, const std::optional<std::vector<std::string>> &selected_powers,
+          bool reveal) {
   services::pdf_service::CertificateInput in;
   in.trust_name = trust.name;
   in.state = trust_state(trust);
   in.date = trust_date(trust);
   in.trustee_name = values.trustee_name.value_or(kUnderscores);
-  in.trustee_address = services::export_protected(values.trustee_address.value_or(""), reveal);
+  in.trustee_address =
+      services::export_protected(session, values.trustee_address.value_or(""), reveal);
   in.successor = values.successor.value_or("None designated");
   in.grantor_name = values.grantor_name.value_or(kUnderscores);
-  in.grantor_address = services::export_protected(values.grantor_address.value_or(""), reveal);
+  in.grantor_address =
+      services::export_protected(session, values.grantor_address.value_or(""), reveal);
   in.revocability = revocability(trust);
   in.revoke_power_holders = is_revocable(trust) ? in.grantor_name : std::string("N/A");
   in.powers =
       join(power_wordings(power_keys(selected_powers, values.trustee_powers.value_or(""))), "; ");
   in.co_trustee_authority = co_trustee_authority(values.co_trustees.value_or(0));
   if (auto stored = stored_tax_id(trust)) {
-    in.tax_id = reveal ? services::reveal_decrypt(*stored) : services::masked_tax_id(*stored);
+    in.tax_id = reveal ? services::reveal_decrypt(session, *stored)
+                       : services::masked_tax_id(session, *stored);
   } else {
     in.tax_id = "N/A";
   }
@@ -304,22 +310,20 @@ template <class T> std::optional<T> found(Result<T> value) {
 } // namespace
 
 Result<std::string>
-generate_certificate(sqlite::Connection &conn, const std::string &trust_id,
+generate_certificate(sqlite::Connection &conn, const encryption::Session &session,
+                     const std::string &trust_id,
                      const std::optional<std::vector<std::string>> &selected_powers) {
   auto trust = get_trust_internal(conn, trust_id);
-  if (!trust)
-    return fail(trust.error());
+  RETURN_IF_ERROR(trust);
   auto trustees = store::read_certificate_trustees(conn, trust_id);
-  if (!trustees)
-    return fail(trustees.error());
+  RETURN_IF_ERROR(trustees);
   auto grantors = store::read_certificate_grantors(conn, trust_id);
-  if (!grantors)
-    return fail(grantors.error());
+  RETURN_IF_ERROR(grantors);
 
-  const bool reveal = services::EXPORT_REVEAL.load();
-  certificate::show_protected(*trustees, *grantors, reveal);
+  const bool reveal = services::export_reveal(session);
+  certificate::show_protected(session, *trustees, *grantors, reveal);
   auto stored = certificate::stored_tax_id(*trust);
-  std::string tax_id = stored ? services::masked_tax_id(*stored) : std::string("N/A");
+  std::string tax_id = stored ? services::masked_tax_id(session, *stored) : std::string("N/A");
   std::string text = certificate::certificate_text(*trust, trust_id, *trustees, *grantors,
                                                    selected_powers, tax_id, timeutil::today_ymd());
   support::best_effort(services::AuditService::log(conn, trust_id, "create", "certificate",
@@ -330,13 +334,12 @@ generate_certificate(sqlite::Connection &conn, const std::string &trust_id,
 }
 
 Result<std::string>
-export_certificate_pdf(sqlite::Connection &conn, const std::string &trust_id,
-                       const std::string &output_path,
+export_certificate_pdf(sqlite::Connection &conn, const encryption::Session &session,
+                       const std::string &trust_id, const std::string &output_path,
                        const std::optional<std::vector<std::string>> &selected_powers) {
   auto trust = get_trust_internal(conn, trust_id);
-  if (!trust)
-    return fail(trust.error());
-  const bool reveal = services::EXPORT_REVEAL.load();
+  RETURN_IF_ERROR(trust);
+  const bool reveal = services::export_reveal(session);
 
   certificate::PdfValues values;
   values.trustee_name =
@@ -352,10 +355,9 @@ export_certificate_pdf(sqlite::Connection &conn, const std::string &trust_id,
       found(store::first_grantor_value(conn, trust_id, store::FirstGrantorColumn::address));
   values.co_trustees = found(store::co_trustee_count(conn, trust_id));
 
-  auto input = certificate::pdf_input(*trust, trust_id, values, selected_powers, reveal);
+  auto input = certificate::pdf_input(session, *trust, trust_id, values, selected_powers, reveal);
   auto written = services::PdfService::generate_certificate_pdf(input, output_path);
-  if (!written)
-    return fail(written.error());
+  RETURN_IF_ERROR(written);
   support::best_effort(
       services::AuditService::log(conn, trust_id, "export", "certificate_pdf", trust_id,
                                   fmt::format("Exported certificate PDF: {}", output_path)),

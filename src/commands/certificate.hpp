@@ -11,6 +11,7 @@
 
 #include "commands/records.hpp"
 #include "db/database.hpp"
+#include "encryption/session.hpp"
 #include "services/pdf_service.hpp"
 #include "store/certificate_rows.hpp"
 #include "support/result.hpp"
@@ -45,8 +46,8 @@ std::string co_trustee_authority(std::int64_t co_trustees);
 // The parties' protected columns (address, city, state, zip) as a certificate shows them, by
 // the rule the certificate PDF applies to its addresses (services::export_protected): with
 // `reveal` decrypted, without it masked; a stored ciphertext is never printed as such.
-void show_protected(std::vector<TrusteeInfo> &trustees, std::vector<GrantorInfo> &grantors,
-                    bool reveal);
+void show_protected(const encryption::Session &session, std::vector<TrusteeInfo> &trustees,
+                    std::vector<GrantorInfo> &grantors, bool reveal);
 
 // The whole text certificate, every line ending in a line feed. The parties' protected values
 // are already as shown (show_protected) and `tax_id` already masked ("N/A" when the trust has
@@ -72,18 +73,20 @@ struct PdfValues {
 // The certificate PDF's texts. With `reveal` the tax id is whole and the addresses decrypted;
 // without it the tax id and any address stored encrypted are masked.
 services::pdf_service::CertificateInput
-pdf_input(const Trust &trust, const std::string &trust_id, const PdfValues &values,
-          const std::optional<std::vector<std::string>> &selected_powers, bool reveal);
+pdf_input(const encryption::Session &session, const Trust &trust, const std::string &trust_id,
+          const PdfValues &values, const std::optional<std::vector<std::string>> &selected_powers,
+          bool reveal);
 
 } // namespace certificate
 
 Result<std::string>
-generate_certificate(sqlite::Connection &conn, const std::string &trust_id,
+generate_certificate(sqlite::Connection &conn, const encryption::Session &session,
+                     const std::string &trust_id,
                      const std::optional<std::vector<std::string>> &selected_powers);
 
 Result<std::string>
-export_certificate_pdf(sqlite::Connection &conn, const std::string &trust_id,
-                       const std::string &output_path,
+export_certificate_pdf(sqlite::Connection &conn, const encryption::Session &session,
+                       const std::string &trust_id, const std::string &output_path,
                        const std::optional<std::vector<std::string>> &selected_powers);
 
 } // namespace vellacorde::commands

@@ -24,14 +24,12 @@ std::optional<std::string> newest_copy(sqlite::Connection &conn, const std::stri
 Status move_copy_into_place(sqlite::Connection &conn, const std::string &trust_id,
                             const std::string &clauses) {
   auto transaction = sqlite::Transaction::begin(conn);
-  if (!transaction)
-    return fail(transaction.error());
+  RETURN_IF_ERROR(transaction);
   if (auto done = store::insert_row(conn, store::ClauseConfiguration{trust_id, clauses},
                                     store::OnConflict::replace);
       !done)
     return done;
-  if (auto removed = store::delete_working_copies(conn, trust_id); !removed)
-    return removed;
+  RETURN_IF_ERROR(store::delete_working_copies(conn, trust_id));
   return transaction->commit();
 }
 
@@ -42,8 +40,7 @@ Result<bool> check_temp_exists(sqlite::Connection &conn, const std::string &trus
   if (!table || !*table)
     return false;
   auto copies = store::count_working_copies(conn, trust_id);
-  if (!copies)
-    return fail(copies.error());
+  RETURN_IF_ERROR(copies);
   return *copies > 0;
 }
 
@@ -54,8 +51,7 @@ Result<std::string> get_temp_clause_configs(sqlite::Connection &conn, const std:
 
 Status save_temp_clause_configs(sqlite::Connection &conn, const std::string &trust_id,
                                 const std::string &clauses) {
-  if (auto checked = services::check_clause_config_text(clauses); !checked)
-    return checked;
+  RETURN_IF_ERROR(services::check_clause_config_text(clauses));
   return store::insert_working_copy(conn, new_uuid_v4(), trust_id, clauses,
                                     timeutil::now_rfc3339());
 }
@@ -64,27 +60,22 @@ Status flush_temp_to_final(db::Database &db, const std::string &trust_id) {
   auto regenerate = false;
   {
     auto lock = db::lock(db);
-    if (!lock)
-      return fail(lock.error());
+    RETURN_IF_ERROR(lock);
     auto copy = newest_copy(lock->conn(), trust_id);
     if (!copy)
       return {};
     // A copy stored before its writer checked it is refused here, leaving everything as it was.
-    if (auto checked = services::check_clause_config_text(*copy); !checked)
-      return checked;
-    if (auto moved = move_copy_into_place(lock->conn(), trust_id, *copy); !moved)
-      return moved;
+    RETURN_IF_ERROR(services::check_clause_config_text(*copy));
+    RETURN_IF_ERROR(move_copy_into_place(lock->conn(), trust_id, *copy));
     auto flag = store::read_auto_regenerate(lock->conn(), trust_id);
-    if (!flag)
-      return fail(flag.error());
+    RETURN_IF_ERROR(flag);
     regenerate = *flag == 1;
   }
   if (!regenerate)
     return {};
   // The lock is released after the move and taken again for the regeneration.
   auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
+  RETURN_IF_ERROR(lock);
   // A failed regeneration leaves the terms as they were; the command still succeeds.
   support::best_effort(services::check_and_regenerate(lock->conn(), trust_id),
                        "Regenerating the terms");

@@ -10,8 +10,7 @@ namespace vellacorde::commands {
 
 Result<Json> get_templates(sqlite::Connection &conn) {
   auto templates = store::read_clause_templates(conn);
-  if (!templates)
-    return fail(templates.error());
+  RETURN_IF_ERROR(templates);
   Json list = Json::array();
   for (const auto &entry : *templates)
     list.push_back(store::value_form(entry));
@@ -21,29 +20,24 @@ Result<Json> get_templates(sqlite::Connection &conn) {
 Result<std::string> get_trust_clause_configs(sqlite::Connection &conn,
                                              const std::string &trust_id) {
   auto clauses = store::read_clause_config(conn, trust_id);
-  if (!clauses) {
-    // Only a missing row means "no configuration yet"; any other failure must not look like
-    // one, or the clause editor would save its default over the real configuration.
-    if (clauses.error() != sqlite::kNoRows)
-      return fail(clauses.error());
+  // Only a missing row means "no configuration yet"; any other failure must not look like
+  // one, or the clause editor would save its default over the real configuration.
+  if (!clauses && clauses.error().code == ErrorCode::not_found)
     clauses = std::string("[]");
-  }
+  RETURN_IF_ERROR(clauses);
   return compact(Json{{"clauses", std::move(*clauses)}});
 }
 
 Status save_trust_clause_configs(sqlite::Connection &conn, const std::string &trust_id,
                                  const std::string &clauses) {
-  if (auto checked = services::check_clause_config_text(clauses); !checked)
-    return checked;
+  RETURN_IF_ERROR(services::check_clause_config_text(clauses));
   auto changed = store::update_clause_config(conn, trust_id, clauses);
-  if (!changed)
-    return fail(changed.error());
+  RETURN_IF_ERROR(changed);
   if (*changed > 0)
     return {};
   // No row yet: create it, but only for a trust that exists.
   auto exists = store::trust_exists(conn, trust_id);
-  if (!exists)
-    return fail(exists.error());
+  RETURN_IF_ERROR(exists);
   if (!*exists)
     return {};
   return store::insert_row(conn, store::ClauseConfiguration{trust_id, clauses});

@@ -5,6 +5,7 @@
 
 #include "commands/records.hpp"
 #include "db/database.hpp"
+#include "encryption/session.hpp"
 #include "store/entity_rows.hpp"
 #include "support/json.hpp"
 #include "support/result.hpp"
@@ -18,19 +19,21 @@ using store::read_trust_records;
 // trust's stamp in one transaction, so a failure leaves nothing behind; the trust's terms are
 // rebuilt after the commit. A value that the record's reader could not take back is refused
 // first, naming its field (db::check_storable).
-Result<EntityResponse> get_entities(sqlite::Connection &conn, const std::string &trust_id);
+Result<EntityResponse> get_entities(sqlite::Connection &conn, const encryption::Session &session,
+                                    const std::string &trust_id);
 // The same reply as reply_text(get_entities(...)), written row by row as the lists are read, so
 // that a large trust is never held as records all at once. The command's handler uses it.
-Result<std::string> get_entities_reply(sqlite::Connection &conn, const std::string &trust_id);
+Result<std::string> get_entities_reply(sqlite::Connection &conn, const encryption::Session &session,
+                                       const std::string &trust_id);
 // Returns the new record's id.
-Result<std::string> create_entity(sqlite::Connection &conn, const std::string &entity_type,
-                                  const std::string &trust_id, const std::string &name,
-                                  const Json &data);
+Result<std::string> create_entity(sqlite::Connection &conn, const encryption::Session &session,
+                                  const std::string &entity_type, const std::string &trust_id,
+                                  const std::string &name, const Json &data);
 // Returns `id`. Only keys present in `data` change their columns; the record must belong to
 // `trust_id` ("Query returned no rows" otherwise).
-Result<std::string> update_entity(sqlite::Connection &conn, const std::string &entity_type,
-                                  const std::string &id, const std::string &trust_id,
-                                  const Json &data);
+Result<std::string> update_entity(sqlite::Connection &conn, const encryption::Session &session,
+                                  const std::string &entity_type, const std::string &id,
+                                  const std::string &trust_id, const Json &data);
 // Deletes the record with its dependent rows; the record must belong to `trust_id` ("Query
 // returned no rows" otherwise).
 Status delete_entity(sqlite::Connection &conn, const std::string &entity_type,

@@ -7,6 +7,7 @@
 
 #include "commands/records.hpp"
 #include "db/database.hpp"
+#include "encryption/session.hpp"
 #include "services/pdf_service.hpp"
 #include "support/json.hpp"
 #include "support/result.hpp"
@@ -14,8 +15,8 @@
 
 namespace vellacorde::commands {
 
-// Sets EXPORT_REVEAL for the exports that follow and logs the new value.
-void set_export_reveal(bool reveal);
+// Sets the session's export-reveal choice for the exports that follow and logs the new value.
+void set_export_reveal(encryption::Session &session, bool reveal);
 
 // The terms JSON document: generated_at, state, terms, trust_id, trust_name, trust_type.
 Json terms_json_document(const std::string &trust_id, const Trust &trust, const std::string &terms,
@@ -24,23 +25,26 @@ Json terms_json_document(const std::string &trust_id, const Trust &trust, const 
 // The trust's asset rows for the schedules, each account number as the export prints it
 // (revealed, or masked when stored encrypted); rows that cannot be read are left out.
 Result<std::vector<services::pdf_service::Asset>>
-read_export_assets(sqlite::Connection &conn, const std::string &trust_id, bool reveal);
+read_export_assets(sqlite::Connection &conn, const encryption::Session &session,
+                   const std::string &trust_id, bool reveal);
 // The trust's document rows for the exhibit; rows that cannot be read are left out.
 Result<std::vector<services::pdf_service::Document>>
 read_export_documents(sqlite::Connection &conn, const std::string &trust_id);
 
-Result<std::string> export_terms_pdf(sqlite::Connection &conn, const std::string &trust_id,
-                                     const std::string &output_path,
+Result<std::string> export_terms_pdf(sqlite::Connection &conn, const encryption::Session &session,
+                                     const std::string &trust_id, const std::string &output_path,
                                      std::optional<bool> include_assets,
                                      std::optional<bool> include_documents);
-Result<std::string> export_terms_docx(sqlite::Connection &conn, const std::string &trust_id,
-                                      const std::string &output_path,
+Result<std::string> export_terms_docx(sqlite::Connection &conn, const encryption::Session &session,
+                                      const std::string &trust_id, const std::string &output_path,
                                       std::optional<bool> include_assets,
                                       std::optional<bool> include_documents);
 // The document with the terms as assembled, placeholders unfilled; writes nothing.
 Result<std::string> export_terms_json(sqlite::Connection &conn, const std::string &trust_id);
 // The document with the final terms, filled with the export-reveal flag, written to the path.
-Result<std::string> export_terms_json_to_file(sqlite::Connection &conn, const std::string &trust_id,
+Result<std::string> export_terms_json_to_file(sqlite::Connection &conn,
+                                              const encryption::Session &session,
+                                              const std::string &trust_id,
                                               const std::string &output_path);
 
 } // namespace vellacorde::commands

@@ -10,9 +10,10 @@ Result<GrantorVersion> create_grantor_version(sqlite::Connection &conn,
 }
 
 Result<std::vector<GrantorVersion>> get_grantor_versions(sqlite::Connection &conn,
+                                                         const encryption::Session &session,
                                                          const std::string &grantor_id,
                                                          const std::string &entity_type) {
-  return services::read_grantor_history(conn, grantor_id, entity_type);
+  return services::read_grantor_history(conn, session, grantor_id, entity_type);
 }
 
 Result<GrantorVersion> restore_grantor_version(sqlite::Connection &conn,

@@ -32,13 +32,13 @@ enum class Restored { key, none, refused };
 // ignored (Restored::refused), and the passphrase has to derive the right one. A key that now
 // becomes held also lets the one-time migration run; its failure does not fail the command
 // that restored the key (the marker stays unwritten and the next key-holding step retries).
-Restored restore_persisted_key(sqlite::Connection &conn) {
+Restored restore_persisted_key(sqlite::Connection &conn, enc::Session &session) {
   bool refused = false;
   auto key = enc::load_verified_persisted_key(conn, &refused);
   if (!key)
     return refused ? Restored::refused : Restored::none;
-  enc::set_stored_data_key(*key);
-  if (auto migrated = enc::run_pending_pii_migration(conn); !migrated)
+  enc::hold_data_key(session, *key);
+  if (auto migrated = enc::run_pending_pii_migration(conn, session); !migrated)
     log::error(kTarget, "PII auto-migration failed: {}", migrated.error());
   return Restored::key;
 }
@@ -46,22 +46,28 @@ Restored restore_persisted_key(sqlite::Connection &conn) {
 // A command that checks a passphrase before anything has read the lock state would find no
 // verifier held and count the right passphrase as a failure: hold the stored one first. A
 // verifier that cannot be read fails the command (it is not "no passphrase").
-Status hold_stored_verifier(sqlite::Connection &conn) {
-  if (enc::is_passphrase_set())
+Status hold_stored_verifier(sqlite::Connection &conn, enc::Session &session) {
+  if (enc::is_passphrase_set(session))
     return {};
   auto stored = enc::read_verifier(conn);
-  if (!stored)
-    return fail(stored.error());
+  RETURN_IF_ERROR(stored);
   if (*stored)
-    enc::set_held_verifier(std::move(**stored));
+    enc::set_held_verifier(session, std::move(**stored));
   return {};
 }
 
 // Tells the flag what the lock gate will answer, so that check_lock_status agrees with it.
-bool settle_lock_state(bool passphrase_stored, bool app_lock_enabled) {
-  const bool locked = enc::data_locked(passphrase_stored, app_lock_enabled);
-  enc::set_lock_state(locked);
+bool settle_lock_state(enc::Session &session, bool passphrase_stored, bool app_lock_enabled) {
+  const bool locked = enc::data_locked(session, passphrase_stored, app_lock_enabled);
+  enc::set_lock_state(session, locked);
   return locked;
+}
+
+// Persists the held key, if any, for the runs with the app lock switched off.
+Status save_held_key(sqlite::Connection &conn, const enc::Session &session) {
+  if (auto key = enc::held_data_key(session))
+    return enc::save_persisted_db_key(conn, *key);
+  return {};
 }
 
 } // namespace
@@ -86,36 +92,29 @@ Status check_passphrase_format(const std::string &passphrase) {
   return enc::validate_passphrase_format(passphrase);
 }
 
-Result<std::string> set_passphrase(sqlite::Connection &conn, const std::string &passphrase) {
+Result<std::string> set_passphrase(sqlite::Connection &conn, enc::Session &session,
+                                   const std::string &passphrase) {
   // Replacing a stored verifier would derive a new key at the next unlock and leave every
   // value encrypted under the old one unreadable; changing it is change_passphrase's work.
   auto stored = enc::passphrase_stored(conn);
-  if (!stored)
-    return fail(stored.error());
+  RETURN_IF_ERROR(stored);
   if (*stored)
     return fail("A passphrase is already set");
   auto verifier = enc::make_verifier(passphrase);
-  if (!verifier)
-    return fail(verifier.error());
-  if (auto stored = enc::write_setting(conn, keys::kPassphraseHash, *verifier); !stored)
-    return fail(stored.error());
-  enc::set_held_verifier(*verifier);
-  enc::lock_app();
+  RETURN_IF_ERROR(verifier);
+  RETURN_IF_ERROR(enc::write_setting(conn, keys::kPassphraseHash, *verifier));
+  enc::set_held_verifier(session, *verifier);
+  enc::lock_app(session);
   // The first passphrase is stored: this set-up may now fetch its recovery codes while locked.
-  enc::allow_first_recovery_codes();
-  if (auto key = enc::get_stored_db_key()) {
-    auto saved = enc::save_persisted_db_key(conn, *key);
-    enc::wipe(*key);
-    if (!saved)
-      return fail(saved.error());
-  }
-  if (auto locked = enc::write_setting(conn, keys::kAppLocked, "true"); !locked)
-    return fail(locked.error());
+  enc::allow_first_recovery_codes(session);
+  RETURN_IF_ERROR(save_held_key(conn, session));
+  RETURN_IF_ERROR(enc::write_setting(conn, keys::kAppLocked, "true"));
   log::info(kTarget, "Passphrase set and app locked");
   return std::string("Passphrase set successfully");
 }
 
-Result<UnlockResponse> unlock_app(sqlite::Connection &conn, const std::string &passphrase) {
+Result<UnlockResponse> unlock_app(sqlite::Connection &conn, enc::Session &session,
+                                  const std::string &passphrase) {
 
   auto lockout = enc::read_lockout(conn);
   if (lockout.write_error)
@@ -127,17 +126,15 @@ Result<UnlockResponse> unlock_app(sqlite::Connection &conn, const std::string &p
     return UnlockResponse{false, count, lockout.seconds_left()};
   }
   if (lockout.end) {
-    enc::clear_lockout(conn);
+    enc::clear_lockout(conn, session);
     log::info(kTarget, "Lockout expired, reset for new attempts");
   }
 
-  if (auto held = hold_stored_verifier(conn); !held)
-    return fail(held.error());
-  if (!enc::unlock_app(passphrase)) {
+  RETURN_IF_ERROR(hold_stored_verifier(conn, session));
+  if (!enc::unlock_app(session, passphrase)) {
     log::warn(kTarget, "Failed unlock attempt");
-    auto attempt = enc::count_failed_attempt(conn, /*lock_session=*/true);
-    if (!attempt)
-      return fail(attempt.error());
+    auto attempt = enc::count_failed_attempt(conn, session, /*lock_session=*/true);
+    RETURN_IF_ERROR(attempt);
     UnlockResponse response{false, attempt->count, std::nullopt};
     if (attempt->lockout_until) {
       auto now = lockout.now;
@@ -148,30 +145,22 @@ Result<UnlockResponse> unlock_app(sqlite::Connection &conn, const std::string &p
   }
 
   log::info(kTarget, "App unlocked successfully");
-  enc::set_lock_state(false);
+  enc::set_lock_state(session, false);
   // First set-up ends with the first unlock: from now on codes come from the unlocked app only.
-  enc::first_recovery_codes_issued();
-  if (auto written = enc::write_setting(conn, keys::kAppLocked, "false"); !written)
-    return fail(written.error());
-  enc::clear_lockout(conn);
-  if (auto key = enc::get_stored_db_key()) {
-    auto saved = enc::save_persisted_db_key(conn, *key);
-    enc::wipe(*key);
-    if (!saved)
-      return fail(saved.error());
-  }
+  enc::first_recovery_codes_issued(session);
+  RETURN_IF_ERROR(enc::write_setting(conn, keys::kAppLocked, "false"));
+  enc::clear_lockout(conn, session);
+  RETURN_IF_ERROR(save_held_key(conn, session));
   support::best_effort(
       enc::log_security_event(conn, "unlock_success", "app", "app", "App unlocked successfully"),
       "Recording the unlock");
-  if (auto migrated = enc::run_pending_pii_migration(conn); !migrated)
-    return fail(migrated.error());
+  RETURN_IF_ERROR(enc::run_pending_pii_migration(conn, session));
   return UnlockResponse{true, 0, std::nullopt};
 }
 
-Result<LockStateResponse> get_lock_state(sqlite::Connection &conn) {
+Result<LockStateResponse> get_lock_state(sqlite::Connection &conn, enc::Session &session) {
   auto read = enc::read_verifier(conn);
-  if (!read)
-    return fail(read.error());
+  RETURN_IF_ERROR(read);
   auto verifier = std::move(*read);
   LockStateResponse response;
   response.has_passphrase = verifier.has_value();
@@ -189,19 +178,18 @@ Result<LockStateResponse> get_lock_state(sqlite::Connection &conn) {
 
   const bool enabled = enc::app_lock_enabled(conn);
   const bool stored = verifier.has_value();
-  enc::init_from_settings(std::move(verifier), enabled);
+  enc::init_from_settings(session, std::move(verifier), enabled);
   // With the app lock off the persisted key opens the app; without one that opens the data
   // it stays locked until the passphrase derives the right key.
   if (stored && !enabled)
-    restore_persisted_key(conn);
-  response.is_locked = settle_lock_state(stored, enabled);
+    restore_persisted_key(conn, session);
+  response.is_locked = settle_lock_state(session, stored, enabled);
   return response;
 }
 
-Result<bool> init_lock_state(sqlite::Connection &conn) {
+Result<bool> init_lock_state(sqlite::Connection &conn, enc::Session &session) {
   auto read = enc::read_verifier(conn);
-  if (!read)
-    return fail(read.error());
+  RETURN_IF_ERROR(read);
   auto verifier = std::move(*read);
   auto app_locked = enc::read_setting(conn, keys::kAppLocked);
   const bool enabled = enc::app_lock_enabled(conn);
@@ -209,50 +197,46 @@ Result<bool> init_lock_state(sqlite::Connection &conn) {
   // The stored flag only says how the last session ended; it must not open a locked app
   // without the passphrase.
   const bool stored = verifier.has_value();
-  if (enabled && stored && enc::is_app_locked())
+  if (enabled && stored && enc::is_app_locked(session))
     locked = true;
-  enc::init_from_settings(std::move(verifier), locked);
-  if (!enabled && stored && restore_persisted_key(conn) == Restored::key)
+  enc::init_from_settings(session, std::move(verifier), locked);
+  if (!enabled && stored && restore_persisted_key(conn, session) == Restored::key)
     log::info(kTarget, "Restored encryption key from settings (app lock disabled)");
-  locked = settle_lock_state(stored, enabled);
+  locked = settle_lock_state(session, stored, enabled);
   log::info(kTarget, "Lock state initialized: locked={}", locked ? "true" : "false");
   return locked;
 }
 
-Status lock_session() {
-  enc::lock_app();
+Status lock_session(enc::Session &session) {
+  enc::lock_app(session);
   return {};
 }
 
 Status lock_app(sqlite::Connection &conn) {
-  if (auto written = enc::write_setting(conn, keys::kAppLocked, "true"); !written)
-    return written;
+  RETURN_IF_ERROR(enc::write_setting(conn, keys::kAppLocked, "true"));
   // The failure count and a running lock-out stay: locking must not hand out fresh attempts.
   log::info(kTarget, "App locked");
   return {};
 }
 
-Result<bool> has_passphrase(db::Database &db) {
-  if (enc::is_passphrase_set())
+Result<bool> has_passphrase(db::Database &db, const enc::Session &session) {
+  if (enc::is_passphrase_set(session))
     return true;
   // Nothing loaded yet (or a lock-state read failed): the stored verifier answers, and one that
   // cannot be read is a failure, never "no passphrase".
   auto lock = db::lock(db);
-  if (!lock)
-    return fail(lock.error());
+  RETURN_IF_ERROR(lock);
   return enc::passphrase_stored(lock->conn());
 }
 
-bool check_lock_status() { return enc::is_app_locked(); }
+bool check_lock_status(const enc::Session &session) { return enc::is_app_locked(session); }
 
 Result<bool> get_app_lock_enabled(sqlite::Connection &conn) { return enc::app_lock_enabled(conn); }
 
-Status set_app_lock_enabled(sqlite::Connection &conn, bool enabled) {
-  if (auto written = enc::write_setting(conn, keys::kAppLockEnabled, enabled ? "true" : "false");
-      !written) {
-    return written;
-  }
-  if (!enabled && !enc::is_unlocked() && restore_persisted_key(conn) == Restored::key)
+Status set_app_lock_enabled(sqlite::Connection &conn, enc::Session &session, bool enabled) {
+  RETURN_IF_ERROR(enc::write_setting(conn, keys::kAppLockEnabled, enabled ? "true" : "false"));
+  if (!enabled && !enc::is_unlocked(session) &&
+      restore_persisted_key(conn, session) == Restored::key)
     log::info(kTarget, "Restored encryption key when disabling app lock");
   log::info(kTarget, "App lock enabled set to: {}", enabled ? "true" : "false");
   return {};
@@ -266,49 +250,38 @@ Result<std::uint32_t> get_inactivity_timeout(sqlite::Connection &conn) {
 }
 
 Status set_inactivity_timeout(sqlite::Connection &conn, std::uint32_t minutes) {
-  if (auto written = enc::write_setting(conn, keys::kInactivityTimeout, std::to_string(minutes));
-      !written) {
-    return written;
-  }
+  RETURN_IF_ERROR(enc::write_setting(conn, keys::kInactivityTimeout, std::to_string(minutes)));
   log::info(kTarget, "Inactivity timeout set to: {} minutes", minutes);
   return {};
 }
 
-Result<std::string> change_passphrase(sqlite::Connection &conn,
+Result<std::string> change_passphrase(sqlite::Connection &conn, enc::Session &session,
                                       const std::string &current_passphrase,
                                       const std::string &new_passphrase) {
-  if (auto refused = enc::refuse_during_lockout(conn); !refused)
-    return fail(refused.error());
+  RETURN_IF_ERROR(enc::refuse_during_lockout(conn));
 
   // A wrong current passphrase is a guess like a wrong unlock, and counts toward the lock-out;
   // the session itself stays open.
-  if (auto held = hold_stored_verifier(conn); !held)
-    return fail(held.error());
-  auto old_key = enc::check_passphrase(current_passphrase);
+  RETURN_IF_ERROR(hold_stored_verifier(conn, session));
+  auto old_key = enc::check_passphrase(session, current_passphrase);
   if (!old_key) {
-    auto attempt = enc::count_failed_attempt(conn, /*lock_session=*/false);
-    if (!attempt)
-      return fail(attempt.error());
+    auto attempt = enc::count_failed_attempt(conn, session, /*lock_session=*/false);
+    RETURN_IF_ERROR(attempt);
     return fail("Current passphrase is incorrect");
   }
-  enc::clear_lockout(conn);
+  enc::clear_lockout(conn, session);
 
   auto change = enc::make_new_passphrase(new_passphrase);
-  if (!change)
-    return fail(change.error());
+  RETURN_IF_ERROR(change);
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
-  if (!transaction)
-    return fail(transaction.error());
-  if (auto committed = enc::commit_new_passphrase(conn, *transaction, *change, old_key);
-      !committed) {
-    return fail(committed.error());
-  }
+  RETURN_IF_ERROR(transaction);
+  RETURN_IF_ERROR(enc::commit_new_passphrase(conn, session, *transaction, *change, old_key));
 
   log::info(kTarget, "Passphrase changed successfully with data re-encryption");
   support::best_effort(enc::log_security_event(conn, "passphrase_change", "app", "app",
                                                "Passphrase changed successfully"),
                        "Recording the passphrase change");
-  if (auto migrated = enc::run_pending_pii_migration(conn); !migrated)
+  if (auto migrated = enc::run_pending_pii_migration(conn, session); !migrated)
     log::error(kTarget, "PII auto-migration failed: {}", migrated.error());
   return std::string("Passphrase changed successfully");
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/database.hpp"
+#include "encryption/session.hpp"
 #include "support/json.hpp"
 #include "support/result.hpp"
 
@@ -28,24 +29,26 @@ OrderedJson to_json(const UnlockResponse &response);
 // The format a new passphrase must have; checked before the connection guard is taken, so
 // set_passphrase and change_passphrase expect a passphrase that passed it.
 Status check_passphrase_format(const std::string &passphrase);
-Result<std::string> set_passphrase(sqlite::Connection &conn, const std::string &passphrase);
-Result<UnlockResponse> unlock_app(sqlite::Connection &conn, const std::string &passphrase);
-Result<LockStateResponse> get_lock_state(sqlite::Connection &conn);
-Result<bool> init_lock_state(sqlite::Connection &conn);
+Result<std::string> set_passphrase(sqlite::Connection &conn, encryption::Session &session,
+                                   const std::string &passphrase);
+Result<UnlockResponse> unlock_app(sqlite::Connection &conn, encryption::Session &session,
+                                  const std::string &passphrase);
+Result<LockStateResponse> get_lock_state(sqlite::Connection &conn, encryption::Session &session);
+Result<bool> init_lock_state(sqlite::Connection &conn, encryption::Session &session);
 // Locks the session in memory; lock_app expects it done first, before the connection guard is
 // taken, so that the session locks even when the flag cannot be stored.
-Status lock_session();
+Status lock_session(encryption::Session &session);
 Status lock_app(sqlite::Connection &conn);
 // Whether a passphrase is set: the held verifier, else the stored one.
-Result<bool> has_passphrase(db::Database &db);
-bool check_lock_status();
+Result<bool> has_passphrase(db::Database &db, const encryption::Session &session);
+bool check_lock_status(const encryption::Session &session);
 
 Result<bool> get_app_lock_enabled(sqlite::Connection &conn);
-Status set_app_lock_enabled(sqlite::Connection &conn, bool enabled);
+Status set_app_lock_enabled(sqlite::Connection &conn, encryption::Session &session, bool enabled);
 Result<std::uint32_t> get_inactivity_timeout(sqlite::Connection &conn);
 Status set_inactivity_timeout(sqlite::Connection &conn, std::uint32_t minutes);
 
-Result<std::string> change_passphrase(sqlite::Connection &conn,
+Result<std::string> change_passphrase(sqlite::Connection &conn, encryption::Session &session,
                                       const std::string &current_passphrase,
                                       const std::string &new_passphrase);
 

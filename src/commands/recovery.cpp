@@ -22,10 +22,11 @@ constexpr const char *kInvalidCode = "Invalid or already used recovery code";
 
 // The key the stored values are under: the persisted one, else the one held in memory, each
 // only when it opens the stored data.
-std::optional<enc::DataKey> current_data_key(sqlite::Connection &conn) {
+std::optional<enc::DataKey> current_data_key(sqlite::Connection &conn,
+                                             const enc::Session &session) {
   if (auto persisted = enc::load_verified_persisted_key(conn, nullptr))
     return persisted;
-  auto held = enc::held_data_key();
+  auto held = enc::held_data_key(session);
   if (held && enc::key_opens_stored_data(conn, *held))
     return held;
   return std::nullopt;
@@ -37,51 +38,44 @@ Result<std::vector<enc::RecoveryCode>> draw_recovery_codes() {
   return enc::generate_recovery_codes();
 }
 
-Result<std::vector<std::string>> get_recovery_codes(sqlite::Connection &conn,
+Result<std::vector<std::string>> get_recovery_codes(sqlite::Connection &conn, enc::Session &session,
                                                     std::vector<enc::RecoveryCode> &codes) {
   // One transaction: a failed insert must not leave the user with the old codes deleted and
   // the new ones never shown.
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
-  if (!transaction)
-    return fail(transaction.error());
-  if (auto cleared = store::delete_recovery_codes(conn); !cleared)
-    return fail(cleared.error());
+  RETURN_IF_ERROR(transaction);
+  RETURN_IF_ERROR(store::delete_recovery_codes(conn));
   std::vector<std::string> hashes;
   hashes.reserve(codes.size());
   for (const auto &code : codes)
     hashes.push_back(code.hash);
-  if (auto inserted = store::insert_recovery_code_hashes(conn, hashes); !inserted)
-    return fail(inserted.error());
+  RETURN_IF_ERROR(store::insert_recovery_code_hashes(conn, hashes));
   std::vector<std::string> plain;
   plain.reserve(codes.size());
   for (auto &code : codes)
     plain.push_back(std::move(code.code));
-  if (auto committed = transaction->commit(); !committed)
-    return fail(committed.error());
-  enc::first_recovery_codes_issued();
+  RETURN_IF_ERROR(transaction->commit());
+  enc::first_recovery_codes_issued(session);
   return plain;
 }
 
 Result<bool> verify_recovery_code(sqlite::Connection &conn, const std::string &code) {
   auto hash = enc::hash_recovery_code(code);
   auto count = store::count_unused_recovery_codes(conn, hash);
-  if (!count)
-    return fail(count.error());
+  RETURN_IF_ERROR(count);
   return *count > 0;
 }
 
 Result<RecoveryReset> prepare_recovery_reset(const std::string &recovery_code,
                                              const std::string &new_passphrase) {
-  if (auto valid = enc::validate_passphrase_format(new_passphrase); !valid)
-    return fail(valid.error());
+  RETURN_IF_ERROR(enc::validate_passphrase_format(new_passphrase));
   auto hash = enc::hash_recovery_code(recovery_code);
   auto change = enc::make_new_passphrase(new_passphrase);
-  if (!change)
-    return fail(change.error());
+  RETURN_IF_ERROR(change);
   return RecoveryReset{std::move(hash), std::move(*change)};
 }
 
-Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn,
+Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn, enc::Session &session,
                                                    const RecoveryReset &reset) {
   const auto &hash = reset.code_hash;
   // A running unlock lock-out does not refuse a code: the code is a secret of its own, and the
@@ -90,19 +84,16 @@ Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn,
   // Everything below commits together: a failure leaves the code unused and the data, the
   // stored verifier and the persisted key as they were.
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
-  if (!transaction)
-    return fail(transaction.error());
+  RETURN_IF_ERROR(transaction);
   auto consumed = store::consume_recovery_code(conn, hash);
-  if (!consumed)
-    return fail(consumed.error());
+  RETURN_IF_ERROR(consumed);
   if (*consumed == 0)
     return fail(kInvalidCode);
 
-  auto old_key = current_data_key(conn);
+  auto old_key = current_data_key(conn, session);
   if (!old_key) {
     auto encrypted = enc::has_encrypted_values(conn);
-    if (!encrypted)
-      return fail(encrypted.error());
+    RETURN_IF_ERROR(encrypted);
     if (*encrypted) {
       return fail("The stored personal data cannot be re-encrypted because its data key is not "
                   "available; the recovery code was not used");
@@ -113,17 +104,13 @@ Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn,
   // The failures counted against the forgotten passphrase end with it, so that the unlock with
   // the new one that follows is not refused by a lock-out.
   for (const char *key : {enc::keys::kFailedAttempts, enc::keys::kLockoutUntil}) {
-    if (auto cleared = enc::delete_setting(conn, key); !cleared)
-      return fail(cleared.error());
+    RETURN_IF_ERROR(enc::delete_setting(conn, key));
   }
-  if (auto committed = enc::commit_new_passphrase(conn, *transaction, reset.change, old_key);
-      !committed) {
-    return fail(committed.error());
-  }
-  enc::reset_failed_attempts();
-  enc::force_unlock();
+  RETURN_IF_ERROR(enc::commit_new_passphrase(conn, session, *transaction, reset.change, old_key));
+  enc::reset_failed_attempts(session);
+  enc::force_unlock(session);
   log::info(kTarget, "Passphrase reset via recovery code");
-  if (auto migrated = enc::run_pending_pii_migration(conn); !migrated)
+  if (auto migrated = enc::run_pending_pii_migration(conn, session); !migrated)
     log::error(kTarget, "PII auto-migration failed: {}", migrated.error());
   return std::string("Passphrase reset successfully");
 }

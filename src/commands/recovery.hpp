@@ -14,6 +14,7 @@ namespace vellacorde::commands {
 // hashes and answers them.
 Result<std::vector<encryption::RecoveryCode>> draw_recovery_codes();
 Result<std::vector<std::string>> get_recovery_codes(sqlite::Connection &conn,
+                                                    encryption::Session &session,
                                                     std::vector<encryption::RecoveryCode> &codes);
 Result<bool> verify_recovery_code(sqlite::Connection &conn, const std::string &code);
 
@@ -26,6 +27,7 @@ struct RecoveryReset {
 Result<RecoveryReset> prepare_recovery_reset(const std::string &recovery_code,
                                              const std::string &new_passphrase);
 Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn,
+                                                   encryption::Session &session,
                                                    const RecoveryReset &reset);
 
 } // namespace vellacorde::commands

@@ -19,7 +19,7 @@ Result<Json> settings_object(const Trust &trust) {
   if (trust.trust_settings) {
     auto parsed = support::parse_json_checked(*trust.trust_settings);
     if (!parsed && support::is_json_limit(parsed.error()))
-      return fail(fmt::format("Invalid trust settings: {}", parsed.error()));
+      return fail(parsed.error().code, fmt::format("Invalid trust settings: {}", parsed.error()));
     if (parsed && parsed->is_object())
       return std::move(*parsed);
   }
@@ -33,10 +33,10 @@ Status store_settings(sqlite::Connection &conn, const std::string &trust_id, con
 } // namespace
 
 Result<std::optional<std::string>> get_trust_tax_id(sqlite::Connection &conn,
+                                                    const encryption::Session &session,
                                                     const std::string &trust_id) {
   auto trust = get_trust_internal(conn, trust_id);
-  if (!trust)
-    return fail(trust.error());
+  RETURN_IF_ERROR(trust);
   if (!trust->trust_settings)
     return std::optional<std::string>();
   // Settings that cannot be read hold no tax id.
@@ -47,24 +47,20 @@ Result<std::optional<std::string>> get_trust_tax_id(sqlite::Connection &conn,
   if (tax_id == settings->end() || !tax_id->is_string())
     return std::optional<std::string>();
   return std::optional<std::string>(
-      encryption::decrypt_field_with_stored_key(tax_id->get_ref<const std::string &>()));
+      encryption::decrypt_field_with_stored_key(session, tax_id->get_ref<const std::string &>()));
 }
 
-Status set_trust_tax_id(sqlite::Connection &conn, const std::string &trust_id,
-                        const std::string &tax_id) {
+Status set_trust_tax_id(sqlite::Connection &conn, const encryption::Session &session,
+                        const std::string &trust_id, const std::string &tax_id) {
   auto trust = get_trust_internal(conn, trust_id);
-  if (!trust)
-    return fail(trust.error());
-  if (auto allowed = encryption::ensure_protected_write_allowed(conn, "trust_tax_id", Json(tax_id));
-      !allowed)
-    return fail(allowed.error());
-  auto stored = encryption::encrypt_with_stored_key(tax_id).value_or(tax_id);
+  RETURN_IF_ERROR(trust);
+  RETURN_IF_ERROR(
+      encryption::ensure_protected_write_allowed(conn, session, "trust_tax_id", Json(tax_id)));
+  auto stored = encryption::encrypt_with_stored_key(session, tax_id).value_or(tax_id);
   auto settings = settings_object(*trust);
-  if (!settings)
-    return fail(settings.error());
+  RETURN_IF_ERROR(settings);
   (*settings)["tax_id"] = stored;
-  if (auto ok = store_settings(conn, trust_id, *settings); !ok)
-    return ok;
+  RETURN_IF_ERROR(store_settings(conn, trust_id, *settings));
   support::best_effort(
       services::AuditService::log(conn, trust_id, "update", "trust", trust_id, "Updated tax ID"),
       "Writing the audit record");
@@ -73,14 +69,11 @@ Status set_trust_tax_id(sqlite::Connection &conn, const std::string &trust_id,
 
 Status clear_trust_tax_id(sqlite::Connection &conn, const std::string &trust_id) {
   auto trust = get_trust_internal(conn, trust_id);
-  if (!trust)
-    return fail(trust.error());
+  RETURN_IF_ERROR(trust);
   auto settings = settings_object(*trust);
-  if (!settings)
-    return fail(settings.error());
+  RETURN_IF_ERROR(settings);
   settings->erase("tax_id");
-  if (auto ok = store_settings(conn, trust_id, *settings); !ok)
-    return ok;
+  RETURN_IF_ERROR(store_settings(conn, trust_id, *settings));
   support::best_effort(
       services::AuditService::log(conn, trust_id, "update", "trust", trust_id, "Cleared tax ID"),
       "Writing the audit record");

@@ -30,8 +30,8 @@ Result<Json> parse(const std::string &text) {
   if (parsed)
     return parsed;
   if (support::is_json_limit(parsed.error()))
-    return fail(fmt::format("{}{}", kPrefix, parsed.error()));
-  return fail(fmt::format("{}invalid JSON: {}", kPrefix, parsed.error()));
+    return fail(parsed.error().code, fmt::format("{}{}", kPrefix, parsed.error()));
+  return fail(parsed.error().code, fmt::format("{}invalid JSON: {}", kPrefix, parsed.error()));
 }
 
 // The members an entry may have: the fields of a template as get_templates lists them. Any
@@ -84,8 +84,7 @@ Result<ClauseTemplate> read_entry(const Json &entry) {
   }
   ClauseTemplate out;
   auto id = text_member(entry, "id", std::nullopt);
-  if (!id)
-    return fail(id.error());
+  RETURN_IF_ERROR(id);
   if (has_control_character(*id))
     return fail("`id` contains a control character");
   if (!valid_id(*id))
@@ -93,8 +92,7 @@ Result<ClauseTemplate> read_entry(const Json &entry) {
   out.id = std::move(*id);
 
   auto name = text_member(entry, "name", std::nullopt);
-  if (!name)
-    return fail(name.error());
+  RETURN_IF_ERROR(name);
   if (name->empty())
     return fail("`name` must not be empty");
   if (has_control_character(*name))
@@ -111,8 +109,7 @@ Result<ClauseTemplate> read_entry(const Json &entry) {
         Field{"description", &out.description, ""}, Field{"type", &out.type, "living"},
         Field{"required_fields", &out.required_fields, ""}}) {
     auto value = text_member(entry, f.key, f.fallback);
-    if (!value)
-      return fail(value.error());
+    RETURN_IF_ERROR(value);
     *f.into = std::move(*value);
   }
 
@@ -131,8 +128,7 @@ Result<std::vector<ClauseTemplate>> read_update(const std::string &json_content)
   if (json_content.size() > kMaxTemplateUpdateBytes)
     return fail(fmt::format("{}the text is larger than 10 MiB", kPrefix));
   auto document = parse(json_content);
-  if (!document)
-    return fail(document.error());
+  RETURN_IF_ERROR(document);
   const Json *list = &*document;
   if (document->is_object()) {
     auto it = document->find("templates");
@@ -149,7 +145,8 @@ Result<std::vector<ClauseTemplate>> read_update(const std::string &json_content)
   for (std::size_t i = 0; i < list->size(); ++i) {
     auto entry = read_entry((*list)[i]);
     if (!entry)
-      return fail(fmt::format("{}template at index {}: {}", kPrefix, i, entry.error()));
+      return fail(entry.error().code,
+                  fmt::format("{}template at index {}: {}", kPrefix, i, entry.error()));
     auto [at, fresh] = seen.emplace(entry->id, i);
     if (!fresh) {
       return fail(fmt::format("{}template at index {}: id \"{}\" repeats the one at index {}",
@@ -169,25 +166,20 @@ Result<std::vector<ClauseTemplate>> read_template_update(const std::string &json
 Result<std::string> import_template_update(sqlite::Connection &conn,
                                            const std::vector<ClauseTemplate> &entries) {
   auto transaction = sqlite::Transaction::begin(conn);
-  if (!transaction)
-    return fail(transaction.error());
+  RETURN_IF_ERROR(transaction);
 
   auto writer = store::TemplateWriter::prepare(conn);
-  if (!writer)
-    return fail(writer.error());
+  RETURN_IF_ERROR(writer);
 
   std::size_t added = 0;
   std::size_t updated = 0;
   for (const ClauseTemplate &e : entries) {
     auto found = writer->exists(e.id);
-    if (!found)
-      return fail(found.error());
+    RETURN_IF_ERROR(found);
     ++(*found ? updated : added);
-    if (auto ran = writer->upsert(e); !ran)
-      return fail(ran.error());
+    RETURN_IF_ERROR(writer->upsert(e));
   }
-  if (auto committed = transaction->commit(); !committed)
-    return fail(committed.error());
+  RETURN_IF_ERROR(transaction->commit());
   return fmt::format("Template update imported: {} added, {} updated.", added, updated);
 }
 

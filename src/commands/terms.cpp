@@ -14,19 +14,21 @@ Result<std::string> generate_terms_command(sqlite::Connection &conn, const std::
 }
 
 Result<std::string> generate_terms_preview_command(sqlite::Connection &conn,
+                                                   const encryption::Session &session,
                                                    const std::string &trust_id) {
   // The preview only reads: inside one read transaction its many small queries share one file
   // lock instead of taking and dropping it for each, and all see the same records. It ends by
   // rolling back, which undoes nothing.
   auto reading = sqlite::Transaction::begin(conn);
-  if (!reading)
-    return fail(reading.error());
-  return TermsService::generate_final_terms_with_values(conn, trust_id, false);
+  RETURN_IF_ERROR(reading);
+  return TermsService::generate_final_terms_with_values(conn, session, trust_id, false);
 }
 
-Result<std::string> generate_transfer_wording(sqlite::Connection &conn, const std::string &trust_id,
+Result<std::string> generate_transfer_wording(sqlite::Connection &conn,
+                                              const encryption::Session &session,
+                                              const std::string &trust_id,
                                               const std::string &asset_type) {
-  return services::transfer_wording(conn, trust_id, asset_type);
+  return services::transfer_wording(conn, session, trust_id, asset_type);
 }
 
 Status update_trust_terms(sqlite::Connection &conn, const std::string &trust_id,

@@ -11,30 +11,25 @@ using services::AmendmentService;
 
 Result<std::string> get_terms_versions(sqlite::Connection &conn, const std::string &trust_id) {
   auto versions = AmendmentService::get_versions(conn, trust_id);
-  if (!versions)
-    return fail(versions.error());
+  RETURN_IF_ERROR(versions);
   return store::reply_text(*versions);
 }
 
 Result<std::string> get_version_detail(sqlite::Connection &conn, const std::string &version_id) {
   auto version = AmendmentService::get_version(conn, version_id);
-  if (!version)
-    return fail(version.error());
+  RETURN_IF_ERROR(version);
   return store::reply_text(*version);
 }
 
 Result<std::string> revert_to_version(sqlite::Connection &conn, const std::string &trust_id,
                                       const std::string &version_id) {
   auto version = AmendmentService::get_version(conn, version_id);
-  if (!version)
-    return fail(version.error());
+  RETURN_IF_ERROR(version);
   // Another trust's version must never overwrite this trust's terms.
   if (version->trust_id != trust_id)
-    return fail(sqlite::kNoRows);
-  if (auto done =
-          store::set_trust_terms(conn, trust_id, version->terms_text, timeutil::now_rfc3339());
-      !done)
-    return fail(done.error());
+    return fail(ErrorCode::not_found, sqlite::kNoRows);
+  RETURN_IF_ERROR(
+      store::set_trust_terms(conn, trust_id, version->terms_text, timeutil::now_rfc3339()));
   return std::move(version->terms_text);
 }
 

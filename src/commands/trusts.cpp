@@ -22,8 +22,7 @@ Status check_texts(std::initializer_list<std::pair<std::string_view, const std::
   for (const auto &[field, text] : texts) {
     if (text == nullptr)
       continue;
-    if (auto ok = db::check_storable(field, db::ReadAs::text, db::StoredValue(*text)); !ok)
-      return ok;
+    RETURN_IF_ERROR(db::check_storable(field, db::ReadAs::text, db::StoredValue(*text)));
   }
   return {};
 }
@@ -79,8 +78,7 @@ Result<Trust> create_trust(sqlite::Connection &conn, const std::string &name,
   trust.is_encrypted = false;
   trust.trust_settings = kNewTrustSettings;
   trust.terms_notarized = false;
-  if (auto done = store::insert_trust(conn, trust); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(store::insert_trust(conn, trust));
 
   // The trust stands without its clause configuration if storing it fails.
   support::best_effort(
@@ -109,8 +107,7 @@ Result<Trust> update_trust(sqlite::Connection &conn, const std::string &id,
     sets.emplace_back(TrustField::is_draft, std::int64_t{*changes.is_draft ? 1 : 0});
   // Each change commits on its own; the first failure ends the command with earlier ones kept.
   for (const auto &[field, value] : sets) {
-    if (auto ok = store::update_trust_field(conn, id, field, value, now); !ok)
-      return fail(ok.error());
+    RETURN_IF_ERROR(store::update_trust_field(conn, id, field, value, now));
   }
   support::best_effort(services::AuditService::log(conn, id, "update", "trust", id,
                                                    fmt::format("Updated trust: {}", id)),
@@ -120,8 +117,7 @@ Result<Trust> update_trust(sqlite::Connection &conn, const std::string &id,
 
 Status delete_trust(sqlite::Connection &conn, const std::string &id) {
   auto transaction = sqlite::Transaction::begin(conn);
-  if (!transaction)
-    return fail(transaction.error());
+  RETURN_IF_ERROR(transaction);
   if (auto ok = store::delete_trust_rows(conn, id); !ok)
     return fail(rolled_back(conn, *transaction, ok.error()));
   // A failed COMMIT is rolled back inside commit(), so no transaction is left open.

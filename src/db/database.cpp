@@ -12,14 +12,27 @@
 namespace vellacorde::db {
 namespace {
 
-bool is_duplicate_column(const std::string &error) {
-  return error.rfind("duplicate column name", 0) == 0;
+// Whether `table` has `column` already, as every start after the one that added it finds.
+bool has_column(sqlite::Connection &conn, std::string_view table, std::string_view column) {
+  auto query = conn.prepare("SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+  if (!query)
+    return false;
+  query->bind_all(table, column);
+  auto row = query->step();
+  return row && *row;
 }
 
-// Runs one migration statement; a column that already exists counts as done.
+// Adds a column unless the table has it; a column already there counts as done.
+Status add_column(sqlite::Connection &conn, const ColumnAddition &addition) {
+  if (has_column(conn, addition.table, addition.column))
+    return {};
+  return conn.execute(addition.sql);
+}
+
+// Runs one migration statement (or, with `batch`, a script of them).
 bool run_migration_statement(sqlite::Connection &conn, std::string_view sql, bool batch) {
   auto done = batch ? conn.exec(sql) : conn.execute(sql);
-  return done || is_duplicate_column(done.error());
+  return done.has_value();
 }
 
 struct Migration {
@@ -42,14 +55,16 @@ bool apply_4(sqlite::Connection &conn) {
   bool ok = true;
   for (std::string_view column : {"address", "city", "state", "zip"}) {
     std::string sql = "ALTER TABLE assets ADD COLUMN " + std::string(column) + " TEXT";
-    ok = run_migration_statement(conn, sql, false) && ok;
+    ok = add_column(conn, {"assets", column, sql}).has_value() && ok;
   }
   return ok;
 }
 
 bool apply_5(sqlite::Connection &conn) {
-  return run_migration_statement(
-      conn, "ALTER TABLE trusts ADD COLUMN terms_notarized INTEGER NOT NULL DEFAULT 0", false);
+  return add_column(conn,
+                    {"trusts", "terms_notarized",
+                     "ALTER TABLE trusts ADD COLUMN terms_notarized INTEGER NOT NULL DEFAULT 0"})
+      .has_value();
 }
 
 bool apply_6(sqlite::Connection &conn) {
@@ -61,10 +76,10 @@ bool apply_7(sqlite::Connection &conn) {
 }
 
 bool apply_8(sqlite::Connection &conn) {
-  return run_migration_statement(
-      conn,
-      "ALTER TABLE amendment_clauses ADD COLUMN is_included_in_terms INTEGER NOT NULL DEFAULT 0",
-      false);
+  return add_column(conn, {"amendment_clauses", "is_included_in_terms",
+                           "ALTER TABLE amendment_clauses ADD COLUMN is_included_in_terms INTEGER "
+                           "NOT NULL DEFAULT 0"})
+      .has_value();
 }
 
 bool apply_9(sqlite::Connection &conn) {
@@ -146,28 +161,20 @@ Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
   }
   auto conn = sqlite::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                  SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
-  if (!conn)
-    return fail(conn.error());
+  RETURN_IF_ERROR(conn);
   sqlite3_extended_result_codes(conn->raw(), 1);
   sqlite3_busy_timeout(conn->raw(), 5000);
   // This SQLite build may default foreign keys off; they must hold for every statement.
-  if (auto fk = conn->exec("PRAGMA foreign_keys = ON"); !fk)
-    return fail(fk.error());
+  RETURN_IF_ERROR(conn->exec("PRAGMA foreign_keys = ON"));
 
   auto database = std::make_unique<Database>();
   database->conn = std::move(*conn);
   {
     std::lock_guard<std::mutex> guard(database->mutex);
     auto &c = database->conn;
-    if (auto created = c.exec(kSchemaScript); !created)
-      return fail(created.error());
-    for (auto addition : kTolerantColumnAdditions) {
-      // Every start after the first finds the column there already.
-      auto added = c.execute(addition);
-      if (!added && added.error().find("duplicate column name") != std::string::npos)
-        continue;
-      support::best_effort(added, "Adding a column");
-    }
+    RETURN_IF_ERROR(c.exec(kSchemaScript));
+    for (const auto &addition : kTolerantColumnAdditions)
+      support::best_effort(add_column(c, addition), "Adding a column");
     seed_when_empty(c);
     apply_migrations(c);
     // Only speed depends on them: a file where they cannot be made still opens.

@@ -229,12 +229,13 @@ CREATE TABLE IF NOT EXISTS recovery_codes (
 );
 )sql";
 
-const std::string_view kTolerantColumnAdditions[5] = {
-    "ALTER TABLE meeting_minutes ADD COLUMN name TEXT",
-    "ALTER TABLE trusts ADD COLUMN auto_regenerate INTEGER DEFAULT 1",
-    "ALTER TABLE templates ADD COLUMN trust_type TEXT DEFAULT 'all'",
-    "ALTER TABLE templates ADD COLUMN category TEXT",
-    "ALTER TABLE templates ADD COLUMN state_variations TEXT",
+const ColumnAddition kTolerantColumnAdditions[5] = {
+    {"meeting_minutes", "name", "ALTER TABLE meeting_minutes ADD COLUMN name TEXT"},
+    {"trusts", "auto_regenerate",
+     "ALTER TABLE trusts ADD COLUMN auto_regenerate INTEGER DEFAULT 1"},
+    {"templates", "trust_type", "ALTER TABLE templates ADD COLUMN trust_type TEXT DEFAULT 'all'"},
+    {"templates", "category", "ALTER TABLE templates ADD COLUMN category TEXT"},
+    {"templates", "state_variations", "ALTER TABLE templates ADD COLUMN state_variations TEXT"},
 };
 
 const std::string_view kMigration6Script = R"sql(

@@ -7,8 +7,15 @@ namespace vellacorde::db {
 // audit log, settings, schema version, recovery codes), one batch of CREATE TABLE IF NOT EXISTS
 // in creation order.
 extern const std::string_view kSchemaScript;
-// The five column additions that older files may lack; "duplicate column name" is expected.
-extern const std::string_view kTolerantColumnAdditions[5];
+// A column that older files may lack, and the statement that adds it.
+struct ColumnAddition {
+  std::string_view table;
+  std::string_view column;
+  std::string_view sql;
+};
+// The five column additions that older files may lack; each runs only where the column is
+// missing.
+extern const ColumnAddition kTolerantColumnAdditions[5];
 // The amendment and terms-history tables (amendments, amendment_clauses, amendment_signatures,
 // terms_versions), added by schema version 6.
 extern const std::string_view kMigration6Script;

@@ -106,7 +106,7 @@ Result<ArgValue> read_present(ArgType type, const Json &v) {
   case ArgType::json:
     // Copying the value recurses once per level; a value too deep is refused before that.
     if (!support::within_json_depth(v))
-      return fail(std::string(support::kJsonTooDeep));
+      return fail(ErrorCode::json_limit, std::string(support::kJsonTooDeep));
     return ArgValue(v);
   }
   return fail("unknown argument type");
@@ -123,27 +123,6 @@ const std::unordered_map<std::string_view, const Command *> &commands_by_name() 
 }
 
 } // namespace
-
-std::optional<std::string> Args::optional_text(std::size_t i) const {
-  if (const auto *s = std::get_if<std::string>(&values.at(i)))
-    return *s;
-  return std::nullopt;
-}
-std::optional<bool> Args::optional_boolean(std::size_t i) const {
-  if (const auto *b = std::get_if<bool>(&values.at(i)))
-    return *b;
-  return std::nullopt;
-}
-std::optional<std::uint32_t> Args::optional_u32(std::size_t i) const {
-  if (const auto *n = std::get_if<std::uint32_t>(&values.at(i)))
-    return *n;
-  return std::nullopt;
-}
-std::optional<std::vector<std::string>> Args::optional_text_list(std::size_t i) const {
-  if (const auto *l = std::get_if<std::vector<std::string>>(&values.at(i)))
-    return *l;
-  return std::nullopt;
-}
 
 const std::vector<CommandInfo> &command_table() {
   static const auto table = [] {
@@ -171,9 +150,9 @@ Result<Args> read_args(const CommandInfo &command, const Json &args) {
       if (it != args.end())
         value = &*it;
     }
-    auto invalid = [&](const std::string &reason) {
-      return fail(
-          fmt::format("invalid args `{}` for command `{}`: {}", arg.key, command.name, reason));
+    auto invalid = [&](const std::string &reason, ErrorCode code = ErrorCode::other) {
+      return fail(code, fmt::format("invalid args `{}` for command `{}`: {}", arg.key, command.name,
+                                    reason));
     };
     if (value == nullptr || (value->is_null() && is_optional(arg.type))) {
       if (!is_optional(arg.type)) {
@@ -184,7 +163,7 @@ Result<Args> read_args(const CommandInfo &command, const Json &args) {
     }
     auto read = read_present(arg.type, *value);
     if (!read)
-      return invalid(read.error());
+      return invalid(read.error().text, read.error().code);
     out.values.push_back(std::move(*read));
   }
   return out;
@@ -194,40 +173,40 @@ std::string not_found_text(std::string_view name) {
   return fmt::format("Command {} not found", name);
 }
 
-Status check_lock_gate(db::Database *db, const CommandInfo &command) {
+Status check_lock_gate(db::Database *db, const encryption::Session &session,
+                       const CommandInfo &command) {
   const WhileLocked when = command.while_locked;
   if (when == WhileLocked::always)
     return {};
   // The flag clear with a key held is open under every setting.
-  if (!encryption::is_app_locked() && encryption::is_unlocked())
+  if (!encryption::is_app_locked(session) && encryption::is_unlocked(session))
     return {};
   if (db == nullptr) {
-    if (!encryption::is_app_locked())
+    if (!encryption::is_app_locked(session))
       return {};
     return fail(kApplicationLocked);
   }
   auto lock = db::lock(*db);
-  if (!lock)
-    return fail(lock.error());
+  RETURN_IF_ERROR(lock);
   auto &conn = lock->conn();
   auto stored = encryption::passphrase_stored(conn);
-  if (!stored)
-    return fail(stored.error());
+  RETURN_IF_ERROR(stored);
   // The same answer get_lock_state gives the interface. With the app lock switched off and
   // the key held there is no lock to hold (the interface's Lock button then leaves the routes).
-  if (!encryption::data_locked(*stored, encryption::app_lock_enabled(conn)))
+  if (!encryption::data_locked(session, *stored, encryption::app_lock_enabled(conn)))
     return {};
   if (when == WhileLocked::before_passphrase && !*stored)
     return {};
   // Whether codes were ever issued says nothing about who is asking: only the set-up that has
   // just chosen the passphrase may see codes without unlocking.
-  if (when == WhileLocked::first_recovery_codes && encryption::first_recovery_codes_allowed())
+  if (when == WhileLocked::first_recovery_codes &&
+      encryption::first_recovery_codes_allowed(session))
     return {};
   return fail(kApplicationLocked);
 }
 
-std::optional<Result<std::string>> dispatch(db::Database *db, std::string_view name,
-                                            const Json &args) {
+std::optional<Result<std::string>> dispatch(db::Database *db, encryption::Session &session,
+                                            std::string_view name, const Json &args) {
   auto found = commands_by_name().find(name);
   if (found == commands_by_name().end())
     return std::nullopt;
@@ -237,16 +216,15 @@ std::optional<Result<std::string>> dispatch(db::Database *db, std::string_view n
         "state not managed for field `db` on command `{}`: the database is not registered",
         command->name)));
   }
-  if (auto gate = check_lock_gate(db, *command); !gate)
-    return Result<std::string>(fail(gate.error()));
+  RETURN_IF_ERROR(check_lock_gate(db, session, *command));
   auto read = read_args(*command, args);
-  if (!read)
-    return Result<std::string>(fail(read.error()));
-  return found->second->handler(command->takes_db ? db : nullptr, *read);
+  RETURN_IF_ERROR(read);
+  return found->second->handler(command->takes_db ? db : nullptr, session, *read);
 }
 
-Result<std::string> dispatch_or_reject(db::Database *db, std::string_view name, const Json &args) {
-  auto reply = dispatch(db, name, args);
+Result<std::string> dispatch_or_reject(db::Database *db, encryption::Session &session,
+                                       std::string_view name, const Json &args) {
+  auto reply = dispatch(db, session, name, args);
   if (!reply)
     return fail(not_found_text(name));
   return std::move(*reply);

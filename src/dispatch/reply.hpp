@@ -26,14 +26,17 @@ inline std::string reply_texts(const std::vector<std::string> &texts) {
 
 // Maps a command's Result<T> to Result<reply text> with `write`.
 template <class T, class Write> Result<std::string> reply_with(Result<T> &&result, Write &&write) {
-  if (!result)
-    return fail(std::move(result.error()));
-  return write(*result);
+  RETURN_IF_ERROR(result);
+  return write(std::move(*result));
 }
 inline Result<std::string> reply_status(Status &&result) {
-  if (!result)
-    return fail(std::move(result.error()));
+  RETURN_IF_ERROR(result);
   return reply_null();
 }
+
+// Reply writers for values of more than one type: a text, or a record or records in their
+// reply form (the records' own reply_text, found where they are declared); JSON of either kind.
+inline constexpr auto as_text = [](const auto &value) { return reply_text(value); };
+inline constexpr auto as_json = [](const auto &value) { return reply_json(value); };
 
 } // namespace vellacorde::dispatch

@@ -65,29 +65,16 @@ std::optional<std::string> decrypt_with_key(const DataKey &key, std::string_view
   return plain;
 }
 
-std::optional<std::string> encrypt_with_key_hex(std::string_view key_hex, std::string_view plain) {
-  auto key = DataKey::from_hex(key_hex);
+std::optional<std::string> encrypt_with_stored_key(const Session &session, std::string_view plain) {
+  auto key = held_data_key(session);
   if (!key)
     return std::nullopt;
   return encrypt_with_key(*key, plain);
 }
 
-std::optional<std::string> decrypt_with_key_hex(std::string_view key_hex, std::string_view stored) {
-  auto key = DataKey::from_hex(key_hex);
-  if (!key)
-    return std::nullopt;
-  return decrypt_with_key(*key, stored);
-}
-
-std::optional<std::string> encrypt_with_stored_key(std::string_view plain) {
-  auto key = held_data_key();
-  if (!key)
-    return std::nullopt;
-  return encrypt_with_key(*key, plain);
-}
-
-std::optional<std::string> decrypt_with_stored_key(std::string_view stored) {
-  auto key = held_data_key();
+std::optional<std::string> decrypt_with_stored_key(const Session &session,
+                                                   std::string_view stored) {
+  auto key = held_data_key(session);
   if (!key)
     return std::nullopt;
   return decrypt_with_key(*key, stored);
@@ -98,54 +85,60 @@ bool is_encrypted_data(std::string_view text) {
   return size && *size >= kMinEncryptedBytes;
 }
 
-std::string encrypt_field_with_stored_key(std::string_view text) {
-  auto encrypted = encrypt_with_stored_key(text);
+std::string encrypt_field_with_stored_key(const Session &session, std::string_view text) {
+  auto encrypted = encrypt_with_stored_key(session, text);
   return encrypted ? std::move(*encrypted) : std::string(text);
 }
 
-std::string decrypt_field_with_stored_key(std::string_view text) {
+std::string decrypt_field_with_stored_key(const Session &session, std::string_view text) {
   if (!is_encrypted_data(text))
     return std::string(text);
-  auto plain = decrypt_with_stored_key(text);
+  auto plain = decrypt_with_stored_key(session, text);
   return plain ? std::move(*plain) : std::string(text);
 }
 
-bool is_unlocked() { return held_data_key().has_value(); }
+bool is_unlocked(const Session &session) { return held_data_key(session).has_value(); }
 
-Json encrypt_entity_fields(std::string_view entity_type, const Json &record) {
+namespace {
+
+// A copy of `record` with `change` applied to each of the entity's protected fields that holds
+// text; a record of an entity without protected fields, or not an object, comes back as it is.
+template <class Change>
+Json with_protected_fields(std::string_view entity_type, const Json &record, Change &&change) {
   const auto &fields = protected_fields(entity_type);
   if (fields.empty() || !record.is_object())
     return record;
   Json copy = record;
   for (const auto &field : fields) {
     auto it = copy.find(field);
-    if (it == copy.end() || !it->is_string())
-      continue;
-    if (auto encrypted = encrypt_with_stored_key(it->get_ref<const std::string &>()))
-      *it = std::move(*encrypted);
+    if (it != copy.end() && it->is_string())
+      change(*it);
   }
   return copy;
 }
 
-Json decrypt_entity_fields(std::string_view entity_type, const Json &record) {
-  const auto &fields = protected_fields(entity_type);
-  if (fields.empty() || !record.is_object())
-    return record;
-  Json copy = record;
-  for (const auto &field : fields) {
-    auto it = copy.find(field);
-    if (it == copy.end() || !it->is_string())
-      continue;
-    const auto &text = it->get_ref<const std::string &>();
+} // namespace
+
+Json encrypt_entity_fields(const Session &session, std::string_view entity_type,
+                           const Json &record) {
+  return with_protected_fields(entity_type, record, [&session](Json &value) {
+    if (auto encrypted = encrypt_with_stored_key(session, value.get_ref<const std::string &>()))
+      value = std::move(*encrypted);
+  });
+}
+
+Json decrypt_entity_fields(const Session &session, std::string_view entity_type,
+                           const Json &record) {
+  return with_protected_fields(entity_type, record, [&session](Json &value) {
+    const auto &text = value.get_ref<const std::string &>();
     if (is_encrypted_data(text))
-      *it = decrypt_field_with_stored_key(text);
-  }
-  return copy;
+      value = decrypt_field_with_stored_key(session, text);
+  });
 }
 
-Status ensure_protected_write_allowed(sqlite::Connection &conn, std::string_view entity_type,
-                                      const Json &record) {
-  if (is_unlocked())
+Status ensure_protected_write_allowed(sqlite::Connection &conn, const Session &session,
+                                      std::string_view entity_type, const Json &record) {
+  if (is_unlocked(session))
     return {};
   bool carries_personal_data = false;
   if (entity_type == "trust_tax_id") {
@@ -161,10 +154,9 @@ Status ensure_protected_write_allowed(sqlite::Connection &conn, std::string_view
     return {};
   // Before any passphrase exists there is no key to encrypt with, and plain storage stands;
   // the one-time migration encrypts it once a key is held.
-  if (!is_passphrase_set()) {
+  if (!is_passphrase_set(session)) {
     auto stored = passphrase_stored(conn);
-    if (!stored)
-      return fail(stored.error());
+    RETURN_IF_ERROR(stored);
     if (!*stored)
       return {};
   }

@@ -6,26 +6,17 @@
 #include <limits>
 #include <mutex>
 
-#include "encryption/credential_store.hpp"
 #include "support/base64.hpp"
 #include "support/time.hpp"
 
 namespace vellacorde::encryption {
 namespace {
 
-struct GuardedLockState {
-  std::mutex mutex;
-  AppLockState state;
-};
-
-GuardedLockState &app_lock() {
-  static GuardedLockState APP_LOCK;
-  return APP_LOCK;
-}
-
 // A poisoned-lock condition does not exist for this state: std::mutex has none, and every
 // operation leaves the fields consistent before it releases.
-std::unique_lock<std::mutex> take() { return std::unique_lock<std::mutex>(app_lock().mutex); }
+std::unique_lock<std::mutex> take(const Session &session) {
+  return std::unique_lock<std::mutex>(session.mutex);
+}
 
 std::uint64_t now_seconds() {
   auto now = timeutil::now_unix_seconds();
@@ -45,9 +36,9 @@ std::optional<VerifierParts> split_verifier(std::string_view verifier) {
                        std::string(verifier.substr(colon + 1))};
 }
 
-std::optional<VerifierParts> held_verifier_parts() {
-  auto guard = take();
-  const auto &hash = app_lock().state.passphrase_hash;
+std::optional<VerifierParts> held_verifier_parts(const Session &session) {
+  auto guard = take(session);
+  const auto &hash = session.passphrase_hash;
   if (!hash)
     return std::nullopt;
   return split_verifier(*hash);
@@ -62,78 +53,78 @@ bool is_alphanumeric(UChar32 c) {
 
 } // namespace
 
-void init_from_settings(std::optional<std::string> verifier, bool locked) {
-  auto guard = take();
-  auto &s = app_lock().state;
+void init_from_settings(Session &session, std::optional<std::string> verifier, bool locked) {
+  auto guard = take(session);
+  auto &s = session;
   s.passphrase_hash = std::move(verifier);
   s.is_locked = locked;
   s.failed_attempts = 0;
   s.lockout_until.reset();
 }
 
-bool is_passphrase_set() {
-  auto guard = take();
-  return app_lock().state.passphrase_hash.has_value();
+bool is_passphrase_set(const Session &session) {
+  auto guard = take(session);
+  return session.passphrase_hash.has_value();
 }
 
-bool is_app_locked() {
-  auto guard = take();
-  return app_lock().state.is_locked;
+bool is_app_locked(const Session &session) {
+  auto guard = take(session);
+  return session.is_locked;
 }
 
-void set_lock_state(bool locked) {
-  auto guard = take();
-  app_lock().state.is_locked = locked;
+void set_lock_state(Session &session, bool locked) {
+  auto guard = take(session);
+  session.is_locked = locked;
 }
 
-bool data_locked(bool passphrase_stored, bool app_lock_enabled) {
-  auto guard = take();
-  const auto &s = app_lock().state;
-  if (passphrase_stored && !s.db_key)
+bool data_locked(const Session &session, bool passphrase_stored, bool app_lock_enabled) {
+  auto guard = take(session);
+  const auto &s = session;
+  if (passphrase_stored && !s.data_key)
     return true;
   return app_lock_enabled && s.is_locked;
 }
 
-void lock_app() { set_lock_state(true); }
+void lock_app(Session &session) { set_lock_state(session, true); }
 
-void force_unlock() { set_lock_state(false); }
+void force_unlock(Session &session) { set_lock_state(session, false); }
 
-bool unlock_app(std::string_view passphrase) {
-  auto parts = held_verifier_parts();
+bool unlock_app(Session &session, std::string_view passphrase) {
+  auto parts = held_verifier_parts(session);
   if (!parts || !verify_passphrase(passphrase, parts->salt, parts->hash))
     return false;
-  auto guard = take();
-  auto &s = app_lock().state;
+  auto guard = take(session);
+  auto &s = session;
   s.is_locked = false;
-  s.db_key = derive_data_key(passphrase, parts->salt);
+  s.data_key = derive_data_key(passphrase, parts->salt);
   return true;
 }
 
-std::optional<DataKey> check_passphrase(std::string_view passphrase) {
-  auto parts = held_verifier_parts();
+std::optional<DataKey> check_passphrase(const Session &session, std::string_view passphrase) {
+  auto parts = held_verifier_parts(session);
   if (!parts || !verify_passphrase(passphrase, parts->salt, parts->hash))
     return std::nullopt;
   return derive_data_key(passphrase, parts->salt);
 }
 
-void allow_first_recovery_codes() {
-  auto guard = take();
-  app_lock().state.first_codes_pending = true;
+void allow_first_recovery_codes(Session &session) {
+  auto guard = take(session);
+  session.first_codes_pending = true;
 }
 
-bool first_recovery_codes_allowed() {
-  auto guard = take();
-  return app_lock().state.first_codes_pending;
+bool first_recovery_codes_allowed(const Session &session) {
+  auto guard = take(session);
+  return session.first_codes_pending;
 }
 
-void first_recovery_codes_issued() {
-  auto guard = take();
-  app_lock().state.first_codes_pending = false;
+void first_recovery_codes_issued(Session &session) {
+  auto guard = take(session);
+  session.first_codes_pending = false;
 }
 
-FailedAttempt record_failed_attempt() {
-  auto guard = take();
-  auto &s = app_lock().state;
+FailedAttempt record_failed_attempt(Session &session) {
+  auto guard = take(session);
+  auto &s = session;
   // Saturates instead of wrapping back to a count below the lock-out threshold.
   if (s.failed_attempts < std::numeric_limits<std::uint32_t>::max())
     s.failed_attempts += 1;
@@ -146,14 +137,14 @@ FailedAttempt record_failed_attempt() {
   return result;
 }
 
-void restore_failed_attempts(std::uint32_t count) {
-  auto guard = take();
-  app_lock().state.failed_attempts = count;
+void restore_failed_attempts(Session &session, std::uint32_t count) {
+  auto guard = take(session);
+  session.failed_attempts = count;
 }
 
-void reset_failed_attempts() {
-  auto guard = take();
-  auto &s = app_lock().state;
+void reset_failed_attempts(Session &session) {
+  auto guard = take(session);
+  auto &s = session;
   s.failed_attempts = 0;
   s.lockout_until.reset();
 }
@@ -179,37 +170,33 @@ Status validate_passphrase_format(std::string_view passphrase) {
 
 Result<std::string> generate_salt() {
   auto salt = random_bytes(kSaltBytes);
-  if (!salt)
-    return fail(salt.error());
+  RETURN_IF_ERROR(salt);
   return base64::encode(*salt);
 }
 
 Result<std::string> make_verifier(std::string_view passphrase) {
   auto salt = random_bytes(kSaltBytes);
-  if (!salt)
-    return fail(salt.error());
+  RETURN_IF_ERROR(salt);
   auto hash = pbkdf2_sha256(passphrase, *salt, kVerifierIterations);
-  if (!hash)
-    return fail(hash.error());
+  RETURN_IF_ERROR(hash);
   std::string_view hash_bytes(reinterpret_cast<const char *>(hash->bytes.data()),
                               hash->bytes.size());
   return base64::encode(*salt) + ":" + base64::encode(hash_bytes);
 }
 
-Result<std::string> set_app_passphrase(std::string_view passphrase) {
+Result<std::string> set_app_passphrase(Session &session, std::string_view passphrase) {
   auto verifier = make_verifier(passphrase);
-  if (!verifier)
-    return verifier;
-  auto guard = take();
-  auto &s = app_lock().state;
+  RETURN_IF_ERROR(verifier);
+  auto guard = take(session);
+  auto &s = session;
   s.is_locked = true;
   s.passphrase_hash = *verifier;
   return verifier;
 }
 
-void set_held_verifier(std::string verifier) {
-  auto guard = take();
-  app_lock().state.passphrase_hash = std::move(verifier);
+void set_held_verifier(Session &session, std::string verifier) {
+  auto guard = take(session);
+  session.passphrase_hash = std::move(verifier);
 }
 
 bool verify_passphrase(std::string_view passphrase, std::string_view salt_b64,
@@ -245,41 +232,14 @@ std::optional<DataKey> derive_data_key(std::string_view passphrase, std::string_
   return *key;
 }
 
-std::string derive_db_key(std::string_view passphrase, std::string_view salt_b64) {
-  auto key = derive_data_key(passphrase, salt_b64);
-  return key ? key->to_hex() : std::string();
+void hold_data_key(Session &session, const DataKey &key) {
+  auto guard = take(session);
+  session.data_key = key;
 }
 
-std::optional<std::string> get_stored_db_key() {
-  auto key = held_data_key();
-  if (!key)
-    return std::nullopt;
-  return key->to_hex();
-}
-
-void set_stored_db_key(std::string_view key_hex) {
-  auto key = DataKey::from_hex(key_hex);
-  if (key)
-    set_stored_data_key(*key);
-}
-
-void set_stored_data_key(const DataKey &key) {
-  auto guard = take();
-  app_lock().state.db_key = key;
-}
-
-std::optional<DataKey> held_data_key() {
-  auto guard = take();
-  return app_lock().state.db_key;
-}
-
-void reset_protection_for_tests(bool locked) {
-  {
-    auto guard = take();
-    app_lock().state = AppLockState{};
-    app_lock().state.is_locked = locked;
-  }
-  set_credential_store(make_memory_credential_store());
+std::optional<DataKey> held_data_key(const Session &session) {
+  auto guard = take(session);
+  return session.data_key;
 }
 
 } // namespace vellacorde::encryption

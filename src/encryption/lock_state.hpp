@@ -1,17 +1,18 @@
 #pragma once
-// The process-wide lock state APP_LOCK: the lock flag, the passphrase verifier, the held data
-// key, failed unlock attempts and the lock-out end. Each operation takes the state's own mutex
-// for its own duration only; none of them touches the database.
+// The operations on a session's lock state (encryption/session.hpp): the lock flag, the
+// passphrase verifier, the held data key, failed unlock attempts and the lock-out end. Each
+// takes the session's mutex for its own duration only; none of them touches the database.
 //
 // Passphrase verifier: Base64(32-byte salt) ":" Base64(PBKDF2-HMAC-SHA-256, 100,000
 // iterations, 32 bytes). Data key: PBKDF2-HMAC-SHA-256 over the same salt with 1,000
-// iterations, written as 64 lower-case hexadecimal digits.
+// iterations, held as its 32 bytes.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "encryption/crypto.hpp"
+#include "encryption/session.hpp"
 #include "support/result.hpp"
 
 namespace vellacorde::encryption {
@@ -23,55 +24,44 @@ inline constexpr std::uint32_t kFailuresBeforeLockout = 3;
 inline constexpr std::uint64_t kLockoutSeconds = 300;
 inline constexpr std::size_t kMinPassphraseBytes = 8;
 
-struct AppLockState {
-  bool is_locked = true;
-  std::optional<std::string> passphrase_hash;
-  std::optional<DataKey> db_key;
-  std::uint32_t failed_attempts = 0;
-  std::optional<std::uint64_t> lockout_until;
-  // Set by the first set-up of a passphrase in this process until its recovery codes are
-  // issued: the one time codes may be issued while the app is locked.
-  bool first_codes_pending = false;
-};
-
 struct FailedAttempt {
   std::uint32_t count = 0;
   std::optional<std::uint64_t> lockout_until;
 };
 
 // Loads what the settings say; the held key stays.
-void init_from_settings(std::optional<std::string> verifier, bool locked);
-bool is_passphrase_set();
-bool is_app_locked();
-void set_lock_state(bool locked);
+void init_from_settings(Session &session, std::optional<std::string> verifier, bool locked);
+bool is_passphrase_set(const Session &session);
+bool is_app_locked(const Session &session);
+void set_lock_state(Session &session, bool locked);
 // Whether the stored data is closed to every command that reads or writes it: the one answer
 // behind both the dispatcher's lock gate and the lock state the interface is told. Once a
 // passphrase is stored, the data is closed while no data key is held, whatever the app-lock
 // setting (without the key every protected value would be served as its ciphertext), and, with
 // the app lock on, while the flag is set. Before any passphrase exists only the flag and the
 // setting decide (the first run stores plain values).
-bool data_locked(bool passphrase_stored, bool app_lock_enabled);
+bool data_locked(const Session &session, bool passphrase_stored, bool app_lock_enabled);
 // Sets the flag; the key stays held.
-void lock_app();
+void lock_app(Session &session);
 // Clears the flag without any check.
-void force_unlock();
+void force_unlock(Session &session);
 // Verifies against the held verifier; on success clears the flag and holds the derived key.
-bool unlock_app(std::string_view passphrase);
+bool unlock_app(Session &session, std::string_view passphrase);
 // Verifies against the held verifier without changing anything; the data key derived from the
 // passphrase when it is the right one.
-std::optional<DataKey> check_passphrase(std::string_view passphrase);
+std::optional<DataKey> check_passphrase(const Session &session, std::string_view passphrase);
 
 // First set-up: the process that has just stored the first passphrase may issue its recovery
 // codes once while locked, until they are issued or the app is first unlocked. Nothing else (a
 // restart, a lock-state read) grants it.
-void allow_first_recovery_codes();
-bool first_recovery_codes_allowed();
-void first_recovery_codes_issued();
+void allow_first_recovery_codes(Session &session);
+bool first_recovery_codes_allowed(const Session &session);
+void first_recovery_codes_issued(Session &session);
 
-FailedAttempt record_failed_attempt();
+FailedAttempt record_failed_attempt(Session &session);
 // Makes `count` the number of failures counted so far (the persisted count after a restart).
-void restore_failed_attempts(std::uint32_t count);
-void reset_failed_attempts();
+void restore_failed_attempts(Session &session, std::uint32_t count);
+void reset_failed_attempts(Session &session);
 
 Status validate_passphrase_format(std::string_view passphrase);
 // 32 random bytes in Base64.
@@ -79,29 +69,17 @@ Result<std::string> generate_salt();
 // A new verifier with a fresh salt; nothing held changes.
 Result<std::string> make_verifier(std::string_view passphrase);
 // A new verifier, held from now on; sets the lock flag.
-Result<std::string> set_app_passphrase(std::string_view passphrase);
+Result<std::string> set_app_passphrase(Session &session, std::string_view passphrase);
 // Holds `verifier` without touching the flag, the key or the attempts.
-void set_held_verifier(std::string verifier);
+void set_held_verifier(Session &session, std::string verifier);
 bool verify_passphrase(std::string_view passphrase, std::string_view salt_b64,
                        std::string_view expected_hash_b64);
 // The part before the colon when the verifier has exactly one.
 std::optional<std::string> get_salt_from_hash(std::string_view verifier);
-// The data key as 64 hexadecimal digits; empty when the salt does not decode.
-std::string derive_db_key(std::string_view passphrase, std::string_view salt_b64);
 std::optional<DataKey> derive_data_key(std::string_view passphrase, std::string_view salt_b64);
 
-// The held key as hexadecimal text.
-std::optional<std::string> get_stored_db_key();
-// Holds `key_hex`, replacing (and wiping) any held key. A text that is not a 32-byte key in
-// hexadecimal is not held: a key that encrypts nothing must not count as unlocked.
-void set_stored_db_key(std::string_view key_hex);
-void set_stored_data_key(const DataKey &key);
-std::optional<DataKey> held_data_key();
-
-// Tests: no verifier, no held key, no failures, an empty in-memory credential store, and the
-// lock flag as given. With `locked` true (a new process's state) the dispatcher's lock gate
-// refuses every trust and record command until an unlock; record tests that only want "no key
-// held" pass false (testing::TestDb does so for every new test database).
-void reset_protection_for_tests(bool locked);
+// Holds `key`, overwriting any held key.
+void hold_data_key(Session &session, const DataKey &key);
+std::optional<DataKey> held_data_key(const Session &session);
 
 } // namespace vellacorde::encryption

@@ -28,41 +28,36 @@ LockoutStatus read_lockout(sqlite::Connection &conn) {
     status.end = status.now + kLockoutSeconds;
     if (auto written = write_setting(conn, keys::kLockoutUntil, std::to_string(*status.end));
         !written) {
-      status.write_error = written.error();
+      status.write_error = written.error().text;
     }
   }
   return status;
 }
 
-void clear_lockout(sqlite::Connection &conn) {
+void clear_lockout(sqlite::Connection &conn, Session &session) {
   support::best_effort(delete_setting(conn, keys::kFailedAttempts),
                        "Clearing the failed unlock count");
   support::best_effort(delete_setting(conn, keys::kLockoutUntil), "Clearing the lock-out end");
-  reset_failed_attempts();
+  reset_failed_attempts(session);
 }
 
-Result<FailedAttempt> count_failed_attempt(sqlite::Connection &conn, bool lock_session) {
+Result<FailedAttempt> count_failed_attempt(sqlite::Connection &conn, Session &session,
+                                           bool lock_session) {
   std::uint32_t persisted = 0;
   if (auto stored = read_setting(conn, keys::kFailedAttempts))
     persisted = parse_u32(*stored).value_or(0);
-  const bool was_locked = is_app_locked();
-  restore_failed_attempts(persisted);
-  FailedAttempt attempt = record_failed_attempt();
+  const bool was_locked = is_app_locked(session);
+  restore_failed_attempts(session, persisted);
+  FailedAttempt attempt = record_failed_attempt(session);
   if (!lock_session)
-    set_lock_state(was_locked);
-  if (auto written = write_setting(conn, keys::kFailedAttempts, std::to_string(attempt.count));
-      !written) {
-    return fail(written.error());
-  }
+    set_lock_state(session, was_locked);
+  RETURN_IF_ERROR(write_setting(conn, keys::kFailedAttempts, std::to_string(attempt.count)));
   support::best_effort(log_security_event(conn, "unlock_failed", "app", "app",
                                           fmt::format("Failed unlock attempt {}", attempt.count)),
                        "Recording the failed unlock");
   if (attempt.lockout_until) {
-    if (auto written =
-            write_setting(conn, keys::kLockoutUntil, std::to_string(*attempt.lockout_until));
-        !written) {
-      return fail(written.error());
-    }
+    RETURN_IF_ERROR(
+        write_setting(conn, keys::kLockoutUntil, std::to_string(*attempt.lockout_until)));
   }
   return attempt;
 }

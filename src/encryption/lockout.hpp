@@ -30,12 +30,13 @@ struct LockoutStatus {
 LockoutStatus read_lockout(sqlite::Connection &conn);
 
 // Clears the stored count and end (errors ignored) and the in-memory count.
-void clear_lockout(sqlite::Connection &conn);
+void clear_lockout(sqlite::Connection &conn, Session &session);
 
 // Counts one failed passphrase from the persisted count, stores the count and, from the third,
 // a lock-out end; a write that fails fails the attempt with the database's text. Writes the
 // "unlock_failed" security event. `lock_session` sets the lock flag with a lock-out.
-Result<FailedAttempt> count_failed_attempt(sqlite::Connection &conn, bool lock_session);
+Result<FailedAttempt> count_failed_attempt(sqlite::Connection &conn, Session &session,
+                                           bool lock_session);
 
 // Fails with kLockoutRefused while a lock-out runs.
 Status refuse_during_lockout(sqlite::Connection &conn);

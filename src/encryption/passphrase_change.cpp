@@ -11,8 +11,7 @@ namespace vellacorde::encryption {
 
 Result<NewPassphrase> make_new_passphrase(std::string_view passphrase) {
   auto verifier = make_verifier(passphrase);
-  if (!verifier)
-    return fail(verifier.error());
+  RETURN_IF_ERROR(verifier);
   auto salt = get_salt_from_hash(*verifier);
   if (!salt)
     return fail("Failed to extract salt from new hash");
@@ -22,31 +21,24 @@ Result<NewPassphrase> make_new_passphrase(std::string_view passphrase) {
   return NewPassphrase{std::move(*verifier), *key};
 }
 
-Status commit_new_passphrase(sqlite::Connection &conn, sqlite::Transaction &transaction,
-                             const NewPassphrase &change, const std::optional<DataKey> &old_key) {
-  if (auto stored = write_setting(conn, keys::kPassphraseHash, change.verifier); !stored)
-    return stored;
+Status commit_new_passphrase(sqlite::Connection &conn, Session &session,
+                             sqlite::Transaction &transaction, const NewPassphrase &change,
+                             const std::optional<DataKey> &old_key) {
+  RETURN_IF_ERROR(write_setting(conn, keys::kPassphraseHash, change.verifier));
   if (old_key) {
-    if (auto moved = reencrypt_protected_columns(conn, *old_key, change.key); !moved)
-      return moved;
+    RETURN_IF_ERROR(reencrypt_protected_columns(conn, *old_key, change.key));
   }
-  std::string new_hex = change.key.to_hex();
-  auto saved = save_persisted_db_key(conn, new_hex);
-  wipe(new_hex);
-  if (!saved)
-    return saved;
+  RETURN_IF_ERROR(save_persisted_db_key(conn, change.key));
   if (auto committed = transaction.commit(); !committed) {
     // The store already holds the new key; give it back the one the data is still under.
     if (old_key) {
-      std::string old_hex = old_key->to_hex();
-      if (!credential_store_save(old_hex))
+      if (!save_persisted_db_key(conn, *old_key))
         log::error("vellacorde_lib::encryption", "Could not restore the persisted data key");
-      wipe(old_hex);
     }
     return committed;
   }
-  set_held_verifier(change.verifier);
-  set_stored_data_key(change.key);
+  set_held_verifier(session, change.verifier);
+  hold_data_key(session, change.key);
   return {};
 }
 

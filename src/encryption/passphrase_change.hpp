@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "encryption/crypto.hpp"
+#include "encryption/session.hpp"
 #include "support/result.hpp"
 #include "support/sqlite.hpp"
 
@@ -24,8 +25,9 @@ Result<NewPassphrase> make_new_passphrase(std::string_view passphrase);
 // to it): stores the verifier, re-encrypts every encrypted value from `old_key` (when there is
 // one) to the new key, saves the new key in the credential store and commits. On failure the
 // transaction is rolled back, the store is given back the old key if it was changed, and
-// nothing held in memory changes. On success the new verifier and key are held.
-Status commit_new_passphrase(sqlite::Connection &conn, sqlite::Transaction &transaction,
-                             const NewPassphrase &change, const std::optional<DataKey> &old_key);
+// nothing held in memory changes. On success `session` holds the new verifier and key.
+Status commit_new_passphrase(sqlite::Connection &conn, Session &session,
+                             sqlite::Transaction &transaction, const NewPassphrase &change,
+                             const std::optional<DataKey> &old_key);
 
 } // namespace vellacorde::encryption

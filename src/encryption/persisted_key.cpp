@@ -83,9 +83,11 @@ std::optional<DataKey> load_verified_persisted_key(sqlite::Connection &conn, boo
   return std::nullopt;
 }
 
-Status save_persisted_db_key(sqlite::Connection &conn, std::string_view key_hex) {
-  if (auto saved = credential_store_save(key_hex); !saved)
-    return saved;
+Status save_persisted_db_key(sqlite::Connection &conn, const DataKey &key) {
+  std::string key_hex = key.to_hex();
+  auto saved = credential_store_save(key_hex);
+  wipe(key_hex);
+  RETURN_IF_ERROR(saved);
   if (read_setting(conn, keys::kLegacyDbKey))
     delete_legacy_row(conn);
   return {};

@@ -24,8 +24,8 @@ bool key_opens_stored_data(sqlite::Connection &conn, const DataKey &key);
 // so that nothing new is written under it; `refused` tells that case from "no key persisted".
 std::optional<DataKey> load_verified_persisted_key(sqlite::Connection &conn, bool *refused);
 
-// Writes the store item (the store's error text on failure, nothing else changed), then
-// removes any legacy settings row.
-Status save_persisted_db_key(sqlite::Connection &conn, std::string_view key_hex);
+// Writes the store item (the key in hexadecimal, as the store has always held it; the store's
+// error text on failure, nothing else changed), then removes any legacy settings row.
+Status save_persisted_db_key(sqlite::Connection &conn, const DataKey &key);
 
 } // namespace vellacorde::encryption

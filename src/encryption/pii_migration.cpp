@@ -11,8 +11,8 @@ namespace {
 constexpr const char *kLogTarget = "vellacorde_lib::commands";
 }
 
-Status migrate_plaintext_pii(sqlite::Connection &conn) {
-  auto key = held_data_key();
+Status migrate_plaintext_pii(sqlite::Connection &conn, const Session &session) {
+  auto key = held_data_key(session);
   if (!key)
     return {};
   return rewrite_protected_values(
@@ -27,14 +27,12 @@ Status migrate_plaintext_pii(sqlite::Connection &conn) {
       });
 }
 
-Status run_pending_pii_migration(sqlite::Connection &conn) {
-  if (!is_unlocked() || is_true(read_setting(conn, keys::kPiiMigrationDone)))
+Status run_pending_pii_migration(sqlite::Connection &conn, const Session &session) {
+  if (!is_unlocked(session) || is_true(read_setting(conn, keys::kPiiMigrationDone)))
     return {};
   log::info(kLogTarget, "Running PII auto-migration...");
-  if (auto migrated = migrate_plaintext_pii(conn); !migrated)
-    return migrated;
-  if (auto marked = write_setting(conn, keys::kPiiMigrationDone, "true"); !marked)
-    return marked;
+  RETURN_IF_ERROR(migrate_plaintext_pii(conn, session));
+  RETURN_IF_ERROR(write_setting(conn, keys::kPiiMigrationDone, "true"));
   log::info(kLogTarget, "PII auto-migration completed");
   return {};
 }

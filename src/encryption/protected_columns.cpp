@@ -27,8 +27,7 @@ std::string select_sql(const ProtectedTable &entry) {
 
 Result<std::vector<Row>> read_rows(sqlite::Connection &conn, const ProtectedTable &entry) {
   auto query = conn.prepare(select_sql(entry));
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   return sqlite::read_all_skipping(*query, [&entry](const sqlite::Statement &read) {
     std::optional<Row> row;
     auto id = read.text(0);
@@ -52,16 +51,14 @@ Status run_update(sqlite::Statement &update, const std::vector<std::string> &par
     update.bind(++index, param);
   update.bind(++index, id);
   auto done = update.run();
-  if (!done)
-    return fail(done.error());
+  RETURN_IF_ERROR(done);
   return {};
 }
 
 Status rewrite_table(sqlite::Connection &conn, const ProtectedTable &entry,
                      const ValueRewrite &rewrite) {
   auto rows = read_rows(conn, entry);
-  if (!rows)
-    return fail(rows.error());
+  RETURN_IF_ERROR(rows);
   // Rows of one table mostly replace the same columns: prepare each UPDATE shape once.
   std::map<std::string, sqlite::Statement> updates;
   std::vector<std::string> params;
@@ -72,8 +69,7 @@ Status rewrite_table(sqlite::Connection &conn, const ProtectedTable &entry,
       if (!row.values[i])
         continue;
       auto replaced = rewrite(ValueSite{entry.table, entry.columns[i], row.id}, *row.values[i]);
-      if (!replaced)
-        return fail(replaced.error());
+      RETURN_IF_ERROR(replaced);
       if (!*replaced)
         continue;
       if (!assignments.empty())
@@ -89,12 +85,10 @@ Status rewrite_table(sqlite::Connection &conn, const ProtectedTable &entry,
     auto it = updates.find(sql);
     if (it == updates.end()) {
       auto prepared = conn.prepare(sql);
-      if (!prepared)
-        return fail(prepared.error());
+      RETURN_IF_ERROR(prepared);
       it = updates.emplace(sql, std::move(*prepared)).first;
     }
-    if (auto done = run_update(it->second, params, row.id); !done)
-      return done;
+    RETURN_IF_ERROR(run_update(it->second, params, row.id));
   }
   return {};
 }
@@ -102,8 +96,7 @@ Status rewrite_table(sqlite::Connection &conn, const ProtectedTable &entry,
 Status rewrite_tax_ids(sqlite::Connection &conn, const ValueRewrite &rewrite) {
   auto query =
       conn.prepare("SELECT id, trust_settings FROM trusts WHERE trust_settings IS NOT NULL");
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   auto rows = sqlite::read_all_skipping(*query, [](const sqlite::Statement &row) {
     std::optional<std::pair<std::string, std::string>> entry;
     auto id = row.text(0);
@@ -112,8 +105,7 @@ Status rewrite_tax_ids(sqlite::Connection &conn, const ValueRewrite &rewrite) {
       entry.emplace(std::move(*id), std::move(*settings));
     return entry;
   });
-  if (!rows)
-    return fail(rows.error());
+  RETURN_IF_ERROR(rows);
   std::optional<sqlite::Statement> update;
   for (const auto &[id, text] : *rows) {
     // Settings that cannot be read (beyond the JSON limits included) are left as they are.
@@ -129,15 +121,13 @@ Status rewrite_tax_ids(sqlite::Connection &conn, const ValueRewrite &rewrite) {
       continue;
     auto replaced =
         rewrite(ValueSite{"trusts", "tax_id", id}, member->get_ref<const std::string &>());
-    if (!replaced)
-      return fail(replaced.error());
+    RETURN_IF_ERROR(replaced);
     if (!*replaced)
       continue;
     *member = std::move(**replaced);
     if (!update) {
       auto prepared = conn.prepare("UPDATE trusts SET trust_settings = ? WHERE id = ?");
-      if (!prepared)
-        return fail(prepared.error());
+      RETURN_IF_ERROR(prepared);
       update = std::move(*prepared);
     }
     if (auto done = run_update(*update, {compact(settings)}, id); !done)
@@ -151,8 +141,7 @@ Status rewrite_tax_ids(sqlite::Connection &conn, const ValueRewrite &rewrite) {
 Result<bool> visit_rows(sqlite::Statement &query, int first, const ValueVisit &visit) {
   while (true) {
     auto more = query.step();
-    if (!more)
-      return fail(more.error());
+    RETURN_IF_ERROR(more);
     if (!*more)
       return true;
     for (int i = first; i < query.column_count(); ++i) {
@@ -186,8 +175,7 @@ const std::vector<ProtectedTable> &reencrypted_columns() {
 
 Status rewrite_protected_values(sqlite::Connection &conn, const ValueRewrite &rewrite) {
   for (const auto &entry : reencrypted_columns()) {
-    if (auto done = rewrite_table(conn, entry, rewrite); !done)
-      return done;
+    RETURN_IF_ERROR(rewrite_table(conn, entry, rewrite));
   }
   return rewrite_tax_ids(conn, rewrite);
 }
@@ -195,21 +183,17 @@ Status rewrite_protected_values(sqlite::Connection &conn, const ValueRewrite &re
 Status visit_protected_values(sqlite::Connection &conn, const ValueVisit &visit) {
   for (const auto &entry : reencrypted_columns()) {
     auto query = conn.prepare(select_sql(entry));
-    if (!query)
-      return fail(query.error());
+    RETURN_IF_ERROR(query);
     auto go_on = visit_rows(*query, 1, visit);
-    if (!go_on)
-      return fail(go_on.error());
+    RETURN_IF_ERROR(go_on);
     if (!*go_on)
       return {};
   }
   auto query = conn.prepare("SELECT trust_settings FROM trusts WHERE trust_settings IS NOT NULL");
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   while (true) {
     auto more = query->step();
-    if (!more)
-      return fail(more.error());
+    RETURN_IF_ERROR(more);
     if (!*more)
       return {};
     auto text = query->text(0);

@@ -25,8 +25,7 @@ std::string strip_dashes(std::string text) {
 Result<std::vector<RecoveryCode>> generate_recovery_codes() {
   constexpr std::size_t kCharsPerCode = kGroups * kGroupLength;
   auto random = random_bytes(kRecoveryCodeCount * kCharsPerCode * sizeof(std::uint32_t));
-  if (!random)
-    return fail(random.error());
+  RETURN_IF_ERROR(random);
   std::vector<RecoveryCode> codes;
   codes.reserve(kRecoveryCodeCount);
   std::size_t offset = 0;

@@ -28,15 +28,6 @@ Status reencrypt_protected_columns(sqlite::Connection &conn, const DataKey &old_
       });
 }
 
-Status reencrypt_protected_columns(sqlite::Connection &conn, std::string_view old_key_hex,
-                                   std::string_view new_key_hex) {
-  auto old_key = DataKey::from_hex(old_key_hex);
-  auto new_key = DataKey::from_hex(new_key_hex);
-  if (!old_key || !new_key)
-    return fail("A data key is not 64 hexadecimal digits");
-  return reencrypt_protected_columns(conn, *old_key, *new_key);
-}
-
 Result<bool> has_encrypted_values(sqlite::Connection &conn) {
   bool found = false;
   auto walked = rewrite_protected_values(
@@ -44,8 +35,7 @@ Result<bool> has_encrypted_values(sqlite::Connection &conn) {
         found = found || is_encrypted_data(value);
         return std::nullopt;
       });
-  if (!walked)
-    return fail(walked.error());
+  RETURN_IF_ERROR(walked);
   return found;
 }
 

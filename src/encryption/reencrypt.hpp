@@ -1,7 +1,5 @@
 #pragma once
 // Moving every stored protected value from one data key to another.
-#include <string_view>
-
 #include "encryption/crypto.hpp"
 #include "support/result.hpp"
 #include "support/sqlite.hpp"
@@ -14,8 +12,6 @@ namespace vellacorde::encryption {
 // under a key that is about to be dropped.
 Status reencrypt_protected_columns(sqlite::Connection &conn, const DataKey &old_key,
                                    const DataKey &new_key);
-Status reencrypt_protected_columns(sqlite::Connection &conn, std::string_view old_key_hex,
-                                   std::string_view new_key_hex);
 
 // Whether any stored protected value counts as encrypted.
 Result<bool> has_encrypted_values(sqlite::Connection &conn);

@@ -19,8 +19,7 @@ Status ensure_table(sqlite::Connection &conn) {
 Status log_security_event(sqlite::Connection &conn, std::string_view action,
                           std::string_view entity_type, std::string_view entity_id,
                           std::string_view details) {
-  if (auto created = ensure_table(conn); !created)
-    return created;
+  RETURN_IF_ERROR(ensure_table(conn));
   const SecurityEvent event{new_uuid_v4(),          kSystemTrustId,
                             std::string(action),    std::string(entity_type),
                             std::string(entity_id), std::string(details),
@@ -30,13 +29,11 @@ Status log_security_event(sqlite::Connection &conn, std::string_view action,
 
 Result<std::vector<SecurityEvent>> list_security_events(sqlite::Connection &conn,
                                                         std::uint32_t limit) {
-  if (auto created = ensure_table(conn); !created)
-    return fail(created.error());
+  RETURN_IF_ERROR(ensure_table(conn));
   static const std::string sql =
       store::select_sql<SecurityEvent>(" ORDER BY timestamp DESC, rowid DESC LIMIT ?1");
   auto query = conn.prepare(sql);
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, static_cast<std::int64_t>(limit));
   return sqlite::read_all_skipping(*query, [](const sqlite::Statement &row) {
     auto event = store::read_row<SecurityEvent>(row);

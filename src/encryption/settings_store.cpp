@@ -26,17 +26,14 @@ template <class T> std::optional<T> parse_unsigned(std::string_view text) {
 Result<std::optional<std::string>> read_setting_checked(sqlite::Connection &conn,
                                                         std::string_view key) {
   auto statement = conn.prepare("SELECT value FROM settings WHERE key = ?");
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind(1, key);
   auto row = statement->step();
-  if (!row)
-    return fail(row.error());
+  RETURN_IF_ERROR(row);
   if (!*row)
     return std::optional<std::string>();
   auto value = statement->text(0);
-  if (!value)
-    return fail(value.error());
+  RETURN_IF_ERROR(value);
   return std::optional<std::string>(std::move(*value));
 }
 
@@ -55,23 +52,19 @@ Result<std::optional<std::string>> read_verifier(sqlite::Connection &conn) {
 
 Status write_setting(sqlite::Connection &conn, std::string_view key, std::string_view value) {
   auto statement = conn.prepare("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)");
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind_all(key, value);
   auto done = statement->run();
-  if (!done)
-    return fail(done.error());
+  RETURN_IF_ERROR(done);
   return {};
 }
 
 Status delete_setting(sqlite::Connection &conn, std::string_view key) {
   auto statement = conn.prepare("DELETE FROM settings WHERE key = ?");
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind(1, key);
   auto done = statement->run();
-  if (!done)
-    return fail(done.error());
+  RETURN_IF_ERROR(done);
   return {};
 }
 
@@ -92,8 +85,7 @@ bool app_lock_enabled(sqlite::Connection &conn) {
 
 Result<bool> passphrase_stored(sqlite::Connection &conn) {
   auto verifier = read_verifier(conn);
-  if (!verifier)
-    return fail(verifier.error());
+  RETURN_IF_ERROR(verifier);
   return verifier->has_value();
 }
 

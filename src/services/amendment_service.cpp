@@ -36,8 +36,7 @@ AmendmentService::create_amendment(sqlite::Connection &conn, const std::string &
   Amendment amendment{
       new_uuid_v4(),           trust_id,    name, description, effective_date, "draft",
       timeutil::now_rfc3339(), std::nullopt};
-  if (auto done = store::insert_row(conn, amendment); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(store::insert_row(conn, amendment));
   return amendment;
 }
 
@@ -54,11 +53,9 @@ Result<std::int32_t> AmendmentService::get_amendment_count(sqlite::Connection &c
 Result<Json> AmendmentService::get_amendment_detail(sqlite::Connection &conn,
                                                     const std::string &amendment_id) {
   auto amendment = store::read_amendment(conn, amendment_id);
-  if (!amendment)
-    return fail(amendment.error());
+  RETURN_IF_ERROR(amendment);
   auto parts = store::read_amendment_parts(conn, amendment_id);
-  if (!parts)
-    return fail(parts.error());
+  RETURN_IF_ERROR(parts);
 
   Json detail = Json::object();
   detail["amendment"] = store::value_form(*amendment);
@@ -76,10 +73,9 @@ Status AmendmentService::update_amendment_status(sqlite::Connection &conn,
 Status AmendmentService::delete_amendment(sqlite::Connection &conn,
                                           const std::string &amendment_id) {
   auto transaction = sqlite::Transaction::begin(conn);
-  if (!transaction)
-    return fail(transaction.error());
-  if (auto done = store::delete_amendment_rows(conn, amendment_id); !done)
-    return done; // the transaction rolls back as it goes out of scope
+  RETURN_IF_ERROR(transaction);
+  RETURN_IF_ERROR(store::delete_amendment_rows(
+      conn, amendment_id)); // the transaction rolls back as it goes out of scope
   return transaction->commit();
 }
 
@@ -96,8 +92,7 @@ AmendmentService::add_clause(sqlite::Connection &conn, const std::string &amendm
                          new_text,
                          is_included_in_terms,
                          timeutil::now_rfc3339()};
-  if (auto done = store::insert_row(conn, clause); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(store::insert_row(conn, clause));
   return clause;
 }
 
@@ -109,8 +104,7 @@ AmendmentService::add_signature(sqlite::Connection &conn, const std::string &ame
   AmendmentSignature signature{
       new_uuid_v4(), amendment_id,           signer_name, signer_type, signed_date,
       notes,         timeutil::now_rfc3339()};
-  if (auto done = store::insert_row(conn, signature); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(store::insert_row(conn, signature));
   return signature;
 }
 
@@ -118,8 +112,7 @@ Result<std::vector<Json>>
 AmendmentService::get_amendment_clauses_for_trust(sqlite::Connection &conn,
                                                   const std::string &trust_id) {
   auto clauses = store::read_trust_amendment_clauses(conn, trust_id);
-  if (!clauses)
-    return fail(clauses.error());
+  RETURN_IF_ERROR(clauses);
   std::vector<Json> entries;
   entries.reserve(clauses->size());
   for (auto &[clause, amendment_name] : *clauses) {
@@ -138,8 +131,7 @@ Status AmendmentService::toggle_amendment_clause_inclusion(sqlite::Connection &c
 
 Status AmendmentService::promote_to_global(sqlite::Connection &conn, const std::string &clause_id) {
   auto found = store::read_clause_source(conn, clause_id);
-  if (!found)
-    return fail(found.error());
+  RETURN_IF_ERROR(found);
 
   const store::ClauseTemplate global{global_template_id(clause_id),
                                      "Amendment: " + found->amendment_name,

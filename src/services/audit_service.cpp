@@ -14,8 +14,7 @@ Result<std::int64_t> AuditService::log(sqlite::Connection &conn, std::string_vie
                                    std::string(entity_id), std::string(details),
                                    timeutil::now_rfc3339()};
   auto insert = conn.prepare(store::insert_sql<store::AuditLogEntry>());
-  if (!insert)
-    return fail(insert.error());
+  RETURN_IF_ERROR(insert);
   store::bind_row(*insert, entry);
   return insert->run();
 }

@@ -151,15 +151,13 @@ Result<Copied> copy_into_folder(const std::string &source, const std::string &fo
   if (!S_ISREG(info.st_mode))
     return fail(kNotRegular);
   auto opened = open_regular(AT_FDCWD, source.c_str(), O_NOFOLLOW, info);
-  if (!opened)
-    return fail(opened.error());
+  RETURN_IF_ERROR(opened);
   Fd input(*opened);
   int error = 0;
   Fd dir(open_folder(folder, error));
   if (dir.fd < 0)
     return fail(error == 0 ? kFolderIsLink : os_error_text(error));
-  if (auto done = copy_to(input.fd, info.st_mode, dir.fd, name); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(copy_to(input.fd, info.st_mode, dir.fd, name));
   return Copied::done;
 }
 
@@ -180,11 +178,9 @@ Result<Copied> copy_within_folder(const std::string &folder, const std::string &
   if (!S_ISREG(info.st_mode))
     return fail(kNotRegular);
   auto opened = open_regular(dir.fd, from.c_str(), O_NOFOLLOW, info);
-  if (!opened)
-    return fail(opened.error());
+  RETURN_IF_ERROR(opened);
   Fd input(*opened);
-  if (auto done = copy_to(input.fd, info.st_mode, dir.fd, to); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(copy_to(input.fd, info.st_mode, dir.fd, to));
   return Copied::done;
 }
 

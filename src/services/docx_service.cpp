@@ -106,11 +106,8 @@ std::vector<docx::Paragraph> DocxService::layout_terms_docx(const pdf_service::T
 Result<std::string> DocxService::generate_terms_docx(const pdf_service::TermsInput &input,
                                                      const std::string &output_path) {
   auto bytes = docx::pack(layout_terms_docx(input), terms_section());
-  if (!bytes)
-    return fail(bytes.error());
-  if (auto written = write_file_atomic(output_path, *bytes); !written) {
-    return fail(written.error());
-  }
+  RETURN_IF_ERROR(bytes);
+  RETURN_IF_ERROR(write_file_atomic(output_path, *bytes));
   return output_path;
 }
 

@@ -5,25 +5,33 @@
 
 namespace vellacorde::services {
 
-std::atomic<bool> EXPORT_REVEAL{false};
-
-std::string reveal_decrypt(std::string_view stored) {
-  if (!encryption::is_encrypted_data(stored))
-    return std::string(stored);
-  return encryption::decrypt_field_with_stored_key(stored);
+bool export_reveal(const encryption::Session &session) {
+  std::lock_guard guard(session.mutex);
+  return session.export_reveal;
 }
 
-std::string mask_protected(std::string_view stored) {
+void set_export_reveal(encryption::Session &session, bool reveal) {
+  std::lock_guard guard(session.mutex);
+  session.export_reveal = reveal;
+}
+
+std::string reveal_decrypt(const encryption::Session &session, std::string_view stored) {
   if (!encryption::is_encrypted_data(stored))
     return std::string(stored);
-  std::string plain = encryption::decrypt_field_with_stored_key(stored);
+  return encryption::decrypt_field_with_stored_key(session, stored);
+}
+
+std::string mask_protected(const encryption::Session &session, std::string_view stored) {
+  if (!encryption::is_encrypted_data(stored))
+    return std::string(stored);
+  std::string plain = encryption::decrypt_field_with_stored_key(session, stored);
   if (plain == stored)
     return "****";
   return mask_tax_id(plain);
 }
 
-std::string masked_tax_id(std::string_view stored) {
-  std::string plain = encryption::decrypt_field_with_stored_key(stored);
+std::string masked_tax_id(const encryption::Session &session, std::string_view stored) {
+  std::string plain = encryption::decrypt_field_with_stored_key(session, stored);
   if (encryption::is_encrypted_data(stored) && plain == stored)
     return "****";
   return mask_tax_id(plain);

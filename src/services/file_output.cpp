@@ -79,8 +79,7 @@ static Status write_atomic(const std::string &path, std::string_view bytes,
       return fail(os_error_text(errno));
   }
 
-  if (auto written = write_all(temp.fd, bytes); !written)
-    return written;
+  RETURN_IF_ERROR(write_all(temp.fd, bytes));
   if (::fsync(temp.fd) != 0)
     return fail(os_error_text(errno));
   int fd = temp.fd;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "encryption/session.hpp"
 #include "store/records.hpp"
 #include "support/result.hpp"
 #include "support/sqlite.hpp"
@@ -27,6 +28,7 @@ Result<store::GrantorVersion> save_grantor_version(sqlite::Connection &conn,
 // The grantor's versions, highest first, with the protected fields of `entity_type` decrypted
 // where the held key opens them.
 Result<std::vector<store::GrantorVersion>> read_grantor_history(sqlite::Connection &conn,
+                                                                const encryption::Session &session,
                                                                 const std::string &grantor_id,
                                                                 const std::string &entity_type);
 

@@ -1,22 +1,18 @@
 #include "services/pdf_fonts.hpp"
 
 #include <fontconfig/fontconfig.h>
-#include <hb-ot.h>
-#include <hb-subset.h>
-#include <hb.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <cmath>
+#include <optional>
 #include <unordered_map>
 
-#include <fmt/format.h>
+#include "services/pdf_font_faces.hpp"
+#include "services/pdf_font_subset.hpp"
 
 namespace vellacorde::services::pdf_fonts {
 namespace {
 
-constexpr hb_tag_t kGlyf = HB_TAG('g', 'l', 'y', 'f');
-constexpr hb_tag_t kCff = HB_TAG('C', 'F', 'F', ' ');
 constexpr char32_t kReplacement = 0xFFFD;
 
 // Sans-serif faces close to Helvetica's metrics first, then the CJK family; fontconfig
@@ -24,32 +20,10 @@ constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::array<const char *, 5> kFamilies = {"Liberation Sans", "Arimo", "DejaVu Sans",
                                                    "Noto Sans CJK SC", "sans-serif"};
 
-struct BlobCloser {
-  void operator()(hb_blob_t *b) const { hb_blob_destroy(b); }
-};
-using Blob = std::unique_ptr<hb_blob_t, BlobCloser>;
-
 struct Candidate {
   std::string file;
   int index = 0;
   FcCharSet *charset = nullptr; // owned by the font set
-};
-
-// An installed font opened with HarfBuzz.
-struct LoadedFace {
-  std::string file;
-  int index = 0;
-  hb_face_t *face = nullptr;
-  hb_font_t *font = nullptr;
-  unsigned upem = 1000;
-  bool cff = false;
-};
-
-// A font of the document and the glyphs it printed, in order of first use.
-struct UsedFace {
-  int loaded = 0;
-  std::vector<std::pair<std::uint32_t, char32_t>> glyphs;
-  std::map<std::pair<std::uint32_t, char32_t>, int> seen; // -> index in glyphs
 };
 
 } // namespace
@@ -198,337 +172,6 @@ std::vector<Candidate> sorted_candidates(bool bold, FcFontSet *&set_out) {
   return out;
 }
 
-std::string table(hb_face_t *face, hb_tag_t tag) {
-  Blob blob(hb_face_reference_table(face, tag));
-  unsigned length = 0;
-  const char *data = hb_blob_get_data(blob.get(), &length);
-  return std::string(data ? data : "", length);
-}
-
-int be16(const std::string &s, std::size_t at) {
-  if (at + 2 > s.size())
-    return 0;
-  return static_cast<std::int16_t>((static_cast<unsigned char>(s[at]) << 8) |
-                                   static_cast<unsigned char>(s[at + 1]));
-}
-
-// What embedding needs of a CFF program: whether it is CID-keyed and, if so, the CID of
-// each glyph (its charset). A CID-keyed program selects glyphs by CID, not by glyph index.
-struct CffFacts {
-  bool cid_keyed = false;
-  std::vector<std::uint16_t> cid_of_glyph;
-};
-
-std::optional<CffFacts> read_cff(const std::string &cff) {
-  auto byte = [&](std::size_t at) -> std::optional<unsigned> {
-    if (at >= cff.size())
-      return std::nullopt;
-    return static_cast<unsigned char>(cff[at]);
-  };
-  auto uint = [&](std::size_t at, unsigned size) -> std::optional<std::uint32_t> {
-    std::uint32_t v = 0;
-    for (unsigned i = 0; i < size; ++i) {
-      auto b = byte(at + i);
-      if (!b)
-        return std::nullopt;
-      v = (v << 8) | *b;
-    }
-    return v;
-  };
-  struct Index {
-    std::vector<std::pair<std::size_t, std::size_t>> items; // begin, end
-    std::size_t end = 0;
-  };
-  auto read_index = [&](std::size_t at) -> std::optional<Index> {
-    auto count = uint(at, 2);
-    if (!count)
-      return std::nullopt;
-    Index index;
-    if (*count == 0) {
-      index.end = at + 2;
-      return index;
-    }
-    auto off_size = byte(at + 2);
-    if (!off_size || *off_size < 1 || *off_size > 4)
-      return std::nullopt;
-    std::size_t offsets = at + 3;
-    std::size_t base = offsets + (*count + 1) * *off_size - 1;
-    std::vector<std::uint32_t> off;
-    for (std::uint32_t i = 0; i <= *count; ++i) {
-      auto o = uint(offsets + i * *off_size, *off_size);
-      if (!o)
-        return std::nullopt;
-      off.push_back(*o);
-    }
-    for (std::uint32_t i = 0; i < *count; ++i)
-      index.items.emplace_back(base + off[i], base + off[i + 1]);
-    index.end = base + off.back();
-    return index;
-  };
-
-  auto header_size = byte(2);
-  if (!header_size)
-    return std::nullopt;
-  auto names = read_index(*header_size);
-  if (!names)
-    return std::nullopt;
-  auto top = read_index(names->end);
-  if (!top || top->items.empty())
-    return std::nullopt;
-
-  // The Top DICT: operands before their operator.
-  std::vector<long> operands;
-  long charset = 0, charstrings = 0;
-  CffFacts facts;
-  for (std::size_t at = top->items[0].first; at < top->items[0].second;) {
-    unsigned b0 = *byte(at);
-    if (b0 <= 21) {
-      unsigned op = b0;
-      if (b0 == 12) {
-        auto b1 = byte(at + 1);
-        if (!b1)
-          return std::nullopt;
-        op = 1200 + *b1;
-        ++at;
-      }
-      ++at;
-      if (op == 1230)
-        facts.cid_keyed = true;
-      if (op == 15 && !operands.empty())
-        charset = operands.back();
-      if (op == 17 && !operands.empty())
-        charstrings = operands.back();
-      operands.clear();
-    } else if (b0 == 28) {
-      auto v = uint(at + 1, 2);
-      if (!v)
-        return std::nullopt;
-      operands.push_back(static_cast<std::int16_t>(*v));
-      at += 3;
-    } else if (b0 == 29) {
-      auto v = uint(at + 1, 4);
-      if (!v)
-        return std::nullopt;
-      operands.push_back(static_cast<std::int32_t>(*v));
-      at += 5;
-    } else if (b0 == 30) {
-      ++at; // a real number: nibbles up to the one that ends it
-      while (true) {
-        auto b = byte(at++);
-        if (!b)
-          return std::nullopt;
-        if ((*b & 0x0F) == 0x0F || (*b >> 4) == 0x0F)
-          break;
-      }
-      operands.push_back(0);
-    } else if (b0 >= 32 && b0 <= 246) {
-      operands.push_back(static_cast<long>(b0) - 139);
-      ++at;
-    } else if (b0 >= 247 && b0 <= 254) {
-      auto b1 = byte(at + 1);
-      if (!b1)
-        return std::nullopt;
-      long v = (static_cast<long>(b0 & 3) << 8) + *b1 + 108;
-      operands.push_back(b0 <= 250 ? v : -v);
-      at += 2;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!facts.cid_keyed)
-    return facts;
-  auto glyphs = read_index(static_cast<std::size_t>(charstrings));
-  if (!glyphs || charset <= 2)
-    return std::nullopt;
-  std::size_t count = glyphs->items.size();
-  facts.cid_of_glyph.assign(count, 0);
-  auto at = static_cast<std::size_t>(charset);
-  auto format = byte(at++);
-  if (!format)
-    return std::nullopt;
-  for (std::size_t gid = 1; gid < count;) {
-    if (*format == 0) {
-      auto cid = uint(at, 2);
-      if (!cid)
-        return std::nullopt;
-      facts.cid_of_glyph[gid++] = static_cast<std::uint16_t>(*cid);
-      at += 2;
-    } else if (*format == 1 || *format == 2) {
-      auto first = uint(at, 2);
-      auto left = uint(at + 2, *format == 1 ? 1 : 2);
-      if (!first || !left)
-        return std::nullopt;
-      at += *format == 1 ? 3 : 4;
-      for (std::uint32_t i = 0; i <= *left && gid < count; ++i)
-        facts.cid_of_glyph[gid++] = static_cast<std::uint16_t>(*first + i);
-    } else {
-      return std::nullopt;
-    }
-  }
-  return facts;
-}
-
-std::string postscript_name(hb_face_t *face, int fallback) {
-  std::array<char, 128> buffer{};
-  unsigned size = buffer.size();
-  hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size,
-                      buffer.data());
-  std::string name;
-  for (char c : std::string_view(buffer.data()))
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')
-      name += c;
-  return name.empty() ? fmt::format("Font{}", fallback) : name;
-}
-
-// Six capital letters that name the subset, the same for the same glyphs of the same font.
-std::string subset_tag(const std::string &file, int index,
-                       const std::vector<std::pair<std::uint32_t, char32_t>> &glyphs) {
-  std::uint64_t hash = 1469598103934665603ull;
-  auto mix = [&](std::uint64_t v) {
-    hash ^= v;
-    hash *= 1099511628211ull;
-  };
-  for (char c : file)
-    mix(static_cast<unsigned char>(c));
-  mix(static_cast<std::uint64_t>(index));
-  for (auto [gid, c] : glyphs)
-    mix((static_cast<std::uint64_t>(gid) << 32) | c);
-  std::string tag;
-  for (int i = 0; i < 6; ++i) {
-    tag += static_cast<char>('A' + hash % 26);
-    hash /= 26;
-  }
-  return tag;
-}
-
-std::string utf16_hex(char32_t c) {
-  if (c < 0x10000)
-    return fmt::format("{:04X}", static_cast<unsigned>(c));
-  c -= 0x10000;
-  return fmt::format("{:04X}{:04X}", 0xD800 + static_cast<unsigned>(c >> 10),
-                     0xDC00 + static_cast<unsigned>(c & 0x3FF));
-}
-
-std::string to_unicode_cmap(const std::map<std::uint16_t, char32_t> &characters) {
-  std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                     "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                     "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-  auto it = characters.begin();
-  while (it != characters.end()) {
-    std::string block;
-    int n = 0;
-    for (; it != characters.end() && n < 100; ++it, ++n)
-      block += fmt::format("<{:04X}> <{}>\n", it->first, utf16_hex(it->second));
-    cmap += fmt::format("{} beginbfchar\n{}endbfchar\n", n, block);
-  }
-  cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-  return cmap;
-}
-
-int per_mille(double units, unsigned upem) {
-  return static_cast<int>(std::lround(units * 1000.0 / upem));
-}
-
-struct SubsetPlan {
-  hb_subset_plan_t *plan = nullptr;
-  ~SubsetPlan() {
-    if (plan)
-      hb_subset_plan_destroy(plan);
-  }
-};
-
-Result<EmbeddedFont> embed(const LoadedFace &source, const UsedFace &used, int number) {
-  hb_subset_input_t *input = hb_subset_input_create_or_fail();
-  if (!input)
-    return fail("Could not prepare a font subset: out of memory");
-  hb_set_t *glyph_set = hb_subset_input_glyph_set(input);
-  hb_set_add(glyph_set, 0);
-  for (auto [gid, c] : used.glyphs)
-    hb_set_add(glyph_set, gid);
-  // Unshaped text needs no layout tables.
-  // Viewers draw PDF text without the fonts' hinting; CFF subroutines kept for a few glyphs
-  // cost more (in size and time) than the outlines they share.
-  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_DESUBROUTINIZE);
-  hb_set_t *drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-  for (hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'),
-                       HB_TAG('G', 'D', 'E', 'F'), HB_TAG('k', 'e', 'r', 'n')})
-    hb_set_add(drop, tag);
-  SubsetPlan plan{hb_subset_plan_create_or_fail(source.face, input)};
-  hb_subset_input_destroy(input);
-  hb_face_t *subset = plan.plan ? hb_subset_plan_execute_or_fail(plan.plan) : nullptr;
-  if (!subset)
-    return fail(fmt::format("Could not subset the font {}", source.file));
-  const hb_map_t *old_to_new = hb_subset_plan_old_to_new_glyph_mapping(plan.plan);
-
-  EmbeddedFont font;
-  font.base_font = subset_tag(source.file, source.index, used.glyphs) + "+" +
-                   postscript_name(source.face, number);
-  font.cff = source.cff;
-  std::map<std::uint16_t, char32_t> characters;
-  auto advance = [&](std::uint32_t gid) {
-    return per_mille(hb_font_get_glyph_h_advance(source.font, gid), source.upem);
-  };
-  if (source.cff) {
-    std::string cff = table(subset, kCff);
-    auto facts = read_cff(cff);
-    if (!facts) {
-      hb_face_destroy(subset);
-      return fail(fmt::format("Could not read the subset of the font {}", source.file));
-    }
-    font.cff_cid_keyed = facts->cid_keyed;
-    if (facts->cid_keyed) {
-      font.program = std::move(cff);
-    } else {
-      Blob blob(hb_face_reference_blob(subset));
-      unsigned length = 0;
-      const char *data = hb_blob_get_data(blob.get(), &length);
-      font.program.assign(data ? data : "", length);
-    }
-    for (auto [gid, c] : used.glyphs) {
-      hb_codepoint_t new_gid = hb_map_get(old_to_new, gid);
-      std::uint16_t code = static_cast<std::uint16_t>(new_gid);
-      if (facts->cid_keyed)
-        code = new_gid < facts->cid_of_glyph.size() ? facts->cid_of_glyph[new_gid] : 0;
-      font.codes.push_back(code);
-      font.widths[code] = advance(gid);
-      characters.emplace(code, c); // the first character wins a glyph two characters share
-    }
-  } else {
-    Blob blob(hb_face_reference_blob(subset));
-    unsigned length = 0;
-    const char *data = hb_blob_get_data(blob.get(), &length);
-    font.program.assign(data ? data : "", length);
-    // Each (glyph, character) pair gets its own code, so text copied out is exact even where
-    // a font draws two characters with one glyph.
-    font.cid_to_gid.push_back(0);
-    for (auto [gid, c] : used.glyphs) {
-      auto code = static_cast<std::uint16_t>(font.cid_to_gid.size());
-      font.cid_to_gid.push_back(static_cast<std::uint16_t>(hb_map_get(old_to_new, gid)));
-      font.codes.push_back(code);
-      font.widths[code] = advance(gid);
-      characters.emplace(code, c);
-    }
-  }
-  hb_face_destroy(subset);
-  font.to_unicode = to_unicode_cmap(characters);
-
-  hb_position_t ascent = 0, descent = 0, cap = 0;
-  if (!hb_ot_metrics_get_position(source.font, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &ascent))
-    ascent = static_cast<hb_position_t>(source.upem * 8 / 10);
-  if (!hb_ot_metrics_get_position(source.font, HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &descent))
-    descent = -static_cast<hb_position_t>(source.upem / 5);
-  if (!hb_ot_metrics_get_position(source.font, HB_OT_METRICS_TAG_CAP_HEIGHT, &cap) || cap == 0)
-    cap = static_cast<hb_position_t>(source.upem * 7 / 10);
-  font.ascent = per_mille(ascent, source.upem);
-  font.descent = per_mille(descent, source.upem);
-  font.cap_height = per_mille(cap, source.upem);
-  std::string head = table(source.face, HB_TAG('h', 'e', 'a', 'd'));
-  for (std::size_t i = 0; i < 4; ++i)
-    font.bbox[i] = per_mille(be16(head, 36 + 2 * i), source.upem);
-  return font;
-}
-
 } // namespace
 
 Result<DocumentFonts> open_document_fonts() {
@@ -571,8 +214,7 @@ Result<std::vector<EmbeddedFont>> embed_used_fonts(const DocumentFonts &fonts) {
     const auto &used = state.used[i];
     auto font =
         embed(state.loaded[static_cast<std::size_t>(used.loaded)], used, static_cast<int>(i) + 1);
-    if (!font)
-      return fail(font.error());
+    RETURN_IF_ERROR(font);
     out.push_back(std::move(*font));
   }
   return out;

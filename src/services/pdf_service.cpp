@@ -112,12 +112,10 @@ Result<Pen> start_document(PdfWriter &writer, std::string_view title, std::strin
   PdfLayerId layer = writer.create_document(title, kLetterWidthMm, kLetterHeightMm, first_layer);
   auto regular =
       embedded_fonts ? writer.add_unicode_font(false) : writer.add_builtin_font("Helvetica");
-  if (!regular)
-    return fail(regular.error());
+  RETURN_IF_ERROR(regular);
   auto bold =
       embedded_fonts ? writer.add_unicode_font(true) : writer.add_builtin_font("Helvetica-Bold");
-  if (!bold)
-    return fail(bold.error());
+  RETURN_IF_ERROR(bold);
   return Pen{writer, layer, *regular, *bold, embedded_fonts};
 }
 
@@ -140,11 +138,8 @@ bool terms_need_embedded_fonts(const pdf_service::TermsInput &input) {
 
 Result<std::string> save_to(PdfWriter &writer, const std::string &output_path) {
   auto bytes = writer.save();
-  if (!bytes)
-    return fail(bytes.error());
-  if (auto written = write_file_atomic(output_path, *bytes); !written) {
-    return fail(written.error());
-  }
+  RETURN_IF_ERROR(bytes);
+  RETURN_IF_ERROR(write_file_atomic(output_path, *bytes));
   return output_path;
 }
 
@@ -153,8 +148,7 @@ Result<std::string> save_to(PdfWriter &writer, const std::string &output_path) {
 Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWriter &writer) {
   auto started = start_document(writer, fmt::format("{} - Trust Agreement", input.trust_name),
                                 "Page 1", terms_need_embedded_fonts(input));
-  if (!started)
-    return fail(started.error());
+  RETURN_IF_ERROR(started);
   Pen pen = *started;
   int page_count = 1;
   float y = 260;
@@ -162,6 +156,13 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
     pen.new_page(fmt::format("Page {}", page_count + 1));
     ++page_count;
     y = 260;
+  };
+  // The assets and documents open 15 below the text with a rule, on a new page below 40.
+  auto open_appendix = [&] {
+    y -= 15;
+    if (y < 40)
+      new_page();
+    pen.regular_text(pdf_service::kRule, 10, 20, y);
   };
 
   pen.bold_text(input.trust_name, 18, 20, 260);
@@ -198,10 +199,7 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
   }
 
   if (input.include_assets && !input.assets.empty()) {
-    y -= 15;
-    if (y < 40)
-      new_page();
-    pen.regular_text(pdf_service::kRule, 10, 20, y);
+    open_appendix();
     y -= 10;
     for (const auto &[title, assets] : pdf_service::group_by_schedule(input.assets)) {
       if (y < 50)
@@ -229,10 +227,7 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
   }
 
   if (input.include_documents && !input.documents.empty()) {
-    y -= 15;
-    if (y < 40)
-      new_page();
-    pen.regular_text(pdf_service::kRule, 10, 20, y);
+    open_appendix();
     pen.bold_text("EXHIBIT - TRUST DOCUMENTS", 12, 20, y - 10);
     y -= 15;
     for (const auto &document : input.documents) {
@@ -376,8 +371,7 @@ Status PdfService::layout_certificate_pdf(const pdf_service::CertificateInput &i
   const std::string file_title = fmt::format("{} - Certificate of Trust", doc.trust_name);
   auto started = start_document(writer, file_title, "Layer 1",
                                 certificate_needs_embedded_fonts(doc, file_title));
-  if (!started)
-    return fail(started.error());
+  RETURN_IF_ERROR(started);
   Pen pen = *started;
   render_certificate(doc, pen);
   return {};
@@ -386,17 +380,14 @@ Status PdfService::layout_certificate_pdf(const pdf_service::CertificateInput &i
 Result<std::string> PdfService::generate_terms_pdf(const pdf_service::TermsInput &input,
                                                    const std::string &output_path) {
   PdfWriter writer = make_qpdf_writer();
-  if (auto laid_out = layout_terms_pdf(input, writer); !laid_out)
-    return fail(laid_out.error());
+  RETURN_IF_ERROR(layout_terms_pdf(input, writer));
   return save_to(writer, output_path);
 }
 
 Result<std::string> PdfService::generate_certificate_pdf(const pdf_service::CertificateInput &input,
                                                          const std::string &output_path) {
   PdfWriter writer = make_qpdf_writer();
-  if (auto laid_out = layout_certificate_pdf(input, writer); !laid_out) {
-    return fail(laid_out.error());
-  }
+  RETURN_IF_ERROR(layout_certificate_pdf(input, writer));
   return save_to(writer, output_path);
 }
 

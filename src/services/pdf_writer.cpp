@@ -241,8 +241,7 @@ Result<std::string> render(const Document &doc) {
     bool open_type = false;
     if (doc.unicode) {
       auto subsets = pdf_fonts::embed_used_fonts(*doc.unicode);
-      if (!subsets)
-        return fail(subsets.error());
+      RETURN_IF_ERROR(subsets);
       embedded = std::move(*subsets);
       for (const auto &font : embedded) {
         embedded_fonts.push_back(type0_font(pdf, font));
@@ -348,8 +347,7 @@ PdfWriter make_qpdf_writer() {
   writer.add_unicode_font = [doc](bool bold) -> Result<PdfFontId> {
     if (!doc->unicode) {
       auto fonts = pdf_fonts::open_document_fonts();
-      if (!fonts)
-        return fail(fonts.error());
+      RETURN_IF_ERROR(fonts);
       doc->unicode = std::move(*fonts);
     }
     doc->fonts.push_back(FontSlot{{}, bold});

@@ -10,7 +10,8 @@ using store::OptText;
 // Only the protected members take part: decrypt_entity_fields hands every other member back
 // unchanged, so the record's value form is cut down to them.
 template <class R>
-RecordDecryption<R>::RecordDecryption(std::string_view type) : entity_type(type) {
+RecordDecryption<R>::RecordDecryption(const encryption::Session &session, std::string_view type)
+    : session(session), entity_type(type) {
   for (const auto &name : encryption::protected_fields(type)) {
     if (auto member = store::optional_text_field<R>(name))
       slots.emplace_back(name, member);
@@ -28,7 +29,7 @@ template <class R> void RecordDecryption<R>::apply(R &record) const {
   }
   if (sealed.empty())
     return;
-  auto opened = encryption::decrypt_entity_fields(entity_type, sealed);
+  auto opened = encryption::decrypt_entity_fields(session, entity_type, sealed);
   // A result that does not read back as text leaves the record as it was read.
   bool readable = opened.is_object();
   for (const auto &[name, member] : slots) {
@@ -54,25 +55,36 @@ template struct RecordDecryption<store::Document>;
 template struct RecordDecryption<store::MeetingMinute>;
 template struct RecordDecryption<store::GrantorVersion>;
 
-template <class R> void decrypt_list(std::string_view entity_type, std::vector<R> &records) {
-  RecordDecryption<R> pass(entity_type);
+template <class R>
+void decrypt_list(const encryption::Session &session, std::string_view entity_type,
+                  std::vector<R> &records) {
+  RecordDecryption<R> pass(session, entity_type);
   for (auto &record : records)
     pass.apply(record);
 }
-template void decrypt_list(std::string_view, std::vector<store::Grantor> &);
-template void decrypt_list(std::string_view, std::vector<store::Trustee> &);
-template void decrypt_list(std::string_view, std::vector<store::Beneficiary> &);
-template void decrypt_list(std::string_view, std::vector<store::Representative> &);
-template void decrypt_list(std::string_view, std::vector<store::TrustProtector> &);
-template void decrypt_list(std::string_view, std::vector<store::Asset> &);
-template void decrypt_list(std::string_view, std::vector<store::Document> &);
-template void decrypt_list(std::string_view, std::vector<store::MeetingMinute> &);
-template void decrypt_list(std::string_view, std::vector<store::GrantorVersion> &);
+template void decrypt_list(const encryption::Session &, std::string_view,
+                           std::vector<store::Grantor> &);
+template void decrypt_list(const encryption::Session &, std::string_view,
+                           std::vector<store::Trustee> &);
+template void decrypt_list(const encryption::Session &, std::string_view,
+                           std::vector<store::Beneficiary> &);
+template void decrypt_list(const encryption::Session &, std::string_view,
+                           std::vector<store::Representative> &);
+template void decrypt_list(const encryption::Session &, std::string_view,
+                           std::vector<store::TrustProtector> &);
+template void decrypt_list(const encryption::Session &, std::string_view,
+                           std::vector<store::Asset> &);
+template void decrypt_list(const encryption::Session &, std::string_view,
+                           std::vector<store::Document> &);
+template void decrypt_list(const encryption::Session &, std::string_view,
+                           std::vector<store::MeetingMinute> &);
+template void decrypt_list(const encryption::Session &, std::string_view,
+                           std::vector<store::GrantorVersion> &);
 
-void decrypt_records(store::EntityResponse &records) {
+void decrypt_records(const encryption::Session &session, store::EntityResponse &records) {
   store::for_each_record_list([&](const auto &list) {
     using R = typename std::decay_t<decltype(list)>::Record;
-    decrypt_list(store::Table<R>::entity_type, records.*(list.member));
+    decrypt_list(session, store::Table<R>::entity_type, records.*(list.member));
   });
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "encryption/session.hpp"
 #include "store/records.hpp"
 
 namespace vellacorde::services {
@@ -14,18 +15,21 @@ namespace vellacorde::services {
 // The pass of one entity type over records of kind R, set up once for a whole list. Exists for
 // every record kind of a trust and for GrantorVersion.
 template <class R> struct RecordDecryption {
-  explicit RecordDecryption(std::string_view type);
+  RecordDecryption(const encryption::Session &session, std::string_view type);
   void apply(R &record) const;
 
+  const encryption::Session &session;
   std::string_view entity_type;
   // The record's protected members by JSON key.
   std::vector<std::pair<std::string, store::OptText R::*>> slots;
 };
 
 // The pass over one list. Exists for the same record kinds.
-template <class R> void decrypt_list(std::string_view entity_type, std::vector<R> &records);
+template <class R>
+void decrypt_list(const encryption::Session &session, std::string_view entity_type,
+                  std::vector<R> &records);
 
 // The pass over every list of a trust's records, each with its own entity type.
-void decrypt_records(store::EntityResponse &records);
+void decrypt_records(const encryption::Session &session, store::EntityResponse &records);
 
 } // namespace vellacorde::services

@@ -88,12 +88,10 @@ Value convert(const Json &value, Kind kind) {
 // integer is checked as sent, so that one beyond every range is refused rather than dropped.
 Result<Value> checked(std::string_view field, const Json &value, Kind kind) {
   if (kind == Kind::integer && value.is_number_integer()) {
-    if (auto ok = db::check_storable(field, read_as(kind), value); !ok)
-      return fail(ok.error());
+    RETURN_IF_ERROR(db::check_storable(field, read_as(kind), value));
   }
   Value converted = convert(value, kind);
-  if (auto ok = db::check_storable(field, read_as(kind), converted); !ok)
-    return fail(ok.error());
+  RETURN_IF_ERROR(db::check_storable(field, read_as(kind), converted));
   return converted;
 }
 
@@ -107,15 +105,14 @@ struct RecordWrite {
   Json stored;
 };
 
-Result<RecordWrite> record_write(sqlite::Connection &conn, std::string_view entity_type,
-                                 const Json &data) {
+Result<RecordWrite> record_write(sqlite::Connection &conn, const encryption::Session &session,
+                                 std::string_view entity_type, const Json &data) {
   const EntityTable *table = store::entity_table(entity_type);
   if (table == nullptr)
     return fail(unknown_type(entity_type));
   auto plain = as_object(data);
-  if (auto allowed = encryption::ensure_protected_write_allowed(conn, entity_type, plain); !allowed)
-    return fail(allowed.error());
-  return RecordWrite{table, encryption::encrypt_entity_fields(entity_type, plain)};
+  RETURN_IF_ERROR(encryption::ensure_protected_write_allowed(conn, session, entity_type, plain));
+  return RecordWrite{table, encryption::encrypt_entity_fields(session, entity_type, plain)};
 }
 
 // The record's audit entry (and a grantor's version) is written inside the record's
@@ -127,8 +124,8 @@ Status best_effort_in(sqlite::Connection &conn, const Result<T> &step, std::stri
     support::best_effort(step, what);
     return {};
   }
-  return fail(step ? std::string("The change was not saved: the database ended its transaction")
-                   : step.error());
+  RETURN_IF_ERROR(step);
+  return fail("The change was not saved: the database ended its transaction");
 }
 
 Status audit_in(sqlite::Connection &conn, const std::string &trust_id, std::string_view action,
@@ -152,16 +149,14 @@ template <class StampTime, class... Steps>
 Status write_record(sqlite::Connection &conn, const std::string &trust_id, StampTime &&stamp_time,
                     Steps &&...steps) {
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
-  if (!transaction)
-    return fail(transaction.error());
+  RETURN_IF_ERROR(transaction);
   Status ok;
   static_cast<void>((... && static_cast<bool>(ok = steps())));
   if (ok)
     ok = store::stamp_trust(conn, trust_id, stamp_time());
   if (!ok)
     return fail(store::rolled_back(conn, *transaction, ok.error()));
-  if (auto done = transaction->commit(); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(transaction->commit());
   support::best_effort(check_and_regenerate(conn, trust_id), "Regenerating the terms");
   return {};
 }
@@ -169,19 +164,19 @@ Status write_record(sqlite::Connection &conn, const std::string &trust_id, Stamp
 } // namespace
 
 Result<store::EntityResponse> RecordService::read(sqlite::Connection &conn,
+                                                  const encryption::Session &session,
                                                   const std::string &trust_id) {
   auto records = store::read_trust_records(conn, trust_id);
-  if (!records)
-    return fail(records.error());
-  decrypt_records(*records);
+  RETURN_IF_ERROR(records);
+  decrypt_records(session, *records);
   return records;
 }
 
 Result<std::string> RecordService::read_reply(sqlite::Connection &conn,
+                                              const encryption::Session &session,
                                               const std::string &trust_id) {
   auto trust = store::read_trust(conn, trust_id);
-  if (!trust)
-    return fail(trust.error());
+  RETURN_IF_ERROR(trust);
   std::string out;
   out.reserve(16 * 1024);
   out += "{\"trust\":";
@@ -192,7 +187,7 @@ Result<std::string> RecordService::read_reply(sqlite::Connection &conn,
     using R = typename std::decay_t<decltype(list)>::Record;
     if (!ok)
       return;
-    RecordDecryption<R> pass(store::Table<R>::entity_type);
+    RecordDecryption<R> pass(session, store::Table<R>::entity_type);
     out += ",\"";
     out += list.key;
     out += "\":[";
@@ -210,20 +205,20 @@ Result<std::string> RecordService::read_reply(sqlite::Connection &conn,
     });
     out += ']';
   });
-  if (!ok)
-    return fail(ok.error());
+  RETURN_IF_ERROR(ok);
   out += '}';
   return out;
 }
 
-Result<std::string> RecordService::create(sqlite::Connection &conn, const std::string &entity_type,
+Result<std::string> RecordService::create(sqlite::Connection &conn,
+                                          const encryption::Session &session,
+                                          const std::string &entity_type,
                                           const std::string &trust_id, const std::string &name,
                                           const Json &data) {
   auto now = timeutil::now_rfc3339();
   auto id = new_uuid_v4();
-  auto write = record_write(conn, entity_type, data);
-  if (!write)
-    return fail(write.error());
+  auto write = record_write(conn, session, entity_type, data);
+  RETURN_IF_ERROR(write);
   const EntityTable *table = write->table;
   const Json &stored = write->stored;
 
@@ -236,8 +231,7 @@ Result<std::string> RecordService::create(sqlite::Connection &conn, const std::s
     } else if (c->column == "trust_id") {
       values.emplace_back(trust_id);
     } else if (c->column == "name") {
-      if (auto ok = db::check_storable("name", db::ReadAs::text, Value(name)); !ok)
-        return fail(ok.error());
+      RETURN_IF_ERROR(db::check_storable("name", db::ReadAs::text, Value(name)));
       values.emplace_back(name);
     } else if (c->column == "created_at" || c->column == "updated_at") {
       values.emplace_back(now);
@@ -246,8 +240,7 @@ Result<std::string> RecordService::create(sqlite::Connection &conn, const std::s
       Value value;
       if (auto member = stored.find(c->column); member != stored.end()) {
         auto converted = checked(c->column, *member, c->kind);
-        if (!converted)
-          return fail(converted.error());
+        RETURN_IF_ERROR(converted);
         value = std::move(*converted);
       }
       // A meeting without a date text takes the creation time as its date.
@@ -265,18 +258,17 @@ Result<std::string> RecordService::create(sqlite::Connection &conn, const std::s
         return audit_in(conn, trust_id, "create", entity_type, id,
                         fmt::format("Created {}: {}", entity_type, name));
       });
-  if (!written)
-    return fail(written.error());
+  RETURN_IF_ERROR(written);
   return id;
 }
 
-Result<std::string> RecordService::update(sqlite::Connection &conn, const std::string &entity_type,
-                                          const std::string &id, const std::string &trust_id,
-                                          const Json &data) {
+Result<std::string> RecordService::update(sqlite::Connection &conn,
+                                          const encryption::Session &session,
+                                          const std::string &entity_type, const std::string &id,
+                                          const std::string &trust_id, const Json &data) {
   auto now = timeutil::now_rfc3339();
-  auto write = record_write(conn, entity_type, data);
-  if (!write)
-    return fail(write.error());
+  auto write = record_write(conn, session, entity_type, data);
+  RETURN_IF_ERROR(write);
   const EntityTable *table = write->table;
   const Json &stored = write->stored;
 
@@ -295,8 +287,7 @@ Result<std::string> RecordService::update(sqlite::Connection &conn, const std::s
       continue;
     }
     auto converted = checked(c->key, *member, c->kind);
-    if (!converted)
-      return fail(converted.error());
+    RETURN_IF_ERROR(converted);
     changes.emplace_back(std::move(*converted));
   }
 
@@ -310,8 +301,7 @@ Result<std::string> RecordService::update(sqlite::Connection &conn, const std::s
         return audit_in(conn, trust_id, "update", entity_type, id,
                         fmt::format("Updated {}: {}", entity_type, id));
       });
-  if (!written)
-    return fail(written.error());
+  RETURN_IF_ERROR(written);
   return id;
 }
 

@@ -7,8 +7,7 @@ namespace vellacorde::services {
 
 Result<std::vector<Json>> parse_clause_config(std::string_view text) {
   auto parsed = support::parse_json_checked(text);
-  if (!parsed)
-    return fail(parsed.error());
+  RETURN_IF_ERROR(parsed);
   if (parsed->is_array())
     return std::move(parsed->get_ref<Json::array_t &>());
   try {
@@ -21,7 +20,7 @@ Result<std::vector<Json>> parse_clause_config(std::string_view text) {
 
 Status check_clause_config_text(std::string_view text) {
   if (auto checked = support::check_json_limits(text); !checked)
-    return fail("Invalid clause configuration: " + checked.error());
+    return fail(checked.error().code, "Invalid clause configuration: " + checked.error().text);
   return {};
 }
 

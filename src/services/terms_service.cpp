@@ -24,8 +24,7 @@ Result<std::string> default_terms_with(store::TemplateTermsQuery &query,
                                        const std::string &clause_id,
                                        const std::optional<std::string> &state) {
   auto stored = query.read(clause_id);
-  if (!stored)
-    return fail(stored.error());
+  RETURN_IF_ERROR(stored);
   if (state && stored->state_variations) {
     // Variations that cannot be read leave the template's own text.
     auto parsed = support::parse_json_checked(*stored->state_variations);
@@ -44,11 +43,9 @@ Result<std::vector<std::string>> assemble_entries(sqlite::Connection &conn,
                                                   const std::string &trust_id) {
   auto state = store::find_trust_state(conn, trust_id);
   auto config = store::read_clause_config(conn, trust_id);
-  if (!config)
-    return fail(config.error());
+  RETURN_IF_ERROR(config);
   auto elements = parse_clause_config(*config);
-  if (!elements)
-    return fail(elements.error());
+  RETURN_IF_ERROR(elements);
 
   struct Entry {
     std::int32_t order;
@@ -66,13 +63,11 @@ Result<std::vector<std::string>> assemble_entries(sqlite::Connection &conn,
     }
     if (!template_query) {
       auto prepared = store::TemplateTermsQuery::prepare(conn);
-      if (!prepared)
-        return fail(prepared.error());
+      RETURN_IF_ERROR(prepared);
       template_query = std::move(*prepared);
     }
     auto text = default_terms_with(*template_query, clause.clause_id, state);
-    if (!text)
-      return fail(text.error());
+    RETURN_IF_ERROR(text);
     entries.push_back({clause.order, std::move(*text)});
   }
   std::stable_sort(entries.begin(), entries.end(),
@@ -95,8 +90,7 @@ Result<std::vector<std::string>> assemble_entries(sqlite::Connection &conn,
 Result<std::string> TermsService::generate_terms(sqlite::Connection &conn,
                                                  const std::string &trust_id) {
   auto entries = assemble_entries(conn, trust_id);
-  if (!entries)
-    return fail(entries.error());
+  RETURN_IF_ERROR(entries);
   std::string out;
   for (const auto &text : *entries) {
     out += text;
@@ -105,15 +99,14 @@ Result<std::string> TermsService::generate_terms(sqlite::Connection &conn,
   return out;
 }
 
-Result<std::string> TermsService::generate_final_terms_with_values(sqlite::Connection &conn,
-                                                                   const std::string &trust_id,
-                                                                   bool reveal) {
+Result<std::string>
+TermsService::generate_final_terms_with_values(sqlite::Connection &conn,
+                                               const encryption::Session &session,
+                                               const std::string &trust_id, bool reveal) {
   auto entries = assemble_entries(conn, trust_id);
-  if (!entries)
-    return fail(entries.error());
-  auto values = build_entity_data(conn, trust_id, reveal);
-  if (!values)
-    return fail(values.error());
+  RETURN_IF_ERROR(entries);
+  auto values = build_entity_data(conn, session, trust_id, reveal);
+  RETURN_IF_ERROR(values);
   std::string out;
   for (const auto &text : *entries) {
     out += fill_placeholders(text, *values);
@@ -126,8 +119,7 @@ Result<std::string> TermsService::get_default_terms(sqlite::Connection &conn,
                                                     const std::string &clause_id,
                                                     const std::optional<std::string> &state) {
   auto query = store::TemplateTermsQuery::prepare(conn);
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   return default_terms_with(*query, clause_id, state);
 }
 
@@ -139,8 +131,7 @@ TermsService::get_included_amendment_clauses(sqlite::Connection &conn,
 
 Status check_and_regenerate(sqlite::Connection &conn, const std::string &trust_id) {
   auto flag = store::read_auto_regenerate(conn, trust_id);
-  if (!flag)
-    return fail(flag.error());
+  RETURN_IF_ERROR(flag);
   if (*flag != 1)
     return {};
   auto terms = TermsService::generate_terms(conn, trust_id);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "encryption/session.hpp"
 #include "services/terms_text.hpp"
 #include "support/result.hpp"
 #include "support/sqlite.hpp"
@@ -21,18 +22,20 @@ struct TermsService {
   // The assembled terms with every placeholder filled from build_entity_data; a placeholder
   // without a value becomes 21 underscores.
   static Result<std::string> generate_final_terms_with_values(sqlite::Connection &conn,
+                                                              const encryption::Session &session,
                                                               const std::string &trust_id,
                                                               bool reveal);
 
   // The values of the placeholder names for one trust. With `reveal` off, a protected value
   // stored encrypted appears masked ("****", or "*****" and its last four characters), never
   // as ciphertext; with `reveal` on it appears decrypted where the held key allows.
-  static Result<ValueMap> build_entity_data(sqlite::Connection &conn, const std::string &trust_id,
-                                            bool reveal);
+  static Result<ValueMap> build_entity_data(sqlite::Connection &conn,
+                                            const encryption::Session &session,
+                                            const std::string &trust_id, bool reveal);
 
   // The plain text of a value stored encrypted, when the held key decrypts it; otherwise the
   // value unchanged. Never fails.
-  static std::string maybe_decrypt(std::string_view text);
+  static std::string maybe_decrypt(const encryption::Session &session, std::string_view text);
 
   // A template's text for a state: its state variation when one exists for exactly that state,
   // else its default text.

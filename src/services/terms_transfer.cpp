@@ -36,16 +36,14 @@ std::string_view transfer_fallback_text(std::string_view asset_type) {
          "Description]. This transfer is effective as of {{EFFECTIVE_DATE}}.";
 }
 
-Result<std::string> transfer_wording(sqlite::Connection &conn, const std::string &trust_id,
-                                     std::string_view asset_type) {
+Result<std::string> transfer_wording(sqlite::Connection &conn, const encryption::Session &session,
+                                     const std::string &trust_id, std::string_view asset_type) {
   std::string text(transfer_fallback_text(asset_type));
   // A template that cannot be read leaves the built-in text.
-  if (auto stored =
-          store::read_template_default_terms(conn, transfer_template_id(asset_type)))
+  if (auto stored = store::read_template_default_terms(conn, transfer_template_id(asset_type)))
     text = std::move(*stored);
-  auto values = TermsService::build_entity_data(conn, trust_id, false);
-  if (!values)
-    return fail(values.error());
+  auto values = TermsService::build_entity_data(conn, session, trust_id, false);
+  RETURN_IF_ERROR(values);
   return replace_placeholders(text, [&](std::string_view name) -> std::optional<std::string_view> {
     if (name == "EFFECTIVE_DATE")
       return std::nullopt;

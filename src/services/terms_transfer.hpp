@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "encryption/session.hpp"
 #include "support/result.hpp"
 #include "support/sqlite.hpp"
 
@@ -17,7 +18,7 @@ std::string_view transfer_fallback_text(std::string_view asset_type);
 
 // The template of the asset type filled with the trust's values (reveal off). {{EFFECTIVE_DATE}}
 // and placeholders without a value stay as written, for the caller to complete.
-Result<std::string> transfer_wording(sqlite::Connection &conn, const std::string &trust_id,
-                                     std::string_view asset_type);
+Result<std::string> transfer_wording(sqlite::Connection &conn, const encryption::Session &session,
+                                     const std::string &trust_id, std::string_view asset_type);
 
 } // namespace vellacorde::services

@@ -16,13 +16,7 @@ namespace {
 using sqlite::Connection;
 
 std::string join(const std::vector<std::string> &items, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0)
-      out += separator;
-    out += items[i];
-  }
-  return out;
+  return fmt::format("{}", fmt::join(items, separator));
 }
 
 // Whole-number part toward zero, saturating at the 32-bit range (NaN gives 0).
@@ -51,10 +45,10 @@ std::string share_sentence(const std::string &name, std::int32_t whole) {
 
 // A protected value as the terms show it with reveal off: masked when stored encrypted, so no
 // ciphertext reaches a document; "****" when it cannot be decrypted at all.
-std::string masked(const std::string &stored) {
+std::string masked(const encryption::Session &session, const std::string &stored) {
   if (!encryption::is_encrypted_data(stored))
     return stored;
-  std::string plain = encryption::decrypt_field_with_stored_key(stored);
+  std::string plain = encryption::decrypt_field_with_stored_key(session, stored);
   if (plain == stored)
     return "****";
   return mask_tax_id(plain);
@@ -87,16 +81,20 @@ std::string vesting_age(Connection &conn, const std::string &trust_id) {
 }
 
 // A protected value as the terms show it: decrypted with reveal on, masked with it off.
-using Protect = std::string (*)(const std::string &stored);
-std::string revealed(const std::string &stored) { return TermsService::maybe_decrypt(stored); }
+struct Protect {
+  const encryption::Session &session;
+  bool reveal;
+  std::string operator()(const std::string &stored) const {
+    return reveal ? TermsService::maybe_decrypt(session, stored) : masked(session, stored);
+  }
+};
 
 // Names of all grantors, contact fields of the first, names of their snapshots.
 Status add_grantor_values(Connection &conn, const std::string &trust_id, Protect protect,
                           ValueMap &map) {
   std::vector<std::string> grantor_ids, grantor_names;
   auto grantors = store::read_grantor_contacts(conn, trust_id);
-  if (!grantors)
-    return fail(grantors.error());
+  RETURN_IF_ERROR(grantors);
   for (auto &grantor : *grantors) {
     if (grantor_ids.empty()) {
       map["GRANTOR_ADDRESS"] = protect(grantor.address);
@@ -111,8 +109,7 @@ Status add_grantor_values(Connection &conn, const std::string &trust_id, Protect
   std::vector<std::string> version_names;
   if (!grantor_ids.empty()) {
     auto names = store::read_grantor_version_names(conn, grantor_ids);
-    if (!names)
-      return fail(names.error());
+    RETURN_IF_ERROR(names);
     version_names = std::move(*names);
   }
   map["GRANTOR_NAME"] = join(grantor_names, ", ");
@@ -145,8 +142,7 @@ Status add_trustee_values(Connection &conn, const std::string &trust_id, Protect
   if (auto s = store::find_successor_trustee_name(conn, trust_id))
     map["SUCCESSOR_TRUSTEE_NAME"] = std::move(*s);
   auto co_trustees = store::read_co_trustee_names(conn, trust_id);
-  if (!co_trustees)
-    return fail(co_trustees.error());
+  RETURN_IF_ERROR(co_trustees);
   map["CO_TRUSTEE_NAMES"] =
       co_trustees->empty() ? std::string(kBlankValue) : join(*co_trustees, ", ");
   return {};
@@ -232,21 +228,17 @@ void add_trust_values(const store::TrustTermsFields &t, ValueMap &map) {
 // The assets' total and one allocation line per asset linked to beneficiaries.
 Status add_asset_values(Connection &conn, const std::string &trust_id, ValueMap &map) {
   auto total = store::read_total_asset_value(conn, trust_id);
-  if (!total)
-    return fail(total.error());
+  RETURN_IF_ERROR(total);
   map["TOTAL_ASSET_VALUE"] = fmt::format("${:.2f}", *total / 100.0);
   auto assets = store::read_asset_names(conn, trust_id);
-  if (!assets)
-    return fail(assets.error());
+  RETURN_IF_ERROR(assets);
   std::vector<std::string> lines;
   if (!assets->empty()) {
     auto links = store::LinkedBeneficiaryQuery::prepare(conn);
-    if (!links)
-      return fail(links.error());
+    RETURN_IF_ERROR(links);
     for (const auto &asset : *assets) {
       auto linked = links->names(asset.id);
-      if (!linked)
-        return fail(linked.error());
+      RETURN_IF_ERROR(linked);
       if (!linked->empty())
         lines.push_back(asset.name + ": " + join(*linked, ", "));
     }
@@ -258,23 +250,21 @@ Status add_asset_values(Connection &conn, const std::string &trust_id, ValueMap 
 
 } // namespace
 
-std::string TermsService::maybe_decrypt(std::string_view text) {
+std::string TermsService::maybe_decrypt(const encryption::Session &session, std::string_view text) {
   if (!encryption::is_encrypted_data(text))
     return std::string(text);
-  return encryption::decrypt_field_with_stored_key(text);
+  return encryption::decrypt_field_with_stored_key(session, text);
 }
 
-Result<ValueMap> TermsService::build_entity_data(Connection &conn, const std::string &trust_id,
-                                                 bool reveal) {
+Result<ValueMap> TermsService::build_entity_data(Connection &conn,
+                                                 const encryption::Session &session,
+                                                 const std::string &trust_id, bool reveal) {
   ValueMap map;
-  const Protect protect = reveal ? revealed : masked;
-  if (auto done = add_grantor_values(conn, trust_id, protect, map); !done)
-    return fail(done.error());
-  if (auto done = add_trustee_values(conn, trust_id, protect, map); !done)
-    return fail(done.error());
+  const Protect protect{session, reveal};
+  RETURN_IF_ERROR(add_grantor_values(conn, trust_id, protect, map));
+  RETURN_IF_ERROR(add_trustee_values(conn, trust_id, protect, map));
   auto beneficiaries = store::read_beneficiary_shares(conn, trust_id);
-  if (!beneficiaries)
-    return fail(beneficiaries.error());
+  RETURN_IF_ERROR(beneficiaries);
   add_beneficiary_share_values(*beneficiaries, protect, map);
   map["VESTING_AGE"] = vesting_age(conn, trust_id);
   if (auto name = store::find_protector_name(conn, trust_id))
@@ -283,8 +273,7 @@ Result<ValueMap> TermsService::build_entity_data(Connection &conn, const std::st
     map["TRUST_PROTECTOR_POWERS"] = std::move(*powers);
   if (auto trust = store::find_trust_terms_fields(conn, trust_id))
     add_trust_values(*trust, map);
-  if (auto done = add_asset_values(conn, trust_id, map); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(add_asset_values(conn, trust_id, map));
   return map;
 }
 

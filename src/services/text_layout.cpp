@@ -126,7 +126,9 @@ bool is_heading(std::string_view line) {
   return ascii || to_upper(line) == line;
 }
 
-std::vector<std::string> wrap_words(std::string_view paragraph, std::size_t limit) {
+namespace {
+
+std::vector<std::string> wrap_by_bytes(std::string_view paragraph, std::size_t limit, bool eager) {
   std::vector<std::string> lines;
   std::string current;
   for (std::string_view word : split_words(paragraph)) {
@@ -134,7 +136,7 @@ std::vector<std::string> wrap_words(std::string_view paragraph, std::size_t limi
       if (!current.empty())
         current += ' ';
       current += word;
-    } else if (!current.empty()) {
+    } else if (!current.empty() || eager) {
       lines.push_back(std::move(current));
       current.assign(word);
     } else {
@@ -146,22 +148,14 @@ std::vector<std::string> wrap_words(std::string_view paragraph, std::size_t limi
   return lines;
 }
 
+} // namespace
+
+std::vector<std::string> wrap_words(std::string_view paragraph, std::size_t limit) {
+  return wrap_by_bytes(paragraph, limit, false);
+}
+
 std::vector<std::string> wrap_words_eager(std::string_view paragraph, std::size_t limit) {
-  std::vector<std::string> lines;
-  std::string current;
-  for (std::string_view word : split_words(paragraph)) {
-    if (current.size() + word.size() + 1 <= limit) {
-      if (!current.empty())
-        current += ' ';
-      current += word;
-    } else {
-      lines.push_back(std::move(current));
-      current.assign(word);
-    }
-  }
-  if (!current.empty())
-    lines.push_back(std::move(current));
-  return lines;
+  return wrap_by_bytes(paragraph, limit, true);
 }
 
 std::vector<std::string> wrap_words_measured(std::string_view paragraph, std::size_t limit,

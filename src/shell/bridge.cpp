@@ -52,7 +52,7 @@ Result<std::string> execute(Bridge &bridge, const std::string &name, const Json 
       if (auto served = bridge.hooks.command(name, args))
         return std::move(*served);
     }
-    return dispatch::dispatch_or_reject(bridge.db, name, args);
+    return dispatch::dispatch_or_reject(bridge.db, *bridge.session, name, args);
   } catch (const std::exception &e) {
     return fail(e.what());
   } catch (...) {
@@ -71,7 +71,7 @@ void run_command(Bridge &bridge, const std::string &name, const Json &args,
       if (*result) {
         reply_json(reply, **result);
       } else {
-        reject(reply, result->error());
+        reject(reply, result->error().text);
       }
       webkit_script_message_reply_unref(reply);
     });
@@ -90,7 +90,7 @@ void handle(Bridge &bridge, JSCValue *message, WebKitScriptMessageReply *reply) 
   Result<Json> parsed = text ? support::parse_json_checked(text) : Result<Json>(Json());
   g_free(text);
   if (!parsed && support::is_json_limit(parsed.error())) {
-    reject(reply, "invalid call: " + parsed.error());
+    reject(reply, "invalid call: " + parsed.error().text);
     return;
   }
   Json call = parsed ? std::move(*parsed) : Json();
@@ -111,7 +111,7 @@ void handle(Bridge &bridge, JSCValue *message, WebKitScriptMessageReply *reply) 
     }
     Result<DialogOptions> options = read_dialog_options(*kind, args);
     if (!options) {
-      reject(reply, options.error());
+      reject(reply, options.error().text);
       return;
     }
     if (bridge.hooks.dialog) {

@@ -12,6 +12,7 @@
 #include <webkit2/webkit2.h>
 
 #include "db/database.hpp"
+#include "encryption/session.hpp"
 #include "shell/command_worker.hpp"
 #include "shell/dialog_options.hpp"
 #include "support/json.hpp"
@@ -39,6 +40,7 @@ struct BridgeHooks {
 
 struct Bridge {
   db::Database *db = nullptr; // registered by the setup step before the page loads
+  encryption::Session *session = nullptr; // held next to the database, for as long
   GtkWindow *window = nullptr;
   WebKitWebView *view = nullptr;
   BridgeHooks hooks;

@@ -93,8 +93,7 @@ Result<DialogOptions> read_dialog_options(DialogKind kind, const Json &args) {
     ok = read_flag(options, "directory", result.directory);
   if (ok && kind == DialogKind::open)
     ok = read_flag(options, "multiple", result.multiple);
-  if (!ok)
-    return fail(std::move(ok.error()));
+  RETURN_IF_ERROR(ok);
   return result;
 }
 

@@ -112,15 +112,15 @@ void run(const RunHooks &hooks) {
       auto text = fmt::format("Failed to lock app data dir: {}", lock.error());
       log::error(support::kLogTarget, "{}", text);
       std::fprintf(stderr, "%s\n", text.c_str());
-      return fail(text);
+      return fail(lock.error().code, text);
     }
     if (!*lock)
-      return fail(kAlreadyRunning);
+      return fail(ErrorCode::already_running, kAlreadyRunning);
     instance = std::move(**lock);
     return {};
   };
   Result<std::unique_ptr<db::Database>> database = startup::run_setup(resolver, take_instance_lock);
-  if (!database && database.error() == kAlreadyRunning) {
+  if (!database && database.error().code == ErrorCode::already_running) {
     // The running window comes to the front where the desktop allows; this start ends
     // without having opened anything.
     ask_running_instance_to_show(*data_dir);
@@ -139,8 +139,11 @@ void run(const RunHooks &hooks) {
     gtk_window_present(window);
   });
 
+  // The session's secrets end with this run, wiped before the database closes.
+  encryption::Session session;
   Bridge bridge;
   bridge.db = database->get();
+  bridge.session = &session;
   bridge.hooks = hooks.bridge;
   WebViewOptions view_options{hooks.on_web_context, hooks.controlled_by_automation};
   WebKitWebView *view = open_web_view(window, context, *data_dir, &bridge, view_options);

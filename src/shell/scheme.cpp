@@ -27,7 +27,7 @@ void serve(WebKitURISchemeRequest *request, gpointer) {
   }
   Result<std::string> body = decompress(*asset);
   if (!body) {
-    finish_with_error(request, G_IO_ERROR, G_IO_ERROR_FAILED, body.error());
+    finish_with_error(request, G_IO_ERROR, G_IO_ERROR_FAILED, body.error().text);
     return;
   }
 

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "support/app_identity.hpp"
+#include "support/escape.hpp"
 #include "support/log.hpp"
 
 namespace vellacorde::startup {
@@ -19,29 +20,12 @@ namespace {
 std::string debug_quoted(const std::string &text) {
   std::string out = "\"";
   for (unsigned char c : text) {
-    switch (c) {
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
-    default:
-      if (c < 0x20 || c == 0x7f) {
-        out += fmt::format("\\u{{{:x}}}", c);
-      } else {
-        out.push_back(static_cast<char>(c));
-      }
-    }
+    if (const char *escape = support::common_escape(c))
+      out += escape;
+    else if (c < 0x20 || c == 0x7f)
+      out += fmt::format("\\u{{{:x}}}", c);
+    else
+      out.push_back(static_cast<char>(c));
   }
   return out + "\"";
 }
@@ -81,16 +65,15 @@ Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolv
   if (!dir) {
     auto text = fmt::format("Failed to get app data dir: {}", dir.error());
     report(text, text);
-    return fail(text);
+    return fail(dir.error().code, text);
   }
   if (auto created = create_app_data_dir(*dir); !created) {
     auto text = fmt::format("Failed to create app data dir: {}", created.error());
     report(text, text);
-    return fail(text);
+    return fail(created.error().code, text);
   }
   if (before_open) {
-    if (auto ready = before_open(*dir); !ready)
-      return fail(ready.error());
+    RETURN_IF_ERROR(before_open(*dir));
   }
   auto path = (*dir / support::kDatabaseFileName).string();
   log::info(support::kLogTarget, "Database path: {}", debug_quoted(path));
@@ -98,7 +81,7 @@ Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolv
   if (!database) {
     auto text = fmt::format("Database initialization failed: {}", database.error());
     report(fmt::format("Failed to initialize database: {}", database.error()), text);
-    return fail(text);
+    return fail(database.error().code, text);
   }
   log::info(support::kLogTarget, "Vellacorde initialized successfully");
   return std::move(*database);

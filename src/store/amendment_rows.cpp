@@ -32,16 +32,14 @@ Result<std::vector<Amendment>> read_amendments(sqlite::Connection &conn,
   static const std::string sql =
       select_sql<Amendment>(" WHERE trust_id = ?1 ORDER BY created_at DESC, rowid DESC");
   auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind(1, trust_id);
   return read_rows<Amendment>(*statement);
 }
 
 Result<std::int32_t> count_amendments(sqlite::Connection &conn, const std::string &trust_id) {
   auto statement = conn.prepare("SELECT COUNT(*) FROM amendments WHERE trust_id = ?");
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind(1, trust_id);
   return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int32(0); });
 }
@@ -49,8 +47,7 @@ Result<std::int32_t> count_amendments(sqlite::Connection &conn, const std::strin
 Result<Amendment> read_amendment(sqlite::Connection &conn, const std::string &amendment_id) {
   static const std::string sql = select_sql<Amendment>(" WHERE id = ?1");
   auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind(1, amendment_id);
   return sqlite::query_one(*statement, read_row<Amendment>);
 }
@@ -58,12 +55,10 @@ Result<Amendment> read_amendment(sqlite::Connection &conn, const std::string &am
 Result<AmendmentParts> read_amendment_parts(sqlite::Connection &conn,
                                             const std::string &amendment_id) {
   auto clauses = conn.prepare(by_amendment_sql<AmendmentClause>());
-  if (!clauses)
-    return fail(clauses.error());
+  RETURN_IF_ERROR(clauses);
   clauses->bind(1, amendment_id);
   auto signatures = conn.prepare(by_amendment_sql<AmendmentSignature>());
-  if (!signatures)
-    return fail(signatures.error());
+  RETURN_IF_ERROR(signatures);
   signatures->bind(1, amendment_id);
 
   AmendmentParts parts;
@@ -75,11 +70,9 @@ Result<AmendmentParts> read_amendment_parts(sqlite::Connection &conn,
 Status update_amendment_status(sqlite::Connection &conn, const std::string &amendment_id,
                                const std::string &status, const std::string &time) {
   auto statement = conn.prepare("UPDATE amendments SET status = ?, updated_at = ? WHERE id = ?");
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind_all(status, time, amendment_id);
-  if (auto done = statement->run(); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(statement->run());
   return {};
 }
 
@@ -87,8 +80,7 @@ Status delete_amendment_rows(sqlite::Connection &conn, const std::string &amendm
   for (auto sql : {"DELETE FROM amendment_clauses WHERE amendment_id = ?",
                    "DELETE FROM amendment_signatures WHERE amendment_id = ?",
                    "DELETE FROM amendments WHERE id = ?"}) {
-    if (auto done = run_statement(conn, sql, amendment_id); !done)
-      return done;
+    RETURN_IF_ERROR(run_statement(conn, sql, amendment_id));
   }
   return {};
 }
@@ -103,8 +95,7 @@ read_trust_amendment_clauses(sqlite::Connection &conn, const std::string &trust_
       "WHERE a.trust_id = ? "
       "ORDER BY a.created_at DESC, a.rowid DESC, ac.created_at ASC, ac.rowid ASC";
   auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind(1, trust_id);
   // The amendment's name follows the clause's columns.
   constexpr int kNameColumn = column_count<AmendmentClause>();
@@ -112,11 +103,9 @@ read_trust_amendment_clauses(sqlite::Connection &conn, const std::string &trust_
       *statement,
       [](const sqlite::Statement &row) -> Result<std::pair<AmendmentClause, std::string>> {
         auto clause = read_row<AmendmentClause>(row);
-        if (!clause)
-          return fail(clause.error());
+        RETURN_IF_ERROR(clause);
         auto amendment_name = row.text(kNameColumn);
-        if (!amendment_name)
-          return fail(amendment_name.error());
+        RETURN_IF_ERROR(amendment_name);
         return std::pair(std::move(*clause), std::move(*amendment_name));
       });
 }
@@ -125,11 +114,9 @@ Status update_clause_inclusion(sqlite::Connection &conn, const std::string &clau
                                bool included) {
   auto statement =
       conn.prepare("UPDATE amendment_clauses SET is_included_in_terms = ? WHERE id = ?");
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind_all(static_cast<std::int64_t>(included ? 1 : 0), clause_id);
-  if (auto done = statement->run(); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(statement->run());
   return {};
 }
 
@@ -137,16 +124,13 @@ Result<ClauseSource> read_clause_source(sqlite::Connection &conn, const std::str
   auto source = conn.prepare("SELECT ac.new_text, COALESCE(a.name, 'Amendment Clause') "
                              "FROM amendment_clauses ac JOIN amendments a ON a.id = "
                              "ac.amendment_id WHERE ac.id = ?");
-  if (!source)
-    return fail(source.error());
+  RETURN_IF_ERROR(source);
   source->bind(1, clause_id);
   return sqlite::query_one(*source, [](sqlite::Statement &row) -> Result<ClauseSource> {
     auto wording = row.text(0);
-    if (!wording)
-      return fail(wording.error());
+    RETURN_IF_ERROR(wording);
     auto name = row.text(1);
-    if (!name)
-      return fail(name.error());
+    RETURN_IF_ERROR(name);
     return ClauseSource{std::move(*wording), std::move(*name)};
   });
 }
@@ -159,14 +143,12 @@ read_included_amendment_clauses(sqlite::Connection &conn, const std::string &tru
                                 // Insertion order breaks ties, as the amendment listings do.
                                 "ORDER BY a.created_at DESC, a.rowid DESC, c.created_at ASC, "
                                 "c.rowid ASC");
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind(1, trust_id);
   std::vector<std::pair<std::string, std::string>> clauses;
   while (true) {
     auto row = statement->step();
-    if (!row)
-      return fail(row.error());
+    RETURN_IF_ERROR(row);
     if (!*row)
       break;
     // A clause that cannot be read as two texts (no new text) drops only itself.

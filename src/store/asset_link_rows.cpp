@@ -7,16 +7,14 @@ namespace vellacorde::store {
 Result<std::vector<std::string>> read_asset_beneficiary_ids(sqlite::Connection &conn,
                                                             const std::string &asset_id) {
   auto query = conn.prepare("SELECT beneficiary_id FROM asset_beneficiaries WHERE asset_id = ?1");
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, asset_id);
   return sqlite::read_all(*query, [](const sqlite::Statement &row) { return row.text(0); });
 }
 
 Result<std::string> asset_trust_id(sqlite::Connection &conn, const std::string &asset_id) {
   auto asset = conn.prepare("SELECT trust_id FROM assets WHERE id = ?1");
-  if (!asset)
-    return fail(asset.error());
+  RETURN_IF_ERROR(asset);
   asset->bind(1, asset_id);
   return sqlite::query_one(*asset, [](sqlite::Statement &row) { return row.text(0); });
 }
@@ -27,11 +25,9 @@ Status delete_asset_links(sqlite::Connection &conn, const std::string &asset_id)
 
 Result<AssetLinkWriter> AssetLinkWriter::prepare(sqlite::Connection &conn) {
   auto owner = conn.prepare("SELECT trust_id FROM beneficiaries WHERE id = ?1");
-  if (!owner)
-    return fail(owner.error());
+  RETURN_IF_ERROR(owner);
   auto insert = conn.prepare(insert_sql<AssetLink>(OnConflict::ignore));
-  if (!insert)
-    return fail(insert.error());
+  RETURN_IF_ERROR(insert);
   return AssetLinkWriter(std::move(*owner), std::move(*insert));
 }
 
@@ -40,21 +36,18 @@ AssetLinkWriter::beneficiary_trust_id(const std::string &beneficiary_id) {
   owner_.reset();
   owner_.bind(1, beneficiary_id);
   auto row = owner_.step();
-  if (!row)
-    return fail(row.error());
+  RETURN_IF_ERROR(row);
   if (!*row)
     return std::optional<std::string>();
   auto trust_id = owner_.text(0);
-  if (!trust_id)
-    return fail(trust_id.error());
+  RETURN_IF_ERROR(trust_id);
   return std::optional<std::string>(std::move(*trust_id));
 }
 
 Status AssetLinkWriter::insert(const AssetLink &link) {
   insert_.reset();
   bind_row(insert_, link);
-  if (auto done = insert_.run(); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(insert_.run());
   return {};
 }
 

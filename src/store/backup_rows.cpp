@@ -29,13 +29,11 @@ TrustEntryReader::prepare(sqlite::Connection &conn, const TableInfo &trusts,
                           std::span<const TableInfo *const> record_tables) {
   TrustEntryReader reader;
   auto trust_rows = conn.prepare(select_sql(trusts));
-  if (!trust_rows)
-    return fail(trust_rows.error());
+  RETURN_IF_ERROR(trust_rows);
   reader.trusts_ = std::move(*trust_rows);
   for (const auto *table : record_tables) {
     auto statement = conn.prepare(select_sql(*table, " WHERE trust_id = ?1"));
-    if (!statement)
-      return fail(statement.error());
+    RETURN_IF_ERROR(statement);
     reader.records_.push_back(std::move(*statement));
   }
   if (auto clauses = clause_config_reader(conn))
@@ -61,8 +59,7 @@ std::optional<std::string> TrustEntryReader::clause_config(const std::string &tr
 
 Result<std::vector<std::string>> read_trust_ids(sqlite::Connection &conn) {
   auto ids = conn.prepare("SELECT id FROM trusts");
-  if (!ids)
-    return fail(ids.error());
+  RETURN_IF_ERROR(ids);
   std::vector<std::string> trust_ids;
   for (auto step = ids->step(); step && *step; step = ids->step()) {
     if (auto id = ids->text(0))
@@ -84,8 +81,7 @@ Result<std::optional<TextRows>> read_text_rows(sqlite::Connection &conn, const T
     out.names.push_back(statement->column_name(i));
   statement->bind(1, trust_id);
   auto step = statement->step();
-  if (!step)
-    return fail(step.error());
+  RETURN_IF_ERROR(step);
   while (step && *step) {
     std::vector<std::optional<std::string>> row;
     row.reserve(static_cast<std::size_t>(count));
@@ -108,22 +104,18 @@ Result<BackupInserts> prepare_backup_inserts(sqlite::Connection &conn, const Tab
                                              std::span<const TableInfo *const> record_tables) {
   BackupInserts out;
   auto trust = conn.prepare(insert_every_column_sql(trusts));
-  if (!trust)
-    return fail(trust.error());
+  RETURN_IF_ERROR(trust);
   out.trust = std::move(*trust);
   for (const auto *table : record_tables) {
     auto statement = conn.prepare(insert_every_column_sql(*table));
-    if (!statement)
-      return fail(statement.error());
+    RETURN_IF_ERROR(statement);
     out.records.push_back(std::move(*statement));
   }
   auto clauses = conn.prepare(insert_sql<ClauseConfiguration>(OnConflict::replace));
-  if (!clauses)
-    return fail(clauses.error());
+  RETURN_IF_ERROR(clauses);
   out.clauses = std::move(*clauses);
   auto link = conn.prepare(insert_sql<AssetLink>(OnConflict::ignore));
-  if (!link)
-    return fail(link.error());
+  RETURN_IF_ERROR(link);
   out.link = std::move(*link);
   return out;
 }

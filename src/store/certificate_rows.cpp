@@ -33,8 +33,7 @@ bool read_named(const sqlite::Statement &row, std::string &name, std::string *(&
 Result<std::optional<std::string>> single_text(sqlite::Connection &conn, std::string_view sql,
                                                const std::string &trust_id) {
   auto query = conn.prepare(sql);
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, trust_id);
   return sqlite::query_one(*query, [](sqlite::Statement &s) { return s.optional_text(0); });
 }
@@ -96,8 +95,7 @@ Result<std::optional<std::string>> first_grantor_value(sqlite::Connection &conn,
 Result<std::int64_t> co_trustee_count(sqlite::Connection &conn, const std::string &trust_id) {
   auto query =
       conn.prepare("SELECT COUNT(*) FROM trustees WHERE trust_id = ? AND role = 'co_trustee'");
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, trust_id);
   return sqlite::query_one(*query, [](sqlite::Statement &s) { return s.int64(0); });
 }

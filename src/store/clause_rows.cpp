@@ -19,15 +19,13 @@ Result<std::vector<ClauseTemplate>> read_clause_templates(sqlite::Connection &co
   // rowid order is the order in which the templates were added.
   static const std::string sql = select_sql<ClauseTemplate>(" ORDER BY rowid");
   auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   return read_rows<ClauseTemplate>(*statement);
 }
 
 Result<std::string> read_clause_config(sqlite::Connection &conn, const std::string &trust_id) {
   auto statement = conn.prepare(kReadClauseConfig);
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind(1, trust_id);
   return read_text(*statement);
 }
@@ -35,8 +33,7 @@ Result<std::string> read_clause_config(sqlite::Connection &conn, const std::stri
 Result<std::int64_t> update_clause_config(sqlite::Connection &conn, const std::string &trust_id,
                                           const std::string &clauses) {
   auto update = conn.prepare("UPDATE trust_clause_configs SET clauses = ? WHERE trust_id = ?");
-  if (!update)
-    return fail(update.error());
+  RETURN_IF_ERROR(update);
   update->bind_all(clauses, trust_id);
   return update->run();
 }

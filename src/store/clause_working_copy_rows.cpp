@@ -11,8 +11,7 @@ namespace {
 Result<std::int32_t> read_count(sqlite::Connection &conn, std::string_view sql,
                                 const std::optional<std::string> &parameter) {
   auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   if (parameter)
     statement->bind(1, *parameter);
   return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int32(0); });
@@ -25,8 +24,7 @@ Result<bool> working_copy_table_exists(sqlite::Connection &conn) {
                            "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
                            "name='trust_clause_configs_temp'",
                            std::nullopt);
-  if (!tables)
-    return fail(tables.error());
+  RETURN_IF_ERROR(tables);
   return *tables != 0;
 }
 
@@ -39,8 +37,7 @@ Result<std::string> read_newest_working_copy(sqlite::Connection &conn,
                                              const std::string &trust_id) {
   auto statement = conn.prepare("SELECT clauses FROM trust_clause_configs_temp WHERE trust_id = ? "
                                 "ORDER BY created_at DESC, rowid DESC LIMIT 1");
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind(1, trust_id);
   return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });
 }

@@ -74,13 +74,11 @@ const std::vector<std::string_view> &entity_types() {
 Status insert_entity_row(sqlite::Connection &conn, const EntityTable &table,
                          std::span<const Value> values) {
   auto insert = conn.prepare(table.insert_sql);
-  if (!insert)
-    return fail(insert.error());
+  RETURN_IF_ERROR(insert);
   int p = 1;
   for (const auto &value : values)
     bind_value(*insert, p++, value);
-  if (auto done = insert->run(); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(insert->run());
   return {};
 }
 
@@ -88,8 +86,7 @@ Status update_entity_row(sqlite::Connection &conn, const EntityTable &table, con
                          const std::string &trust_id, std::span<const std::optional<Value>> changes,
                          const std::string &time) {
   auto update = conn.prepare(table.update_sql);
-  if (!update)
-    return fail(update.error());
+  RETURN_IF_ERROR(update);
   int p = 1;
   for (const auto &change : changes) {
     update->bind(p++, change.has_value());
@@ -98,30 +95,26 @@ Status update_entity_row(sqlite::Connection &conn, const EntityTable &table, con
   update->bind(p++, time);
   update->bind(p++, id);
   update->bind(p, trust_id);
-  if (auto done = update->run(); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(update->run());
   return {};
 }
 
 Status require_entity_row(sqlite::Connection &conn, const EntityTable &table, const std::string &id,
                           const std::string &trust_id) {
   auto query = conn.prepare(table.exists_sql);
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind_all(id, trust_id);
   auto row = query->step();
-  if (!row)
-    return fail(row.error());
+  RETURN_IF_ERROR(row);
   if (!*row)
-    return fail(sqlite::kNoRows);
+    return fail(ErrorCode::not_found, sqlite::kNoRows);
   return {};
 }
 
 Status delete_entity_row(sqlite::Connection &conn, const EntityTable &table,
                          const std::string &id) {
   for (auto sql : table.dependents) {
-    if (auto ok = run_statement(conn, sql, id); !ok)
-      return ok;
+    RETURN_IF_ERROR(run_statement(conn, sql, id));
   }
   return run_statement(conn, table.delete_sql, id);
 }
@@ -129,8 +122,7 @@ Status delete_entity_row(sqlite::Connection &conn, const EntityTable &table,
 Result<EntityResponse> read_trust_records(sqlite::Connection &conn, const std::string &trust_id) {
   EntityResponse out;
   auto trust = read_trust(conn, trust_id);
-  if (!trust)
-    return fail(trust.error());
+  RETURN_IF_ERROR(trust);
   out.trust = std::move(*trust);
   // Lists in reply order; the first failure drops everything read so far.
   Status ok;
@@ -138,14 +130,11 @@ Result<EntityResponse> read_trust_records(sqlite::Connection &conn, const std::s
     using R = typename std::decay_t<decltype(list)>::Record;
     if (!ok)
       return;
-    auto rows = read_by_trust<R>(conn, trust_id);
-    if (!rows)
-      ok = fail(rows.error());
-    else
-      out.*(list.member) = std::move(*rows);
+    ok = read_by_trust<R>(conn, trust_id).map([&](std::vector<R> &&rows) {
+      out.*(list.member) = std::move(rows);
+    });
   });
-  if (!ok)
-    return fail(ok.error());
+  RETURN_IF_ERROR(ok);
   return out;
 }
 

@@ -71,20 +71,16 @@ template <class R> std::string_view by_trust_sql() {
 template <class R, class Each>
 Status for_each_by_trust(sqlite::Connection &conn, const std::string &trust_id, Each &&each) {
   auto query = conn.prepare(by_trust_sql<R>());
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, trust_id);
   while (true) {
     auto row = query->step();
-    if (!row)
-      return fail(row.error());
+    RETURN_IF_ERROR(row);
     if (!*row)
       return {};
     auto record = read_row<R>(*query);
-    if (!record)
-      return fail(record.error());
-    if (auto ok = each(std::move(*record)); !ok)
-      return ok;
+    RETURN_IF_ERROR(record);
+    RETURN_IF_ERROR(each(std::move(*record)));
   }
 }
 
@@ -92,8 +88,7 @@ Status for_each_by_trust(sqlite::Connection &conn, const std::string &trust_id, 
 template <class R>
 Result<std::vector<R>> read_by_trust(sqlite::Connection &conn, const std::string &trust_id) {
   auto query = conn.prepare(by_trust_sql<R>());
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, trust_id);
   return read_rows<R>(*query);
 }

@@ -42,8 +42,7 @@ std::string kept_update_sql() {
 
 Result<std::string> grantor_trust_id(sqlite::Connection &conn, const std::string &grantor_id) {
   auto query = conn.prepare("SELECT trust_id FROM grantors WHERE id = ?1");
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, grantor_id);
   return sqlite::query_one(*query, [](sqlite::Statement &row) { return row.text(0); });
 }
@@ -64,8 +63,7 @@ Status read_grantor_state(sqlite::Connection &conn, const std::string &grantor_i
                           GrantorVersion &version) {
   static const std::string sql = kept_select_sql();
   auto query = conn.prepare(sql);
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, grantor_id);
   return sqlite::query_one(*query, [&](sqlite::Statement &row) -> Status {
     Status ok;
@@ -88,8 +86,7 @@ Result<std::vector<GrantorVersion>> read_grantor_versions(sqlite::Connection &co
   static const std::string sql =
       select_sql<GrantorVersion>(" WHERE grantor_id = ?1 ORDER BY version DESC");
   auto query = conn.prepare(sql);
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, grantor_id);
   return read_rows<GrantorVersion>(*query);
 }
@@ -98,8 +95,7 @@ Result<GrantorVersion> read_grantor_version(sqlite::Connection &conn,
                                             const std::string &version_id) {
   static const std::string sql = select_sql<GrantorVersion>(" WHERE id = ?1");
   auto query = conn.prepare(sql);
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, version_id);
   return sqlite::query_one(*query,
                            [](sqlite::Statement &row) { return read_row<GrantorVersion>(row); });
@@ -109,14 +105,12 @@ Status restore_grantor_fields(sqlite::Connection &conn, const GrantorVersion &ve
                               const std::string &time) {
   static const std::string sql = kept_update_sql();
   auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   int index = 0;
   for_each_kept([&](const auto &c) { bind_field(*statement, ++index, version.*(c.member)); });
   statement->bind(++index, time);
   statement->bind(++index, version.grantor_id);
-  if (auto done = statement->run(); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(statement->run());
   return {};
 }
 

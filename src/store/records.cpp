@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "store/record_columns.hpp"
+#include "support/escape.hpp"
 #include "support/utf8.hpp"
 
 #include <cmath>
@@ -66,27 +67,16 @@ void append_string(std::string &out, std::string_view text) {
     }
     out.append(text.data() + run, i - run);
     run = i + 1;
+    if (const char *escape = support::common_escape(c)) {
+      out += escape;
+      continue;
+    }
     switch (c) {
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
     case '\b':
       out += "\\b";
       break;
     case '\f':
       out += "\\f";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\t':
-      out += "\\t";
       break;
     default: {
       static constexpr char hex[] = "0123456789abcdef";
@@ -206,8 +196,7 @@ Status convert(const Json &v, std::int32_t &out) {
     return {};
   }
   std::int32_t n = 0;
-  if (auto ok = convert(v, n); !ok)
-    return ok;
+  RETURN_IF_ERROR(convert(v, n));
   out = n;
   return {};
 }
@@ -232,7 +221,7 @@ template <class R> Result<R> from_value_of(const Json &value) {
   if (!value.is_object())
     return fail(wrong_type(value, "a map"));
   R record{};
-  std::optional<std::string> error;
+  std::optional<Error> error;
   for_each_field<R>([&](const auto &f) {
     if (error)
       return;
@@ -240,7 +229,7 @@ template <class R> Result<R> from_value_of(const Json &value) {
     auto it = value.find(std::string(f.key));
     if (it == value.end()) {
       if constexpr (!kIsOptional<std::remove_reference_t<decltype(slot)>>)
-        error = fmt::format("missing field `{}`", f.key);
+        error = Error{ErrorCode::other, fmt::format("missing field `{}`", f.key)};
       return;
     }
     if (auto ok = convert(*it, slot); !ok)
@@ -268,7 +257,7 @@ Status read_field(const sqlite::Statement &row, int index, Trust &trust,
 
 template <class R> Result<R> read_row_of(const sqlite::Statement &row) {
   R record{};
-  std::optional<std::string> error;
+  std::optional<Error> error;
   int index = 0;
   for_each_field<R>([&](const auto &f) {
     if (!error) {
@@ -286,50 +275,43 @@ template <class R> Result<R> read_row_of(const sqlite::Statement &row) {
 
 Status read_column(const sqlite::Statement &s, int i, std::string &out) {
   auto v = s.text(i);
-  if (!v)
-    return fail(v.error());
+  RETURN_IF_ERROR(v);
   out = std::move(*v);
   return {};
 }
 Status read_column(const sqlite::Statement &s, int i, std::optional<std::string> &out) {
   auto v = s.optional_text(i);
-  if (!v)
-    return fail(v.error());
+  RETURN_IF_ERROR(v);
   out = std::move(*v);
   return {};
 }
 Status read_column(const sqlite::Statement &s, int i, std::optional<double> &out) {
   auto v = s.optional_real(i);
-  if (!v)
-    return fail(v.error());
+  RETURN_IF_ERROR(v);
   out = *v;
   return {};
 }
 Status read_column(const sqlite::Statement &s, int i, std::int32_t &out) {
   auto v = s.int32(i);
-  if (!v)
-    return fail(v.error());
+  RETURN_IF_ERROR(v);
   out = *v;
   return {};
 }
 Status read_column(const sqlite::Statement &s, int i, std::optional<std::int32_t> &out) {
   auto v = s.optional_int32(i);
-  if (!v)
-    return fail(v.error());
+  RETURN_IF_ERROR(v);
   out = *v;
   return {};
 }
 Status read_column(const sqlite::Statement &s, int i, bool &out) {
   auto v = s.boolean(i);
-  if (!v)
-    return fail(v.error());
+  RETURN_IF_ERROR(v);
   out = *v;
   return {};
 }
 Status read_column(const sqlite::Statement &s, int i, std::optional<bool> &out) {
   auto v = s.optional_bool(i);
-  if (!v)
-    return fail(v.error());
+  RETURN_IF_ERROR(v);
   out = *v;
   return {};
 }
@@ -431,8 +413,7 @@ template Result<AmendmentSignature> read_row<AmendmentSignature>(const sqlite::S
 template Result<TermsVersion> read_row<TermsVersion>(const sqlite::Statement &);
 template Result<ClauseTemplate> read_row<ClauseTemplate>(const sqlite::Statement &);
 
-std::string rolled_back(sqlite::Connection &conn, sqlite::Transaction &transaction,
-                        std::string error) {
+Error rolled_back(sqlite::Connection &conn, sqlite::Transaction &transaction, Error error) {
   // Some failures (a full disk, an I/O error) already ended the transaction.
   if (conn.in_transaction()) {
     auto undone = conn.exec("ROLLBACK");

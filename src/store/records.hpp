@@ -128,7 +128,6 @@ template <class R> Result<std::vector<R>> read_rows(sqlite::Statement &statement
 
 // Ends a transaction after a failed statement: rolls back and gives the statement's error, or
 // the rollback's own error when that fails too.
-std::string rolled_back(sqlite::Connection &conn, sqlite::Transaction &transaction,
-                        std::string error);
+Error rolled_back(sqlite::Connection &conn, sqlite::Transaction &transaction, Error error);
 
 } // namespace vellacorde::store

@@ -9,13 +9,11 @@ Status delete_recovery_codes(sqlite::Connection &conn) {
 Status insert_recovery_code_hashes(sqlite::Connection &conn,
                                    const std::vector<std::string> &hashes) {
   auto insert = conn.prepare("INSERT INTO recovery_codes (hash, consumed) VALUES (?, 0)");
-  if (!insert)
-    return fail(insert.error());
+  RETURN_IF_ERROR(insert);
   for (const auto &hash : hashes) {
     insert->reset();
     insert->bind(1, hash);
-    if (auto done = insert->run(); !done)
-      return fail(done.error());
+    RETURN_IF_ERROR(insert->run());
   }
   return {};
 }
@@ -23,8 +21,7 @@ Status insert_recovery_code_hashes(sqlite::Connection &conn,
 Result<std::int32_t> count_unused_recovery_codes(sqlite::Connection &conn,
                                                  const std::string &hash) {
   auto query = conn.prepare("SELECT COUNT(*) FROM recovery_codes WHERE hash = ? AND consumed = 0");
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, hash);
   return sqlite::query_one(*query, [](sqlite::Statement &s) { return s.int32(0); });
 }
@@ -32,8 +29,7 @@ Result<std::int32_t> count_unused_recovery_codes(sqlite::Connection &conn,
 Result<std::int64_t> consume_recovery_code(sqlite::Connection &conn, const std::string &hash) {
   auto consume =
       conn.prepare("UPDATE recovery_codes SET consumed = 1 WHERE hash = ? AND consumed = 0");
-  if (!consume)
-    return fail(consume.error());
+  RETURN_IF_ERROR(consume);
   consume->bind(1, hash);
   return consume->run();
 }

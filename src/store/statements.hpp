@@ -21,11 +21,9 @@ using Value = db::StoredValue;
 template <class... Args>
 Status run_statement(sqlite::Connection &conn, std::string_view sql, const Args &...args) {
   auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind_all(args...);
-  if (auto done = statement->run(); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(statement->run());
   return {};
 }
 
@@ -78,11 +76,9 @@ template <class R>
 Status insert_row(sqlite::Connection &conn, const R &record,
                   OnConflict on_conflict = OnConflict::fail) {
   auto statement = conn.prepare(insert_sql<R>(on_conflict));
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   bind_row(*statement, record);
-  if (auto done = statement->run(); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(statement->run());
   return {};
 }
 

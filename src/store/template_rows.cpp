@@ -9,8 +9,7 @@ namespace vellacorde::store {
 Result<std::vector<TemplateCategory>> read_template_categories(sqlite::Connection &conn) {
   auto query = conn.prepare(
       "SELECT id, category, COALESCE(trust_type, 'all') FROM templates ORDER BY category, id");
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   std::vector<TemplateCategory> out;
   while (true) {
     auto row = query->step();
@@ -27,11 +26,9 @@ Result<std::vector<TemplateCategory>> read_template_categories(sqlite::Connectio
 
 Result<TemplateWriter> TemplateWriter::prepare(sqlite::Connection &conn) {
   auto exists = conn.prepare("SELECT 1 FROM templates WHERE id = ?");
-  if (!exists)
-    return fail(exists.error());
+  RETURN_IF_ERROR(exists);
   auto upsert = conn.prepare(insert_sql<ClauseTemplate>(OnConflict::update));
-  if (!upsert)
-    return fail(upsert.error());
+  RETURN_IF_ERROR(upsert);
   return TemplateWriter(std::move(*exists), std::move(*upsert));
 }
 
@@ -44,15 +41,13 @@ Result<bool> TemplateWriter::exists(const std::string &id) {
 Status TemplateWriter::upsert(const ClauseTemplate &entry) {
   upsert_.reset();
   bind_row(upsert_, entry);
-  if (auto ran = upsert_.run(); !ran)
-    return fail(ran.error());
+  RETURN_IF_ERROR(upsert_.run());
   return {};
 }
 
 Result<TemplateTermsQuery> TemplateTermsQuery::prepare(sqlite::Connection &conn) {
   auto statement = conn.prepare("SELECT default_terms, state_variations FROM templates WHERE id = ?");
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   return TemplateTermsQuery(std::move(*statement));
 }
 
@@ -60,24 +55,20 @@ Result<TemplateTerms> TemplateTermsQuery::read(std::string_view template_id) {
   statement_.reset();
   statement_.bind(1, template_id);
   auto row = statement_.step();
-  if (!row)
-    return fail(row.error());
+  RETURN_IF_ERROR(row);
   if (!*row)
-    return fail(sqlite::kNoRows);
+    return fail(ErrorCode::not_found, sqlite::kNoRows);
   auto default_terms = statement_.text(0);
-  if (!default_terms)
-    return fail(default_terms.error());
+  RETURN_IF_ERROR(default_terms);
   auto variations = statement_.optional_text(1);
-  if (!variations)
-    return fail(variations.error());
+  RETURN_IF_ERROR(variations);
   return TemplateTerms{std::move(*default_terms), std::move(*variations)};
 }
 
 Result<std::string> read_template_default_terms(sqlite::Connection &conn,
                                                 std::string_view template_id) {
   auto statement = conn.prepare("SELECT default_terms FROM templates WHERE id = ?");
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind(1, template_id);
   return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });
 }

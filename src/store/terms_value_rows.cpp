@@ -31,8 +31,7 @@ Result<std::vector<GrantorContact>> read_grantor_contacts(sqlite::Connection &co
   auto rows = read_text_rows(
       conn, "SELECT id, name, address, city, state, zip, email FROM grantors WHERE trust_id = ?",
       {trust_id}, 7);
-  if (!rows)
-    return fail(rows.error());
+  RETURN_IF_ERROR(rows);
   std::vector<GrantorContact> out;
   out.reserve(rows->size());
   for (auto &r : *rows)
@@ -50,8 +49,7 @@ read_grantor_version_names(sqlite::Connection &conn, const std::vector<std::stri
   std::string sql =
       "SELECT DISTINCT name FROM grantor_versions WHERE grantor_id IN (" + marks + ")";
   auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   for (std::size_t i = 0; i < grantor_ids.size(); ++i)
     statement->bind(static_cast<int>(i + 1), grantor_ids[i]);
   // A NULL snapshot name is an error here.
@@ -85,8 +83,7 @@ Result<std::vector<std::string>> read_co_trustee_names(sqlite::Connection &conn,
                                                        const std::string &trust_id) {
   auto rows = read_text_rows(
       conn, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'co_trustee'", {trust_id}, 1);
-  if (!rows)
-    return fail(rows.error());
+  RETURN_IF_ERROR(rows);
   std::vector<std::string> names;
   names.reserve(rows->size());
   for (auto &r : *rows)
@@ -99,26 +96,22 @@ Result<std::vector<BeneficiaryShare>> read_beneficiary_shares(sqlite::Connection
   auto statement =
       conn.prepare("SELECT name, percentage, conditions, is_primary, relationship, address, city, "
                    "state, zip FROM beneficiaries WHERE trust_id = ?");
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind(1, trust_id);
   return sqlite::read_all(*statement, [](const sqlite::Statement &row) -> Result<BeneficiaryShare> {
     BeneficiaryShare b;
     auto percentage = row.optional_real(1);
-    if (!percentage)
-      return fail(percentage.error());
+    RETURN_IF_ERROR(percentage);
     b.percentage = percentage->value_or(0.0);
     auto is_primary = row.optional_int32(3);
-    if (!is_primary)
-      return fail(is_primary.error());
+    RETURN_IF_ERROR(is_primary);
     b.primary = *is_primary == 1;
     std::string *texts[] = {&b.name, &b.conditions, &b.relationship, &b.address,
                             &b.city, &b.state,      &b.zip};
     const int columns[] = {0, 2, 4, 5, 6, 7, 8};
     for (std::size_t i = 0; i < std::size(columns); ++i) {
       auto value = text_or_empty(row, columns[i]);
-      if (!value)
-        return fail(value.error());
+      RETURN_IF_ERROR(value);
       *texts[i] = std::move(*value);
     }
     return b;
@@ -151,8 +144,7 @@ std::optional<std::string> find_protector_powers(sqlite::Connection &conn,
 
 Result<double> read_total_asset_value(sqlite::Connection &conn, const std::string &trust_id) {
   auto statement = conn.prepare("SELECT COALESCE(SUM(value), 0) FROM assets WHERE trust_id = ?");
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind(1, trust_id);
   return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.real(0); });
 }
@@ -160,8 +152,7 @@ Result<double> read_total_asset_value(sqlite::Connection &conn, const std::strin
 Result<std::vector<AssetName>> read_asset_names(sqlite::Connection &conn,
                                                 const std::string &trust_id) {
   auto rows = read_text_rows(conn, "SELECT id, name FROM assets WHERE trust_id = ?", {trust_id}, 2);
-  if (!rows)
-    return fail(rows.error());
+  RETURN_IF_ERROR(rows);
   std::vector<AssetName> assets;
   assets.reserve(rows->size());
   for (auto &r : *rows)
@@ -173,8 +164,7 @@ Result<LinkedBeneficiaryQuery> LinkedBeneficiaryQuery::prepare(sqlite::Connectio
   auto statement =
       conn.prepare("SELECT b.name FROM beneficiaries b JOIN asset_beneficiaries ab ON b.id = "
                    "ab.beneficiary_id WHERE ab.asset_id = ?");
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   return LinkedBeneficiaryQuery(std::move(*statement));
 }
 

@@ -9,8 +9,7 @@ Result<std::vector<TermsVersion>> read_terms_versions(sqlite::Connection &conn,
   static const std::string sql =
       select_sql<TermsVersion>(" WHERE trust_id = ?1 ORDER BY version_number DESC, rowid DESC");
   auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind(1, trust_id);
   return read_rows<TermsVersion>(*statement);
 }
@@ -18,8 +17,7 @@ Result<std::vector<TermsVersion>> read_terms_versions(sqlite::Connection &conn,
 Result<TermsVersion> read_terms_version(sqlite::Connection &conn, const std::string &version_id) {
   static const std::string sql = select_sql<TermsVersion>(" WHERE id = ?1");
   auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind(1, version_id);
   return sqlite::query_one(*statement, read_row<TermsVersion>);
 }

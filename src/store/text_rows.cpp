@@ -4,8 +4,7 @@ namespace vellacorde::store {
 
 Result<std::string> text_or_empty(const sqlite::Statement &row, int index) {
   auto value = row.optional_text(index);
-  if (!value)
-    return fail(value.error());
+  RETURN_IF_ERROR(value);
   return value->value_or(std::string());
 }
 
@@ -14,8 +13,7 @@ Result<std::vector<std::string>> texts_of(const sqlite::Statement &row, int coun
   out.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     auto value = text_or_empty(row, i);
-    if (!value)
-      return fail(value.error());
+    RETURN_IF_ERROR(value);
     out.push_back(std::move(*value));
   }
   return out;
@@ -26,8 +24,7 @@ Result<std::vector<std::vector<std::string>>> read_text_rows(sqlite::Connection 
                                                              const std::vector<std::string> &bound,
                                                              int columns) {
   auto statement = conn.prepare(sql);
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   for (std::size_t i = 0; i < bound.size(); ++i)
     statement->bind(static_cast<int>(i + 1), bound[i]);
   return sqlite::read_all(

@@ -56,8 +56,7 @@ std::string_view update_sql(TrustField field) {
 Result<Trust> read_trust(sqlite::Connection &conn, const std::string &id) {
   static const std::string sql = select_sql<Trust>(" WHERE id = ?1");
   auto query = conn.prepare(sql);
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, id);
   return sqlite::query_one(*query, [](sqlite::Statement &row) { return read_row<Trust>(row); });
 }
@@ -65,8 +64,7 @@ Result<Trust> read_trust(sqlite::Connection &conn, const std::string &id) {
 Result<std::vector<Trust>> read_all_trusts(sqlite::Connection &conn) {
   static const std::string sql = select_sql<Trust>(" ORDER BY updated_at DESC");
   auto query = conn.prepare(sql);
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   return read_rows<Trust>(*query);
 }
 
@@ -82,13 +80,11 @@ Status insert_clause_config(sqlite::Connection &conn, const std::string &trust_i
 Status update_trust_field(sqlite::Connection &conn, const std::string &id, TrustField field,
                           const Value &value, const std::string &time) {
   auto statement = conn.prepare(update_sql(field));
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   bind_value(*statement, 1, value);
   statement->bind(2, time);
   statement->bind(3, id);
-  if (auto done = statement->run(); !done)
-    return fail(done.error());
+  RETURN_IF_ERROR(statement->run());
   return {};
 }
 
@@ -98,8 +94,7 @@ Status stamp_trust(sqlite::Connection &conn, const std::string &trust_id, const 
 
 Status delete_trust_rows(sqlite::Connection &conn, const std::string &id) {
   for (auto sql : kDeleteTrustStatements) {
-    if (auto ok = run_statement(conn, sql, id); !ok)
-      return ok;
+    RETURN_IF_ERROR(run_statement(conn, sql, id));
   }
   return {};
 }

@@ -6,16 +6,14 @@ namespace vellacorde::store {
 
 Result<bool> trust_exists(sqlite::Connection &conn, const std::string &trust_id) {
   auto query = conn.prepare("SELECT 1 FROM trusts WHERE id = ?1");
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, trust_id);
   return query->step();
 }
 
 Result<std::int32_t> read_auto_regenerate(sqlite::Connection &conn, const std::string &trust_id) {
   auto statement = conn.prepare("SELECT COALESCE(auto_regenerate, 1) FROM trusts WHERE id = ?");
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   statement->bind(1, trust_id);
   return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int32(0); });
 }

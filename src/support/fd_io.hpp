@@ -30,8 +30,7 @@ template <class OnChunk> Status read_chunks(int fd, OnChunk &&on_chunk) {
     }
     if (n == 0)
       return {};
-    if (auto taken = on_chunk(std::string_view(buffer, static_cast<std::size_t>(n))); !taken)
-      return taken;
+    RETURN_IF_ERROR(on_chunk(std::string_view(buffer, static_cast<std::size_t>(n))));
   }
 }
 

@@ -41,26 +41,23 @@ Result<Json> parse_json_checked(std::string_view text) {
   } catch (const Json::parse_error &error) {
     return fail(error.what());
   } catch (const TooDeep &) {
-    return fail(std::string(kJsonTooDeep));
+    return fail(ErrorCode::json_limit, std::string(kJsonTooDeep));
   } catch (const Json::out_of_range &error) {
     // 406: a number too large for a double. The message names the number in quotes.
     if (error.id == 406)
-      return fail(out_of_range_text(error.what()));
+      return fail(ErrorCode::json_limit, out_of_range_text(error.what()));
     return fail(error.what());
   } catch (const Json::exception &error) {
     return fail(error.what());
   }
 }
 
-bool is_json_limit(std::string_view error) {
-  return error == kJsonTooDeep || (error.starts_with(kJsonNumberOutOfRange) &&
-                                   error.substr(kJsonNumberOutOfRange.size()).starts_with(": "));
-}
+bool is_json_limit(const Error &error) { return error.code == ErrorCode::json_limit; }
 
 Status check_json_limits(std::string_view text) {
   auto parsed = parse_json_checked(text);
   if (!parsed && is_json_limit(parsed.error()))
-    return fail(parsed.error());
+    RETURN_IF_ERROR(parsed);
   return {};
 }
 

@@ -40,16 +40,16 @@ inline constexpr std::string_view kJsonTooDeep = "nested deeper than 512 levels"
 inline constexpr std::string_view kJsonNumberOutOfRange = "number out of range";
 
 // Parses `text` as exactly one JSON text (a leading UTF-8 byte order mark is skipped). Fails
-// with the parser's message, with kJsonTooDeep, with kJsonNumberOutOfRange and the number, or
-// for a NUL byte anywhere (which the parser would otherwise take for the end of the text,
-// silently dropping what follows). Never throws for any input.
+// with the parser's message, with kJsonTooDeep or kJsonNumberOutOfRange and the number (both
+// coded json_limit), or for a NUL byte anywhere (which the parser would otherwise take for the
+// end of the text, silently dropping what follows). Never throws for any input.
 Result<Json> parse_json_checked(std::string_view text);
 
 // Whether `error`, a refusal of parse_json_checked, is one of its limits (nesting depth, number
 // range) rather than the text not being JSON. Text that is not JSON may be stored and is
 // refused only when it is read; text beyond a limit is refused wherever it would be stored,
 // since it could never be read back (a backup holding it would not import).
-bool is_json_limit(std::string_view error);
+bool is_json_limit(const Error &error);
 
 // The check every writer of a stored JSON text makes: fails with the reader's refusal when the
 // text goes beyond one of the limits; any other text passes, JSON or not.

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,22 +30,23 @@ State &state() {
   return s;
 }
 
+// Each level's name in the filter and spdlog's level, in the order of Level.
+struct LevelNames {
+  std::string_view name;
+  spdlog::level::level_enum spdlog_level;
+};
+constexpr LevelNames kLevels[] = {{"trace", spdlog::level::trace}, {"debug", spdlog::level::debug},
+                                  {"info", spdlog::level::info},   {"warn", spdlog::level::warn},
+                                  {"error", spdlog::level::err},   {"off", spdlog::level::off}};
+static_assert(std::size(kLevels) == static_cast<std::size_t>(Level::off) + 1);
+
 std::optional<Level> parse_level(std::string_view text) {
   std::string lower;
   for (char c : text)
     lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  if (lower == "trace")
-    return Level::trace;
-  if (lower == "debug")
-    return Level::debug;
-  if (lower == "info")
-    return Level::info;
-  if (lower == "warn")
-    return Level::warn;
-  if (lower == "error")
-    return Level::error;
-  if (lower == "off")
-    return Level::off;
+  for (std::size_t i = 0; i < std::size(kLevels); ++i)
+    if (lower == kLevels[i].name)
+      return static_cast<Level>(i);
   return std::nullopt;
 }
 
@@ -81,21 +83,7 @@ std::vector<Directive> parse_directives(std::string_view text) {
 }
 
 spdlog::level::level_enum to_spdlog(Level level) {
-  switch (level) {
-  case Level::trace:
-    return spdlog::level::trace;
-  case Level::debug:
-    return spdlog::level::debug;
-  case Level::info:
-    return spdlog::level::info;
-  case Level::warn:
-    return spdlog::level::warn;
-  case Level::error:
-    return spdlog::level::err;
-  case Level::off:
-    return spdlog::level::off;
-  }
-  return spdlog::level::err;
+  return kLevels[static_cast<std::size_t>(level)].spdlog_level;
 }
 
 std::shared_ptr<spdlog::logger> make_logger(spdlog::color_mode mode) {

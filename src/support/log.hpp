@@ -25,21 +25,16 @@ void at(Level level, std::string_view target, fmt::format_string<Args...> format
   if (enabled(level, target))
     write(level, target, fmt::format(format, std::forward<Args>(args)...));
 }
-template <class... Args>
-void info(std::string_view target, fmt::format_string<Args...> f, Args &&...a) {
-  at(Level::info, target, f, std::forward<Args>(a)...);
-}
-template <class... Args>
-void warn(std::string_view target, fmt::format_string<Args...> f, Args &&...a) {
-  at(Level::warn, target, f, std::forward<Args>(a)...);
-}
-template <class... Args>
-void error(std::string_view target, fmt::format_string<Args...> f, Args &&...a) {
-  at(Level::error, target, f, std::forward<Args>(a)...);
-}
-template <class... Args>
-void debug(std::string_view target, fmt::format_string<Args...> f, Args &&...a) {
-  at(Level::debug, target, f, std::forward<Args>(a)...);
-}
+// The loggers of each level: log::warn(target, "format {}", value).
+template <Level L> struct LevelLog {
+  template <class... Args>
+  void operator()(std::string_view target, fmt::format_string<Args...> f, Args &&...a) const {
+    at(L, target, f, std::forward<Args>(a)...);
+  }
+};
+inline constexpr LevelLog<Level::info> info{};
+inline constexpr LevelLog<Level::warn> warn{};
+inline constexpr LevelLog<Level::error> error{};
+inline constexpr LevelLog<Level::debug> debug{};
 
 } // namespace vellacorde::log

@@ -1,16 +1,36 @@
 #pragma once
-// Every operation answers a value or an error text; the texts are what the user sees.
-// A Result may not be dropped unread: a step whose failure must not stop its caller goes
-// through support::best_effort (support/best_effort.hpp), which logs the error.
+// Every operation answers a value or an error: a code that callers decide on and the text the
+// user sees. A Result may not be dropped unread: a step whose failure must not stop its caller
+// goes through support::best_effort (support/best_effort.hpp), which logs the error.
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include <fmt/format.h>
 #include <tl/expected.hpp>
 
 namespace vellacorde {
 
-template <class T> class [[nodiscard]] Result : public tl::expected<T, std::string> {
-  using Base = tl::expected<T, std::string>;
+// The kinds of failure some caller acts on. Everything else is `other`: shown, never tested.
+enum class ErrorCode {
+  other,
+  not_found,       // a record, or the one row a query must give, is not there
+  json_limit,      // a JSON text nests too deep or holds a number out of range
+  already_running, // another instance holds the app-data folder
+};
+
+struct Error {
+  ErrorCode code = ErrorCode::other;
+  std::string text; // exactly what the user is shown
+};
+
+// Tests and logs read the text; callers in the program decide by code.
+inline bool operator==(const Error &error, std::string_view text) { return error.text == text; }
+inline std::ostream &operator<<(std::ostream &out, const Error &error) { return out << error.text; }
+
+template <class T> class [[nodiscard]] Result : public tl::expected<T, Error> {
+  using Base = tl::expected<T, Error>;
 
 public:
   using Base::Base;
@@ -21,8 +41,26 @@ public:
 
 using Status = Result<void>;
 
-inline tl::unexpected<std::string> fail(std::string text) {
-  return tl::unexpected<std::string>(std::move(text));
+inline tl::unexpected<Error> fail(Error error) { return tl::unexpected<Error>(std::move(error)); }
+inline tl::unexpected<Error> fail(ErrorCode code, std::string text) {
+  return fail(Error{code, std::move(text)});
+}
+inline tl::unexpected<Error> fail(std::string text) {
+  return fail(ErrorCode::other, std::move(text));
 }
 
 } // namespace vellacorde
+
+// Passes the error of a failed Result (an expression or a variable, whatever its value type)
+// on to the caller unchanged; a Result that holds a value is left as it is.
+#define RETURN_IF_ERROR(result)                                                                    \
+  do {                                                                                             \
+    if (auto &&vc_checked_ = (result); !vc_checked_)                                               \
+      return ::vellacorde::fail(std::forward<decltype(vc_checked_)>(vc_checked_).error());         \
+  } while (false)
+
+template <> struct fmt::formatter<vellacorde::Error> : fmt::formatter<std::string_view> {
+  template <class Context> auto format(const vellacorde::Error &error, Context &ctx) const {
+    return fmt::formatter<std::string_view>::format(error.text, ctx);
+  }
+};

@@ -63,11 +63,9 @@ Result<Statement> Connection::prepare(std::string_view sql) {
 
 Status Connection::execute(std::string_view sql) {
   auto statement = prepare(sql);
-  if (!statement)
-    return fail(statement.error());
+  RETURN_IF_ERROR(statement);
   auto done = statement->run();
-  if (!done)
-    return fail(done.error());
+  RETURN_IF_ERROR(done);
   return {};
 }
 
@@ -151,8 +149,7 @@ Result<bool> Statement::step() {
 Result<std::int64_t> Statement::run() {
   while (true) {
     auto row = step();
-    if (!row)
-      return fail(row.error());
+    RETURN_IF_ERROR(row);
     if (!*row)
       break;
   }
@@ -209,8 +206,7 @@ Result<std::optional<std::string>> Statement::optional_text(int index) const {
   if (column_type(index) == SQLITE_NULL)
     return std::optional<std::string>();
   auto value = text(index);
-  if (!value)
-    return fail(value.error());
+  RETURN_IF_ERROR(value);
   return std::optional<std::string>(std::move(*value));
 }
 
@@ -222,8 +218,7 @@ Result<std::int64_t> Statement::int64(int index) const {
 
 Result<std::int32_t> Statement::int32(int index) const {
   auto value = int64(index);
-  if (!value)
-    return fail(value.error());
+  RETURN_IF_ERROR(value);
   if (*value < std::numeric_limits<std::int32_t>::min() ||
       *value > std::numeric_limits<std::int32_t>::max()) {
     return fail(fmt::format("Integer {} out of range at index {}", *value, index));
@@ -235,8 +230,7 @@ Result<std::optional<std::int32_t>> Statement::optional_int32(int index) const {
   if (column_type(index) == SQLITE_NULL)
     return std::optional<std::int32_t>();
   auto value = int32(index);
-  if (!value)
-    return fail(value.error());
+  RETURN_IF_ERROR(value);
   return std::optional<std::int32_t>(*value);
 }
 
@@ -244,8 +238,7 @@ Result<std::optional<std::int64_t>> Statement::optional_int64(int index) const {
   if (column_type(index) == SQLITE_NULL)
     return std::optional<std::int64_t>();
   auto value = int64(index);
-  if (!value)
-    return fail(value.error());
+  RETURN_IF_ERROR(value);
   return std::optional<std::int64_t>(*value);
 }
 
@@ -262,15 +255,13 @@ Result<std::optional<double>> Statement::optional_real(int index) const {
   if (column_type(index) == SQLITE_NULL)
     return std::optional<double>();
   auto value = real(index);
-  if (!value)
-    return fail(value.error());
+  RETURN_IF_ERROR(value);
   return std::optional<double>(*value);
 }
 
 Result<bool> Statement::boolean(int index) const {
   auto value = int64(index);
-  if (!value)
-    return fail(value.error());
+  RETURN_IF_ERROR(value);
   return *value != 0;
 }
 
@@ -278,15 +269,13 @@ Result<std::optional<bool>> Statement::optional_bool(int index) const {
   if (column_type(index) == SQLITE_NULL)
     return std::optional<bool>();
   auto value = boolean(index);
-  if (!value)
-    return fail(value.error());
+  RETURN_IF_ERROR(value);
   return std::optional<bool>(*value);
 }
 
 Result<Transaction> Transaction::begin(Connection &conn, std::string_view begin_sql) {
   auto started = conn.exec(begin_sql);
-  if (!started)
-    return fail(started.error());
+  RETURN_IF_ERROR(started);
   return Transaction(&conn);
 }
 

@@ -119,11 +119,22 @@ private:
 template <class Read>
 auto query_one(Statement &statement, Read &&read) -> decltype(read(statement)) {
   auto row = statement.step();
-  if (!row)
-    return fail(row.error());
+  RETURN_IF_ERROR(row);
   if (!*row)
-    return fail(kNoRows);
+    return fail(ErrorCode::not_found, kNoRows);
   return read(statement);
+}
+
+// Steps a prepared, bound statement to its end, calling `on_row` (which answers a Status) at
+// each row; a failing step, or a row `on_row` refuses, ends the walk with that error.
+template <class OnRow> Status for_each_row(Statement &statement, OnRow &&on_row) {
+  while (true) {
+    auto more = statement.step();
+    RETURN_IF_ERROR(more);
+    if (!*more)
+      return {};
+    RETURN_IF_ERROR(on_row());
+  }
 }
 
 // Every row of a prepared, bound statement, each handed to `read` (which answers a Result);
@@ -132,17 +143,13 @@ template <class Read>
 auto read_all(Statement &statement, Read &&read)
     -> Result<std::vector<typename std::decay_t<decltype(read(statement))>::value_type>> {
   std::vector<typename std::decay_t<decltype(read(statement))>::value_type> rows;
-  while (true) {
-    auto more = statement.step();
-    if (!more)
-      return fail(more.error());
-    if (!*more)
-      return rows;
+  RETURN_IF_ERROR(for_each_row(statement, [&]() -> Status {
     auto row = read(statement);
-    if (!row)
-      return fail(row.error());
+    RETURN_IF_ERROR(row);
     rows.push_back(std::move(*row));
-  }
+    return {};
+  }));
+  return rows;
 }
 
 // Every row of a prepared, bound statement that `read` accepts (it answers a Result or an
@@ -151,15 +158,12 @@ template <class Read>
 auto read_all_skipping(Statement &statement, Read &&read)
     -> Result<std::vector<typename std::decay_t<decltype(read(statement))>::value_type>> {
   std::vector<typename std::decay_t<decltype(read(statement))>::value_type> rows;
-  while (true) {
-    auto more = statement.step();
-    if (!more)
-      return fail(more.error());
-    if (!*more)
-      return rows;
+  RETURN_IF_ERROR(for_each_row(statement, [&]() -> Status {
     if (auto row = read(statement))
       rows.push_back(std::move(*row));
-  }
+    return {};
+  }));
+  return rows;
 }
 
 // Every row of `sql` (its one parameter bound to `param`) that `read` accepts; a row it cannot
@@ -168,8 +172,7 @@ template <class Row, class Read>
 Result<std::vector<Row>> read_rows_skipping(Connection &conn, std::string_view sql,
                                             const std::string &param, Read &&read) {
   auto query = conn.prepare(sql);
-  if (!query)
-    return fail(query.error());
+  RETURN_IF_ERROR(query);
   query->bind(1, param);
   return read_all_skipping(*query, read);
 }

@@ -1,5 +1,9 @@
 #include "support/utf8.hpp"
 
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
 #include <fmt/format.h>
 
 namespace vellacorde::utf8 {
@@ -8,37 +12,25 @@ namespace {
 // Length of the valid sequence at `i` (0 when invalid), and whether it ran off the end.
 std::size_t sequence_length(std::string_view s, std::size_t i, bool &truncated) {
   truncated = false;
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char lead = byte(i);
-  if (lead < 0x80)
+  auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
+  const std::uint8_t lead = byte(i);
+  if (U8_IS_SINGLE(lead))
     return 1;
-  std::size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 3;
-    if (lead == 0xE0)
-      lo = 0xA0;
-    if (lead == 0xED)
-      hi = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 4;
-    if (lead == 0xF0)
-      lo = 0x90;
-    if (lead == 0xF4)
-      hi = 0x8F;
-  } else {
+  if (!U8_IS_LEAD(lead))
     return 0;
-  }
+  const std::size_t need = 1 + U8_COUNT_TRAIL_BYTES(lead);
   for (std::size_t k = 1; k < need; ++k) {
     if (i + k >= s.size()) {
       truncated = true;
       return 0;
     }
-    unsigned char c = byte(i + k);
-    unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-    if (c < min || c > max)
+    // The lead narrows its first trail byte: no overlong forms, surrogates or values past
+    // U+10FFFF.
+    const std::uint8_t c = byte(i + k);
+    const bool valid = k > 1 || need == 2 ? U8_IS_TRAIL(c)
+                       : need == 3        ? U8_IS_VALID_LEAD3_AND_T1(lead, c)
+                                          : U8_IS_VALID_LEAD4_AND_T1(lead, c);
+    if (!valid)
       return 0;
   }
   return need;

@@ -34,10 +34,10 @@ protected:
   std::string text_of(const std::string &sql) {
     auto statement = t.db->conn.prepare(sql);
     if (!statement)
-      throw std::runtime_error(statement.error());
+      throw std::runtime_error(statement.error().text);
     auto value = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });
     if (!value)
-      throw std::runtime_error(value.error());
+      throw std::runtime_error(value.error().text);
     return *value;
   }
 

@@ -20,8 +20,8 @@ constexpr const char *kKey = "00112233445566778899aabbccddeeff001122334455667788
 struct UnencryptedBackup : ::testing::Test {
   TestDb t;
   fs::path out = t.dir.path / "plain.json";
-  // Not locked, no data key held: what the command itself must refuse.
-  void SetUp() override { encryption::reset_protection_for_tests(false); }
+  // The test database's session is not locked and holds no data key: what the command itself
+  // must refuse.
   std::string run() { return t.call("export_unencrypted_backup", {{"outputPath", out.string()}}); }
 };
 
@@ -32,11 +32,12 @@ TEST_F(UnencryptedBackup, RefusedWithoutADataKey) {
 }
 
 TEST_F(UnencryptedBackup, EveryValueIsTextWithProtectedColumnsDecrypted) {
-  encryption::set_stored_db_key(kKey);
-  ASSERT_TRUE(encryption::is_unlocked());
+  t.hold_key(kKey);
+  ASSERT_TRUE(encryption::is_unlocked(t.session));
   PinnedClock clock;
-  const std::string email = encryption::encrypt_field_with_stored_key("maria@example.com");
-  const std::string notes = encryption::encrypt_field_with_stored_key("not protected");
+  const std::string email =
+      encryption::encrypt_field_with_stored_key(t.session, "maria@example.com");
+  const std::string notes = encryption::encrypt_field_with_stored_key(t.session, "not protected");
   ASSERT_NE(email, "maria@example.com");
   t.exec("INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES "
          "('t1', 'One', 'living', 'c', 'u'), ('t2', 'Empty', 'living', 'c', 'u')");
@@ -88,7 +89,7 @@ TEST_F(UnencryptedBackup, EveryValueIsTextWithProtectedColumnsDecrypted) {
 
 // Plain personal data is readable by the user alone, also when an older file was wider open.
 TEST_F(UnencryptedBackup, FileIsOnlyForTheUser) {
-  encryption::set_stored_db_key(kKey);
+  t.hold_key(kKey);
   write_text(out, "old");
   fs::permissions(out, fs::perms(0644));
   ASSERT_EQ(run(), "\"Unencrypted backup exported to " + out.string() + "\"");

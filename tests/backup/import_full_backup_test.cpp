@@ -149,7 +149,7 @@ TEST(ImportFullBackup, RoundTripKeepsEveryStoredValue) {
 // stored encrypted, travel encrypted and read back in plain text from the imported trust.
 TEST(ImportFullBackup, RoundTripOfRecordsMadeByTheCommandsWithEncryption) {
   TestDb t;
-  encryption::set_stored_db_key("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+  t.hold_key("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
   const Json trust = t.call_json("create_trust", {{"name", "Lee Trust"},
                                                   {"trustType", "living"},
                                                   {"state", "TX"},
@@ -750,7 +750,7 @@ constexpr const char *kKey = "00112233445566778899aabbccddeeff001122334455667788
 // record commands store them; values already encrypted, empty ones and unprotected ones are
 // stored as they stand.
 TEST_F(ImportFiles, PlainProtectedValuesAreEncryptedWithAHeldKey) {
-  encryption::set_stored_db_key(kKey);
+  t.hold_key(kKey);
   Json entry = {{"trust",
                  {{"name", "Keyed"},
                   {"trust_settings", R"({"auto_regenerate":true,"tax_id":"12-3456789"})"}}},
@@ -770,18 +770,18 @@ TEST_F(ImportFiles, PlainProtectedValuesAreEncryptedWithAHeldKey) {
   EXPECT_EQ(run(Json::array({entry})), (Json{{"errors", Json::array()}, {"imported", 1}}));
 
   Row beneficiary = only_row("beneficiaries");
-  EXPECT_EQ(encryption::decrypt_with_key_hex(kKey, beneficiary["email"].text), "ann@example.com");
+  EXPECT_EQ(testing::decrypt_with_key_hex(kKey, beneficiary["email"].text), "ann@example.com");
   EXPECT_EQ(beneficiary["phone"].text, kCipherEmail);
   EXPECT_EQ(beneficiary["city"], (Cell{SQLITE_TEXT, ""}));
   EXPECT_EQ(beneficiary["relationship"].text, "niece");
   Row asset = only_row("assets");
-  EXPECT_EQ(encryption::decrypt_with_key_hex(kKey, asset["account_number"].text), "12345678");
-  EXPECT_EQ(encryption::decrypt_with_key_hex(kKey, asset["zip"].text), "75001");
+  EXPECT_EQ(testing::decrypt_with_key_hex(kKey, asset["account_number"].text), "12345678");
+  EXPECT_EQ(testing::decrypt_with_key_hex(kKey, asset["zip"].text), "75001");
   EXPECT_EQ(asset["notes"].text, "plain note");
   Row trust = only_row("trusts");
   Json settings = Json::parse(trust["trust_settings"].text);
   EXPECT_EQ(settings["auto_regenerate"], true);
-  EXPECT_EQ(encryption::decrypt_with_key_hex(kKey, settings["tax_id"].get<std::string>()),
+  EXPECT_EQ(testing::decrypt_with_key_hex(kKey, settings["tax_id"].get<std::string>()),
             "12-3456789");
   EXPECT_EQ(t.call("get_trust_tax_id", {{"trustId", trust["id"].text}}), "\"12-3456789\"");
 }
@@ -789,8 +789,8 @@ TEST_F(ImportFiles, PlainProtectedValuesAreEncryptedWithAHeldKey) {
 // Once a passphrase exists, a file with personal data in plain text waits for the key (the
 // record commands' own refusal); one whose personal data is all encrypted goes through.
 TEST_F(ImportFiles, PlainPersonalDataWaitsForTheKeyOnceAPassphraseExists) {
-  ASSERT_TRUE(encryption::set_app_passphrase("correct horse 1!"));
-  encryption::force_unlock(); // past the lock screen, no data key held
+  ASSERT_TRUE(encryption::set_app_passphrase(t.session, "correct horse 1!"));
+  encryption::force_unlock(t.session); // past the lock screen, no data key held
   const std::string refusal = "ERR: Personal data cannot be saved while the encryption key is "
                               "not available: unlock the application with your passphrase first";
   const std::pair<const char *, Json> refused[] = {

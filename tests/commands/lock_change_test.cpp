@@ -24,7 +24,7 @@ protected:
   void expect_unchanged(const std::string &verifier) {
     EXPECT_EQ(setting("passphrase_hash"), verifier);
     EXPECT_EQ(keyring_item(), old_key);
-    EXPECT_EQ(held_key(), encryption::is_unlocked() ? old_key : "");
+    EXPECT_EQ(held_key(), encryption::is_unlocked(t.session) ? old_key : "");
     rows::expect_all_under(t, old_key);
     restart();
     call("get_lock_state");
@@ -87,13 +87,12 @@ TEST_F(PassphraseChange, AKeyringThatCannotBeWrittenChangesNothing) {
 
 TEST_F(PassphraseChange, AValueThatDoesNotDecryptStopsTheChange) {
   const auto verifier = *setting("passphrase_hash");
-  const std::string foreign = *encryption::encrypt_with_key_hex(std::string(64, 'e'), "x");
+  const std::string foreign = *testing::encrypt_with_key_hex(std::string(64, 'e'), "x");
   t.exec("UPDATE assets SET zip = '" + foreign + "'");
   EXPECT_EQ(
       call("change_passphrase", kChange),
       "ERR: The stored value assets.zip of a-1 cannot be decrypted with the current data key");
-  t.exec("UPDATE assets SET zip = '" + *encryption::encrypt_with_key_hex(old_key, "assets.zip") +
-         "'");
+  t.exec("UPDATE assets SET zip = '" + *testing::encrypt_with_key_hex(old_key, "assets.zip") + "'");
   expect_unchanged(verifier);
 }
 
@@ -177,7 +176,7 @@ TEST_F(RecoveryReset, APersistedKeyOfOtherDataIsPassedOver) {
   rows::expect_all_under(t, key);
 
   // The key held in memory opens the data: the reset moves it from that key.
-  encryption::set_stored_db_key(key);
+  t.hold_key(key);
   EXPECT_EQ(reset(codes[0]), "\"Passphrase reset successfully\"");
   rows::expect_all_under(t, key_of(kNewPassphrase));
   EXPECT_EQ(keyring_item(), key_of(kNewPassphrase));

@@ -1,8 +1,10 @@
 // The passphrase and lock-state commands and the app-lock settings, through the dispatcher.
 #include "commands/lock.hpp"
 #include "commands/lock_fixture.hpp"
+#include "dispatch/dispatcher.hpp"
 #include "encryption/field_encryption.hpp"
 #include "encryption/protected_rows.hpp"
+#include "services/export_reveal.hpp"
 
 namespace vellacorde::lock_test {
 namespace {
@@ -55,6 +57,23 @@ TEST_F(LockTest, FirstRunSetsThePassphraseLocksAndUnlocks) {
   EXPECT_EQ(held_key(), key_of(kPassphrase)); // locking keeps the key
 }
 
+// What one session holds (its key, its unlocked flag, its export-reveal choice) opens nothing
+// for another session over the same database: a new run starts locked, without a key.
+TEST_F(LockTest, ASessionsSecretsAreItsOwn) {
+  set_up_passphrase();
+  ASSERT_EQ(call("set_export_reveal", {{"reveal", true}}), "null");
+  ASSERT_EQ(call("get_trusts"), "[]");
+
+  encryption::Session other;
+  auto reply = dispatch::dispatch_or_reject(t.db.get(), other, "get_trusts", Json::object());
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error(), "Application is locked");
+  EXPECT_FALSE(encryption::held_data_key(other));
+  EXPECT_FALSE(services::export_reveal(other));
+  EXPECT_EQ(call("get_trusts"), "[]");
+  EXPECT_TRUE(services::export_reveal(t.session));
+}
+
 TEST_F(LockTest, FirstUnlockEncryptsOlderPlainData) {
   rows::seed(t, "");
   set_up_passphrase();
@@ -84,7 +103,7 @@ TEST_F(LockTest, AppLockOffOpensTheDataAtTheNextStart) {
   EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", true}}), "null");
   restart();
   EXPECT_EQ(held_key(), "");
-  ASSERT_TRUE(commands::set_app_lock_enabled(t.db->conn, false));
+  ASSERT_TRUE(commands::set_app_lock_enabled(t.db->conn, t.session, false));
   EXPECT_EQ(held_key(), key);
 }
 
@@ -164,7 +183,7 @@ TEST_F(LockTest, NoVerifierMeansNothingToRestore) {
 }
 
 TEST_F(LockTest, AppLockAndTimeoutSettings) {
-  encryption::force_unlock();
+  encryption::force_unlock(t.session);
   EXPECT_EQ(call("get_app_lock_enabled"), "true");
   EXPECT_EQ(call("get_inactivity_timeout"), "5");
   struct Stored {
@@ -218,7 +237,7 @@ TEST_F(LockTest, ARightPassphraseBeforeTheLockStateIsReadIsNeverAFailure) {
   // The passphrase change checks the current passphrase the same way. (Through the
   // dispatcher the gate refuses it before an unlock or a lock-state read: no key is held.)
   restart();
-  auto changed = commands::change_passphrase(t.db->conn, kPassphrase, kNewPassphrase);
+  auto changed = commands::change_passphrase(t.db->conn, t.session, kPassphrase, kNewPassphrase);
   ASSERT_TRUE(changed) << changed.error();
   EXPECT_EQ(setting("failed_attempts"), std::nullopt);
   EXPECT_EQ(security_events("unlock_failed"), 0u);
@@ -254,7 +273,7 @@ TEST_F(LockTest, APersistedKeyThatDoesNotOpenTheDataIsNotUsed) {
                                    {"name", "Ann"},
                                    {"data", {{"email", "ann@example.org"}}}}),
             "ERR: Application is locked");
-  ASSERT_TRUE(commands::set_app_lock_enabled(t.db->conn, false));
+  ASSERT_TRUE(commands::set_app_lock_enabled(t.db->conn, t.session, false));
   EXPECT_EQ(held_key(), "");
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM beneficiaries"), 1);
 

@@ -32,14 +32,11 @@ protected:
         [clock] { return timeutil::Clock::time_point(std::chrono::seconds(*clock)); });
     fresh_process();
   }
-  void TearDown() override {
-    timeutil::set_clock_for_tests({});
-    encryption::reset_protection_for_tests(true);
-  }
+  void TearDown() override { timeutil::set_clock_for_tests({}); }
 
   // The in-memory state of a new process; the keyring keeps its item.
   void fresh_process() {
-    encryption::reset_protection_for_tests(true);
+    t.restart_session(true);
     encryption::set_credential_store(keyring);
   }
   // A new process on the same database file.
@@ -74,11 +71,15 @@ protected:
     return *query->text(0);
   }
   std::optional<std::string> keyring_item() { return *keyring.load(); }
-  std::string held_key() { return encryption::get_stored_db_key().value_or(""); }
+  std::string held_key() {
+    auto key = encryption::held_data_key(t.session);
+    return key ? key->to_hex() : std::string();
+  }
   // The data key of `passphrase` under the stored verifier's salt.
   std::string key_of(const std::string &passphrase) {
     auto salt = encryption::get_salt_from_hash(setting("passphrase_hash").value_or(""));
-    return salt ? encryption::derive_db_key(passphrase, *salt) : std::string();
+    auto key = salt ? encryption::derive_data_key(passphrase, *salt) : std::nullopt;
+    return key ? key->to_hex() : std::string();
   }
   std::size_t security_events(const std::string &action) {
     std::size_t count = 0;

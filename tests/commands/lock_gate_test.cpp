@@ -59,9 +59,9 @@ TEST_F(LockTest, EveryCommandLockedAndUnlocked) {
   for (const auto &c : cases) {
     fresh_process();
     if (c.first_codes_pending)
-      encryption::allow_first_recovery_codes();
+      encryption::allow_first_recovery_codes(t.session);
     if (c.key_held)
-      encryption::set_stored_db_key(std::string(64, 'a'));
+      t.hold_key(std::string(64, 'a'));
     t.exec("DELETE FROM settings");
     t.exec("DELETE FROM recovery_codes");
     if (c.setup != Setup::fresh)
@@ -70,12 +70,12 @@ TEST_F(LockTest, EveryCommandLockedAndUnlocked) {
       t.exec("INSERT INTO recovery_codes (hash, consumed) VALUES ('h', 1)");
     if (!c.app_lock_enabled)
       t.exec("INSERT INTO settings (key, value) VALUES ('app_lock_enabled', 'false')");
-    encryption::set_lock_state(c.flag);
+    encryption::set_lock_state(t.session, c.flag);
 
     for (const auto &command : dispatch::command_table()) {
       const std::string name(command.name);
       const bool allowed = !c.gated || kAlwaysWhileLocked.count(name) || c.also_allowed.count(name);
-      auto gate = dispatch::check_lock_gate(t.db.get(), command);
+      auto gate = dispatch::check_lock_gate(t.db.get(), t.session, command);
       EXPECT_EQ(gate.has_value(), allowed)
           << name << " setup " << static_cast<int>(c.setup) << " flag " << c.flag << " app lock "
           << c.app_lock_enabled << " key " << c.key_held;

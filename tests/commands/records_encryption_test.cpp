@@ -55,7 +55,7 @@ TEST_F(RecordsEncryption, WrittenWithAHeldKeyStoredAsCiphertextReadInPlain) {
     for (const char *field : p.fields) {
       std::string stored = raw(fmt::format("SELECT {} FROM {} WHERE id = ?1", field, p.table), id);
       EXPECT_TRUE(encryption::is_encrypted_data(stored)) << p.type << "." << field;
-      EXPECT_EQ(encryption::decrypt_with_key_hex(kTestKey, stored), data[field].get<std::string>())
+      EXPECT_EQ(testing::decrypt_with_key_hex(kTestKey, stored), data[field].get<std::string>())
           << p.type << "." << field;
     }
     EXPECT_EQ(raw(fmt::format("SELECT name FROM {} WHERE id = ?1", p.table), id), "Name in plain");
@@ -67,7 +67,7 @@ TEST_F(RecordsEncryption, WrittenWithAHeldKeyStoredAsCiphertextReadInPlain) {
   auto asset = t.call_json("get_entities", {{"trustId", trust_id}})["assets"][0]["id"];
   update("asset", asset, trust_id, {{"city", "Albany"}});
   std::string city = raw("SELECT city FROM assets WHERE id = ?1", asset.get<std::string>());
-  EXPECT_EQ(encryption::decrypt_with_key_hex(kTestKey, city), "Albany");
+  EXPECT_EQ(testing::decrypt_with_key_hex(kTestKey, city), "Albany");
 }
 
 // The command writes its reply row by row; the record readers of other subsystems must see the
@@ -79,7 +79,7 @@ TEST_F(RecordsEncryption, StreamedReplyEqualsTheRecordsRead) {
     add(p.type, trust_id, "N \"quoted\"", data_for(p));
   add("document", trust_id, "d", {{"type", "uploaded"}, {"is_notarized", false}});
   add("meeting_minute", trust_id, "m", {{"votes_for", 2}});
-  auto records = commands::get_entities(t.db->conn, trust_id);
+  auto records = commands::get_entities(t.db->conn, t.session, trust_id);
   ASSERT_TRUE(records);
   EXPECT_EQ(t.call("get_entities", {{"trustId", trust_id}}), commands::reply_text(*records));
   auto stored = commands::read_trust_records(t.db->conn, trust_id);
@@ -106,7 +106,7 @@ TEST_F(RecordsEncryption, GrantorVersionsKeepCiphertextAndListInPlain) {
   EXPECT_EQ(t.call_json("create_grantor_version", {{"grantorId", grantor}})["email"], stored);
 
   // Without the key, listings hand back the ciphertext and still succeed.
-  encryption::reset_protection_for_tests(false);
+  t.restart_session(false);
   EXPECT_EQ(call("grantor")["email"], stored);
   EXPECT_EQ(t.call_json("get_entities", {{"trustId", trust_id}})["grantors"][0]["email"], stored);
 }
@@ -140,9 +140,9 @@ TEST_F(RecordsEncryption, PlainAndSealedValuesSideBySide) {
 TEST_F(RecordsEncryption, PersonalDataWaitsForTheKeyOnceAPassphraseExists) {
   auto trust_id = trust();
   auto grantor = add("grantor", trust_id, "G");
-  ASSERT_TRUE(encryption::set_app_passphrase("correct horse 1!"));
+  ASSERT_TRUE(encryption::set_app_passphrase(t.session, "correct horse 1!"));
   // Past the lock screen but with no data key held.
-  encryption::force_unlock();
+  encryption::force_unlock(t.session);
   auto audits = audit_count(trust_id);
 
   auto refused = t.call("create_entity", {{"entityType", "grantor"},

@@ -26,12 +26,9 @@ class RecordsTest : public ::testing::Test {
 protected:
   vellacorde::testing::TestDb t;
 
-  // Unlocked with no data key held: the state of a fresh install before any passphrase.
-  void SetUp() override { encryption::reset_protection_for_tests(false); }
-  void TearDown() override {
-    timeutil::set_clock_for_tests({});
-    encryption::reset_protection_for_tests(false);
-  }
+  // The test database's session starts unlocked with no data key held: the state of a fresh
+  // install before any passphrase.
+  void TearDown() override { timeutil::set_clock_for_tests({}); }
 
   // Every timestamp becomes kFixedTime.
   void fix_clock() {
@@ -51,8 +48,8 @@ protected:
   }
   // Holds a data key, as after an unlock.
   void hold_key() {
-    encryption::reset_protection_for_tests(false);
-    encryption::set_stored_db_key(kTestKey);
+    t.restart_session(false);
+    t.hold_key(kTestKey);
   }
 
   std::string trust(const std::string &name = "Family Trust", const std::string &type = "living") {
@@ -80,14 +77,14 @@ protected:
            std::optional<std::string> p2 = std::nullopt) {
     auto statement = t.db->conn.prepare(sql);
     if (!statement)
-      throw std::runtime_error(statement.error());
+      throw std::runtime_error(statement.error().text);
     if (p1)
       statement->bind(1, *p1);
     if (p2)
       statement->bind(2, *p2);
     auto row = statement->step();
     if (!row)
-      throw std::runtime_error(row.error());
+      throw std::runtime_error(row.error().text);
     if (!*row)
       return "<no row>";
     switch (statement->column_type(0)) {

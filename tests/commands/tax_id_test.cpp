@@ -53,7 +53,7 @@ TEST_F(TaxId, WithoutAKeyBeforeAnyPassphrase) {
   EXPECT_EQ(t.call("get_trust_tax_id", {{"trustId", id}}), "\"98-7654321\"");
 
   // A protected value that no held key opens comes back as stored.
-  auto sealed = *encryption::encrypt_with_key_hex(kTestKey, "11-1111111");
+  auto sealed = *testing::encrypt_with_key_hex(kTestKey, "11-1111111");
   t.exec("UPDATE trusts SET trust_settings = '{\"tax_id\":\"" + sealed + "\"}' WHERE id = '" + id +
          "'");
   EXPECT_EQ(t.call("get_trust_tax_id", {{"trustId", id}}), "\"" + sealed + "\"");

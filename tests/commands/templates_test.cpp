@@ -15,8 +15,6 @@ class TemplateUpdate : public ::testing::Test {
 protected:
   testing::TestDb t;
 
-  void TearDown() override { encryption::reset_protection_for_tests(false); }
-
   std::string import(const std::string &text) {
     return t.call("import_template_update", {{"jsonContent", text}});
   }
@@ -213,13 +211,13 @@ TEST_F(TemplateUpdate, EachRefusalNamesItsReasonAndChangesNothing) {
 TEST_F(TemplateUpdate, RefusedWhileLockedAndTheArgumentIsRequired) {
   t.exec("INSERT INTO settings (key, value) VALUES ('passphrase_hash', 'salt:hash')");
   t.exec("INSERT INTO recovery_codes (hash, consumed) VALUES ('h', 1)");
-  encryption::set_lock_state(true);
+  encryption::set_lock_state(t.session, true);
   const Json before = templates_table();
   EXPECT_EQ(import(Json::array({minimal("locked_out")}).dump()), "ERR: Application is locked");
   EXPECT_EQ(templates_table(), before);
 
-  encryption::set_stored_db_key(std::string(64, 'a'));
-  encryption::set_lock_state(false);
+  t.hold_key(std::string(64, 'a'));
+  encryption::set_lock_state(t.session, false);
   EXPECT_EQ(t.call("import_template_update", Json::object()),
             "ERR: invalid args `jsonContent` for command `import_template_update`: command "
             "import_template_update missing required key jsonContent");

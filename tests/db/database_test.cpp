@@ -15,7 +15,7 @@ std::string text_of(db::Database &database, const std::string &sql) {
   auto statement = database.conn.prepare(sql);
   EXPECT_TRUE(statement) << statement.error();
   auto value = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });
-  return value ? *value : "ERR: " + value.error();
+  return value ? *value : "ERR: " + value.error().text;
 }
 
 std::string versions(TestDb &t) {

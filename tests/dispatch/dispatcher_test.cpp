@@ -148,7 +148,7 @@ TEST(Dispatcher, RefusalsBeforeTheGuardWinOverAPoisonedConnection) {
   testing::TestDb t;
   encryption::DataKey key;
   key.bytes.fill(7);
-  encryption::set_stored_data_key(key);
+  encryption::hold_data_key(t.session, key);
   t.db->poisoned = true;
   const std::string poisoned = std::string("ERR: ") + db::kPoisoned;
   struct Case {
@@ -204,7 +204,7 @@ TEST(Dispatcher, PingAnswersPongWhateverItsArguments) {
     EXPECT_EQ(t.call("ping", Json::parse(args)), "\"pong\"") << args;
   }
   // ping needs no database at all.
-  auto reply = dispatch::dispatch_or_reject(nullptr, "ping", Json::object());
+  auto reply = dispatch::dispatch_or_reject(nullptr, t.session, "ping", Json::object());
   ASSERT_TRUE(reply);
   EXPECT_EQ(*reply, "\"pong\"");
 }

@@ -42,10 +42,9 @@ protected:
   void SetUp() override {
     if (std::getenv("VELLACORDE_KEYRING_TEST") == nullptr)
       GTEST_SKIP() << "needs the private keyring session of scripts/with-keyring";
-    reset_protection_for_tests(true);
     shell::install_secret_credential_store();
   }
-  void TearDown() override { reset_protection_for_tests(true); }
+  void TearDown() override { set_credential_store(make_memory_credential_store()); }
 };
 
 TEST_F(Keyring, SaveLoadAndReplaceTheItem) {
@@ -59,7 +58,7 @@ TEST_F(Keyring, SaveLoadAndReplaceTheItem) {
 
 TEST_F(Keyring, AnItemWrittenByAnotherToolOpensTheDataAfterARestart) {
   testing::TestDb t;
-  reset_protection_for_tests(true);
+  t.restart_session(true);
   shell::install_secret_credential_store();
   ASSERT_TRUE(credential_store_save(kKeyA));
   // An item written by another tool under the same attributes is found too.
@@ -72,12 +71,12 @@ TEST_F(Keyring, AnItemWrittenByAnotherToolOpensTheDataAfterARestart) {
   // With the app lock off, a new process opens the data with the key from the keyring.
   t.exec("INSERT INTO settings (key, value) VALUES ('passphrase_hash', 'salt:hash'), "
          "('app_lock_enabled', 'false')");
-  reset_protection_for_tests(true);
+  t.restart_session(true);
   shell::install_secret_credential_store();
-  auto state = commands::get_lock_state(t.db->conn);
+  auto state = commands::get_lock_state(t.db->conn, t.session);
   ASSERT_TRUE(state);
   EXPECT_FALSE(state->is_locked);
-  EXPECT_EQ(get_stored_db_key(), kKeyB);
+  EXPECT_EQ(held_data_key(t.session)->to_hex(), kKeyB);
 }
 
 } // namespace

@@ -47,16 +47,16 @@ TEST(KnownAnswers, Pbkdf2VerifierAndDataKey) {
   EXPECT_EQ(base64::encode(std::string_view(reinterpret_cast<const char *>(hash->bytes.data()),
                                             hash->bytes.size())),
             kHash100k);
-  EXPECT_EQ(derive_db_key(kPassphrase, kSalt), kKey1k);
+  EXPECT_EQ(derive_data_key(kPassphrase, kSalt)->to_hex(), kKey1k);
 
   EXPECT_TRUE(verify_passphrase(kPassphrase, kSalt, kHash100k));
   EXPECT_FALSE(verify_passphrase("Tr0ub4dor&3 unicode", kSalt, kHash100k));
 
   // A verifier written by the independent implementation unlocks and yields the same key.
-  init_from_settings(std::string(kSalt) + ":" + kHash100k, true);
-  ASSERT_TRUE(unlock_app(kPassphrase));
-  EXPECT_EQ(get_stored_db_key(), kKey1k);
-  reset_protection_for_tests(true);
+  Session session;
+  init_from_settings(session, std::string(kSalt) + ":" + kHash100k, true);
+  ASSERT_TRUE(unlock_app(session, kPassphrase));
+  EXPECT_EQ(held_data_key(session)->to_hex(), kKey1k);
 }
 
 TEST(KnownAnswers, AesGcmSealsAndOpensLikeTheIndependentImplementation) {
@@ -67,9 +67,9 @@ TEST(KnownAnswers, AesGcmSealsAndOpensLikeTheIndependentImplementation) {
     auto sealed = aes_gcm_seal(*key, *nonce, v.plain);
     ASSERT_TRUE(sealed);
     EXPECT_EQ(base64::encode(*sealed), v.stored) << v.plain;
-    EXPECT_EQ(decrypt_with_key_hex(kKey1k, v.stored), v.plain);
+    EXPECT_EQ(decrypt_with_key(*DataKey::from_hex(kKey1k), v.stored), v.plain);
   }
-  EXPECT_EQ(decrypt_with_key_hex(kKey1k, kRandomNonceValue), "555-0100");
+  EXPECT_EQ(decrypt_with_key(*DataKey::from_hex(kKey1k), kRandomNonceValue), "555-0100");
 }
 
 TEST(KnownAnswers, RecoveryCodeHash) {

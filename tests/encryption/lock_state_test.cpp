@@ -15,11 +15,9 @@ constexpr const char *kGood = "correct horse 7";
 
 class LockState : public ::testing::Test {
 protected:
-  void SetUp() override { reset_protection_for_tests(true); }
-  void TearDown() override {
-    timeutil::set_clock_for_tests({});
-    reset_protection_for_tests(true);
-  }
+  // A new process's state: locked, no verifier, no key, no failures.
+  Session session;
+  void TearDown() override { timeutil::set_clock_for_tests({}); }
   void pin_clock(std::int64_t unix_seconds) {
     timeutil::set_clock_for_tests(
         [unix_seconds] { return timeutil::Clock::time_point(std::chrono::seconds(unix_seconds)); });
@@ -61,8 +59,8 @@ TEST_F(LockState, PassphraseRulesInOrder) {
 }
 
 TEST_F(LockState, VerifierFormAndFreshSalt) {
-  auto first = set_app_passphrase(kGood);
-  auto second = set_app_passphrase(kGood);
+  auto first = set_app_passphrase(session, kGood);
+  auto second = set_app_passphrase(session, kGood);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->size(), 89u);
   EXPECT_NE(*first, *second);
@@ -72,28 +70,28 @@ TEST_F(LockState, VerifierFormAndFreshSalt) {
     EXPECT_EQ(base64::decoded_size(*salt), 32u);
     EXPECT_TRUE(verify_passphrase(kGood, *salt, verifier.substr(45)));
   }
-  EXPECT_TRUE(is_app_locked());
+  EXPECT_TRUE(is_app_locked(session));
 }
 
 TEST_F(LockState, UnlockHoldsTheDerivedKeyAndLockKeepsIt) {
-  EXPECT_FALSE(unlock_app(kGood)); // no verifier loaded
-  auto verifier = set_app_passphrase(kGood);
+  EXPECT_FALSE(unlock_app(session, kGood)); // no verifier loaded
+  auto verifier = set_app_passphrase(session, kGood);
   ASSERT_TRUE(verifier);
-  EXPECT_FALSE(unlock_app("correct horse 8"));
-  EXPECT_FALSE(is_unlocked());
-  ASSERT_TRUE(unlock_app(kGood));
-  EXPECT_FALSE(is_app_locked());
-  EXPECT_EQ(get_stored_db_key(), derive_db_key(kGood, *get_salt_from_hash(*verifier)));
+  EXPECT_FALSE(unlock_app(session, "correct horse 8"));
+  EXPECT_FALSE(is_unlocked(session));
+  ASSERT_TRUE(unlock_app(session, kGood));
+  EXPECT_FALSE(is_app_locked(session));
+  EXPECT_EQ(held_data_key(session), derive_data_key(kGood, *get_salt_from_hash(*verifier)));
 
-  lock_app();
-  EXPECT_TRUE(is_app_locked());
-  auto sealed = encrypt_with_stored_key("still works");
+  lock_app(session);
+  EXPECT_TRUE(is_app_locked(session));
+  auto sealed = encrypt_with_stored_key(session, "still works");
   ASSERT_TRUE(sealed);
-  EXPECT_EQ(decrypt_with_stored_key(*sealed), "still works");
+  EXPECT_EQ(decrypt_with_stored_key(session, *sealed), "still works");
 
   // Reloading the settings keeps the held key.
-  init_from_settings(*verifier, true);
-  EXPECT_TRUE(is_unlocked());
+  init_from_settings(session, *verifier, true);
+  EXPECT_TRUE(is_unlocked(session));
 }
 
 TEST_F(LockState, MalformedVerifiersNeverVerify) {
@@ -101,56 +99,56 @@ TEST_F(LockState, MalformedVerifiersNeverVerify) {
   const std::string salt = *get_salt_from_hash(verifier);
   for (const std::string &bad :
        {salt + verifier.substr(45), verifier + ":", ":" + verifier, "!!!!" + verifier.substr(44)}) {
-    init_from_settings(bad, true);
-    EXPECT_FALSE(unlock_app(kGood)) << bad;
-    EXPECT_FALSE(check_passphrase(kGood)) << bad;
+    init_from_settings(session, bad, true);
+    EXPECT_FALSE(unlock_app(session, kGood)) << bad;
+    EXPECT_FALSE(check_passphrase(session, kGood)) << bad;
   }
   EXPECT_EQ(get_salt_from_hash("no colon"), std::nullopt);
   EXPECT_EQ(get_salt_from_hash(":hash"), "");
   EXPECT_EQ(get_salt_from_hash("a:b:c"), std::nullopt);
-  EXPECT_EQ(derive_db_key(kGood, "not base64"), "");
+  EXPECT_EQ(derive_data_key(kGood, "not base64"), std::nullopt);
 }
 
 TEST_F(LockState, DataKeyDependsOnSalt) {
   auto a = *generate_salt();
   auto b = *generate_salt();
-  EXPECT_EQ(derive_db_key(kGood, a), derive_db_key(kGood, a));
-  EXPECT_NE(derive_db_key(kGood, a), derive_db_key(kGood, b));
-  EXPECT_EQ(derive_db_key(kGood, a).size(), 64u);
+  ASSERT_TRUE(derive_data_key(kGood, a));
+  EXPECT_EQ(derive_data_key(kGood, a), derive_data_key(kGood, a));
+  EXPECT_NE(derive_data_key(kGood, a), derive_data_key(kGood, b));
 }
 
 TEST_F(LockState, FailedAttemptsLockOutFromTheThird) {
   pin_clock(1'000'000);
-  force_unlock();
-  auto first = record_failed_attempt();
-  auto second = record_failed_attempt();
+  force_unlock(session);
+  auto first = record_failed_attempt(session);
+  auto second = record_failed_attempt(session);
   EXPECT_EQ(first.count, 1u);
   EXPECT_FALSE(first.lockout_until);
   EXPECT_EQ(second.count, 2u);
   EXPECT_FALSE(second.lockout_until);
-  EXPECT_FALSE(is_app_locked());
-  auto third = record_failed_attempt();
+  EXPECT_FALSE(is_app_locked(session));
+  auto third = record_failed_attempt(session);
   EXPECT_EQ(third.count, 3u);
   EXPECT_EQ(third.lockout_until, 1'000'300u);
-  EXPECT_TRUE(is_app_locked());
+  EXPECT_TRUE(is_app_locked(session));
   pin_clock(1'000'010);
-  auto fourth = record_failed_attempt();
+  auto fourth = record_failed_attempt(session);
   EXPECT_EQ(fourth.count, 4u);
   EXPECT_EQ(fourth.lockout_until, 1'000'310u);
 
-  reset_failed_attempts();
-  EXPECT_EQ(record_failed_attempt().count, 1u);
-  restore_failed_attempts(4'294'967'295u);
-  EXPECT_EQ(record_failed_attempt().count, 4'294'967'295u); // saturates, never wraps to 0
+  reset_failed_attempts(session);
+  EXPECT_EQ(record_failed_attempt(session).count, 1u);
+  restore_failed_attempts(session, 4'294'967'295u);
+  EXPECT_EQ(record_failed_attempt(session).count, 4'294'967'295u); // saturates, never wraps to 0
 }
 
-TEST_F(LockState, OnlyRealKeysAreHeld) {
-  set_stored_db_key("");
-  set_stored_db_key(std::string(63, 'a'));
-  set_stored_db_key(std::string(64, 'g'));
-  EXPECT_FALSE(is_unlocked());
-  set_stored_db_key(std::string(64, 'A'));
-  EXPECT_EQ(get_stored_db_key(), std::string(64, 'a'));
+TEST_F(LockState, OnlyRealKeysAreRead) {
+  EXPECT_FALSE(DataKey::from_hex(""));
+  EXPECT_FALSE(DataKey::from_hex(std::string(63, 'a')));
+  EXPECT_FALSE(DataKey::from_hex(std::string(64, 'g')));
+  auto key = DataKey::from_hex(std::string(64, 'A'));
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->to_hex(), std::string(64, 'a'));
 }
 
 } // namespace

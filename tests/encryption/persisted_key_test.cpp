@@ -18,7 +18,6 @@ constexpr const char *kKey = "ababababababababababababababababababababababababab
 class PersistedKey : public ::testing::Test {
 protected:
   testing::TestDb t;
-  void TearDown() override { reset_protection_for_tests(true); }
   long long legacy_rows() {
     return t.scalar("SELECT COUNT(*) FROM settings WHERE key = 'db_encryption_key'");
   }
@@ -53,7 +52,7 @@ TEST_F(PersistedKey, AStoreThatFailsKeepsTheLegacyRow) {
          "')");
   EXPECT_EQ(load_persisted_db_key(t.db->conn), kKey);
   EXPECT_EQ(legacy_rows(), 1);
-  auto saved = save_persisted_db_key(t.db->conn, kKey);
+  auto saved = save_persisted_db_key(t.db->conn, *DataKey::from_hex(kKey));
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), "keyring is locked");
   EXPECT_EQ(legacy_rows(), 1);
@@ -62,7 +61,7 @@ TEST_F(PersistedKey, AStoreThatFailsKeepsTheLegacyRow) {
 TEST_F(PersistedKey, SavingReplacesTheItemAndRemovesTheLegacyRow) {
   EXPECT_EQ(load_persisted_db_key(t.db->conn), std::nullopt);
   t.exec("INSERT INTO settings (key, value) VALUES ('db_encryption_key', 'old')");
-  ASSERT_TRUE(save_persisted_db_key(t.db->conn, kKey));
+  ASSERT_TRUE(save_persisted_db_key(t.db->conn, *DataKey::from_hex(kKey)));
   EXPECT_EQ(legacy_rows(), 0);
   EXPECT_EQ(load_persisted_db_key(t.db->conn), kKey);
 }
@@ -101,11 +100,11 @@ TEST_F(PersistedKey, TheKeyCheckTrialDecryptsStoredValues) {
 
   // The persisted key is handed out only when it passes.
   set_credential_store(make_memory_credential_store());
-  ASSERT_TRUE(save_persisted_db_key(t.db->conn, std::string(64, 'c')));
+  ASSERT_TRUE(save_persisted_db_key(t.db->conn, other));
   bool refused = false;
   EXPECT_EQ(load_verified_persisted_key(t.db->conn, &refused), std::nullopt);
   EXPECT_TRUE(refused);
-  ASSERT_TRUE(save_persisted_db_key(t.db->conn, kKey));
+  ASSERT_TRUE(save_persisted_db_key(t.db->conn, *DataKey::from_hex(kKey)));
   auto loaded = load_verified_persisted_key(t.db->conn, &refused);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->to_hex(), kKey);

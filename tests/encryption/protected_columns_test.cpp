@@ -18,7 +18,6 @@ constexpr const char *kNew = "22222222222222222222222222222222222222222222222222
 class ProtectedColumns : public ::testing::Test {
 protected:
   testing::TestDb t;
-  void TearDown() override { reset_protection_for_tests(true); }
   static std::string base64_of_zeros() { return std::string(40, 'A'); }
 };
 
@@ -27,7 +26,8 @@ TEST_F(ProtectedColumns, ReencryptMovesEveryValueAndKeepsTheRest) {
   t.exec("INSERT INTO beneficiaries (id, trust_id, name, email, phone) VALUES ('b-2', 't-1', "
          "'Plain', 'plain@example.com', NULL)");
   const auto before = rows::stored(t);
-  ASSERT_TRUE(reencrypt_protected_columns(t.db->conn, kOld, kNew));
+  ASSERT_TRUE(
+      reencrypt_protected_columns(t.db->conn, *DataKey::from_hex(kOld), *DataKey::from_hex(kNew)));
   rows::expect_all_under(t, kNew);
   for (const auto &[where, value] : rows::stored(t))
     EXPECT_NE(value, before.at(where)) << where; // a fresh value everywhere, tax id included
@@ -44,7 +44,8 @@ TEST_F(ProtectedColumns, ReencryptRefusesAValueItCannotDecrypt) {
   rows::seed(t, kOld);
   // Looks encrypted (valid Base64 of 28+ bytes) but is under no known key.
   t.exec("UPDATE assets SET zip = '" + base64_of_zeros() + "'");
-  auto moved = reencrypt_protected_columns(t.db->conn, kOld, kNew);
+  auto moved =
+      reencrypt_protected_columns(t.db->conn, *DataKey::from_hex(kOld), *DataKey::from_hex(kNew));
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error(),
             "The stored value assets.zip of a-1 cannot be decrypted with the current data key");
@@ -53,7 +54,8 @@ TEST_F(ProtectedColumns, ReencryptRefusesAValueItCannotDecrypt) {
 TEST_F(ProtectedColumns, RowsWithNothingToConvertAreNotWritten) {
   rows::seed(t, "");
   auto before = sqlite3_total_changes64(t.db->conn.raw());
-  ASSERT_TRUE(reencrypt_protected_columns(t.db->conn, kOld, kNew));
+  ASSERT_TRUE(
+      reencrypt_protected_columns(t.db->conn, *DataKey::from_hex(kOld), *DataKey::from_hex(kNew)));
   EXPECT_EQ(sqlite3_total_changes64(t.db->conn.raw()), before);
 }
 
@@ -61,17 +63,17 @@ TEST_F(ProtectedColumns, MigrationEncryptsEveryPlainProtectedValueOnce) {
   rows::seed(t, "");
   t.exec("INSERT INTO beneficiaries (id, trust_id, name, email, phone, city) VALUES ('b-2', "
          "'t-1', 'Mixed', '', NULL, 'Albany')");
-  auto encrypted_phone = *encrypt_with_key_hex(kOld, "beneficiaries.phone");
+  auto encrypted_phone = *testing::encrypt_with_key_hex(kOld, "beneficiaries.phone");
   t.exec("UPDATE beneficiaries SET phone = '" + encrypted_phone + "' WHERE id = 'b-1'");
   t.exec("INSERT INTO trusts (id, name, type, created_at, updated_at, trust_settings) VALUES "
          "('t-2', 'Broken', 'living', 'x', 'x', '{not json')");
 
-  reset_protection_for_tests(false);
-  ASSERT_TRUE(migrate_plaintext_pii(t.db->conn)); // no key held: nothing happens
+  t.restart_session(false);
+  ASSERT_TRUE(migrate_plaintext_pii(t.db->conn, t.session)); // no key held: nothing happens
   EXPECT_EQ(rows::stored(t).at("beneficiaries.email"), "beneficiaries.email");
 
-  set_stored_db_key(kOld);
-  ASSERT_TRUE(migrate_plaintext_pii(t.db->conn));
+  t.hold_key(kOld);
+  ASSERT_TRUE(migrate_plaintext_pii(t.db->conn, t.session));
   // Every protected column is covered, city, compensation and grantor snapshots included.
   rows::expect_all_under(t, kOld);
   EXPECT_EQ(rows::stored(t).at("beneficiaries.phone"), encrypted_phone); // left as it was
@@ -81,7 +83,7 @@ TEST_F(ProtectedColumns, MigrationEncryptsEveryPlainProtectedValueOnce) {
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM trusts WHERE trust_settings = '{not json'"), 1);
 
   const auto once = rows::stored(t);
-  ASSERT_TRUE(migrate_plaintext_pii(t.db->conn));
+  ASSERT_TRUE(migrate_plaintext_pii(t.db->conn, t.session));
   EXPECT_EQ(rows::stored(t), once);
 }
 
@@ -97,12 +99,12 @@ TEST_F(ProtectedColumns, SettingsNestedTooDeepAreLeftAlone) {
   insert->bind(1, deep);
   ASSERT_TRUE(insert->run());
 
-  reset_protection_for_tests(false);
+  t.restart_session(false);
   ASSERT_EQ(t.call("set_passphrase", {{"passphrase", "correct horse 1!"}}),
             "\"Passphrase set successfully\"");
   ASSERT_EQ(t.call("lock_app").rfind("ERR", 0), std::string::npos);
   EXPECT_EQ(t.call_json("unlock_app", {{"passphrase", "correct horse 1!"}})["success"], true);
-  rows::expect_all_under(t, get_stored_db_key().value_or(""));
+  rows::expect_all_under(t, held_data_key(t.session)->to_hex());
   auto settings = t.db->conn.prepare("SELECT trust_settings FROM trusts WHERE id = 't-2'");
   ASSERT_TRUE(settings);
   ASSERT_TRUE(settings->step().value_or(false));
@@ -117,20 +119,20 @@ TEST_F(ProtectedColumns, SettingsNestedTooDeepAreLeftAlone) {
 
 TEST_F(ProtectedColumns, PendingMigrationRunsOnceThenMarks) {
   rows::seed(t, "");
-  reset_protection_for_tests(false);
-  ASSERT_TRUE(run_pending_pii_migration(t.db->conn)); // no key: no run, no marker
+  t.restart_session(false);
+  ASSERT_TRUE(run_pending_pii_migration(t.db->conn, t.session)); // no key: no run, no marker
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM settings WHERE key = 'pii_migration_done'"), 0);
 
   t.exec("INSERT INTO settings (key, value) VALUES ('pii_migration_done', 'TRUE')");
-  set_stored_db_key(kOld);
-  ASSERT_TRUE(run_pending_pii_migration(t.db->conn));
+  t.hold_key(kOld);
+  ASSERT_TRUE(run_pending_pii_migration(t.db->conn, t.session));
   rows::expect_all_under(t, kOld);
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM settings WHERE key = 'pii_migration_done' AND value "
                      "= 'true'"),
             1);
 
   t.exec("UPDATE beneficiaries SET email = 'late@example.com'");
-  ASSERT_TRUE(run_pending_pii_migration(t.db->conn));
+  ASSERT_TRUE(run_pending_pii_migration(t.db->conn, t.session));
   EXPECT_EQ(rows::stored(t).at("beneficiaries.email"), "late@example.com");
 }
 
@@ -139,7 +141,7 @@ TEST_F(ProtectedColumns, EncryptedValuesAreFoundWherePresent) {
   rows::seed(t, "");
   EXPECT_EQ(has_encrypted_values(t.db->conn), false);
   t.exec("UPDATE trusts SET trust_settings = '{\"tax_id\":\"" +
-         *encrypt_with_key_hex(kOld, "12-3456789") + "\"}'");
+         *testing::encrypt_with_key_hex(kOld, "12-3456789") + "\"}'");
   EXPECT_EQ(has_encrypted_values(t.db->conn), true);
 }
 

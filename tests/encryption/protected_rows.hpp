@@ -24,7 +24,7 @@ inline std::string site(std::string_view table, std::string_view column) {
 inline std::string stored_form(const std::string &plain, const std::string &key_hex) {
   if (key_hex.empty())
     return plain;
-  auto sealed = encryption::encrypt_with_key_hex(key_hex, plain);
+  auto sealed = testing::encrypt_with_key_hex(key_hex, plain);
   if (!sealed)
     throw std::runtime_error("encryption failed");
   return *sealed;
@@ -90,7 +90,7 @@ inline void expect_all_under(testing::TestDb &t, const std::string &key_hex) {
   for (const auto &[where, value] : stored(t)) {
     ASSERT_TRUE(value) << where;
     std::string expected = where == "trusts.tax_id" ? kTaxId : where;
-    EXPECT_EQ(encryption::decrypt_with_key_hex(key_hex, *value), expected) << where;
+    EXPECT_EQ(testing::decrypt_with_key_hex(key_hex, *value), expected) << where;
   }
 }
 

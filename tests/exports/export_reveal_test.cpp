@@ -6,23 +6,25 @@
 namespace vellacorde::exports_test {
 namespace {
 
-// Each test runs in a process of its own under CTest, so this sees the flag as it starts.
-TEST(ExportRevealFlag, IsOffWhenTheProcessStarts) { EXPECT_FALSE(services::EXPORT_REVEAL.load()); }
+TEST(ExportRevealFlag, IsOffWhenTheSessionStarts) {
+  encryption::Session session;
+  EXPECT_FALSE(services::export_reveal(session));
+}
 
 using ExportReveal = ExportsTest;
 
 TEST_F(ExportReveal, KeepsTheLastValueSetAcrossExports) {
   auto id = trust();
   reveal(true);
-  EXPECT_TRUE(services::EXPORT_REVEAL.load());
+  EXPECT_TRUE(services::export_reveal(t.session));
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(
         t.call("export_terms_json_to_file", {{"trustId", id}, {"outputPath", path("terms.json")}}),
         Json(path("terms.json")).dump());
-    EXPECT_TRUE(services::EXPORT_REVEAL.load()) << "after export " << i + 1;
+    EXPECT_TRUE(services::export_reveal(t.session)) << "after export " << i + 1;
   }
   reveal(false);
-  EXPECT_FALSE(services::EXPORT_REVEAL.load());
+  EXPECT_FALSE(services::export_reveal(t.session));
 }
 
 TEST_F(ExportReveal, RefusesAnythingButABooleanAndKeepsTheFlag) {
@@ -33,7 +35,7 @@ TEST_F(ExportReveal, RefusesAnythingButABooleanAndKeepsTheFlag) {
     std::string reply = t.call("set_export_reveal", args);
     EXPECT_EQ(reply.rfind("ERR: invalid args `reveal` for command `set_export_reveal`", 0), 0u)
         << args.dump() << ": " << reply;
-    EXPECT_TRUE(services::EXPORT_REVEAL.load()) << args.dump();
+    EXPECT_TRUE(services::export_reveal(t.session)) << args.dump();
   }
 }
 
@@ -55,7 +57,7 @@ TEST_F(ExportReveal, LogsTheNewValueAtInfo) {
 // One stored value through reveal on and off, with and without the key that wrote it.
 TEST_F(ExportReveal, ProtectedValueAsAnExportPrintsIt) {
   const std::string secret = "123456789012";
-  const std::string encrypted = *encryption::encrypt_with_key_hex(kKey, secret);
+  const std::string encrypted = *testing::encrypt_with_key_hex(kKey, secret);
   enum class Key { held, other, none };
   struct Case {
     std::string stored;
@@ -81,20 +83,20 @@ TEST_F(ExportReveal, ProtectedValueAsAnExportPrintsIt) {
       hold_key(kKey);
     if (c.key == Key::other)
       hold_key(kOtherKey);
-    EXPECT_EQ(services::export_protected(c.stored, c.reveal), c.printed)
+    EXPECT_EQ(services::export_protected(t.session, c.stored, c.reveal), c.printed)
         << c.stored << " key " << static_cast<int>(c.key) << " reveal " << c.reveal;
   }
 }
 
 TEST_F(ExportReveal, MaskedTaxIdNeverShowsTheTailOfCiphertext) {
-  const std::string encrypted = *encryption::encrypt_with_key_hex(kKey, "12-3456789");
+  const std::string encrypted = *testing::encrypt_with_key_hex(kKey, "12-3456789");
   hold_key();
-  EXPECT_EQ(services::masked_tax_id(encrypted), "*****6789");
-  EXPECT_EQ(services::masked_tax_id("12-3456789"), "*****6789");
-  EXPECT_EQ(services::masked_tax_id("1234"), "****");
+  EXPECT_EQ(services::masked_tax_id(t.session, encrypted), "*****6789");
+  EXPECT_EQ(services::masked_tax_id(t.session, "12-3456789"), "*****6789");
+  EXPECT_EQ(services::masked_tax_id(t.session, "1234"), "****");
   drop_key();
-  EXPECT_EQ(services::masked_tax_id(encrypted), "****");
-  EXPECT_EQ(services::masked_tax_id("98-7654321"), "*****4321");
+  EXPECT_EQ(services::masked_tax_id(t.session, encrypted), "****");
+  EXPECT_EQ(services::masked_tax_id(t.session, "98-7654321"), "*****4321");
 }
 
 } // namespace

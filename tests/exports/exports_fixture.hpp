@@ -150,23 +150,17 @@ public:
   vellacorde::testing::TestDb t;
 
   void SetUp() override {
-    encryption::reset_protection_for_tests(false);
-    services::EXPORT_REVEAL.store(false);
     // 2026-03-04T12:00:00Z, in seconds since the epoch (this file also builds as C++17).
     timeutil::set_clock_for_tests([] {
       return timeutil::Clock::time_point{std::chrono::duration_cast<timeutil::Clock::duration>(
           std::chrono::seconds{1772625600})};
     });
   }
-  void TearDown() override {
-    timeutil::set_clock_for_tests({});
-    encryption::reset_protection_for_tests(false);
-    services::EXPORT_REVEAL.store(false);
-  }
+  void TearDown() override { timeutil::set_clock_for_tests({}); }
 
-  void hold_key(const char *key = kKey) { encryption::set_stored_db_key(key); }
+  void hold_key(const char *key = kKey) { t.hold_key(key); }
   // As a fresh process before the first unlock: no data key held.
-  void drop_key() { encryption::reset_protection_for_tests(false); }
+  void drop_key() { t.restart_session(false); }
 
   std::string path(const std::string &name) const { return (t.dir.path / name).string(); }
   // The names in the test folder other than the database's own files.
@@ -200,12 +194,12 @@ public:
   void run(const std::string &sql, const std::vector<std::string> &params) {
     auto statement = t.db->conn.prepare(sql);
     if (!statement)
-      throw std::runtime_error(statement.error());
+      throw std::runtime_error(statement.error().text);
     for (std::size_t i = 0; i < params.size(); ++i)
       statement->bind(static_cast<int>(i + 1), params[i]);
     auto done = statement->run();
     if (!done)
-      throw std::runtime_error(done.error());
+      throw std::runtime_error(done.error().text);
   }
 
   // (action, entity_type, entity_id, details) of the trust's audit records of `entity_type`.

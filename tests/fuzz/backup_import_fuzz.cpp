@@ -25,8 +25,9 @@
 #include <vector>
 
 #include "db/database.hpp"
-#include "encryption/lock_state.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "encryption/credential_store.hpp"
+#include "encryption/lock_state.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 
@@ -39,6 +40,8 @@ constexpr int kRunsPerDatabase = 64;
 
 struct State {
   fs::path base;
+  // Unlocked, no passphrase, no key held.
+  std::unique_ptr<encryption::Session> session = std::make_unique<encryption::Session>();
   std::unique_ptr<db::Database> db;
   int runs = 0;
 };
@@ -66,14 +69,14 @@ void fresh_database(State &state) {
   fs::remove(state.base / "fuzz.db", ec);
   auto opened = db::Database::open((state.base / "fuzz.db").string());
   if (!opened)
-    die("open: " + opened.error());
+    die("open: " + opened.error().text);
   state.db = std::move(*opened);
   auto seeded = state.db->conn.exec(
       "INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES ('seed', 'Seed', "
       "'living', 'x', 'x'); INSERT INTO beneficiaries (id, trust_id, name) VALUES ('sb', 'seed', "
       "'S'); INSERT INTO trust_clause_configs (trust_id, clauses) VALUES ('seed', '[]')");
   if (!seeded)
-    die("seed: " + seeded.error());
+    die("seed: " + seeded.error().text);
   state.runs = 0;
 }
 
@@ -106,12 +109,12 @@ std::map<std::string, std::vector<std::string>> dump(sqlite::Connection &conn) {
         "assets", "documents", "meeting_minutes", "asset_beneficiaries", "trust_clause_configs"}) {
     auto statement = conn.prepare(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
     if (!statement)
-      die(statement.error());
+      die(statement.error().text);
     auto &rows = out[table];
     while (true) {
       auto step = statement->step();
       if (!step)
-        die(step.error());
+        die(step.error().text);
       if (!*step)
         break;
       std::string row;
@@ -129,10 +132,10 @@ std::map<std::string, std::vector<std::string>> dump(sqlite::Connection &conn) {
 long long count(sqlite::Connection &conn, const std::string &sql) {
   auto statement = conn.prepare(sql);
   if (!statement)
-    die(statement.error());
+    die(statement.error().text);
   auto value = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int64(0); });
   if (!value)
-    die(value.error());
+    die(value.error().text);
   return *value;
 }
 
@@ -258,7 +261,8 @@ std::vector<fs::path> listing(const fs::path &folder) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   log::set_filter("off");
-  encryption::reset_protection_for_tests(false);
+  encryption::set_credential_store(encryption::make_memory_credential_store());
+  encryption::set_lock_state(*state().session, false);
   fresh_database(state());
   return 0;
 }
@@ -281,12 +285,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   auto &conn = s.db->conn;
   const auto before = dump(conn);
   const auto others = listing(s.base);
-  auto reply =
-      dispatch::dispatch_or_reject(s.db.get(), "import_full_backup", {{"backupPath", file.string()}});
+  auto reply = dispatch::dispatch_or_reject(s.db.get(), *s.session, "import_full_backup",
+                                            {{"backupPath", file.string()}});
 
   if (!reply) {
     if (dump(conn) != before)
-      die("a failed import changed the database: " + reply.error());
+      die("a failed import changed the database: " + reply.error().text);
   } else {
     const Json result = Json::parse(Json::parse(*reply).get<std::string>());
     const long long added =

@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "db/database.hpp"
-#include "encryption/lock_state.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "encryption/credential_store.hpp"
+#include "encryption/lock_state.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 
@@ -101,19 +102,19 @@ void check_sound(db::Database &database) {
     broken("transaction", "left open");
   auto integrity = conn.prepare("PRAGMA integrity_check");
   if (!integrity)
-    broken("integrity_check", integrity.error());
+    broken("integrity_check", integrity.error().text);
   auto row = integrity->step();
   if (!row || !*row)
     broken("integrity_check", "no answer");
   auto verdict = integrity->text(0);
   if (!verdict || *verdict != "ok")
-    broken("integrity_check", verdict ? *verdict : verdict.error());
+    broken("integrity_check", verdict ? *verdict : verdict.error().text);
   auto keys = conn.prepare("PRAGMA foreign_key_check");
   if (!keys)
-    broken("foreign_key_check", keys.error());
+    broken("foreign_key_check", keys.error().text);
   auto violation = keys->step();
   if (!violation)
-    broken("foreign_key_check", violation.error());
+    broken("foreign_key_check", violation.error().text);
   if (*violation) {
     auto table = keys->text(0);
     broken("foreign_key_check", table ? *table : "?");
@@ -126,19 +127,19 @@ std::unique_ptr<db::Database> fresh_database() {
   static auto pristine = [] {
     auto opened = db::Database::open(":memory:");
     if (!opened)
-      broken("open", opened.error());
+      broken("open", opened.error().text);
     return std::move(*opened);
   }();
   auto conn = sqlite::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!conn)
-    broken("open", conn.error());
+    broken("open", conn.error().text);
   sqlite3_extended_result_codes(conn->raw(), 1);
   auto *copy = sqlite3_backup_init(conn->raw(), "main", pristine->conn.raw(), "main");
   if (copy == nullptr || sqlite3_backup_step(copy, -1) != SQLITE_DONE)
     broken("copy", conn->error_message());
   sqlite3_backup_finish(copy);
   if (auto fk = conn->exec("PRAGMA foreign_keys = ON"); !fk)
-    broken("foreign_keys", fk.error());
+    broken("foreign_keys", fk.error().text);
   auto database = std::make_unique<db::Database>();
   database->conn = std::move(*conn);
   return database;
@@ -148,7 +149,7 @@ std::unique_ptr<db::Database> fresh_database() {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   log::set_filter("off");
-  encryption::reset_protection_for_tests(false);
+  encryption::set_credential_store(encryption::make_memory_credential_store());
   return 0;
 }
 
@@ -156,6 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string_view input(reinterpret_cast<const char *>(data), size);
   auto owned = fresh_database();
   auto &database = *owned;
+  // Each input is a new run: unlocked, without a passphrase or a held key.
+  encryption::Session session;
+  encryption::set_lock_state(session, false);
 
   std::vector<std::string> ids;
   std::size_t commands = 0;
@@ -179,11 +183,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         args = std::move(*parsed);
     }
     substitute(args, ids);
-    auto reply = dispatch::dispatch_or_reject(&database, name, args);
+    auto reply = dispatch::dispatch_or_reject(&database, session, name, args);
     if (reply) {
       auto parsed = support::parse_json_checked(*reply);
       if (!parsed)
-        broken("reply", parsed.error() + ": " + reply->substr(0, 200));
+        broken("reply", parsed.error().text + ": " + reply->substr(0, 200));
       collect_ids(*parsed, ids, true);
     }
   }

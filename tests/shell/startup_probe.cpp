@@ -185,7 +185,7 @@ void run_js(const char *body, std::function<void(Result<std::string>)> done) {
 
 Json parse_or_error(const Result<std::string> &r) {
   if (!r)
-    return Json{{"js_error", r.error()}};
+    return Json{{"js_error", r.error().text}};
   Json j = Json::parse(*r, nullptr, false);
   return j.is_discarded() ? Json{{"js_error", "unparsable: " + *r}} : j;
 }

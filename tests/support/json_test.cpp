@@ -127,8 +127,8 @@ TEST(JsonChecked, WritersRefuseOnlyWhatIsBeyondTheLimits) {
     SCOPED_TRACE(text.substr(0, 20));
     EXPECT_TRUE(support::check_json_limits(text).has_value());
   }
-  EXPECT_FALSE(support::is_json_limit("number out of range"));
-  EXPECT_FALSE(support::is_json_limit("unexpected NUL byte at offset 3"));
+  for (const std::string &text : {std::string("not json"), std::string("[1]\0[2]", 7)})
+    EXPECT_FALSE(support::is_json_limit(support::parse_json_checked(text).error()));
 }
 
 TEST(JsonChecked, DepthOfBuiltValues) {

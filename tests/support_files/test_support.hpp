@@ -2,9 +2,12 @@
 // Shared test helpers: a temporary directory per test and a freshly opened database in it.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "db/database.hpp"
+#include "encryption/session.hpp"
 #include "support/json.hpp"
 
 namespace vellacorde::testing {
@@ -17,11 +20,18 @@ struct TempDir {
   TempDir &operator=(const TempDir &) = delete;
 };
 
-// A database file in its own temporary directory, opened through Database::open.
+// A database file in its own temporary directory, opened through Database::open, with the
+// session held next to it. The session starts unlocked, without a passphrase or a held key, and
+// the process's credential store is a fresh in-memory one.
 struct TestDb {
   TempDir dir;
+  encryption::Session session;
   std::unique_ptr<db::Database> db;
   TestDb();
+  // Holds a key given as 64 hexadecimal digits (fixtures name their keys so).
+  void hold_key(std::string_view key_hex);
+  // A fresh session: what a new process holds (locked when `locked`).
+  void restart_session(bool locked);
   std::string path() const { return (dir.path / "vellacorde.db").string(); }
   // Dispatches through the real command table; the result text, or "ERR: <text>".
   std::string call(const std::string &command, const Json &args = Json::object());
@@ -30,5 +40,9 @@ struct TestDb {
   long long scalar(const std::string &sql);
   void exec(const std::string &sql);
 };
+
+// AES-256-GCM with a key given as 64 hexadecimal digits; nullopt for a key that is not one.
+std::optional<std::string> encrypt_with_key_hex(std::string_view key_hex, std::string_view plain);
+std::optional<std::string> decrypt_with_key_hex(std::string_view key_hex, std::string_view stored);
 
 } // namespace vellacorde::testing

@@ -90,15 +90,15 @@ struct TermsDb : TestDb {
 
   std::string terms(const std::string &trust_id) {
     auto text = services::TermsService::generate_terms(db->conn, trust_id);
-    return text ? *text : "ERR: " + text.error();
+    return text ? *text : "ERR: " + text.error().text;
   }
   std::string final_terms(const std::string &trust_id, bool reveal = false) {
-    auto text =
-        services::TermsService::generate_final_terms_with_values(db->conn, trust_id, reveal);
-    return text ? *text : "ERR: " + text.error();
+    auto text = services::TermsService::generate_final_terms_with_values(db->conn, session,
+                                                                         trust_id, reveal);
+    return text ? *text : "ERR: " + text.error().text;
   }
   services::ValueMap values(const std::string &trust_id, bool reveal = false) {
-    auto map = services::TermsService::build_entity_data(db->conn, trust_id, reveal);
+    auto map = services::TermsService::build_entity_data(db->conn, session, trust_id, reveal);
     EXPECT_TRUE(map) << map.error();
     return map ? *map : services::ValueMap{};
   }

@@ -139,13 +139,13 @@ TEST(TermsValues, UnreadableBeneficiaryFailsTheMap) {
   TermsDb t;
   t.add_trust("t1");
   t.add_beneficiary("t1", "A", "fifty", 1);
-  auto map = services::TermsService::build_entity_data(t.db->conn, "t1", false);
+  auto map = services::TermsService::build_entity_data(t.db->conn, t.session, "t1", false);
   ASSERT_FALSE(map);
   EXPECT_EQ(map.error(), "Invalid column type Text at index: 1, name: percentage");
   TermsDb u;
   u.add_trust("t1");
   u.add_beneficiary("t1", "A", 10, 1.5);
-  map = services::TermsService::build_entity_data(u.db->conn, "t1", false);
+  map = services::TermsService::build_entity_data(u.db->conn, u.session, "t1", false);
   ASSERT_FALSE(map);
   EXPECT_EQ(map.error(), "Invalid column type Real at index: 3, name: is_primary");
 }
@@ -320,7 +320,7 @@ TEST(TermsValues, GrantorsAndTheirSnapshots) {
   // A NULL snapshot name cannot be read.
   t.run("INSERT INTO grantor_versions (id, grantor_id, version, name) VALUES ('v4', 't1-g-Bob', 2, "
         "NULL)");
-  auto failed = services::TermsService::build_entity_data(t.db->conn, "t1", false);
+  auto failed = services::TermsService::build_entity_data(t.db->conn, t.session, "t1", false);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "Invalid column type Null at index: 0, name: name");
 }
@@ -342,11 +342,9 @@ protected:
       "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
   static constexpr const char *kOtherKey =
       "ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100";
-  // Test databases start with protection reset, so the key is taken after opening one.
-  static void hold_key() { encryption::set_stored_db_key(kKey); }
-  void TearDown() override { encryption::reset_protection_for_tests(true); }
+  static void hold_key(TestDb &t) { t.hold_key(kKey); }
   static std::string sealed(const char *key, const std::string &plain) {
-    auto value = encryption::encrypt_with_key_hex(key, plain);
+    auto value = testing::encrypt_with_key_hex(key, plain);
     EXPECT_TRUE(value.has_value());
     return value.value_or("");
   }
@@ -354,7 +352,7 @@ protected:
 
 TEST_F(TermsReveal, ProtectedFieldsByRevealFlag) {
   TermsDb t;
-  hold_key();
+  hold_key(t);
   t.add_trust("t1");
   std::string grantor_address = sealed(kKey, "12 Oak Lane");
   std::string trustee_address = sealed(kKey, "9 Elm");
@@ -383,24 +381,25 @@ TEST_F(TermsReveal, ProtectedFieldsByRevealFlag) {
   }
 
   // Without a held key every encrypted value is masked entirely.
-  encryption::reset_protection_for_tests(true);
+  t.restart_session(true);
   expect_values(t.values("t1", false), {{"GRANTOR_ADDRESS", "****"}, {"TRUSTEE_ADDRESS", "****"}});
   expect_values(t.values("t1", true), {{"GRANTOR_ADDRESS", grantor_address}});
 }
 
 TEST_F(TermsReveal, MaybeDecrypt) {
-  hold_key();
+  encryption::Session session;
+  encryption::hold_data_key(session, *encryption::DataKey::from_hex(kKey));
   std::string stored = sealed(kKey, "secret");
-  EXPECT_EQ(services::TermsService::maybe_decrypt(stored), "secret");
-  EXPECT_EQ(services::TermsService::maybe_decrypt("12345678"), "12345678");
-  EXPECT_EQ(services::TermsService::maybe_decrypt(""), "");
+  EXPECT_EQ(services::TermsService::maybe_decrypt(session, stored), "secret");
+  EXPECT_EQ(services::TermsService::maybe_decrypt(session, "12345678"), "12345678");
+  EXPECT_EQ(services::TermsService::maybe_decrypt(session, ""), "");
   std::string foreign = sealed(kOtherKey, "secret");
-  EXPECT_EQ(services::TermsService::maybe_decrypt(foreign), foreign);
+  EXPECT_EQ(services::TermsService::maybe_decrypt(session, foreign), foreign);
 }
 
 TEST_F(TermsReveal, PreviewShowsNoCiphertext) {
   TermsDb t;
-  hold_key();
+  hold_key(t);
   t.add_trust("t1");
   std::string address = sealed(kKey, "12 Oak Lane");
   t.add_grantor("t1", "Ann", address);

@@ -1,18 +1,17 @@
-import { useId, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { useNavigate, useParams } from "react-router";
 import { commands } from "../core/commands";
+import { LabelledField } from "../shared/LabelledField";
 import { ResultModal } from "../shared/ResultModal";
 import { useSingleFlight } from "../shared/useSingleFlight";
 
+const LABEL_CLASS = "mb-1 block text-sm font-medium";
 const fieldClass =
   "w-full rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-700";
 
 export function AmendmentCreate() {
   const { trustId } = useParams();
   const navigate = useNavigate();
-  const nameId = useId();
-  const descriptionId = useId();
-  const dateId = useId();
 
   const [name, setName] = useState("");
   const [description, setDescription] = useState("");
@@ -49,45 +48,42 @@ export function AmendmentCreate() {
     <div className="mx-auto max-w-2xl rounded-lg bg-white p-6 shadow dark:bg-gray-800">
       <h2 className="mb-6 text-xl font-semibold">Create Amendment</h2>
       <form onSubmit={submit} className="space-y-4">
-        <div>
-          <label htmlFor={nameId} className="mb-1 block text-sm font-medium">
-            Name *
-          </label>
-          <input
-            id={nameId}
-            type="text"
-            required
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-            placeholder="e.g., First Amendment 2026"
-            className={fieldClass}
-          />
-        </div>
-        <div>
-          <label htmlFor={descriptionId} className="mb-1 block text-sm font-medium">
-            Description
-          </label>
-          <textarea
-            id={descriptionId}
-            rows={3}
-            value={description}
-            onChange={(e) => setDescription(e.target.value)}
-            placeholder="Describe the purpose of this amendment"
-            className={fieldClass}
-          />
-        </div>
-        <div>
-          <label htmlFor={dateId} className="mb-1 block text-sm font-medium">
-            Effective Date
-          </label>
-          <input
-            id={dateId}
-            type="date"
-            value={effectiveDate}
-            onChange={(e) => setEffectiveDate(e.target.value)}
-            className={fieldClass}
-          />
-        </div>
+        <LabelledField label="Name *" labelClassName={LABEL_CLASS}>
+          {(id) => (
+            <input
+              id={id}
+              type="text"
+              required
+              value={name}
+              onChange={(e) => setName(e.target.value)}
+              placeholder="e.g., First Amendment 2026"
+              className={fieldClass}
+            />
+          )}
+        </LabelledField>
+        <LabelledField label="Description" labelClassName={LABEL_CLASS}>
+          {(id) => (
+            <textarea
+              id={id}
+              rows={3}
+              value={description}
+              onChange={(e) => setDescription(e.target.value)}
+              placeholder="Describe the purpose of this amendment"
+              className={fieldClass}
+            />
+          )}
+        </LabelledField>
+        <LabelledField label="Effective Date" labelClassName={LABEL_CLASS}>
+          {(id) => (
+            <input
+              id={id}
+              type="date"
+              value={effectiveDate}
+              onChange={(e) => setEffectiveDate(e.target.value)}
+              className={fieldClass}
+            />
+          )}
+        </LabelledField>
         <div className="flex justify-end gap-3 pt-2">
           <button
             type="button"

@@ -1,16 +1,14 @@
-import { useCallback, useEffect, useId, useRef, useState } from "react";
+import { useId, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { commands } from "../core/commands";
+import { AddBlock } from "./AddBlock";
 import { utcDate } from "../core/invokeCommand";
+import { LabelledField } from "../shared/LabelledField";
 import { ResultModal, type ResultIcon } from "../shared/ResultModal";
+import { SelectOptions } from "../shared/SelectOptions";
+import { useKeyedLoad } from "../shared/useKeyedLoad";
 import { useSingleFlight } from "../shared/useSingleFlight";
-import {
-  parseAmendmentDetail,
-  type Amendment,
-  type AmendmentClause,
-  type AmendmentSignature,
-  type SignerType,
-} from "../core/amendmentTypes";
+import { parseAmendmentDetail, type SignerType } from "../core/amendmentTypes";
 
 const STATUS_OPTIONS = [
   { value: "draft", label: "Draft" },
@@ -26,6 +24,8 @@ const SIGNER_TYPES: { value: SignerType; label: string }[] = [
 
 const fieldClass =
   "w-full rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-700";
+const SECONDARY_BUTTON_CLASS =
+  "rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700";
 const cardClass = "rounded-lg bg-white p-5 shadow dark:bg-gray-800";
 
 interface ResultState {
@@ -52,13 +52,13 @@ async function attempt(failure: string, action: () => Promise<void>) {
 export function AmendmentEditor() {
   const { trustId, amendmentId } = useParams();
   const navigate = useNavigate();
-  const statusId = useId();
   const clausesId = useId();
 
-  const [amendment, setAmendment] = useState<Amendment | null>(null);
-  const [clauses, setClauses] = useState<AmendmentClause[]>([]);
-  const [signatures, setSignatures] = useState<AmendmentSignature[]>([]);
-  const [loading, setLoading] = useState(true);
+  const { data: detail, setData: setDetail, loading, reload: load } = useKeyedLoad(
+    amendmentId,
+    async (id) => parseAmendmentDetail(await commands.getAmendmentDetail(id)),
+    "Failed to load amendment:",
+  );
   const [newClauseText, setNewClauseText] = useState("");
   const [signerName, setSignerName] = useState("");
   const [signerType, setSignerType] = useState<SignerType>("grantor");
@@ -70,34 +70,6 @@ export function AmendmentEditor() {
   const signatureWrite = useSingleFlight();
   const promoteWrite = useSingleFlight();
 
-  // A reply for an amendment the screen no longer shows must not overwrite it.
-  const shownAmendment = useRef(amendmentId);
-  shownAmendment.current = amendmentId;
-
-  const load = useCallback(async () => {
-    if (!amendmentId) return;
-    try {
-      const reply = await commands.getAmendmentDetail(amendmentId);
-      const detail = parseAmendmentDetail(reply);
-      if (shownAmendment.current !== amendmentId) return;
-      setAmendment(detail.amendment);
-      setClauses(detail.clauses);
-      setSignatures(detail.signatures);
-    } catch (error) {
-      console.error("Failed to load amendment:", error);
-    } finally {
-      if (shownAmendment.current === amendmentId) setLoading(false);
-    }
-  }, [amendmentId]);
-
-  useEffect(() => {
-    if (!amendmentId) {
-      setLoading(false);
-      return;
-    }
-    void load();
-  }, [amendmentId, load]);
-
   const back = () => navigate(`/trust/${trustId}/amendments`);
 
   const changeStatus = (status: string) => {
@@ -108,10 +80,10 @@ export function AmendmentEditor() {
       } catch (error) {
         // The runtime puts a controlled select back only when it draws again, and an
         // unchanged amendment draws nothing: a fresh copy brings the stored status back.
-        setAmendment((shown) => (shown ? { ...shown } : shown));
+        setDetail((shown) => (shown ? { ...shown } : shown));
         throw error;
       }
-      setAmendment((shown) => (shown ? { ...shown, status } : shown));
+      setDetail((shown) => (shown ? { ...shown, amendment: { ...shown.amendment, status } } : shown));
     });
   };
 
@@ -160,53 +132,41 @@ export function AmendmentEditor() {
     return <p className="py-12 text-center text-gray-500 dark:text-gray-400">Loading...</p>;
   }
 
-  if (!amendment) {
+  if (!detail) {
     // The failure is in the console; the way back stays open.
     return (
       <div className="space-y-4">
         <p className="text-gray-600 dark:text-gray-400">The amendment could not be loaded.</p>
-        <button
-          type="button"
-          onClick={back}
-          className="rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700"
-        >
+        <button type="button" onClick={back} className={SECONDARY_BUTTON_CLASS}>
           Back
         </button>
       </div>
     );
   }
 
+  const { amendment, clauses, signatures } = detail;
   return (
     <div className="space-y-6">
       <div className="flex flex-wrap items-center justify-between gap-3">
         <h2 className="text-xl font-semibold">{amendment.name}</h2>
-        <button
-          type="button"
-          onClick={back}
-          className="rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700"
-        >
+        <button type="button" onClick={back} className={SECONDARY_BUTTON_CLASS}>
           Back
         </button>
       </div>
 
       <div className="grid grid-cols-1 gap-4 md:grid-cols-2">
-        <div className={cardClass}>
-          <label htmlFor={statusId} className="mb-2 block font-semibold">
-            Status
-          </label>
-          <select
-            id={statusId}
-            value={amendment.status}
-            onChange={(e) => changeStatus(e.target.value)}
-            className={fieldClass}
-          >
-            {STATUS_OPTIONS.map((option) => (
-              <option key={option.value} value={option.value}>
-                {option.label}
-              </option>
-            ))}
-          </select>
-        </div>
+        <LabelledField label="Status" className={cardClass} labelClassName="mb-2 block font-semibold">
+          {(id) => (
+            <select
+              id={id}
+              value={amendment.status}
+              onChange={(e) => changeStatus(e.target.value)}
+              className={fieldClass}
+            >
+              <SelectOptions options={STATUS_OPTIONS} />
+            </select>
+          )}
+        </LabelledField>
         <div className={cardClass}>
           <h3 className="mb-2 font-semibold">Effective Date</h3>
           <p>{amendment.effective_date || "Not set"}</p>
@@ -262,8 +222,13 @@ export function AmendmentEditor() {
                 ))}
               </ul>
             )}
-            <div className="space-y-2 border-t border-gray-200 pt-4 dark:border-gray-700">
-              <h4 className="font-medium">Add New Clause</h4>
+            <AddBlock
+              title="Add New Clause"
+              action="Add Clause"
+              colour="blue"
+              busy={clauseWrite.busy}
+              onAdd={addClause}
+            >
               <textarea
                 rows={3}
                 value={newClauseText}
@@ -272,15 +237,7 @@ export function AmendmentEditor() {
                 aria-label="Enter new clause text"
                 className={fieldClass}
               />
-              <button
-                type="button"
-                onClick={addClause}
-                disabled={clauseWrite.busy}
-                className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
-              >
-                Add Clause
-              </button>
-            </div>
+            </AddBlock>
           </div>
         )}
       </section>
@@ -300,8 +257,13 @@ export function AmendmentEditor() {
             ))}
           </ul>
         )}
-        <div className="space-y-2 border-t border-gray-200 pt-4 dark:border-gray-700">
-          <h4 className="font-medium">Add Signature</h4>
+        <AddBlock
+          title="Add Signature"
+          action="Add Signature"
+          colour="green"
+          busy={signatureWrite.busy}
+          onAdd={addSignature}
+        >
           <div className="grid grid-cols-1 gap-2 md:grid-cols-2">
             <input
               type="text"
@@ -317,11 +279,7 @@ export function AmendmentEditor() {
               aria-label="Signer type"
               className={fieldClass}
             >
-              {SIGNER_TYPES.map((option) => (
-                <option key={option.value} value={option.value}>
-                  {option.label}
-                </option>
-              ))}
+              <SelectOptions options={SIGNER_TYPES} />
             </select>
             <input
               type="date"
@@ -339,15 +297,7 @@ export function AmendmentEditor() {
               className={fieldClass}
             />
           </div>
-          <button
-            type="button"
-            onClick={addSignature}
-            disabled={signatureWrite.busy}
-            className="rounded-md bg-green-600 px-4 py-2 font-medium text-white hover:bg-green-700 disabled:cursor-not-allowed disabled:opacity-50"
-          >
-            Add Signature
-          </button>
-        </div>
+        </AddBlock>
       </section>
 
       <ResultModal

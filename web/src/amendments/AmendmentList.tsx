@@ -1,38 +1,19 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { Link, useParams } from "react-router";
 import { commands } from "../core/commands";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
+import { useKeyedLoad } from "../shared/useKeyedLoad";
 import { parseAmendmentList, type Amendment } from "../core/amendmentTypes";
 
 export function AmendmentList() {
   const { trustId } = useParams();
-  const [amendments, setAmendments] = useState<Amendment[]>([]);
-  const [loading, setLoading] = useState(true);
+  const { data, loading, reload: load } = useKeyedLoad(
+    trustId,
+    async (id) => parseAmendmentList(await commands.getAmendments(id)),
+    "Failed to load amendments:",
+  );
+  const amendments = data ?? [];
   const [pendingDelete, setPendingDelete] = useState<Amendment | null>(null);
-  // A reply for a trust the screen no longer shows must not overwrite the list.
-  const shownTrust = useRef(trustId);
-  shownTrust.current = trustId;
-
-  const load = useCallback(async () => {
-    if (!trustId) return;
-    try {
-      const reply = await commands.getAmendments(trustId);
-      const list = parseAmendmentList(reply);
-      if (shownTrust.current === trustId) setAmendments(list);
-    } catch (error) {
-      console.error("Failed to load amendments:", error);
-    } finally {
-      if (shownTrust.current === trustId) setLoading(false);
-    }
-  }, [trustId]);
-
-  useEffect(() => {
-    if (!trustId) {
-      setLoading(false);
-      return;
-    }
-    void load();
-  }, [trustId, load]);
 
   const confirmDelete = async () => {
     const amendmentId = pendingDelete?.id;

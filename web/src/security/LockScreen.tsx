@@ -1,7 +1,8 @@
-import { useEffect, useId, useRef, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useAppStore } from "../core/appStore";
 import { formatCountdown } from "./passphrase";
-import { errorText, INPUT_CLASS, LABEL_CLASS, PRIMARY_BUTTON_CLASS, SecurityCard } from "./SecurityCard";
+import { PasswordField } from "./PasswordField";
+import { errorText, PRIMARY_BUTTON_CLASS, SecurityCard } from "./SecurityCard";
 
 const ATTEMPTS_BEFORE_LOCKOUT = 3;
 const TICK_MS = 1000;
@@ -41,7 +42,6 @@ export function LockScreen({ onUnlock, onForgotPassphrase }: LockScreenProps) {
     if (!busy && !lockedOut) field.current?.focus();
   }, [busy, lockedOut]);
 
-  const fieldId = useId();
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -87,22 +87,15 @@ export function LockScreen({ onUnlock, onForgotPassphrase }: LockScreenProps) {
       )}
 
       <form onSubmit={submit} className="space-y-4" noValidate>
-        <div>
-          <label htmlFor={fieldId} className={LABEL_CLASS}>
-            Passphrase
-          </label>
-          <input
-            ref={field}
-            id={fieldId}
-            type="password"
-            autoComplete="current-password"
-            placeholder="Enter your passphrase"
-            value={passphrase}
-            disabled={lockedOut || busy}
-            onChange={(event) => setPassphrase(event.target.value)}
-            className={INPUT_CLASS}
-          />
-        </div>
+        <PasswordField
+          label="Passphrase"
+          placeholder="Enter your passphrase"
+          autoComplete="current-password"
+          value={passphrase}
+          disabled={lockedOut || busy}
+          onChange={setPassphrase}
+          inputRef={field}
+        />
         <button type="submit" disabled={lockedOut || busy || passphrase === ""} className={PRIMARY_BUTTON_CLASS}>
           {buttonText}
         </button>

@@ -4,7 +4,7 @@ import { commands } from "../core/commands";
 import type { MaskSpec } from "../shared/maskedEdit";
 import { MaskedInput } from "../shared/MaskedInput";
 import { formatRecoveryCode, plainRecoveryCode } from "./passphrase";
-import { PassphraseFields, passphrasePairError } from "./PassphraseFields";
+import { NewPassphraseForm, type NewPassphraseTexts } from "./NewPassphraseForm";
 import { errorText, INPUT_CLASS, LABEL_CLASS, PRIMARY_BUTTON_CLASS, SecurityCard } from "./SecurityCard";
 import { useSingleFlight } from "../shared/useSingleFlight";
 
@@ -17,6 +17,15 @@ const RECOVERY_CODE_MASK: MaskSpec = {
 type Step = "code" | "passphrase" | "success";
 
 const CODE_LENGTH = 12;
+
+const NEW_PASSPHRASE_TEXTS: NewPassphraseTexts = {
+  passphraseLabel: "New Passphrase",
+  passphrasePlaceholder: "Create a new passphrase",
+  confirmLabel: "Confirm New Passphrase",
+  confirmPlaceholder: "Confirm new passphrase",
+  submit: "Reset Passphrase",
+  submitting: "Resetting...",
+};
 
 const BACK_BUTTON_CLASS =
   "mt-4 w-full rounded-lg px-4 py-2 text-sm font-medium text-gray-600 hover:bg-gray-100 hover:text-gray-900 dark:text-gray-400 dark:hover:bg-slate-700 dark:hover:text-white";
@@ -34,8 +43,6 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
   const [code, setCode] = useState("");
   const [error, setError] = useState("");
   const { busy, run } = useSingleFlight();
-  const [passphrase, setPassphrase] = useState("");
-  const [confirmation, setConfirmation] = useState("");
   // The code is spent once the reset went through: a retry after a failed unlock only unlocks.
   const resetTo = useRef<string | null>(null);
 
@@ -70,17 +77,9 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
     });
   }
 
-  async function reset(event: FormEvent) {
-    event.preventDefault();
-    if (passphrase === "" || confirmation === "") return;
-    setError("");
-    const invalid = passphrasePairError(passphrase, confirmation);
-    if (invalid) {
-      setError(invalid);
-      return;
-    }
-    // One press at a time: the guard holds from the press until the reply is acted on.
-    await run(async () => {
+  // One press at a time: the guard holds from the press until the reply is acted on.
+  const reset = (passphrase: string) =>
+    run(async () => {
       try {
         if (resetTo.current === null) {
           await commands.resetPassphraseWithRecovery(plainCode, passphrase);
@@ -92,7 +91,6 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
         setError(errorText(failure));
       }
     });
-  }
 
   if (step === "success") {
     return (
@@ -152,26 +150,13 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
       line="Choose a new passphrase for your account"
       error={error}
     >
-      <form onSubmit={reset} className="space-y-4" noValidate>
-        <PassphraseFields
-          passphrase={passphrase}
-          confirmation={confirmation}
-          onPassphraseChange={setPassphrase}
-          onConfirmationChange={setConfirmation}
-          passphraseLabel="New Passphrase"
-          passphrasePlaceholder="Create a new passphrase"
-          confirmLabel="Confirm New Passphrase"
-          confirmPlaceholder="Confirm new passphrase"
-          passphraseRef={passphraseField}
-        />
-        <button
-          type="submit"
-          disabled={busy || passphrase === "" || confirmation === ""}
-          className={PRIMARY_BUTTON_CLASS}
-        >
-          {busy ? "Resetting..." : "Reset Passphrase"}
-        </button>
-      </form>
+      <NewPassphraseForm
+        texts={NEW_PASSPHRASE_TEXTS}
+        busy={busy}
+        passphraseRef={passphraseField}
+        onError={setError}
+        onSubmit={reset}
+      />
       {back}
     </SecurityCard>
   );

@@ -1,41 +1,16 @@
-import { useEffect, useId, useRef, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useAppStore } from "../core/appStore";
 import { validatePassphrase } from "../security/passphrase";
+import { PasswordField, type PasswordFieldProps } from "../security/PasswordField";
 import { BUTTON_CLASS, INPUT_CLASS, PRIMARY_CLASS } from "./parts";
 import { useSingleFlight } from "../shared/useSingleFlight";
 
 const CLOSE_AFTER_SUCCESS_MS = 2000;
 
-function PasswordField({
-  label,
-  value,
-  onChange,
-  autoComplete,
-  inputRef,
-}: {
-  label: string;
-  value: string;
-  onChange: (value: string) => void;
-  autoComplete: string;
-  inputRef?: React.Ref<HTMLInputElement>;
-}) {
-  const id = useId();
-  return (
-    <div>
-      <label htmlFor={id} className="mb-1 block text-sm font-medium text-gray-700 dark:text-gray-300">
-        {label}
-      </label>
-      <input
-        ref={inputRef}
-        id={id}
-        type="password"
-        autoComplete={autoComplete}
-        value={value}
-        onChange={(event) => onChange(event.target.value)}
-        className={INPUT_CLASS}
-      />
-    </div>
-  );
+const LABEL_CLASS = "mb-1 block text-sm font-medium text-gray-700 dark:text-gray-300";
+
+function SettingsPasswordField(props: PasswordFieldProps) {
+  return <PasswordField {...props} labelClassName={LABEL_CLASS} inputClassName={INPUT_CLASS} />;
 }
 
 /** "Change Passphrase", opening into the form with the current and the new passphrase. */
@@ -124,15 +99,15 @@ export function PassphraseChangeForm() {
 
   return (
     <form onSubmit={submit} noValidate className="mt-3 space-y-3 rounded-md border border-gray-200 p-4 dark:border-gray-700">
-      <PasswordField
+      <SettingsPasswordField
         label="Current Passphrase"
         value={current}
         onChange={setCurrent}
         autoComplete="current-password"
         inputRef={firstField}
       />
-      <PasswordField label="New Passphrase" value={next} onChange={setNext} autoComplete="new-password" />
-      <PasswordField
+      <SettingsPasswordField label="New Passphrase" value={next} onChange={setNext} autoComplete="new-password" />
+      <SettingsPasswordField
         label="Confirm New Passphrase"
         value={confirmation}
         onChange={setConfirmation}

@@ -1,5 +1,4 @@
-import { useId } from "react";
-import { Modal } from "./Modal";
+import { MessageModal } from "./MessageModal";
 import { useSingleFlight } from "./useSingleFlight";
 
 export interface ConfirmDialogProps {
@@ -24,20 +23,15 @@ export function ConfirmDialog({
   onConfirm,
   onCancel,
 }: ConfirmDialogProps) {
-  const titleId = useId();
-  const messageId = useId();
   const { busy, run } = useSingleFlight();
   if (!isOpen) return null;
   return (
-    <Modal labelledBy={title ? titleId : messageId} onEscape={onCancel}>
-      {title && (
-        <h2 id={titleId} className="mb-2 text-lg font-semibold">
-          {title}
-        </h2>
-      )}
-      <p id={messageId} className="mb-6 text-gray-700 dark:text-gray-300">
-        {message}
-      </p>
+    <MessageModal
+      title={title}
+      message={message}
+      messageClassName="mb-6 text-gray-700 dark:text-gray-300"
+      onEscape={onCancel}
+    >
       <div className="flex justify-end gap-3">
         <button
           type="button"
@@ -55,6 +49,6 @@ export function ConfirmDialog({
           {confirmText}
         </button>
       </div>
-    </Modal>
+    </MessageModal>
   );
 }

@@ -1,5 +1,5 @@
-import { useEffect, useId, useRef } from "react";
-import { Modal } from "./Modal";
+import { useEffect, useRef } from "react";
+import { MessageModal } from "./MessageModal";
 
 export type ResultIcon = "success" | "error" | "info";
 
@@ -21,9 +21,6 @@ const ICONS: Record<ResultIcon, { glyph: string; className: string; label: strin
 
 /** The outcome of a change; a success closes itself after three seconds. */
 export function ResultModal({ isOpen, onClose, title, message, icon }: ResultModalProps) {
-  const titleId = useId();
-  const messageId = useId();
-
   const close = useRef(onClose);
   close.current = onClose;
 
@@ -36,22 +33,22 @@ export function ResultModal({ isOpen, onClose, title, message, icon }: ResultMod
   if (!isOpen) return null;
   const shown = ICONS[icon];
   return (
-    <Modal labelledBy={title ? titleId : messageId} onDismiss={onClose} cardClassName="w-full max-w-sm rounded-lg bg-white p-6 text-center shadow-xl outline-none dark:bg-gray-800 dark:text-gray-100">
-      <div
-        role="img"
-        aria-label={shown.label}
-        className={`mx-auto mb-4 flex h-12 w-12 items-center justify-center rounded-full text-2xl font-bold ${shown.className}`}
-      >
-        {shown.glyph}
-      </div>
-      {title && (
-        <h2 id={titleId} className="mb-2 text-lg font-semibold">
-          {title}
-        </h2>
-      )}
-      <p id={messageId} className="mb-6 whitespace-pre-line text-gray-700 dark:text-gray-300">
-        {message}
-      </p>
+    <MessageModal
+      title={title}
+      message={message}
+      messageClassName="mb-6 whitespace-pre-line text-gray-700 dark:text-gray-300"
+      onDismiss={onClose}
+      cardClassName="w-full max-w-sm rounded-lg bg-white p-6 text-center shadow-xl outline-none dark:bg-gray-800 dark:text-gray-100"
+      above={
+        <div
+          role="img"
+          aria-label={shown.label}
+          className={`mx-auto mb-4 flex h-12 w-12 items-center justify-center rounded-full text-2xl font-bold ${shown.className}`}
+        >
+          {shown.glyph}
+        </div>
+      }
+    >
       <button
         type="button"
         onClick={onClose}
@@ -59,6 +56,6 @@ export function ResultModal({ isOpen, onClose, title, message, icon }: ResultMod
       >
         OK
       </button>
-    </Modal>
+    </MessageModal>
   );
 }

@@ -1,8 +1,9 @@
 // The terms tab of the trust page: its heading, the notarized flag and the terms panel.
-import { useEffect, useId, useState } from "react";
+import { useEffect, useState } from "react";
 import { useAppStore } from "../core/appStore";
 import { commands } from "../core/commands";
 import type { Trust } from "../core/types";
+import { CheckboxField } from "../shared/CheckboxField";
 import { TrustDocumentPanel } from "./TrustDocumentPanel";
 
 export interface TermsTabProps {
@@ -14,7 +15,6 @@ export interface TermsTabProps {
 }
 
 export function TermsTab({ trust, onTrustChanged, onError }: TermsTabProps) {
-  const checkboxId = useId();
   const stored = trust.terms_notarized === true;
   // Shows the new state while it is being stored; the trust read afterwards confirms it.
   const [notarized, setNotarized] = useState(stored);
@@ -47,15 +47,12 @@ export function TermsTab({ trust, onTrustChanged, onError }: TermsTabProps) {
             ✓ Notarized
           </span>
         )}
-        <span className="ml-auto flex items-center gap-2">
-          <input
-            id={checkboxId}
-            type="checkbox"
-            checked={notarized}
-            onChange={(event) => void change(event.target.checked)}
-          />
-          <label htmlFor={checkboxId}>Mark as Notarized</label>
-        </span>
+        <CheckboxField
+          label="Mark as Notarized"
+          checked={notarized}
+          onChange={(checked) => void change(checked)}
+          className="ml-auto flex items-center gap-2"
+        />
       </div>
       {error && (
         <p role="alert" className="rounded-md bg-red-50 p-3 text-red-700 dark:bg-red-900/30 dark:text-red-300">

@@ -3,6 +3,7 @@ import { useEffect, useId, useRef, useState } from "react";
 import { commands } from "../core/commands";
 import { saveDialog } from "../core/invokeCommand";
 import { useSettingsStore } from "../core/settingsStore";
+import { CheckboxField } from "../shared/CheckboxField";
 import { ResultModal, type ResultIcon } from "../shared/ResultModal";
 import { ClauseEditorDialog } from "./ClauseEditorDialog";
 import { ExportRevealPrompt } from "./ExportRevealPrompt";
@@ -63,9 +64,6 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
   const showExports = sections.exportButtons === true;
 
   const headingId = useId();
-  const assetsId = useId();
-  const documentsId = useId();
-  const powersId = useId();
 
   const [terms, setTerms] = useState(() => (usableTerms(knownTerms) ? knownTerms : ""));
   const [editing, setEditing] = useState(false);
@@ -348,40 +346,19 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
       {showExports && (
         <section aria-label="Export" className="space-y-4 rounded-lg bg-white p-4 shadow dark:bg-gray-800">
           <div className="flex flex-wrap gap-6 text-sm">
-            <span className="flex items-center gap-2">
-              <input
-                id={assetsId}
-                type="checkbox"
-                checked={includeAssets}
-                onChange={(event) => setIncludeAssets(event.target.checked)}
-              />
-              <label htmlFor={assetsId}>Include Asset Schedules</label>
-            </span>
-            <span className="flex items-center gap-2">
-              <input
-                id={documentsId}
-                type="checkbox"
-                checked={includeDocuments}
-                onChange={(event) => setIncludeDocuments(event.target.checked)}
-              />
-              <label htmlFor={documentsId}>Include Documents</label>
-            </span>
+            <CheckboxField label="Include Asset Schedules" checked={includeAssets} onChange={setIncludeAssets} />
+            <CheckboxField label="Include Documents" checked={includeDocuments} onChange={setIncludeDocuments} />
           </div>
           <fieldset className="rounded-md border border-gray-200 p-3 dark:border-gray-700">
             <legend className="px-1 text-sm font-medium">Certificate Powers (for Certificate of Trust)</legend>
             <div className="grid grid-cols-2 gap-2 text-sm">
               {CERTIFICATE_POWERS.map((power) => (
-                <span key={power.key} className="flex items-center gap-2">
-                  <input
-                    id={`${powersId}-${power.key}`}
-                    type="checkbox"
-                    checked={selectedPowers.includes(power.key)}
-                    onChange={(event) =>
-                      setSelectedPowers((list) => togglePower(list, power.key, event.target.checked))
-                    }
-                  />
-                  <label htmlFor={`${powersId}-${power.key}`}>{power.label}</label>
-                </span>
+                <CheckboxField
+                  key={power.key}
+                  label={power.label}
+                  checked={selectedPowers.includes(power.key)}
+                  onChange={(checked) => setSelectedPowers((list) => togglePower(list, power.key, checked))}
+                />
               ))}
             </div>
           </fieldset>

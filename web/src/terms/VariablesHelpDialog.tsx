@@ -1,6 +1,6 @@
 // A searchable list of the placeholders; a click copies one to the clipboard.
-import { useId, useState } from "react";
-import { Modal } from "../shared/Modal";
+import { useState } from "react";
+import { PanelDialog } from "../shared/PanelDialog";
 import { clauseCountText, placeholder, searchVariables } from "./variableCatalogue";
 
 export interface VariablesHelpDialogProps {
@@ -17,29 +17,25 @@ async function copy(text: string): Promise<void> {
 }
 
 export function VariablesHelpDialog({ isOpen, onClose }: VariablesHelpDialogProps) {
-  const titleId = useId();
   // Kept while the owner stays on screen, so reopening shows the last filter.
   const [search, setSearch] = useState("");
   if (!isOpen) return null;
   const groups = searchVariables(search);
   return (
-    <Modal
-      labelledBy={titleId}
-      cardClassName="flex max-h-[85vh] w-full max-w-2xl flex-col rounded-lg bg-white shadow-xl outline-none dark:bg-gray-800 dark:text-gray-100"
-    >
-      <div className="flex items-center justify-between border-b border-gray-200 px-6 py-4 dark:border-gray-700">
-        <h2 id={titleId} className="text-lg font-semibold">
-          Available Variables
-        </h2>
+    <PanelDialog
+      title="Available Variables"
+      onClose={onClose}
+      sizeClassName="max-h-[85vh] max-w-2xl"
+      footer={
         <button
           type="button"
-          title="Close"
           onClick={onClose}
-          className="rounded px-2 text-2xl leading-none text-gray-500 hover:text-gray-800 dark:hover:text-gray-200"
+          className="rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700"
         >
-          <span aria-hidden="true">×</span>
+          Close
         </button>
-      </div>
+      }
+    >
       <div className="px-6 pt-4">
         <input
           type="search"
@@ -87,15 +83,6 @@ export function VariablesHelpDialog({ isOpen, onClose }: VariablesHelpDialogProp
           ))
         )}
       </div>
-      <div className="flex justify-end border-t border-gray-200 px-6 py-3 dark:border-gray-700">
-        <button
-          type="button"
-          onClick={onClose}
-          className="rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700"
-        >
-          Close
-        </button>
-      </div>
-    </Modal>
+    </PanelDialog>
   );
 }

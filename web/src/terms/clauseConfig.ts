@@ -136,3 +136,14 @@ export function parseAmendmentClauses(reply: unknown): AmendmentClauseEntry[] {
 export function isConfigEntry(entry: unknown): entry is ClauseConfig {
   return typeof entry === "object" && entry !== null && !Array.isArray(entry);
 }
+
+/** The ids of the clauses a configuration holds. */
+export function clauseIds(config: readonly ClauseConfig[]): Set<string> {
+  return new Set(config.filter(isConfigEntry).map((entry) => entry.clause_id));
+}
+
+/** The template list as the native half sends it. */
+export function templateList(reply: unknown): ClauseTemplate[] {
+  if (!Array.isArray(reply)) throw new Error("The template list is not a list");
+  return reply as ClauseTemplate[];
+}

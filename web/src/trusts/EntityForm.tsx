@@ -2,49 +2,17 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
 import { useAppStore } from "../core/appStore";
 import { commands } from "../core/commands";
-import { openDialog, utcDate } from "../core/invokeCommand";
+import { utcDate } from "../core/invokeCommand";
 import type { Beneficiary, Trustee } from "../core/types";
-import {
-  assetSchema,
-  beneficiarySchema,
-  documentSchema,
-  fieldErrors,
-  grantorSchema,
-  meetingMinuteSchema,
-  representativeSchema,
-  trustProtectorSchema,
-  trusteeSchema,
-  type FieldErrors,
-} from "../shared/schemas";
+import { fieldErrors, type FieldErrors } from "../shared/schemas";
 import { useSingleFlight } from "../shared/useSingleFlight";
-import { ENTITY_TYPE_OF_TAB, isPersonTab, type EntityRecord, type EntityTab } from "./entityTabs";
-import { AssetFields } from "./forms/AssetFields";
-import { DocumentFields } from "./forms/DocumentFields";
-import {
-  checkValues,
-  createData,
-  createName,
-  fillValues,
-  firstFieldValue,
-  initialValues,
-  numberErrors,
-  updateData,
-  type FormValues,
-} from "./forms/entityData";
-import type { FormApi } from "./forms/formApi";
-import { MeetingFields } from "./forms/MeetingFields";
-import { PersonFields } from "./forms/PersonFields";
+import type { EntityRecord, EntityTab } from "./entityTabs";
+import { KindFields } from "./forms/KindFields";
+import type { FieldContext, FormApi } from "./kinds/descriptor";
+import { KINDS } from "./kinds";
+import { numberErrors } from "./kinds/values";
 
-const SCHEMA_OF_TAB = {
-  beneficiaries: beneficiarySchema,
-  trustees: trusteeSchema,
-  grantors: grantorSchema,
-  representatives: representativeSchema,
-  trust_protectors: trustProtectorSchema,
-  assets: assetSchema,
-  documents: documentSchema,
-  meeting_minutes: meetingMinuteSchema,
-} as const;
+type Values = Record<string, unknown>;
 
 export interface EntityFormProps {
   trustId: string;
@@ -79,11 +47,6 @@ function focusFirstInError(form: HTMLFormElement, labels: readonly string[]) {
   target?.focus();
 }
 
-function baseName(path: string): string {
-  const parts = path.split(/[/\\]/);
-  return parts[parts.length - 1] || path;
-}
-
 export function EntityForm({
   trustId,
   tab,
@@ -96,8 +59,9 @@ export function EntityForm({
 }: EntityFormProps) {
   const createEntity = useAppStore((s) => s.createEntity);
   const updateEntity = useAppStore((s) => s.updateEntity);
-  const [values, setValues] = useState<FormValues>(() =>
-    editing ? fillValues(tab, editing, utcDate()) : initialValues(utcDate()),
+  const kind = KINDS[tab];
+  const [values, setValues] = useState<Values>(() =>
+    editing ? kind.fill(editing, utcDate()) : kind.initial(utcDate()),
   );
   const [errors, setErrors] = useState<FieldErrors>({});
   const { busy, run } = useSingleFlight();
@@ -117,19 +81,20 @@ export function EntityForm({
   }, [refusal]);
 
   const editingId = editing?.id ?? null;
-  // Whether the ticks show the asset's stored links: until they are read, an Update with
+  const links = kind.beneficiaryLinks;
+  // Whether the ticks show the record's stored links: until they are read, an Update with
   // nothing ticked must not remove links the user never saw.
   const storedLinksShown = useRef(false);
 
-  // An asset under edit shows its current links once they are read.
+  // A record that links to beneficiaries shows its current links once they are read.
   useEffect(() => {
-    if (tab !== "assets" || editingId === null) return;
+    if (links === undefined || editingId === null) return;
     let current = true;
     commands.getAssetBeneficiaries(editingId)
       .then((ids) => {
         if (current && Array.isArray(ids)) {
           storedLinksShown.current = true;
-          setValues((v) => ({ ...v, linkedBeneficiaries: ids }));
+          setValues((v) => ({ ...v, [links]: ids }));
         }
       })
       .catch(() => {
@@ -138,11 +103,11 @@ export function EntityForm({
     return () => {
       current = false;
     };
-  }, [tab, editingId]);
+  }, [links, editingId]);
 
   // Stable, so that the long lists inside the form (beneficiary links, primary trustees) can
   // skip redrawing on every keystroke in another field.
-  const set = useCallback<FormApi["set"]>((key, value, clears) => {
+  const set = useCallback<FormApi<Values>["set"]>((key, value, clears) => {
     setValues((v) => ({ ...v, [key]: value }));
     if (clears) {
       setErrors((e) => {
@@ -154,7 +119,14 @@ export function EntityForm({
     }
   }, []);
 
-  const form: FormApi = { values, errors, set };
+  const context: FieldContext<Values> = {
+    form: { values, errors, set },
+    trustId,
+    beneficiaries,
+    trustees,
+    editingId,
+    setError,
+  };
 
   async function setLinks(assetId: string, ids: string[]) {
     try {
@@ -169,17 +141,18 @@ export function EntityForm({
     setErrors({});
     setRefusal(null);
     // A number field's text that states no number would be read as 0: it is refused instead.
-    const found = { ...fieldErrors(SCHEMA_OF_TAB[tab], checkValues(tab, values)), ...numberErrors(tab, values) };
+    const found = { ...fieldErrors(kind.schema, kind.checked(values)), ...numberErrors(kind.numberFields, values) };
     if (Object.keys(found).length > 0) {
       setErrors(found);
       // The messages stand under their fields; the focus goes to the first, which reads it.
       refuse("");
       return;
     }
-    const entityType = ENTITY_TYPE_OF_TAB[tab];
+    const { entityType } = kind;
+    const linked = links === undefined ? [] : (values[links] as string[]);
 
     if (editing) {
-      const data = updateData(tab, values);
+      const data = kind.updateData(values, new Date());
       try {
         await updateEntity(entityType, editing.id, trustId, data);
       } catch (error) {
@@ -188,77 +161,43 @@ export function EntityForm({
         refuse(text);
         return;
       }
-      if (tab === "assets" && (storedLinksShown.current || values.linkedBeneficiaries.length > 0)) {
-        await setLinks(editing.id, values.linkedBeneficiaries);
+      if (links !== undefined && (storedLinksShown.current || linked.length > 0)) {
+        await setLinks(editing.id, linked);
       }
       onClose();
       return;
     }
 
-    const data = createData(tab, values);
-    if (isPersonTab(tab)) {
-      const missing: string[] = [];
-      const fields: string[] = [];
-      if (values.email.trim() === "") {
-        missing.push("Email is required");
-        fields.push("Email");
-      }
-      if (values.address.trim() === "" && values.phone.trim() === "") {
-        missing.push("Either address or phone is required");
-        fields.push("Phone", "Address");
-      }
-      if (missing.length > 0) {
-        setError(missing.join(", "));
-        refuse(missing.join(", "), fields);
-        return;
-      }
+    const data = kind.createData(values, new Date());
+    const refused = kind.refuseAdd?.(values);
+    if (refused) {
+      setError(refused.text);
+      refuse(refused.text, refused.labels);
+      return;
     }
     let id: string;
     try {
-      id = await createEntity(entityType, trustId, createName(tab, values), data);
+      id = await createEntity(entityType, trustId, kind.createName(values), data);
     } catch (error) {
       const text = failureText(error, "Failed to add entity");
       setError(text);
       refuse(text);
       return;
     }
-    if (tab === "assets" && values.linkedBeneficiaries.length > 0) {
-      await setLinks(id, values.linkedBeneficiaries);
+    if (linked.length > 0) {
+      await setLinks(id, linked);
     }
     onClose();
   }
 
+  const firstEmpty = (values[kind.firstField] as string).trim() === "";
+
   function onSubmit(event: FormEvent) {
     event.preventDefault();
-    if (firstFieldValue(tab, values).trim() === "") return;
+    if (firstEmpty) return;
     // Shut from the first press until the record is stored and the form closed (or refused).
     void run(save);
   }
-
-  async function generateWording() {
-    try {
-      const wording = await commands.generateTransferWording(trustId, values.assetType);
-      setValues((v) => ({ ...v, transferWording: typeof wording === "string" ? wording : "" }));
-    } catch (error) {
-      setError(String(error));
-    }
-  }
-
-  async function chooseFile() {
-    let path: string | null;
-    try {
-      path = await openDialog({ title: "Select Document", filters: [{ name: "All Files", extensions: ["*"] }] });
-    } catch (error) {
-      setError(String(error));
-      return;
-    }
-    if (!path) return;
-    const chosen = path;
-    // The absolute path is kept so that the backup can find the file again.
-    setValues((v) => ({ ...v, filePath: chosen, name: baseName(chosen) }));
-  }
-
-  const firstEmpty = firstFieldValue(tab, values).trim() === "";
 
   return (
     <form
@@ -267,12 +206,7 @@ export function EntityForm({
       noValidate
       className="mt-4 space-y-4 rounded-lg border border-gray-200 bg-white p-4 shadow-sm dark:border-gray-700 dark:bg-gray-800"
     >
-      {isPersonTab(tab) && <PersonFields form={form} tab={tab} trustees={trustees} editingId={editingId} />}
-      {tab === "assets" && (
-        <AssetFields form={form} beneficiaries={beneficiaries} onGenerateWording={() => void generateWording()} />
-      )}
-      {tab === "documents" && <DocumentFields form={form} onChooseFile={() => void chooseFile()} />}
-      {tab === "meeting_minutes" && <MeetingFields form={form} />}
+      <KindFields fields={kind.fields} context={context} />
       <div role="alert" className="empty:hidden">
         {refusal?.text && (
           <p key={refusal.n} className="rounded-md border border-red-300 bg-red-50 p-3 text-sm text-red-700 dark:border-red-800 dark:bg-red-950 dark:text-red-300">

@@ -11,8 +11,10 @@ import { EntityList, type FormState } from "./detail/EntityList";
 import { OverviewTab } from "./detail/OverviewTab";
 import { TabCards, type DetailView, type TabCard } from "./detail/TabCards";
 import { CLOSED_TAX_ID_EDITOR, TaxIdTab, type TaxIdEditorState } from "./detail/TaxIdTab";
+import { createRevealedValues, RevealedValuesContext } from "./detail/revealedValues";
 import { useAllocationNames } from "./detail/useAllocationNames";
-import { ENTITY_TYPE_OF_TAB, type EntityRecord, type EntityTab } from "./entityTabs";
+import type { EntityRecord, EntityTab } from "./entityTabs";
+import { ENTITY_TABS, isEntityTab, KINDS } from "./kinds";
 
 type Lists = Omit<EntityResponse, "trust">;
 
@@ -26,21 +28,6 @@ const NO_LISTS: Lists = {
   documents: [],
   meeting_minutes: [],
 };
-
-const ENTITY_CARDS: { key: EntityTab; icon: string; title: string }[] = [
-  { key: "beneficiaries", icon: "👥", title: "Beneficiaries" },
-  { key: "trustees", icon: "🛡️", title: "Trustees" },
-  { key: "grantors", icon: "📝", title: "Grantors" },
-  { key: "representatives", icon: "👔", title: "Representatives" },
-  { key: "trust_protectors", icon: "🔒", title: "Trust Protectors" },
-  { key: "assets", icon: "💰", title: "Assets" },
-  { key: "documents", icon: "📄", title: "Documents" },
-  { key: "meeting_minutes", icon: "📅", title: "Meetings" },
-];
-
-function isEntityTab(view: DetailView): view is EntityTab {
-  return Object.hasOwn(ENTITY_TYPE_OF_TAB, view);
-}
 
 const CLOSED_FORM: FormState = { open: false, editing: null, generation: 0 };
 
@@ -58,7 +45,7 @@ export function TrustDetailPage() {
   const [form, setForm] = useState<FormState>(CLOSED_FORM);
   const [error, setErrorText] = useState<string | null>(null);
   const [pendingDelete, setPendingDelete] = useState<{ tab: EntityTab; record: EntityRecord } | null>(null);
-  const [revealed, setRevealed] = useState<ReadonlySet<string>>(() => new Set());
+  const [revealed] = useState(createRevealedValues);
   const [taxId, setTaxId] = useState<string | null>(null);
   const [taxEditor, setTaxEditor] = useState<TaxIdEditorState>(CLOSED_TAX_ID_EDITOR);
   const [amendmentCount, setAmendmentCount] = useState(0);
@@ -71,7 +58,7 @@ export function TrustDetailPage() {
     setForm(CLOSED_FORM);
     setErrorText(null);
     setPendingDelete(null);
-    setRevealed(new Set());
+    revealed.getState().clear();
     setTaxId(null);
     setTaxEditor(CLOSED_TAX_ID_EDITOR);
     setAmendmentCount(0);
@@ -92,7 +79,7 @@ export function TrustDetailPage() {
     return () => {
       current = false;
     };
-  }, [id, fetchTrust, fetchEntities]);
+  }, [id, fetchTrust, fetchEntities, revealed]);
 
   const trust = currentTrust && currentTrust.id === id ? currentTrust : null;
   const lists: Lists =
@@ -102,14 +89,6 @@ export function TrustDetailPage() {
 
   const setError = useCallback((text: string) => setErrorText(text), []);
   const closeForm = useCallback(() => setForm((f) => ({ open: false, editing: null, generation: f.generation })), []);
-  const toggleReveal = useCallback((key: string) => {
-    setRevealed((previous) => {
-      const next = new Set(previous);
-      if (next.has(key)) next.delete(key);
-      else next.add(key);
-      return next;
-    });
-  }, []);
 
   const openAdd = useCallback(() => setForm((f) => ({ open: true, editing: null, generation: f.generation + 1 })), []);
   const openEdit = useCallback(
@@ -126,7 +105,7 @@ export function TrustDetailPage() {
 
   const cards: TabCard[] = useMemo(
     () => [
-      ...ENTITY_CARDS.map((card) => ({ ...card, count: lists[card.key].length })),
+      ...ENTITY_TABS.map((tab) => ({ key: tab, icon: KINDS[tab].list.icon, title: KINDS[tab].list.title, count: lists[tab].length })),
       { key: "terms", icon: "📄", title: "Terms", count: trust?.terms ? 1 : 0 },
       { key: "amendments", icon: "📋", title: "Amendments", count: amendmentCount },
       { key: "tax_id", icon: "🔢", title: "Tax ID", count: taxId ? 1 : 0 },
@@ -158,7 +137,7 @@ export function TrustDetailPage() {
     const request = pendingDelete;
     if (!request) return;
     try {
-      await deleteEntity(ENTITY_TYPE_OF_TAB[request.tab], request.record.id, id);
+      await deleteEntity(KINDS[request.tab].entityType, request.record.id, id);
       // A form still editing the deleted record could only fail on Update.
       setForm((f) =>
         f.editing?.id === request.record.id ? { open: false, editing: null, generation: f.generation } : f,
@@ -200,24 +179,24 @@ export function TrustDetailPage() {
       )}
 
       {isEntityTab(view) && (
-        <EntityList
-          tab={view}
-          trustId={trust.id}
-          records={lists[view]}
-          beneficiaries={lists.beneficiaries}
-          trustees={lists.trustees}
-          error={error}
-          setError={setError}
-          revealed={revealed}
-          onToggleReveal={toggleReveal}
-          allocationNames={allocationNames}
-          form={form}
-          onAdd={openAdd}
-          onEdit={openEdit}
-          onCloseForm={closeForm}
-          onDelete={requestDelete}
-          onLinksChanged={linksChanged}
-        />
+        <RevealedValuesContext value={revealed}>
+          <EntityList
+            tab={view}
+            trustId={trust.id}
+            records={lists[view]}
+            beneficiaries={lists.beneficiaries}
+            trustees={lists.trustees}
+            error={error}
+            setError={setError}
+            allocationNames={allocationNames}
+            form={form}
+            onAdd={openAdd}
+            onEdit={openEdit}
+            onCloseForm={closeForm}
+            onDelete={requestDelete}
+            onLinksChanged={linksChanged}
+          />
+        </RevealedValuesContext>
       )}
 
       {view === "terms" && <TermsTab trust={trust} onTrustChanged={() => void fetchTrust(trust.id)} />}

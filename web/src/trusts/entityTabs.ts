@@ -20,17 +20,6 @@ export type EntityTab =
   | "documents"
   | "meeting_minutes";
 
-export const ENTITY_TYPE_OF_TAB: Record<EntityTab, string> = {
-  beneficiaries: "beneficiary",
-  trustees: "trustee",
-  grantors: "grantor",
-  representatives: "representative",
-  trust_protectors: "trust_protector",
-  assets: "asset",
-  documents: "document",
-  meeting_minutes: "meeting_minute",
-};
-
 export type EntityRecord =
   | Beneficiary
   | Trustee
@@ -40,15 +29,3 @@ export type EntityRecord =
   | Asset
   | TrustDocument
   | MeetingMinute;
-
-export const PERSON_TABS: readonly EntityTab[] = [
-  "beneficiaries",
-  "trustees",
-  "grantors",
-  "representatives",
-  "trust_protectors",
-];
-
-export function isPersonTab(tab: EntityTab): boolean {
-  return PERSON_TABS.includes(tab);
-}

@@ -3,6 +3,7 @@ import type { AppState } from "../appStore";
 import { commands, type EntityData, type EntityType } from "../commands";
 import type { EntityResponse } from "../types";
 import { reported } from "./actions";
+import { keepUnchangedRecords, withoutRecord } from "./keepUnchanged";
 import { whileLoading } from "./viewSlice";
 
 /** The records of the trust on the detail page, and their writes. */
@@ -39,9 +40,10 @@ export const createRecordsSlice: StateCreator<AppState, [], [], RecordsSlice> = 
 
     async fetchEntities(trustId) {
       await whileLoading(set, () =>
-        reported("Failed to fetch entities:", async () =>
-          set({ currentEntities: await commands.getEntities(trustId) }),
-        ),
+        reported("Failed to fetch entities:", async () => {
+          const reply = await commands.getEntities(trustId);
+          set({ currentEntities: keepUnchangedRecords(get().currentEntities, reply) });
+        }),
       );
     },
 
@@ -54,7 +56,12 @@ export const createRecordsSlice: StateCreator<AppState, [], [], RecordsSlice> = 
     },
 
     deleteEntity(entityType, id, trustId) {
-      return entityWrite(trustId, () => commands.deleteEntity(entityType, id, trustId));
+      return entityWrite(trustId, async () => {
+        await commands.deleteEntity(entityType, id, trustId);
+        // The reply says the record is gone, so its card goes at once; the re-read decides the rest.
+        const shown = get().currentEntities;
+        if (shown?.trust?.id === trustId) set({ currentEntities: withoutRecord(shown, id) });
+      });
     },
   };
 };

@@ -1,5 +1,6 @@
 import { useLocation, useNavigate } from "react-router";
 import { useAppStore } from "../../core/appStore";
+import { IconButton } from "../IconButton";
 import { DarkModeToggle } from "./DarkModeToggle";
 import { NAV_ITEMS } from "./navItems";
 
@@ -20,15 +21,12 @@ export function Sidebar() {
       <div className="flex h-16 items-center justify-between border-b border-slate-700 px-4">
         {/* The page title is the one level-1 heading of a page. */}
         {!collapsed && <h2 className="text-xl font-bold">Vellacorde</h2>}
-        <button
-          type="button"
-          title={toggleTitle}
-          aria-label={toggleTitle}
+        <IconButton
+          label={toggleTitle}
+          glyph={collapsed ? "→" : "←"}
           onClick={toggleSidebar}
           className="rounded-md p-2 hover:bg-slate-700"
-        >
-          <span aria-hidden="true">{collapsed ? "→" : "←"}</span>
-        </button>
+        />
       </div>
       <ul className="flex-1 space-y-1 p-2">
         {NAV_ITEMS.map((item) => {

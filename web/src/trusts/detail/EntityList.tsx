@@ -3,14 +3,9 @@ import { useCallback, useEffect, useRef } from "react";
 import type { Beneficiary, Trustee } from "../../core/types";
 import { EntityForm } from "../EntityForm";
 import type { EntityRecord, EntityTab } from "../entityTabs";
+import { KINDS } from "../kinds";
 import { ErrorBox } from "./ErrorBox";
 import { RecordCard } from "./RecordCard";
-
-export function addLabel(tab: EntityTab): string {
-  if (tab === "meeting_minutes") return "+ Add Meeting";
-  if (tab === "beneficiaries") return "+ Add Beneficiary";
-  return `+ Add ${tab.slice(0, -1)}`;
-}
 
 export interface FormState {
   open: boolean;
@@ -27,8 +22,6 @@ interface EntityListProps {
   trustees: Trustee[];
   error: string | null;
   setError: (text: string) => void;
-  revealed: ReadonlySet<string>;
-  onToggleReveal: (key: string) => void;
   allocationNames: Readonly<Record<string, string>>;
   form: FormState;
   onAdd: () => void;
@@ -82,37 +75,39 @@ export function EntityList(props: EntityListProps) {
               tab={tab}
               record={record}
               trustId={props.trustId}
-              revealed={props.revealed}
-              onToggleReveal={props.onToggleReveal}
-              allocationNames={props.allocationNames}
+              allocation={props.allocationNames[record.id]}
               onEdit={openEdit}
               onDelete={props.onDelete}
             />
           ))}
         </div>
       )}
-      {form.open ? (
-        <EntityForm
-          key={form.generation}
-          trustId={props.trustId}
-          tab={tab}
-          beneficiaries={props.beneficiaries}
-          trustees={props.trustees}
-          editing={form.editing}
-          setError={props.setError}
-          onClose={closeForm}
-          onLinksChanged={props.onLinksChanged}
-        />
-      ) : (
-        <button
-          ref={addButton}
-          type="button"
-          onClick={openAdd}
-          className="mt-4 rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
-        >
-          {addLabel(tab)}
-        </button>
-      )}
+      {/* The form and the Add button swap inside their own box: were the card grid ever the
+          last child, the engine would restyle every card (a stylesheet rule tests :last-child). */}
+      <div>
+        {form.open ? (
+          <EntityForm
+            key={form.generation}
+            trustId={props.trustId}
+            tab={tab}
+            beneficiaries={props.beneficiaries}
+            trustees={props.trustees}
+            editing={form.editing}
+            setError={props.setError}
+            onClose={closeForm}
+            onLinksChanged={props.onLinksChanged}
+          />
+        ) : (
+          <button
+            ref={addButton}
+            type="button"
+            onClick={openAdd}
+            className="mt-4 rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
+          >
+            {KINDS[tab].list.addLabel}
+          </button>
+        )}
+      </div>
     </div>
   );
 }

@@ -1,18 +1,8 @@
 // The row of tab cards: each shows its icon, title and count; Amendments leads to its own page.
 import { Link } from "react-router";
+import type { EntityTab } from "../entityTabs";
 
-export type DetailView =
-  | "overview"
-  | "beneficiaries"
-  | "trustees"
-  | "grantors"
-  | "representatives"
-  | "trust_protectors"
-  | "assets"
-  | "documents"
-  | "meeting_minutes"
-  | "terms"
-  | "tax_id";
+export type DetailView = "overview" | EntityTab | "terms" | "tax_id";
 
 export interface TabCard {
   /** A view of this page, or "amendments" for the link to the amendment list. */

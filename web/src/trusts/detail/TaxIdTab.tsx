@@ -5,6 +5,7 @@ import type { Trust } from "../../core/types";
 import { MaskedInput, taxIdMask } from "../../shared/MaskedInput";
 import { detectTaxIdType, type TaxIdType } from "../../shared/masks";
 import { taxIdSchema } from "../../shared/schemas";
+import { Message } from "../forms/fields";
 import { ErrorBox } from "./ErrorBox";
 import { maskValue } from "./mask";
 import { RevealButton } from "./RevealButton";
@@ -195,11 +196,7 @@ export function TaxIdTab({
                   editor.error ? "border-red-500" : "border-gray-300 dark:border-gray-600"
                 }`}
               />
-              {editor.error && (
-                <p id={messageId} className="mt-1 text-sm text-red-600 dark:text-red-400">
-                  {editor.error}
-                </p>
-              )}
+              <Message id={messageId} text={editor.error} />
             </div>
             <div className="flex gap-3">
               <button

@@ -11,7 +11,8 @@ export function inputClass(invalid: boolean): string {
   return `${BASE} ${invalid ? "border-red-500" : "border-gray-300 dark:border-gray-600"}`;
 }
 
-function Message({ id, text }: { id: string; text?: string }) {
+/** A field's message, below it in red; nothing when there is none. */
+export function Message({ id, text }: { id: string; text?: string | null }) {
   if (!text) return null;
   return (
     <p id={id} className="mt-1 text-sm text-red-600 dark:text-red-400">

@@ -1,12 +1,14 @@
-import { memo, useCallback, useId, type Dispatch, type ReactNode, type SetStateAction } from "react";
+// The wizard's second step: the grantors, trustees, beneficiaries and trust protectors to
+// store with the new trust, each entry with its contact.
+import { memo, useCallback, useId, type ComponentType, type Dispatch, type ReactNode, type SetStateAction } from "react";
 import { MaskedInput, PHONE_MASK } from "../../shared/MaskedInput";
 import { numberMessage } from "../../shared/numberText";
 import { US_STATE_OPTIONS } from "../../shared/states";
+import { TRUSTEE_ROLE_OPTIONS } from "../kinds/trustee";
 import {
   emptyBeneficiary,
   emptyParty,
   emptyTrustee,
-  TRUSTEE_ROLE_OPTIONS,
   type BeneficiaryEntry,
   type PartyEntry,
   type PartyKind,
@@ -21,14 +23,114 @@ const fieldClass =
 type AnyEntry = PartyEntry & Partial<Pick<TrusteeEntry, "role">> & Partial<Pick<BeneficiaryEntry, "percentage">>;
 type SetParties = Dispatch<SetStateAction<WizardParties>>;
 
+/** What a kind's own control beside the name gets. */
+interface ExtraProps {
+  entry: AnyEntry;
+  change: (changes: Partial<AnyEntry>) => void;
+  /** Show "Enter a number" under a percentage that states no number. */
+  checkNumbers: boolean;
+}
+
+function RoleChoice({ entry, change }: ExtraProps) {
+  return (
+    <select
+      value={entry.role}
+      onChange={(e) => change({ role: e.target.value as TrusteeRole })}
+      aria-label="Role"
+      className="rounded-md border border-gray-300 bg-white px-3 py-2 text-sm dark:border-gray-600 dark:bg-gray-700"
+    >
+      {TRUSTEE_ROLE_OPTIONS.map((option) => (
+        <option key={option.value} value={option.value}>
+          {option.label}
+        </option>
+      ))}
+    </select>
+  );
+}
+
+function PercentageInput({ entry, change, checkNumbers }: ExtraProps) {
+  const messageId = useId();
+  const message = checkNumbers ? numberMessage(entry.percentage ?? "") : undefined;
+  return (
+    <div className="w-24">
+      {/* A text field: a number input hands over "" for "50%", which would be stored as 0. */}
+      <input
+        type="text"
+        inputMode="decimal"
+        value={entry.percentage}
+        onChange={(e) => change({ percentage: e.target.value })}
+        placeholder="%"
+        aria-label="%"
+        aria-invalid={message ? true : undefined}
+        aria-describedby={message ? messageId : undefined}
+        className={`w-full rounded-md border bg-white px-3 py-2 text-sm dark:bg-gray-700 ${
+          message ? "border-red-500" : "border-gray-300 dark:border-gray-600"
+        }`}
+      />
+      {message && (
+        <p id={messageId} className="mt-1 text-xs text-red-600 dark:text-red-400">
+          {message}
+        </p>
+      )}
+    </div>
+  );
+}
+
+/** The contact inputs, labelled by their placeholders. */
+function ContactInputs({ entry, change }: Pick<ExtraProps, "entry" | "change">) {
+  const text = (key: "address" | "city" | "zip", label: string, className = fieldClass) => (
+    <input
+      type="text"
+      value={entry[key]}
+      onChange={(e) => change({ [key]: e.target.value })}
+      placeholder={label}
+      aria-label={label}
+      className={className}
+    />
+  );
+  return (
+    <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
+      <input
+        type="email"
+        value={entry.email}
+        // Addresses are kept lower-case and without surrounding blanks while typing.
+        onChange={(e) => change({ email: e.target.value.toLowerCase().trim() })}
+        placeholder="Email"
+        aria-label="Email"
+        className={fieldClass}
+      />
+      <MaskedInput
+        type="tel"
+        value={entry.phone}
+        mask={PHONE_MASK}
+        onValueChange={(phone) => change({ phone })}
+        placeholder="Phone"
+        aria-label="Phone"
+        className={fieldClass}
+      />
+      {text("address", "Address", `${fieldClass} md:col-span-2`)}
+      {text("city", "City")}
+      <select value={entry.state} onChange={(e) => change({ state: e.target.value })} aria-label="State" className={fieldClass}>
+        <option value="">State</option>
+        {US_STATE_OPTIONS.map((option) => (
+          <option key={option.value} value={option.value}>
+            {option.label}
+          </option>
+        ))}
+      </select>
+      {text("zip", "ZIP")}
+    </div>
+  );
+}
+
 interface EntryBoxProps {
   kind: PartyKind;
   entry: AnyEntry;
   groupLabel: string;
   namePlaceholder: string;
+  Extra?: ComponentType<ExtraProps>;
   onChange: (kind: PartyKind, key: number, changes: Partial<AnyEntry>) => void;
   onRemove: (kind: PartyKind, key: number) => void;
-  /** Show "Enter a number" under a percentage that states no number. */
   checkNumbers: boolean;
 }
 
@@ -38,13 +140,12 @@ const EntryBox = memo(function EntryBox({
   entry,
   groupLabel,
   namePlaceholder,
+  Extra,
   onChange,
   onRemove,
   checkNumbers,
 }: EntryBoxProps) {
   const change = (changes: Partial<AnyEntry>) => onChange(kind, entry.key, changes);
-  const percentMessageId = useId();
-  const percentMessage = checkNumbers && kind === "beneficiaries" ? numberMessage(entry.percentage ?? "") : undefined;
   return (
     <li
       role="group"
@@ -60,43 +161,7 @@ const EntryBox = memo(function EntryBox({
           aria-label={namePlaceholder}
           className={`${fieldClass} flex-1`}
         />
-        {kind === "trustees" && (
-          <select
-            value={entry.role}
-            onChange={(e) => change({ role: e.target.value as TrusteeRole })}
-            aria-label="Role"
-            className="rounded-md border border-gray-300 bg-white px-3 py-2 text-sm dark:border-gray-600 dark:bg-gray-700"
-          >
-            {TRUSTEE_ROLE_OPTIONS.map((option) => (
-              <option key={option.value} value={option.value}>
-                {option.label}
-              </option>
-            ))}
-          </select>
-        )}
-        {kind === "beneficiaries" && (
-          <div className="w-24">
-            {/* A text field: a number input hands over "" for "50%", which would be stored as 0. */}
-            <input
-              type="text"
-              inputMode="decimal"
-              value={entry.percentage}
-              onChange={(e) => change({ percentage: e.target.value })}
-              placeholder="%"
-              aria-label="%"
-              aria-invalid={percentMessage ? true : undefined}
-              aria-describedby={percentMessage ? percentMessageId : undefined}
-              className={`w-full rounded-md border bg-white px-3 py-2 text-sm dark:bg-gray-700 ${
-                percentMessage ? "border-red-500" : "border-gray-300 dark:border-gray-600"
-              }`}
-            />
-            {percentMessage && (
-              <p id={percentMessageId} className="mt-1 text-xs text-red-600 dark:text-red-400">
-                {percentMessage}
-              </p>
-            )}
-          </div>
-        )}
+        {Extra && <Extra entry={entry} change={change} checkNumbers={checkNumbers} />}
         <button
           type="button"
           title="Remove"
@@ -107,63 +172,7 @@ const EntryBox = memo(function EntryBox({
           <span aria-hidden="true">×</span>
         </button>
       </div>
-      <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
-        <input
-          type="email"
-          value={entry.email}
-          // Addresses are kept lower-case and without surrounding blanks while typing.
-          onChange={(e) => change({ email: e.target.value.toLowerCase().trim() })}
-          placeholder="Email"
-          aria-label="Email"
-          className={fieldClass}
-        />
-        <MaskedInput
-          type="tel"
-          value={entry.phone}
-          mask={PHONE_MASK}
-          onValueChange={(phone) => change({ phone })}
-          placeholder="Phone"
-          aria-label="Phone"
-          className={fieldClass}
-        />
-        <input
-          type="text"
-          value={entry.address}
-          onChange={(e) => change({ address: e.target.value })}
-          placeholder="Address"
-          aria-label="Address"
-          className={`${fieldClass} md:col-span-2`}
-        />
-        <input
-          type="text"
-          value={entry.city}
-          onChange={(e) => change({ city: e.target.value })}
-          placeholder="City"
-          aria-label="City"
-          className={fieldClass}
-        />
-        <select
-          value={entry.state}
-          onChange={(e) => change({ state: e.target.value })}
-          aria-label="State"
-          className={fieldClass}
-        >
-          <option value="">State</option>
-          {US_STATE_OPTIONS.map((option) => (
-            <option key={option.value} value={option.value}>
-              {option.label}
-            </option>
-          ))}
-        </select>
-        <input
-          type="text"
-          value={entry.zip}
-          onChange={(e) => change({ zip: e.target.value })}
-          placeholder="ZIP"
-          aria-label="ZIP"
-          className={fieldClass}
-        />
-      </div>
+      <ContactInputs entry={entry} change={change} />
     </li>
   );
 });
@@ -176,6 +185,7 @@ interface SectionSpec {
   singular: string;
   namePlaceholder: string;
   create: () => AnyEntry;
+  Extra?: ComponentType<ExtraProps>;
 }
 
 const SECTIONS: SectionSpec[] = [
@@ -196,6 +206,7 @@ const SECTIONS: SectionSpec[] = [
     singular: "Trustee",
     namePlaceholder: "Trustee name",
     create: emptyTrustee,
+    Extra: RoleChoice,
   },
   {
     kind: "beneficiaries",
@@ -205,6 +216,7 @@ const SECTIONS: SectionSpec[] = [
     singular: "Beneficiary",
     namePlaceholder: "Beneficiary name",
     create: emptyBeneficiary,
+    Extra: PercentageInput,
   },
   {
     kind: "trustProtectors",
@@ -271,6 +283,7 @@ export function PartiesStep({ parties, setParties, checkNumbers = false }: Parti
                     entry={entry}
                     groupLabel={`${spec.singular} ${index + 1}`}
                     namePlaceholder={spec.namePlaceholder}
+                    Extra={spec.Extra}
                     onChange={onChange}
                     onRemove={onRemove}
                     checkNumbers={checkNumbers}

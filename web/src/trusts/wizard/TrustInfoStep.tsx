@@ -1,7 +1,8 @@
-import { useId, useState } from "react";
+import { useId, useState, type ReactNode } from "react";
 import { MaskedInput, taxIdMask } from "../../shared/MaskedInput";
 import type { TaxIdType } from "../../shared/masks";
 import { US_STATE_OPTIONS } from "../../shared/states";
+import { Message } from "../forms/fields";
 import { taxIdMessage } from "./taxId";
 import { TRUST_TYPE_OPTIONS, type TrustInfo } from "./wizardModel";
 
@@ -15,37 +16,50 @@ const TAX_ID_TYPES: { value: TaxIdType; label: string; placeholder: string }[] =
   { value: "ssn", label: "SSN (XXX-XX-XXXX)", placeholder: "123-45-6789" },
 ];
 
+/** A labelled field of the step; the control gets the label's id. */
+function Labelled({ label, optional, children }: { label: string; optional?: boolean; children: (id: string) => ReactNode }) {
+  const id = useId();
+  return (
+    <div>
+      <label htmlFor={id} className="mb-1 block font-medium">
+        {label}
+        {optional && (
+          <>
+            {" "}
+            <span className="text-sm font-normal text-gray-500 dark:text-gray-400">(optional)</span>
+          </>
+        )}
+      </label>
+      {children(id)}
+    </div>
+  );
+}
+
 interface TrustInfoStepProps {
   info: TrustInfo;
   onChange: (changes: Partial<TrustInfo>) => void;
 }
 
 export function TrustInfoStep({ info, onChange }: TrustInfoStepProps) {
-  const nameId = useId();
   const typeLabelId = useId();
-  const stateId = useId();
-  const dateId = useId();
-  const taxIdId = useId();
   const taxErrorId = useId();
   // Shown once the user leaves a tax id that fails its check; any change clears it.
   const [taxError, setTaxError] = useState<string | null>(null);
   const taxType = TAX_ID_TYPES.find((t) => t.value === info.taxIdType) ?? TAX_ID_TYPES[0];
+  const input = (id: string, type: string, key: "name" | "effectiveDate", placeholder?: string) => (
+    <input
+      id={id}
+      type={type}
+      value={info[key]}
+      onChange={(e) => onChange({ [key]: e.target.value })}
+      placeholder={placeholder}
+      className={fieldClass}
+    />
+  );
 
   return (
     <div className="space-y-6">
-      <div>
-        <label htmlFor={nameId} className="mb-1 block font-medium">
-          Trust Name
-        </label>
-        <input
-          id={nameId}
-          type="text"
-          value={info.name}
-          onChange={(e) => onChange({ name: e.target.value })}
-          placeholder="e.g., Smith Family Trust"
-          className={fieldClass}
-        />
-      </div>
+      <Labelled label="Trust Name">{(id) => input(id, "text", "name", "e.g., Smith Family Trust")}</Labelled>
 
       <div role="group" aria-labelledby={typeLabelId}>
         <p id={typeLabelId} className="mb-2 font-medium">
@@ -74,82 +88,64 @@ export function TrustInfoStep({ info, onChange }: TrustInfoStepProps) {
         </div>
       </div>
 
-      <div>
-        <label htmlFor={stateId} className="mb-1 block font-medium">
-          Governing State
-        </label>
-        <select
-          id={stateId}
-          value={info.state}
-          onChange={(e) => onChange({ state: e.target.value })}
-          className={fieldClass}
-        >
-          <option value="">Select a state</option>
-          {US_STATE_OPTIONS.map((option) => (
-            <option key={option.value} value={option.value}>
-              {option.label}
-            </option>
-          ))}
-        </select>
-      </div>
-
-      <div>
-        <label htmlFor={dateId} className="mb-1 block font-medium">
-          Effective Date <span className="text-sm font-normal text-gray-500 dark:text-gray-400">(optional)</span>
-        </label>
-        <input
-          id={dateId}
-          type="date"
-          value={info.effectiveDate}
-          onChange={(e) => onChange({ effectiveDate: e.target.value })}
-          className={fieldClass}
-        />
-      </div>
-
-      <div>
-        <label htmlFor={taxIdId} className="mb-1 block font-medium">
-          Tax Identification Number <span className="text-sm font-normal text-gray-500 dark:text-gray-400">(optional)</span>
-        </label>
-        <div role="radiogroup" aria-label="Tax ID type" className="mb-2 flex gap-6">
-          {TAX_ID_TYPES.map((type) => (
-            <label key={type.value} className="flex items-center gap-2">
-              <input
-                type="radio"
-                name="wizard-tax-id-type"
-                value={type.value}
-                checked={info.taxIdType === type.value}
-                onChange={() => {
-                  setTaxError(null);
-                  onChange({ taxIdType: type.value, taxId: "" });
-                }}
-              />
-              {type.label}
-            </label>
-          ))}
-        </div>
-        <MaskedInput
-          id={taxIdId}
-          type="text"
-          inputMode="numeric"
-          value={info.taxId}
-          mask={taxIdMask(info.taxIdType)}
-          onValueChange={(taxId) => {
-            setTaxError(null);
-            onChange({ taxId });
-          }}
-          onBlur={() => setTaxError(taxIdMessage(info.taxIdType, info.taxId))}
-          placeholder={taxType.placeholder}
-          aria-invalid={taxError ? true : undefined}
-          aria-describedby={taxError ? taxErrorId : undefined}
-          className={taxError ? errorFieldClass : fieldClass}
-        />
-        {taxError && (
-          <p id={taxErrorId} className="mt-1 text-sm text-red-600 dark:text-red-400">
-            {taxError}
-          </p>
+      <Labelled label="Governing State">
+        {(id) => (
+          <select id={id} value={info.state} onChange={(e) => onChange({ state: e.target.value })} className={fieldClass}>
+            <option value="">Select a state</option>
+            {US_STATE_OPTIONS.map((option) => (
+              <option key={option.value} value={option.value}>
+                {option.label}
+              </option>
+            ))}
+          </select>
         )}
-        <p className="mt-1 text-sm text-gray-500 dark:text-gray-400">Used for Certificate of Trust generation</p>
-      </div>
+      </Labelled>
+
+      <Labelled label="Effective Date" optional>
+        {(id) => input(id, "date", "effectiveDate")}
+      </Labelled>
+
+      <Labelled label="Tax Identification Number" optional>
+        {(id) => (
+          <>
+            <div role="radiogroup" aria-label="Tax ID type" className="mb-2 flex gap-6">
+              {TAX_ID_TYPES.map((type) => (
+                <label key={type.value} className="flex items-center gap-2">
+                  <input
+                    type="radio"
+                    name="wizard-tax-id-type"
+                    value={type.value}
+                    checked={info.taxIdType === type.value}
+                    onChange={() => {
+                      setTaxError(null);
+                      onChange({ taxIdType: type.value, taxId: "" });
+                    }}
+                  />
+                  {type.label}
+                </label>
+              ))}
+            </div>
+            <MaskedInput
+              id={id}
+              type="text"
+              inputMode="numeric"
+              value={info.taxId}
+              mask={taxIdMask(info.taxIdType)}
+              onValueChange={(taxId) => {
+                setTaxError(null);
+                onChange({ taxId });
+              }}
+              onBlur={() => setTaxError(taxIdMessage(info.taxIdType, info.taxId))}
+              placeholder={taxType.placeholder}
+              aria-invalid={taxError ? true : undefined}
+              aria-describedby={taxError ? taxErrorId : undefined}
+              className={taxError ? errorFieldClass : fieldClass}
+            />
+            <Message id={taxErrorId} text={taxError} />
+            <p className="mt-1 text-sm text-gray-500 dark:text-gray-400">Used for Certificate of Trust generation</p>
+          </>
+        )}
+      </Labelled>
     </div>
   );
 }

@@ -1,20 +1,17 @@
 // The wizard's in-memory entries and the exact `data` objects it sends for each party.
 import type { TaxIdType } from "../../shared/masks";
 import { readNumberText } from "../../shared/numberText";
+import type { EntityTab } from "../entityTabs";
+import { KINDS } from "../kinds";
+import { CONTACT_KEYS, type ContactValues } from "../kinds/person";
+import type { TRUSTEE_ROLE_OPTIONS } from "../kinds/trustee";
 
-export interface PartyEntry {
+export interface PartyEntry extends ContactValues {
   /** A key for the list only; never sent. */
   key: number;
-  name: string;
-  email: string;
-  phone: string;
-  address: string;
-  city: string;
-  state: string;
-  zip: string;
 }
 
-export type TrusteeRole = "primary" | "successor" | "co_trustee";
+export type TrusteeRole = (typeof TRUSTEE_ROLE_OPTIONS)[number]["value"];
 
 export interface TrusteeEntry extends PartyEntry {
   role: TrusteeRole;
@@ -45,12 +42,6 @@ export const TRUST_TYPE_OPTIONS: { value: string; label: string; description: st
   { value: "custom", label: "Custom Trust", description: "Fully customized with user-defined terms" },
 ];
 
-export const TRUSTEE_ROLE_OPTIONS: { value: TrusteeRole; label: string }[] = [
-  { value: "primary", label: "Primary" },
-  { value: "successor", label: "Successor" },
-  { value: "co_trustee", label: "Co-Trustee" },
-];
-
 let nextKey = 1;
 
 export function emptyParty(): PartyEntry {
@@ -77,47 +68,36 @@ export function hasUnreadablePercentage(parties: WizardParties): boolean {
   return parties.beneficiaries.some((b) => readNumberText(b.percentage) === null);
 }
 
-function contact(entry: PartyEntry) {
-  return {
-    email: entry.email,
-    phone: entry.phone,
-    address: entry.address,
-    city: entry.city,
-    state: entry.state,
-    zip: entry.zip,
-  };
+/** The contact as entered: the wizard sends empty texts as they are. */
+function contact(entry: PartyEntry): Record<string, string> {
+  return Object.fromEntries(CONTACT_KEYS.map((key) => [key, entry[key]]));
 }
 
 export interface PartyCreation {
-  entityType: "grantor" | "trustee" | "beneficiary" | "trust_protector";
+  entityType: string;
   name: string;
   data: Record<string, unknown>;
 }
+
+/** Each list of parties: the kind its entries are stored as and the data sent for one. */
+const PARTY_DATA: { [K in PartyKind]: [EntityTab, (entry: WizardParties[K][number]) => Record<string, unknown>] } = {
+  grantors: ["grantors", contact],
+  trustees: ["trustees", (t) => ({ role: t.role, ...contact(t) })],
+  beneficiaries: ["beneficiaries", (b) => ({ percentage: percentageOf(b.percentage), ...contact(b), is_primary: true })],
+  trustProtectors: ["trust_protectors", contact],
+};
 
 /**
  * The create_entity calls for the entered parties, in creation order: grantors, trustees,
  * beneficiaries, trust protectors, each in its shown order; entries without a name are skipped.
  */
 export function partyCreations(parties: WizardParties): PartyCreation[] {
-  const named = <T extends PartyEntry>(list: T[]) => list.filter((entry) => entry.name !== "");
-  return [
-    ...named(parties.grantors).map((g) => ({ entityType: "grantor" as const, name: g.name, data: contact(g) })),
-    ...named(parties.trustees).map((t) => ({
-      entityType: "trustee" as const,
-      name: t.name,
-      data: { role: t.role, ...contact(t) },
-    })),
-    ...named(parties.beneficiaries).map((b) => ({
-      entityType: "beneficiary" as const,
-      name: b.name,
-      data: { percentage: percentageOf(b.percentage), ...contact(b), is_primary: true },
-    })),
-    ...named(parties.trustProtectors).map((p) => ({
-      entityType: "trust_protector" as const,
-      name: p.name,
-      data: contact(p),
-    })),
-  ];
+  return (Object.keys(PARTY_DATA) as PartyKind[]).flatMap((kind) => {
+    const [tab, data] = PARTY_DATA[kind] as [EntityTab, (entry: PartyEntry) => Record<string, unknown>];
+    return parties[kind]
+      .filter((entry) => entry.name !== "")
+      .map((entry) => ({ entityType: KINDS[tab].entityType, name: entry.name, data: data(entry) }));
+  });
 }
 
 export interface TrustInfo {

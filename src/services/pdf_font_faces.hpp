@@ -1,0 +1,47 @@
+#pragma once
+// The installed fonts a document draws from, as HarfBuzz opened them, and the glyphs it used
+// of each: shared by finding the glyphs (pdf_fonts.cpp) and subsetting (pdf_font_subset.cpp).
+#include <hb.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vellacorde::services::pdf_fonts {
+
+inline constexpr hb_tag_t kGlyf = HB_TAG('g', 'l', 'y', 'f');
+inline constexpr hb_tag_t kCff = HB_TAG('C', 'F', 'F', ' ');
+
+struct BlobCloser {
+  void operator()(hb_blob_t *b) const { hb_blob_destroy(b); }
+};
+using Blob = std::unique_ptr<hb_blob_t, BlobCloser>;
+
+// The bytes of a blob, which it releases.
+inline std::string blob_bytes(Blob blob) {
+  unsigned length = 0;
+  const char *data = hb_blob_get_data(blob.get(), &length);
+  return std::string(data ? data : "", length);
+}
+
+// An installed font opened with HarfBuzz.
+struct LoadedFace {
+  std::string file;
+  int index = 0;
+  hb_face_t *face = nullptr;
+  hb_font_t *font = nullptr;
+  unsigned upem = 1000;
+  bool cff = false;
+};
+
+// A font of the document and the glyphs it printed, in order of first use.
+struct UsedFace {
+  int loaded = 0;
+  std::vector<std::pair<std::uint32_t, char32_t>> glyphs;
+  std::map<std::pair<std::uint32_t, char32_t>, int> seen; // -> index in glyphs
+};
+
+} // namespace vellacorde::services::pdf_fonts

@@ -1,0 +1,68 @@
+// An asset's transfer wording: generated for the trust and the asset type, then editable,
+// with the effective date it leaves open.
+import { useId } from "react";
+import { commands } from "../../core/commands";
+import type { AssetValues } from "../kinds/asset";
+import type { FieldContext } from "../kinds/descriptor";
+import { InputField, inputClass } from "./fields";
+
+export function TransferWording({ form, trustId, setError }: FieldContext<AssetValues>) {
+  const { values: v, set } = form;
+  const wordingId = useId();
+
+  async function generate() {
+    try {
+      const wording = await commands.generateTransferWording(trustId, v.assetType);
+      set("transferWording", typeof wording === "string" ? wording : "");
+    } catch (error) {
+      setError(String(error));
+    }
+  }
+
+  const changeWordingDate = (date: string) => {
+    set("wordingDate", date);
+    // The generated wording leaves its effective date open; the chosen date fills it once.
+    if (v.transferWording && date && v.transferWording.includes("{{EFFECTIVE_DATE}}")) {
+      set("transferWording", v.transferWording.replace("{{EFFECTIVE_DATE}}", () => date));
+    }
+  };
+
+  return (
+    <>
+      <div>
+        <button
+          type="button"
+          onClick={() => void generate()}
+          className="rounded-md border border-blue-600 px-3 py-1.5 text-sm text-blue-700 hover:bg-blue-50 dark:text-blue-300 dark:hover:bg-gray-700"
+        >
+          + Generate Transfer Wording
+        </button>
+      </div>
+      {v.transferWording && (
+        <div className="space-y-2 rounded-md border border-gray-200 p-3 dark:border-gray-700">
+          <div className="flex items-center justify-between">
+            <label htmlFor={wordingId} className="text-sm font-medium text-gray-700 dark:text-gray-300">
+              Transfer Wording (Editable)
+            </label>
+            <button
+              type="button"
+              onClick={() => set("transferWording", "")}
+              className="text-sm text-red-600 hover:underline dark:text-red-400"
+            >
+              ✕ Clear
+            </button>
+          </div>
+          <InputField label="Effective Date" type="date" value={v.wordingDate} onChange={changeWordingDate} />
+          <textarea
+            id={wordingId}
+            rows={3}
+            placeholder="Transfer wording will appear here..."
+            value={v.transferWording}
+            onChange={(event) => set("transferWording", event.target.value)}
+            className={inputClass(false)}
+          />
+        </div>
+      )}
+    </>
+  );
+}
