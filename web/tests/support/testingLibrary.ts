@@ -1,12 +1,20 @@
 // Testing Library for the runtime the page ships (preact/compat), with the timing and events
 // the tests were written against: an awaited act or user action lets pending promises settle
 // and their renders land, and fireEvent.change reaches an onChange on a text field, which the
-// runtime listens for as "input".
+// runtime listens for as "input"; unmounting and cleanup run inside act, so the effects'
+// cleanups, which the runtime defers until after paint, have run when they return.
 import { configure, fireEvent as domFireEvent } from "@testing-library/dom";
+import {
+  cleanup as preactCleanup,
+  render as preactRender,
+  renderHook as preactRenderHook,
+} from "@testing-library/preact/pure";
 import { act as preactAct } from "preact/test-utils";
 import { setImmediate } from "node:timers";
+// The runtime as the page sets it up.
+import "../../src/runtime/optionValues";
 
-export * from "@testing-library/preact";
+export * from "@testing-library/preact/pure";
 
 // Not faked by vi.useFakeTimers, so an awaited act also settles under fake timers.
 const nextMacrotask = () => new Promise<void>((resolve) => setImmediate(resolve));
@@ -72,3 +80,16 @@ export const fireEvent: FireEvent = Object.assign(
 );
 fireEvent.change = (element, init) =>
   listensToInput(element) ? domFireEvent.input(element, init) : domFireEvent.change(element, init);
+
+function unmountingInAct<T extends { unmount: () => void }>(view: T): T {
+  const unmount = view.unmount;
+  return { ...view, unmount: () => preactAct(unmount) };
+}
+
+export const render = ((...args: Parameters<typeof preactRender>) =>
+  unmountingInAct(preactRender(...args))) as typeof preactRender;
+
+export const renderHook = ((...args: Parameters<typeof preactRenderHook>) =>
+  unmountingInAct(preactRenderHook(...args))) as typeof preactRenderHook;
+
+export const cleanup: typeof preactCleanup = () => preactAct(() => preactCleanup());
