@@ -40,7 +40,7 @@ describe("initSecurity", () => {
     [0, 0],
     [null, 5],
     ["10", 5],
-  ])("reads the lock state, the app lock and the timeout %j (→ %j) one after the other", async (timeout, minutes) => {
+  ])("reads the lock state, the app lock and the timeout %j (→ %j), sent in that order", async (timeout, minutes) => {
     native.reset({
       get_lock_state: { has_passphrase: true, is_locked: false, lockout_until: 1_900_000_000 },
       get_app_lock_enabled: false,
@@ -80,6 +80,16 @@ describe("initSecurity", () => {
       });
     },
   );
+
+  it("reports the first failed reading in order, even when a later one fails sooner", async () => {
+    native.reset({
+      get_lock_state: () => new Promise((_, reject) => setTimeout(() => reject("database is locked"), 20)),
+      get_app_lock_enabled: false,
+      get_inactivity_timeout: fails("disk I/O error"),
+    });
+    await store().initSecurity();
+    expect(store()).toMatchObject({ isInitialized: true, initError: "database is locked" });
+  });
 });
 
 describe("actions send their command and arguments", () => {

@@ -50,6 +50,14 @@ export const initialSessionState = {
   inactivityTimeout: 5,
 };
 
+/** The values of `pending`, or the failure of the first of them (in order) that failed. */
+async function allInOrder<T extends readonly unknown[]>(pending: { [K in keyof T]: Promise<T[K]> }): Promise<T> {
+  const settled = await Promise.allSettled(pending);
+  const failed = settled.find((s) => s.status === "rejected");
+  if (failed) throw failed.reason;
+  return settled.map((s) => (s as PromiseFulfilledResult<unknown>).value) as unknown as T;
+}
+
 function nowSeconds(): number {
   return Math.floor(Date.now() / 1000);
 }
@@ -62,9 +70,13 @@ export const createSessionSlice: StateCreator<AppState, [], [], SessionSlice> = 
 
     async initSecurity() {
       try {
-        const lockState = await commands.getLockState();
-        const appLockEnabled = await commands.getAppLockEnabled();
-        const timeout = await commands.getInactivityTimeout();
+        // Sent together, so the first screen waits for one round trip, not three; a failure
+        // is reported as the first of the three in this order that failed.
+        const [lockState, appLockEnabled, timeout] = await allInOrder([
+          commands.getLockState(),
+          commands.getAppLockEnabled(),
+          commands.getInactivityTimeout(),
+        ] as const);
         set({
           hasPassphrase: lockState.has_passphrase,
           isLocked: lockState.is_locked,
