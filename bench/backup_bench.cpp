@@ -24,6 +24,7 @@
 
 #include "commands/backup.hpp"
 #include "db/database.hpp"
+#include "encryption/session.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 #include "support/uuid.hpp"
@@ -419,6 +420,7 @@ void baseline_import(sqlite3 *conn, const fs::path &file) {
 struct Fixture {
   fs::path root = scratch_root();
   std::unique_ptr<db::Database> db;
+  encryption::Session session; // locked, as in a fresh start: the import needs no key
   explicit Fixture(int trusts) : db(open_database(root / "source.db")) {
     log::set_filter("off");
     fill(db->conn.raw(), trusts);
@@ -476,7 +478,7 @@ void BM_ImportFullBackup(benchmark::State &state) {
     state.ResumeTiming();
     baseline += seconds([&] { baseline_import(plain_target->conn.raw(), file); });
     command += seconds([&] {
-      auto reply = commands::import_full_backup(target->conn, file.string());
+      auto reply = commands::import_full_backup(target->conn, f.session, file.string());
       if (!reply)
         state.SkipWithError(reply.error().text.c_str());
     });
