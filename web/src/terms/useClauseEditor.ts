@@ -1,7 +1,7 @@
 // The state of the clause editor: the trust's clause configuration, the templates it draws
 // on and the trust's amendment clauses. Every change is stored at once (wording after a
 // pause), then the terms are regenerated, stored and handed back.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { commands } from "../core/commands";
 import { toggled, withMembership } from "../shared/sets";
 import { useDebouncedSave } from "../shared/useDebouncedSave";
@@ -98,7 +98,9 @@ export function useClauseEditor(trustId: string, isOpen: boolean, onTermsUpdated
     };
   }, [trustId, sync.flush]);
 
-  useEffect(() => {
+  // A layout effect: the dialog's first frame already says "Loading clauses...", instead of
+  // drawing the configuration it showed last and replacing every card a moment later.
+  useLayoutEffect(() => {
     if (!isOpen) return;
     const token = ++loadToken.current;
     const stale = () => token !== loadToken.current;
