@@ -45,7 +45,9 @@ export function SecurityCard({ badge, heading, line, error, children }: Security
         isDarkMode ? " dark" : ""
       }`}
     >
-      <main className="w-full max-w-md rounded-2xl bg-white p-8 text-gray-900 shadow-2xl dark:bg-slate-800 dark:text-gray-100">
+      {/* Edged by a thin ring, not a drop shadow: a large blurred shadow is painted in software
+          on the first frame of every start and costs more than the rest of the screen. */}
+      <main className="w-full max-w-md rounded-2xl bg-white p-8 text-gray-900 ring-1 ring-black/5 dark:bg-slate-800 dark:text-gray-100 dark:ring-slate-700">
         <div className="mb-6 text-center">
           <div
             aria-hidden="true"
