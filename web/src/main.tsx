@@ -1,7 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./app/AppRoot";
-import "./runtime/optionValues";
 import "./index.css";
 
 createRoot(document.getElementById("root")!).render(

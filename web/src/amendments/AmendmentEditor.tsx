@@ -75,14 +75,7 @@ export function AmendmentEditor() {
   const changeStatus = (status: string) => {
     if (!amendmentId) return;
     void attempt("Failed to update status:", async () => {
-      try {
-        await commands.updateAmendmentStatus(amendmentId, status);
-      } catch (error) {
-        // The runtime puts a controlled select back only when it draws again, and an
-        // unchanged amendment draws nothing: a fresh copy brings the stored status back.
-        setDetail((shown) => (shown ? { ...shown } : shown));
-        throw error;
-      }
+      await commands.updateAmendmentStatus(amendmentId, status);
       setDetail((shown) => (shown ? { ...shown, amendment: { ...shown.amendment, status } } : shown));
     });
   };

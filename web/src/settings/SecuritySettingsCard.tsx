@@ -56,13 +56,13 @@ export function SecuritySettingsCard() {
           <select
             id={timeoutId}
             aria-describedby={timeoutHintId}
-            value={String(inactivityTimeout)}
+            value={inactivityTimeout}
             disabled={!appLockEnabled}
             onChange={(event) => void change(() => setInactivityTimeout(Number(event.target.value)))}
             className="rounded-md border border-gray-300 bg-white py-2 pr-8 pl-3 text-sm text-gray-900 disabled:opacity-50 dark:border-gray-600 dark:bg-gray-700 dark:text-white"
           >
             {choices.map((choice) => (
-              <option key={choice.minutes} value={String(choice.minutes)}>
+              <option key={choice.minutes} value={choice.minutes}>
                 {choice.label}
               </option>
             ))}

@@ -21,8 +21,8 @@ export function SettingsPage() {
     <AppLayout title="Settings">
       <div className="max-w-2xl">
         {/* The live regions stay in place so that each new message is announced. */}
-        <div role="status">{dataMessage ? <div className={DATA_BOX}>{dataMessage}</div> : null}</div>
-        <div role="status">{importMessage ? <div className={IMPORT_BOX}>{importMessage}</div> : null}</div>
+        <div role="status">{dataMessage && <div className={DATA_BOX}>{dataMessage}</div>}</div>
+        <div role="status">{importMessage && <div className={IMPORT_BOX}>{importMessage}</div>}</div>
         <div className="space-y-6">
           <PreferencesCard />
           {hasPassphrase && <SecuritySettingsCard />}
