@@ -55,32 +55,6 @@ template struct RecordDecryption<store::Document>;
 template struct RecordDecryption<store::MeetingMinute>;
 template struct RecordDecryption<store::GrantorVersion>;
 
-template <class R>
-void decrypt_list(const encryption::Session &session, std::string_view entity_type,
-                  std::vector<R> &records) {
-  RecordDecryption<R> pass(session, entity_type);
-  for (auto &record : records)
-    pass.apply(record);
-}
-template void decrypt_list(const encryption::Session &, std::string_view,
-                           std::vector<store::Grantor> &);
-template void decrypt_list(const encryption::Session &, std::string_view,
-                           std::vector<store::Trustee> &);
-template void decrypt_list(const encryption::Session &, std::string_view,
-                           std::vector<store::Beneficiary> &);
-template void decrypt_list(const encryption::Session &, std::string_view,
-                           std::vector<store::Representative> &);
-template void decrypt_list(const encryption::Session &, std::string_view,
-                           std::vector<store::TrustProtector> &);
-template void decrypt_list(const encryption::Session &, std::string_view,
-                           std::vector<store::Asset> &);
-template void decrypt_list(const encryption::Session &, std::string_view,
-                           std::vector<store::Document> &);
-template void decrypt_list(const encryption::Session &, std::string_view,
-                           std::vector<store::MeetingMinute> &);
-template void decrypt_list(const encryption::Session &, std::string_view,
-                           std::vector<store::GrantorVersion> &);
-
 void decrypt_records(const encryption::Session &session, store::EntityResponse &records) {
   store::for_each_record_list([&](const auto &list) {
     using R = typename std::decay_t<decltype(list)>::Record;

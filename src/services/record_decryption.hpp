@@ -24,10 +24,14 @@ template <class R> struct RecordDecryption {
   std::vector<std::pair<std::string, store::OptText R::*>> slots;
 };
 
-// The pass over one list. Exists for the same record kinds.
+// The pass over one list, for the same record kinds.
 template <class R>
 void decrypt_list(const encryption::Session &session, std::string_view entity_type,
-                  std::vector<R> &records);
+                  std::vector<R> &records) {
+  RecordDecryption<R> pass(session, entity_type);
+  for (auto &record : records)
+    pass.apply(record);
+}
 
 // The pass over every list of a trust's records, each with its own entity type.
 void decrypt_records(const encryption::Session &session, store::EntityResponse &records);

@@ -13,9 +13,9 @@ import type { EntityResponse } from "../../src/core/types";
 import { RecoveryCodesDialog } from "../../src/security/RecoveryCodesDialog";
 import { ConfirmDialog } from "../../src/shared/ConfirmDialog";
 import { TrustDocumentPanel } from "../../src/terms/TrustDocumentPanel";
-import { TrustDetailPage } from "../../src/trusts/TrustDetailPage";
 import { amendment, asJsonText, clause } from "../amendments/amendmentFixtures";
 import { fails, native } from "../fakeInvoke";
+import { renderDetailPage } from "../trusts/renderDetailPage";
 import { beneficiary, entities, grantor } from "../trusts/recordFixtures";
 import { trust } from "../trusts/trustListFixtures";
 
@@ -28,13 +28,7 @@ const TRUST = trust("t1", "Smith Family Trust");
 
 function showPage(records: Partial<EntityResponse>) {
   native.set("get_entities", entities(records));
-  render(
-    <MemoryRouter initialEntries={["/trusts/t1"]}>
-      <Routes>
-        <Route path="/trusts/:id" element={<TrustDetailPage />} />
-      </Routes>
-    </MemoryRouter>,
-  );
+  renderDetailPage();
 }
 
 async function openTab(title: string) {

@@ -1,14 +1,13 @@
 // One write or reveal on a long list draws again only the card it changed: every re-read
 // answers with new objects, as the bridge does, and the other cards must not be drawn again.
 // A confirmed delete takes its card away without waiting for the re-read.
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { MemoryRouter, Route, Routes } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { initialAppState, useAppStore } from "../../src/core/appStore";
 import type { Beneficiary } from "../../src/core/types";
-import { TrustDetailPage } from "../../src/trusts/TrustDetailPage";
 import { native } from "../fakeInvoke";
+import { renderDetailPage } from "./renderDetailPage";
 import { beneficiary, entities } from "./recordFixtures";
 import { trust } from "./trustListFixtures";
 
@@ -54,13 +53,7 @@ beforeEach(async () => {
       return null;
     },
   });
-  render(
-    <MemoryRouter initialEntries={["/trusts/t1"]}>
-      <Routes>
-        <Route path="/trusts/:id" element={<TrustDetailPage />} />
-      </Routes>
-    </MemoryRouter>,
-  );
+  renderDetailPage();
   await userEvent.click(await screen.findByRole("button", { name: "Beneficiaries 4 items" }));
   await screen.findByRole("article", { name: "Dee Lee" });
 });

@@ -1,11 +1,10 @@
-import { render, screen, within, fireEvent } from "@testing-library/react";
+import { screen, within, fireEvent } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { MemoryRouter, Route, Routes } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { initialAppState, useAppStore } from "../../src/core/appStore";
 import type { EntityResponse } from "../../src/core/types";
-import { TrustDetailPage } from "../../src/trusts/TrustDetailPage";
 import { fails, native } from "../fakeInvoke";
+import { renderDetailPage } from "./renderDetailPage";
 import { asset, beneficiary, document, entities, grantor, meeting, trustee } from "./recordFixtures";
 import { trust } from "./trustListFixtures";
 
@@ -25,16 +24,7 @@ const TRUST = trust("t1", "Smith Family Trust", { effective_date: "2026-03-01", 
 
 function showPage(records: Partial<EntityResponse> = {}) {
   native.set("get_entities", entities(records));
-  render(
-    <MemoryRouter initialEntries={["/trusts/t1"]}>
-      <Routes>
-        <Route path="/trusts/:id" element={<TrustDetailPage />} />
-        <Route path="/trusts" element={<p>Trust list page</p>} />
-        <Route path="/trust/:trustId/amendments" element={<p>Amendments page</p>} />
-        <Route path="/trust/:trustId/versions/:grantorId" element={<p>Versions page</p>} />
-      </Routes>
-    </MemoryRouter>,
-  );
+  renderDetailPage();
 }
 
 const tab = (title: string) => screen.getByRole("button", { name: new RegExp(`^${title} \\d+ items$`) });
