@@ -18,6 +18,7 @@ import {
 } from "./termsExports";
 import { VariableEditor, type VariableEditorHandle } from "./VariableEditor";
 import { VariablesHelpDialog } from "./VariablesHelpDialog";
+import { useLockKeeper } from "../shared/drafts";
 import { SaveStatusIndicator } from "../shared/SaveStatusIndicator";
 import { useDebouncedSave } from "../shared/useDebouncedSave";
 import { useSingleFlight } from "../shared/useSingleFlight";
@@ -65,8 +66,15 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
 
   const headingId = useId();
 
-  const [terms, setTerms] = useState(() => (usableTerms(knownTerms) ? knownTerms : ""));
-  const [editing, setEditing] = useState(false);
+  // An open editor comes back after the app lock with what was typed in it (with auto-save
+  // off it is stored nowhere else).
+  const editingNow = useRef(false);
+  const kept = useLockKeeper<{ text: string }>(`terms-editor:${trustId}`, () =>
+    editingNow.current ? { text: currentTerms() } : undefined,
+  );
+  const [terms, setTerms] = useState(() => kept?.text ?? (usableTerms(knownTerms) ? knownTerms : ""));
+  const [editing, setEditing] = useState(kept !== undefined);
+  editingNow.current = editing;
   const [previewing, setPreviewing] = useState(false);
   const [previewText, setPreviewText] = useState("");
   const { busy: saving, run: runSave } = useSingleFlight();
@@ -84,7 +92,8 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
   const termsRef = useRef(terms);
   // Reads the editor's text; set by the user's first change since the text was last known,
   // so a keystroke never has to read a long text.
-  const unread = useRef<(() => string) | null>(null);
+  // Kept text counts as typed: loading the stored terms must not replace it.
+  const unread = useRef<(() => string) | null>(kept ? () => kept.text : null);
 
   const knowTerms = (text: string) => {
     termsRef.current = text;
