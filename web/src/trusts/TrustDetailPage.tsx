@@ -36,6 +36,7 @@ export function TrustDetailPage() {
   const navigate = useNavigate();
   const currentTrust = useAppStore((s) => s.currentTrust);
   const currentEntities = useAppStore((s) => s.currentEntities);
+  const missingTrustId = useAppStore((s) => s.missingTrustId);
   const fetchTrust = useAppStore((s) => s.fetchTrust);
   const fetchEntities = useAppStore((s) => s.fetchEntities);
   const updateTrust = useAppStore((s) => s.updateTrust);
@@ -112,6 +113,21 @@ export function TrustDetailPage() {
     ],
     [lists, trust?.terms, amendmentCount, taxId],
   );
+
+  if (!trust && missingTrustId === id) {
+    return (
+      <AppLayout title="Trust not found">
+        <p className="mb-4 text-gray-700 dark:text-gray-300">This trust does not exist or has been deleted.</p>
+        <button
+          type="button"
+          onClick={() => navigate("/trusts")}
+          className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
+        >
+          Back to Trusts
+        </button>
+      </AppLayout>
+    );
+  }
 
   if (!trust) {
     return (
