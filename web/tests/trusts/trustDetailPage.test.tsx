@@ -237,6 +237,23 @@ describe("entity lists", () => {
   });
 
   it.each([
+    ["the next card's first button", "g1", () => within(card("Hal Grant")).getByRole("button", { name: /^Edit\b/ })],
+    ["the Add button after the last card", "g2", () => screen.getByRole("button", { name: "+ Add grantor" })],
+  ])("a confirmed delete moves the focus to %s", async (_name, id, target) => {
+    const user = userEvent.setup();
+    const both = [grantor("g1", "Gail Grant"), grantor("g2", "Hal Grant")];
+    showPage({ grantors: both });
+    await openTab("Grantors");
+    native.set("get_entities", entities({ grantors: both.filter((g) => g.id !== id) }));
+    const name = id === "g1" ? "Gail Grant" : "Hal Grant";
+    await user.click(within(card(name)).getByRole("button", { name: /^Delete\b/ }));
+    await user.click(screen.getByRole("button", { name: "Confirm" }));
+    await vi.waitFor(() => expect(window.document.activeElement).toBe(target()), { timeout: 10_000 });
+    expect(screen.queryByRole("article", { name })).toBeNull();
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+  });
+
+  it.each([
     ["its native text", "FOREIGN KEY constraint failed", "FOREIGN KEY constraint failed"],
     ["a fallback", "", "Failed to delete"],
   ])("shows a failed delete as %s in the page error", async (_case, text, shown) => {
