@@ -137,6 +137,17 @@ FailedAttempt record_failed_attempt(Session &session) {
   return result;
 }
 
+FailedAttempt counted_failed_attempts(const Session &session) {
+  auto guard = take(session);
+  return FailedAttempt{session.failed_attempts, session.lockout_until};
+}
+
+void restore_counted_failed_attempts(Session &session, const FailedAttempt &counted) {
+  auto guard = take(session);
+  session.failed_attempts = counted.count;
+  session.lockout_until = counted.lockout_until;
+}
+
 void restore_failed_attempts(Session &session, std::uint32_t count) {
   auto guard = take(session);
   session.failed_attempts = count;

@@ -37,6 +37,7 @@ export function TrustDetailPage() {
   const navigate = useNavigate();
   const currentTrust = useAppStore((s) => s.currentTrust);
   const currentEntities = useAppStore((s) => s.currentEntities);
+  const missingTrustId = useAppStore((s) => s.missingTrustId);
   const fetchTrust = useAppStore((s) => s.fetchTrust);
   const fetchEntities = useAppStore((s) => s.fetchEntities);
   const updateTrust = useAppStore((s) => s.updateTrust);
@@ -53,6 +54,9 @@ export function TrustDetailPage() {
   const [taxEditor, setTaxEditor] = useDraft<TaxIdEditorState>(`trust-page:${id}:tax-editor`, CLOSED_TAX_ID_EDITOR);
   const [amendmentCount, setAmendmentCount] = useState(0);
   const [linksRefresh, setLinksRefresh] = useState(0);
+  // After a confirmed delete: the record whose card takes the focus (null: the list's Add
+  // button), once the dialog has gone.
+  const [focusAfterDelete, setFocusAfterDelete] = useState<{ next: string | null } | null>(null);
 
   // The trust whose state the page shows: none yet, or the one whose drafts came back.
   const shownTrust = useRef<string | null>(restored ? id : null);
@@ -124,6 +128,21 @@ export function TrustDetailPage() {
     [lists, trust?.terms, amendmentCount, taxId],
   );
 
+  if (!trust && missingTrustId === id) {
+    return (
+      <AppLayout title="Trust not found">
+        <p className="mb-4 text-gray-700 dark:text-gray-300">This trust does not exist or has been deleted.</p>
+        <button
+          type="button"
+          onClick={() => navigate("/trusts")}
+          className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
+        >
+          Back to Trusts
+        </button>
+      </AppLayout>
+    );
+  }
+
   if (!trust) {
     return (
       <AppLayout title="Loading...">
@@ -147,8 +166,12 @@ export function TrustDetailPage() {
   async function confirmDelete() {
     const request = pendingDelete;
     if (!request) return;
+    const records: EntityRecord[] = lists[request.tab];
+    const index = records.findIndex((r) => r.id === request.record.id);
+    const next = index >= 0 ? (records[index + 1] ?? null) : null;
     try {
       await deleteEntity(KINDS[request.tab].entityType, request.record.id, id);
+      setFocusAfterDelete({ next: next?.id ?? null });
       // A form still editing the deleted record could only fail on Update.
       setForm((f) =>
         f.editing?.id === request.record.id ? { open: false, editing: null, generation: f.generation } : f,
@@ -206,6 +229,7 @@ export function TrustDetailPage() {
             onCloseForm={closeForm}
             onDelete={requestDelete}
             onLinksChanged={linksChanged}
+            focusAfterDelete={focusAfterDelete}
           />
         </RevealedValuesContext>
       )}

@@ -46,6 +46,32 @@ beforeEach(() => {
   });
 });
 
+describe("a trust that is not there", () => {
+  it.each([
+    ["an unknown id", () => {}],
+    ["a deleted trust whose old copy the store still holds", () => useAppStore.setState({ currentTrust: TRUST })],
+  ])("%s shows Trust not found with a way back to the list", async (_name, arrange) => {
+    arrange();
+    native.set("get_trust", fails("Query returned no rows"));
+    native.set("get_trusts", [trust("t2", "Other Trust")]);
+    showPage();
+    expect(await screen.findByRole("heading", { name: "Trust not found", level: 1 })).toBeInTheDocument();
+    expect(screen.queryByText("Smith Family Trust")).toBeNull();
+    expect(screen.queryByText("Loading trust...")).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Back to Trusts" }));
+    expect(screen.getByText("Trust list page")).toBeInTheDocument();
+  });
+
+  it("a failed read of a trust that still exists keeps the page as it was", async () => {
+    native.set("get_trust", fails("database is locked"));
+    native.set("get_trusts", [TRUST]);
+    showPage();
+    await vi.waitFor(() => expect(native.names()).toContain("get_trusts"));
+    expect(screen.getByText("Loading trust...")).toBeInTheDocument();
+    expect(screen.queryByText("Trust not found")).toBeNull();
+  });
+});
+
 describe("opening the page", () => {
   it("reads the trust, its records, tax id and amendment count, then shows the overview", async () => {
     showPage({ beneficiaries: [beneficiary("b1", "Ann Lee")], assets: [asset("a1", "House")] });
@@ -207,6 +233,23 @@ describe("entity lists", () => {
     await user.click(within(card("Gail Grant")).getByRole("button", { name: /^Delete\b/ }));
     await user.click(screen.getByRole("button", { name: "Confirm" }));
     expect(native.argsOf("delete_entity")).toEqual([{ entityType: "grantor", id: "g1", trustId: "t1" }]);
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+  });
+
+  it.each([
+    ["the next card's first button", "g1", () => within(card("Hal Grant")).getByRole("button", { name: /^Edit\b/ })],
+    ["the Add button after the last card", "g2", () => screen.getByRole("button", { name: "+ Add grantor" })],
+  ])("a confirmed delete moves the focus to %s", async (_name, id, target) => {
+    const user = userEvent.setup();
+    const both = [grantor("g1", "Gail Grant"), grantor("g2", "Hal Grant")];
+    showPage({ grantors: both });
+    await openTab("Grantors");
+    native.set("get_entities", entities({ grantors: both.filter((g) => g.id !== id) }));
+    const name = id === "g1" ? "Gail Grant" : "Hal Grant";
+    await user.click(within(card(name)).getByRole("button", { name: /^Delete\b/ }));
+    await user.click(screen.getByRole("button", { name: "Confirm" }));
+    await vi.waitFor(() => expect(window.document.activeElement).toBe(target()), { timeout: 10_000 });
+    expect(screen.queryByRole("article", { name })).toBeNull();
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
   });
 
