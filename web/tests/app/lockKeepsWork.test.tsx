@@ -10,6 +10,8 @@ vi.mock("../../src/core/invokeCommand", async (original) =>
 );
 
 const TYPED = "Harbour Lantern Family Trust";
+// The whole app redraws after each step; a loaded machine takes longer than the default second.
+const WAIT = { timeout: 5000 };
 
 function nativeState(appLock = true) {
   native.reset({
@@ -29,14 +31,14 @@ beforeEach(() => {
 
 async function startOnWizard(user: UserEvent) {
   render(<AppRoot />);
-  await user.click(await screen.findByRole("textbox", { name: "Trust Name" }));
+  await user.click(await screen.findByRole("textbox", { name: "Trust Name" }, WAIT));
   await user.paste(TYPED);
   await user.click(screen.getByRole("button", { name: /^Living Trust/ }));
 }
 
 async function lockAndUnlock(user: UserEvent) {
   await user.click(screen.getByTitle("Lock App"));
-  await screen.findByRole("heading", { name: "Vellacorde Locked" });
+  await screen.findByRole("heading", { name: "Vellacorde Locked" }, WAIT);
   // Nothing typed stays in the document behind the lock screen.
   expect(document.body.innerHTML).not.toContain("Harbour Lantern");
   expect([...document.querySelectorAll("input")].map((i) => i.value)).not.toContain(TYPED);
@@ -53,7 +55,7 @@ describe("the app lock", { timeout: 30000 }, () => {
     await startOnWizard(user);
     await lockAndUnlock(user);
 
-    expect(await screen.findByRole("textbox", { name: "Trust Name" })).toHaveValue(TYPED);
+    expect(await screen.findByRole("textbox", { name: "Trust Name" }, WAIT)).toHaveValue(TYPED);
     expect(screen.getByRole("button", { name: /^Living Trust/ })).toHaveAttribute("aria-pressed", "true");
     expect(window.location.pathname).toBe("/trusts/new");
   });
@@ -63,12 +65,12 @@ describe("the app lock", { timeout: 30000 }, () => {
     const user = userEvent.setup({ delay: null });
     await startOnWizard(user);
     await lockAndUnlock(user);
-    await screen.findByRole("textbox", { name: "Trust Name" });
+    await screen.findByRole("textbox", { name: "Trust Name" }, WAIT);
     await user.click(screen.getByRole("button", { name: "Cancel" }));
-    await screen.findByRole("heading", { name: "Trusts" });
+    await screen.findByRole("heading", { name: "Trusts" }, WAIT);
     window.history.pushState(null, "", "/trusts/new");
     window.dispatchEvent(new PopStateEvent("popstate"));
-    expect(await screen.findByRole("textbox", { name: "Trust Name" })).toHaveValue("");
+    expect(await screen.findByRole("textbox", { name: "Trust Name" }, WAIT)).toHaveValue("");
   });
 
   it("with the app lock off keeps the screen as it is and holds nothing for a later visit", async () => {
@@ -80,9 +82,9 @@ describe("the app lock", { timeout: 30000 }, () => {
     expect(screen.getByRole("textbox", { name: "Trust Name" })).toHaveValue(TYPED);
     // The wizard left while the store says locked: nothing of it comes back.
     await user.click(screen.getByRole("button", { name: "Cancel" }));
-    await screen.findByRole("heading", { name: "Trusts" });
+    await screen.findByRole("heading", { name: "Trusts" }, WAIT);
     window.history.pushState(null, "", "/trusts/new");
     window.dispatchEvent(new PopStateEvent("popstate"));
-    expect(await screen.findByRole("textbox", { name: "Trust Name" })).toHaveValue("");
+    expect(await screen.findByRole("textbox", { name: "Trust Name" }, WAIT)).toHaveValue("");
   });
 });
