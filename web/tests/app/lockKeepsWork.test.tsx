@@ -4,6 +4,8 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { AppRoot } from "../../src/app/AppRoot";
 import { initialAppState, useAppStore } from "../../src/core/appStore";
 import { native } from "../fakeInvoke";
+import { entities } from "../trusts/recordFixtures";
+import { trust } from "../trusts/trustListFixtures";
 
 vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
@@ -86,5 +88,32 @@ describe("the app lock", { timeout: 30000 }, () => {
     window.history.pushState(null, "", "/trusts/new");
     window.dispatchEvent(new PopStateEvent("popstate"));
     expect(await screen.findByRole("textbox", { name: "Trust Name" }, WAIT)).toHaveValue("");
+  });
+
+  it("gives a trust's page back with its tab and the half-filled record form", async () => {
+    nativeState();
+    native.set("get_trust", trust("t1", "Smith Family Trust"));
+    native.set("get_entities", entities());
+    native.set("get_trust_tax_id", null);
+    native.set("get_amendment_count", 0);
+    window.history.replaceState(null, "", "/trusts/t1");
+    const user = userEvent.setup({ delay: null });
+    render(<AppRoot />);
+    await user.click(await screen.findByRole("button", { name: /^Beneficiaries \d+ items$/ }, WAIT));
+    await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
+    await user.click(screen.getByLabelText("Name *"));
+    await user.paste("Rowan Quill");
+    await user.click(screen.getByLabelText("Relationship"));
+    await user.paste("Nephew");
+    await user.click(screen.getByTitle("Lock App"));
+    await screen.findByRole("heading", { name: "Vellacorde Locked" }, WAIT);
+    expect(document.body.innerHTML).not.toContain("Rowan Quill");
+    await user.click(screen.getByLabelText("Passphrase"));
+    await user.paste("Harbour-Lantern-42");
+    await user.click(screen.getByRole("button", { name: "Unlock" }));
+
+    expect(await screen.findByLabelText("Name *", undefined, WAIT)).toHaveValue("Rowan Quill");
+    expect(screen.getByLabelText("Relationship")).toHaveValue("Nephew");
+    expect(screen.getByRole("button", { name: "Save" })).toBeEnabled();
   });
 });
