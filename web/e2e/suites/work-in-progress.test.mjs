@@ -4,6 +4,7 @@
 // lock screen shows.
 import assert from "node:assert/strict";
 import { setTimeout as sleep } from "node:timers/promises";
+import { Key } from "webdriverio";
 import { journey } from "../lib/journey.mjs";
 import { PASSPHRASE, setUpAndUnlock, unlock } from "../lib/flows.mjs";
 import { createSampleTrust } from "../lib/sample.mjs";
@@ -64,7 +65,7 @@ journey("work in progress", (step) => {
     await app.browser.execute((el) => {
       el.focus();
     }, date);
-    await typeAtPace(app, ["1", "2", "Tab", "2", "5", "Tab", "2", "0", "3", "1"]);
+    await typeAtPace(app, ["1", "2", Key.Tab, "2", "5", Key.Tab, "2", "0", "3", "1"]);
     // The pause after typing lets the one save happen, with the field still focused.
     await app.browser.waitUntil(async () => (await app.invoke("get_trust", { id: sample.trust.id })).effective_date === "2031-12-25", {
       timeout: 8000,
@@ -72,7 +73,7 @@ journey("work in progress", (step) => {
     });
     await sleep(1500);
     assert.equal(await date.getValue(), "2031-12-25");
-    await app.browser.keys("Tab");
+    await app.browser.keys(Key.Tab);
     await sleep(1500);
     assert.equal((await trustUpdates(app)).length - before, 1, "exactly one update of the trust");
     assert.equal((await app.invoke("get_trust", { id: sample.trust.id })).effective_date, "2031-12-25");
