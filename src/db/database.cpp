@@ -168,10 +168,10 @@ Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
   RETURN_IF_ERROR(conn->exec("PRAGMA foreign_keys = ON"));
 
   auto database = std::make_unique<Database>();
-  database->conn = std::move(*conn);
   {
-    std::lock_guard<std::mutex> guard(database->mutex);
-    auto &c = database->conn;
+    support::MutexLock guard(database->mutex_);
+    database->conn_ = std::move(*conn);
+    auto &c = database->conn_;
     RETURN_IF_ERROR(c.exec(kSchemaScript));
     for (const auto &addition : kTolerantColumnAdditions)
       support::best_effort(add_column(c, addition), "Adding a column");
@@ -187,13 +187,15 @@ Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
 Lock::~Lock() {
   // A command that died by an exception while holding the connection poisons it.
   if (db_ != nullptr && guard_.owns_lock() && std::uncaught_exceptions() > exceptions_) {
-    db_->poisoned = true;
+    db_->mutex_.assert_held();
+    db_->poisoned_ = true;
   }
 }
 
 Result<Lock> lock(Database &db) {
-  std::unique_lock<std::mutex> guard(db.mutex);
-  if (db.poisoned)
+  std::unique_lock<support::Mutex> guard(db.mutex_);
+  db.mutex_.assert_held();
+  if (db.poisoned_)
     return fail(kPoisoned);
   return Lock(db, std::move(guard));
 }

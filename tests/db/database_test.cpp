@@ -12,15 +12,15 @@ using testing::TempDir;
 using testing::TestDb;
 
 std::string text_of(db::Database &database, const std::string &sql) {
-  auto statement = database.conn.prepare(sql);
+  auto statement = db::lock(database)->conn().prepare(sql);
   EXPECT_TRUE(statement) << statement.error();
   auto value = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });
   return value ? *value : "ERR: " + value.error().text;
 }
 
 std::string versions(TestDb &t) {
-  auto statement = t.db->conn.prepare("SELECT group_concat(version, ',') FROM "
-                                      "(SELECT version FROM schema_version ORDER BY version)");
+  auto statement = t.conn().prepare("SELECT group_concat(version, ',') FROM "
+                                    "(SELECT version FROM schema_version ORDER BY version)");
   auto value =
       sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.optional_text(0); });
   return value && *value ? **value : "";
@@ -76,8 +76,8 @@ TEST(Database, RecordTablesAreIndexedByTrust) {
       EXPECT_EQ(t.scalar(std::string("SELECT COUNT(*) FROM pragma_index_list('") + table +
                          "') AS l JOIN pragma_index_info(l.name) AS i WHERE i.name = 'trust_id'"),
                 1);
-      auto explain = t.db->conn.prepare(std::string("EXPLAIN QUERY PLAN SELECT * FROM ") + table +
-                                        " WHERE trust_id = 'x'");
+      auto explain = t.conn().prepare(std::string("EXPLAIN QUERY PLAN SELECT * FROM ") + table +
+                                      " WHERE trust_id = 'x'");
       ASSERT_TRUE(explain);
       std::string plan;
       while (explain->step().value_or(false))
@@ -143,7 +143,9 @@ TEST(Database, FailedMigrationIsNotRecordedAndIsRetried) {
   {
     auto first = db::Database::open(path);
     ASSERT_TRUE(first) << first.error();
-    auto &conn = (*first)->conn;
+    auto held = db::lock(**first);
+    ASSERT_TRUE(held);
+    auto &conn = held->conn();
     auto statement = conn.prepare("SELECT COUNT(*) FROM schema_version WHERE version = 8");
     EXPECT_EQ(*sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int64(0); }), 0);
     ASSERT_TRUE(conn.exec("DROP VIEW amendment_clauses; CREATE TABLE amendment_clauses (id TEXT "
@@ -153,7 +155,7 @@ TEST(Database, FailedMigrationIsNotRecordedAndIsRetried) {
   }
   auto second = db::Database::open(path);
   ASSERT_TRUE(second) << second.error();
-  auto statement = (*second)->conn.prepare(
+  auto statement = db::lock(**second)->conn().prepare(
       "SELECT (SELECT COUNT(*) FROM schema_version WHERE version = 8) * 10 + "
       "(SELECT COUNT(*) FROM pragma_table_info('amendment_clauses') WHERE name = "
       "'is_included_in_terms')");
@@ -183,7 +185,7 @@ TEST(Database, OpenFailuresCarrySqliteText) {
 
 TEST(Database, ForeignKeysAreEnforced) {
   TestDb t;
-  auto &conn = t.db->conn;
+  auto &conn = t.conn();
   auto orphan = conn.execute(
       "INSERT INTO beneficiaries (id, trust_id, name) VALUES ('b1', 'no-such-trust', 'B')");
   ASSERT_FALSE(orphan);

@@ -37,8 +37,7 @@ protected:
     auto odd = add("asset", id, "Odd", {{"type", "vehicle"}});
     run("UPDATE assets SET value = 'lots' WHERE id = ?1", {odd});
     add("document", id, "Deed", {{"type", "deed"}});
-    auto statement =
-        t.db->conn.prepare("SELECT account_number FROM assets WHERE name = 'Checking'");
+    auto statement = t.conn().prepare("SELECT account_number FROM assets WHERE name = 'Checking'");
     (void)statement->step();
     account_stored = *statement->text(0);
     ASSERT_TRUE(encryption::is_encrypted_data(account_stored));
