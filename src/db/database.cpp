@@ -1,5 +1,8 @@
 #include "db/database.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <set>
 #include <string_view>
 
@@ -7,6 +10,7 @@
 #include "db/seed_templates.hpp"
 #include "support/best_effort.hpp"
 #include "support/log.hpp"
+#include "support/private_files.hpp"
 #include "support/time.hpp"
 
 namespace vellacorde::db {
@@ -153,12 +157,29 @@ void apply_migrations(sqlite::Connection &conn) {
   }
 }
 
+// The database and the files SQLite keeps beside it hold every record: readable by the user
+// alone. A new file is created 0600 before SQLite opens it (journals then get the same bits);
+// files an earlier start left wider are narrowed. Failing to narrow does not stop the start.
+void keep_database_files_private(const std::string &path) {
+  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0)
+    return;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, support::kPrivateFileMode);
+  if (fd >= 0)
+    ::close(fd);
+  for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+    if (auto narrowed = support::narrow_mode(path + suffix, support::kPrivateFileMode); !narrowed)
+      log::warn("vellacorde_lib::db", "Could not make {}{} private: {}", path, suffix,
+                narrowed.error());
+  }
+}
+
 } // namespace
 
 Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
   if (path.find('\0') != std::string::npos) {
     return fail("nul byte found in provided data at position: " + std::to_string(path.find('\0')));
   }
+  keep_database_files_private(path);
   auto conn = sqlite::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                  SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
   RETURN_IF_ERROR(conn);

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -204,6 +206,52 @@ TEST(Database, ForeignKeysAreEnforced) {
       "VALUES ('a1', 'system', 'unlock_success', 'app', 'app', 'now')");
   EXPECT_FALSE(system_audit);
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM audit_logs"), 0);
+}
+
+mode_t mode_of(const std::string &path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// The database holds every record: no other account may read it, nor the journal SQLite
+// writes beside it, under the usual file-creation mask too.
+TEST(Database, FilesAreTheUsersAloneUnderTheUsualMask) {
+  TempDir dir;
+  const std::string path = (dir.path / "vellacorde.db").string();
+  const mode_t saved = ::umask(022);
+  {
+    auto opened = db::Database::open(path);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(mode_of(path), 0600u);
+    auto lock = db::lock(**opened);
+    ASSERT_TRUE(lock);
+    ASSERT_TRUE(lock->conn().exec("BEGIN; INSERT INTO settings (key, value) VALUES ('k', 'v')"));
+    EXPECT_EQ(mode_of(path + "-journal"), 0600u); // while the write is open
+    ASSERT_TRUE(lock->conn().exec("COMMIT"));
+  }
+
+  // Files an earlier start left readable by others are narrowed; none is widened.
+  struct Case {
+    const char *suffix;
+    mode_t before, after;
+  };
+  const Case cases[] = {{"", 0644, 0600}, {"-wal", 0666, 0600}, {"-shm", 0640, 0600}};
+  for (const auto &c : cases) {
+    std::ofstream(path + c.suffix, std::ios::app).flush();
+    ASSERT_EQ(::chmod((path + c.suffix).c_str(), c.before), 0);
+  }
+  {
+    auto opened = db::Database::open(path);
+    ASSERT_TRUE(opened) << opened.error();
+  }
+  for (const auto &c : cases)
+    EXPECT_EQ(mode_of(path + c.suffix), c.after) << c.suffix;
+
+  ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+  (void)db::Database::open(path); // whether it opens or not, the user's narrower bits stay
+  EXPECT_EQ(mode_of(path), 0400u);
+  ::umask(saved);
 }
 
 TEST(Database, PoisonedLockRefusesLaterTakers) {
