@@ -36,6 +36,7 @@ add_library(vellacorde_shell STATIC
   src/shell/dialogs.cpp
   src/shell/run.cpp
   src/shell/scheme.cpp
+  src/shell/script_reply.cpp
   src/shell/window.cpp
   "${VELLACORDE_WEB_ASSETS_CPP}"
   "${VELLACORDE_ICON_CPP}")
