@@ -52,6 +52,7 @@
 #include "shell/bridge.hpp"
 #include "shell/dialog_options.hpp"
 #include "shell/run.hpp"
+#include "shell/script_reply.hpp"
 #include "support/json.hpp"
 #include "support/result.hpp"
 

@@ -2,7 +2,7 @@ import type { ReactNode } from "react";
 
 const ADD_BUTTON_COLOURS = {
   blue: "bg-blue-600 hover:bg-blue-700",
-  green: "bg-green-600 hover:bg-green-700",
+  green: "bg-green-700 hover:bg-green-800",
 } as const;
 
 interface AddBlockProps {

@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from "react";
 import { commands } from "../core/commands";
 import { useSettingsStore } from "../core/settingsStore";
+import { useLockKeeper } from "../shared/drafts";
 import type { ResultIcon } from "../shared/ResultModal";
 import { useDebouncedSave } from "../shared/useDebouncedSave";
 import { useSingleFlight } from "../shared/useSingleFlight";
@@ -26,8 +27,16 @@ export function usableTerms(text: string | null | undefined): text is string {
  * reads them again; `notify` shows the outcome of an explicit Save.
  */
 export function useTermsDraft(trustId: string, knownTerms: string | null | undefined, notify: (notice: Notice) => void) {
-  const [terms, setTerms] = useState(() => (usableTerms(knownTerms) ? knownTerms : ""));
-  const [editing, setEditing] = useState(false);
+  // An open editor comes back after the app lock with what was typed in it (with auto-save
+  // off it is stored nowhere else).
+  const editingNow = useRef(false);
+  const kept = useLockKeeper<{ text: string }>(`terms-editor:${trustId}`, () =>
+    editingNow.current ? { text: currentTerms() } : undefined,
+  );
+  const known = usableTerms(knownTerms) ? knownTerms : "";
+  const [terms, setTerms] = useState(() => kept?.text ?? known);
+  const [editing, setEditing] = useState(kept !== undefined);
+  editingNow.current = editing;
   const [previewing, setPreviewing] = useState(false);
   const [previewText, setPreviewText] = useState("");
   const { busy: saving, run: runSave } = useSingleFlight();
@@ -39,10 +48,11 @@ export function useTermsDraft(trustId: string, knownTerms: string | null | undef
   const termsRef = useRef(terms);
   // Reads the editor's text; set by the user's first change since the text was last known,
   // so a keystroke never has to read a long text.
-  const unread = useRef<(() => string) | null>(null);
+  // Kept text counts as typed: loading the stored terms must not replace it.
+  const unread = useRef<(() => string) | null>(kept ? () => kept.text : null);
   // The text as last read, generated or stored, without the typing since: what Cancel goes
   // back to while it reads the stored text again.
-  const baseline = useRef(terms);
+  const baseline = useRef(known);
   // The change count of the loads: a load answers only when no later load or edit began.
   const loads = useRef(0);
   const notifyRef = useRef(notify);

@@ -1,11 +1,12 @@
 // Everything about one trust: overview, one list per kind of record, terms and tax ID.
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { AppLayout } from "../shared/layout/AppLayout";
 import { useAppStore } from "../core/appStore";
 import { commands } from "../core/commands";
 import type { EntityResponse } from "../core/types";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
+import { useDraft } from "../shared/drafts";
 import { TermsTab } from "../terms/TermsTab";
 import { EntityList, type FormState } from "./detail/EntityList";
 import { OverviewTab } from "./detail/OverviewTab";
@@ -42,29 +43,39 @@ export function TrustDetailPage() {
   const updateTrust = useAppStore((s) => s.updateTrust);
   const deleteEntity = useAppStore((s) => s.deleteEntity);
 
-  const [view, setView] = useState<DetailView>("overview");
-  const [form, setForm] = useState<FormState>(CLOSED_FORM);
+  // The view, the open form and the tax ID editor are kept across the app lock; revealed
+  // values are masked again.
+  const [view, setView, restored] = useDraft<DetailView>(`trust-page:${id}:view`, "overview");
+  const [form, setForm] = useDraft<FormState>(`trust-page:${id}:form`, CLOSED_FORM);
   const [error, setErrorText] = useState<string | null>(null);
   const [pendingDelete, setPendingDelete] = useState<{ tab: EntityTab; record: EntityRecord } | null>(null);
   const [revealed] = useState(createRevealedValues);
   const [taxId, setTaxId] = useState<string | null>(null);
-  const [taxEditor, setTaxEditor] = useState<TaxIdEditorState>(CLOSED_TAX_ID_EDITOR);
+  const [taxEditor, setTaxEditor] = useDraft<TaxIdEditorState>(`trust-page:${id}:tax-editor`, CLOSED_TAX_ID_EDITOR);
   const [amendmentCount, setAmendmentCount] = useState(0);
   const [linksRefresh, setLinksRefresh] = useState(0);
   // After a confirmed delete: the record whose card takes the focus (null: the list's Add
   // button), once the dialog has gone.
   const [focusAfterDelete, setFocusAfterDelete] = useState<{ next: string | null } | null>(null);
 
-  // Opening the page (or another trust) starts from a masked, empty state.
+  // The trust whose state the page shows: none yet, or the one whose drafts came back.
+  const shownTrust = useRef<string | null>(restored ? id : null);
+
+  // Opening the page (or another trust) starts from a masked, empty state; coming back after
+  // an unlock starts from what was kept.
   useEffect(() => {
     let current = true;
-    setView("overview");
-    setForm(CLOSED_FORM);
+    if (shownTrust.current !== id) {
+      setView("overview");
+      setForm(CLOSED_FORM);
+      setTaxEditor(CLOSED_TAX_ID_EDITOR);
+    }
+    shownTrust.current = id;
+    setTaxEditor((editor) => ({ ...editor, saving: false, revealed: false }));
     setErrorText(null);
     setPendingDelete(null);
     revealed.getState().clear();
     setTaxId(null);
-    setTaxEditor(CLOSED_TAX_ID_EDITOR);
     setAmendmentCount(0);
     void fetchTrust(id);
     void fetchEntities(id);
@@ -83,7 +94,7 @@ export function TrustDetailPage() {
     return () => {
       current = false;
     };
-  }, [id, fetchTrust, fetchEntities, revealed]);
+  }, [id, fetchTrust, fetchEntities, revealed, setView, setForm, setTaxEditor]);
 
   const trust = currentTrust && currentTrust.id === id ? currentTrust : null;
   const lists: Lists =

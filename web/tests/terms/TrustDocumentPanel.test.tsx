@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useAppStore } from "../../src/core/appStore";
 import { useSettingsStore } from "../../src/core/settingsStore";
@@ -205,6 +205,24 @@ describe("auto-save", () => {
       "lock_app",
     ]);
     expect(native.argsOf("update_trust_terms")).toEqual([{ trustId: "t1", terms: `${STORED}?` }]);
+  });
+
+  it("with auto-save off, the open editor and its typed text come back after the lock, and nothing is stored", async () => {
+    useSettingsStore.setState({ autoSave: false });
+    useAppStore.setState({ hasPassphrase: true, isLocked: false });
+    const { editor, unmount } = await editPanel();
+    typeAtEnd(editor, " kept");
+    await act(() => useAppStore.getState().lock());
+    // The lock screen takes the panel out of the document.
+    unmount();
+    useAppStore.setState({ isLocked: false });
+    await openPanel();
+    expect(screen.getByRole("textbox", { name: "Trust Document" }).textContent).toBe(`${STORED} kept`);
+    expect(native.argsOf("update_trust_terms")).toEqual([]);
+    // Handed back once: the next visit shows the stored terms again.
+    cleanup();
+    await openPanel();
+    expect(screen.getByRole("button", { name: "Edit Document" })).toBeInTheDocument();
   });
 
   it("a pending save is written to its own trust when the trust changes", async () => {

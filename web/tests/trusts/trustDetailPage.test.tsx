@@ -1,4 +1,4 @@
-import { screen, within, fireEvent } from "@testing-library/react";
+import { act, screen, within, fireEvent } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { initialAppState, useAppStore } from "../../src/core/appStore";
@@ -378,18 +378,61 @@ describe("tax ID tab", () => {
     expect(tab("Tax ID")).toHaveAccessibleName("Tax ID 0 items");
   });
 
-  it("stores a new effective date, and an emptied one as null that shows the stored date again", async () => {
+  it("stores a date chosen and left, and an emptied one as null that shows the stored date again", async () => {
     showPage();
     await openTab("Tax ID");
     const date = screen.getByLabelText("Effective Date");
     expect(date).toHaveValue("2026-03-01");
+    fireEvent.focus(date);
     fireEvent.change(date, { target: { value: "2026-04-02" } });
+    fireEvent.blur(date);
+    await vi.waitFor(() => expect(native.argsOf("update_trust")).toHaveLength(1));
+    fireEvent.focus(date);
     fireEvent.change(date, { target: { value: "" } });
+    fireEvent.blur(date);
     await vi.waitFor(() => expect(native.argsOf("update_trust")).toHaveLength(2));
     expect(native.argsOf("update_trust")).toEqual([
       { id: "t1", effectiveDate: "2026-04-02" },
       { id: "t1", effectiveDate: null },
     ]);
     await vi.waitFor(() => expect(date).toHaveValue("2026-03-01"));
+  });
+
+  it("stores a typed year once it is complete, and a re-read leaves the field being typed in alone", async () => {
+    let stored = TRUST;
+    native.set("update_trust", ({ effectiveDate }: Record<string, unknown>) => {
+      stored = { ...stored, effective_date: effectiveDate as string };
+      return stored;
+    });
+    native.set("get_trust", () => stored);
+    showPage();
+    await openTab("Tax ID");
+    const date = screen.getByLabelText("Effective Date");
+    fireEvent.focus(date);
+    // What the engine's field reports while 2031 is typed into its year part.
+    for (const value of ["0002-12-25", "0020-12-25", "0203-12-25", "2031-12-25"]) {
+      fireEvent.change(date, { target: { value } });
+    }
+    expect(native.argsOf("update_trust")).toEqual([]);
+    await vi.waitFor(() => expect(native.argsOf("update_trust")).toEqual([{ id: "t1", effectiveDate: "2031-12-25" }]), {
+      timeout: 3000,
+    });
+    await vi.waitFor(() => expect(native.argsOf("get_trust").length).toBeGreaterThan(1));
+    // Leaving the field sends nothing again.
+    fireEvent.blur(date);
+    expect(native.argsOf("update_trust")).toHaveLength(1);
+    expect(date).toHaveValue("2031-12-25");
+  });
+
+  it("keeps what is being typed when the trust is read again meanwhile", async () => {
+    showPage();
+    await openTab("Tax ID");
+    const date = screen.getByLabelText("Effective Date");
+    fireEvent.focus(date);
+    fireEvent.change(date, { target: { value: "0203-12-25" } });
+    await act(() => useAppStore.getState().fetchTrust("t1"));
+    expect(date).toHaveValue("0203-12-25");
+    fireEvent.blur(date);
+    await vi.waitFor(() => expect(native.argsOf("update_trust")).toEqual([{ id: "t1", effectiveDate: "0203-12-25" }]));
   });
 });
