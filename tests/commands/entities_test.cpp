@@ -421,14 +421,15 @@ TEST_F(Entities, UpdateWithAnExplicitNullClearsTheColumn) {
   auto meeting = add("meeting_minute", trust_id, "M", {{"meeting_date", "d"}});
   EXPECT_EQ(update("meeting_minute", meeting, trust_id, {{"meeting_date", nullptr}}),
             "ERR: NOT NULL constraint failed: meeting_minutes.meeting_date");
-  // A protector's name may be cleared; a meeting's blank name keeps the stored one.
+  // A protector's and a meeting's name may be cleared (both are optional); a meeting's name
+  // that is not sent stays.
   auto protector = add("trust_protector", trust_id, "P");
   update("trust_protector", protector, trust_id, {{"name", nullptr}});
   EXPECT_TRUE(raw("SELECT name FROM trust_protectors WHERE id = ?1", protector).is_null());
-  for (const Json &blank : {Json(nullptr), Json(""), Json(3)}) {
-    update("meeting_minute", meeting, trust_id, {{"name", blank}});
-    EXPECT_EQ(raw("SELECT name FROM meeting_minutes WHERE id = ?1", meeting), "M");
-  }
+  update("meeting_minute", meeting, trust_id, {{"location", "Hall"}});
+  EXPECT_EQ(raw("SELECT name FROM meeting_minutes WHERE id = ?1", meeting), "M");
+  update("meeting_minute", meeting, trust_id, {{"name", nullptr}});
+  EXPECT_TRUE(raw("SELECT name FROM meeting_minutes WHERE id = ?1", meeting).is_null());
   update("meeting_minute", meeting, trust_id, {{"name", "Renamed"}});
   EXPECT_EQ(raw("SELECT name FROM meeting_minutes WHERE id = ?1", meeting), "Renamed");
 }
