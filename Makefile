@@ -6,9 +6,10 @@ JOBS ?= $(shell nproc)
 deps:
 	@bash scripts/install-deps
 
+# Only the application and its embedded page: the tests and benchmarks build in `make test`.
 build: deps
 	@cmake --preset default >/dev/null
-	@cmake --build --preset default -j $(JOBS)
+	@cmake --build --preset app -j $(JOBS)
 
 run: build
 	@bash scripts/run-app build/default/vellacorde

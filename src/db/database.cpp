@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "db/file_identity.hpp"
 #include "db/schema.hpp"
 #include "db/seed_templates.hpp"
 #include "support/best_effort.hpp"
@@ -90,6 +91,10 @@ bool apply_9(sqlite::Connection &conn) {
   return run_migration_statement(conn, migration9_sql(), false);
 }
 
+bool apply_10(sqlite::Connection &conn) {
+  return run_migration_statement(conn, migration10_sql(), false);
+}
+
 constexpr Migration kMigrations[] = {
     {2, "Add auto_regenerate column to trusts table", apply_none},
     {3, "Add asset assignment and age-based vesting templates", apply_3},
@@ -100,6 +105,7 @@ constexpr Migration kMigrations[] = {
     {7, "Update beneficiary_designation template to use per-person sentences", apply_7},
     {8, "Add is_included_in_terms to amendment_clauses", apply_8},
     {9, "Add missing asset assignment templates for insurance and other/custom assets", apply_9},
+    {10, "Limit spendthrift_clause to special and asset protection trusts", apply_10},
 };
 
 std::int64_t read_single_int(sqlite::Connection &conn, std::string_view sql, bool &ok) {
@@ -121,7 +127,8 @@ void seed_when_empty(sqlite::Connection &conn) {
     support::best_effort(conn.execute(seed_templates_sql()), "Seeding the templates");
 }
 
-// Versions recorded in schema_version; empty when the table cannot be read.
+// Versions recorded in schema_version; empty when the table cannot be read (every migration
+// is safe to repeat, so such a file is brought up by running all of them).
 std::set<std::int64_t> recorded_versions(sqlite::Connection &conn) {
   std::set<std::int64_t> versions;
   auto statement = conn.prepare("SELECT version FROM schema_version");
@@ -138,14 +145,16 @@ std::set<std::int64_t> recorded_versions(sqlite::Connection &conn) {
 }
 
 void apply_migrations(sqlite::Connection &conn) {
-  // A migration runs unless its own row exists, so one that failed on an earlier start (and
-  // was therefore not recorded) is tried again even when later ones succeeded.
+  // Only the migrations above the highest recorded version run: a file recorded at the last
+  // one or beyond (written by a later release) is used as it is. A migration that fails is not
+  // recorded and ends the run, so the next start tries it again before any later one.
   auto recorded = recorded_versions(conn);
+  const std::int64_t version = recorded.empty() ? 0 : *recorded.rbegin();
   for (const auto &migration : kMigrations) {
-    if (recorded.count(migration.version) != 0)
+    if (migration.version <= version)
       continue;
     if (!migration.apply(conn))
-      continue;
+      return;
     auto record =
         conn.prepare("INSERT OR REPLACE INTO schema_version (version, applied_at, description) "
                      "VALUES (?, ?, ?)");
@@ -193,7 +202,10 @@ Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
     support::MutexLock guard(database->mutex_);
     database->conn_ = std::move(*conn);
     auto &c = database->conn_;
+    // Another program's file at this path is refused before anything is written to it.
+    RETURN_IF_ERROR(check_file_identity(c, path));
     RETURN_IF_ERROR(c.exec(kSchemaScript));
+    support::best_effort(mark_file_identity(c), "Marking the database file");
     for (const auto &addition : kTolerantColumnAdditions)
       support::best_effort(add_column(c, addition), "Adding a column");
     seed_when_empty(c);

@@ -130,6 +130,17 @@ FailedAttempt record_failed_attempt(Session &session) {
   return result;
 }
 
+FailedAttempt counted_failed_attempts(const Session &session) {
+  Guard guard(session.mutex_);
+  return FailedAttempt{session.failed_attempts_, session.lockout_until_};
+}
+
+void restore_counted_failed_attempts(Session &session, const FailedAttempt &counted) {
+  Guard guard(session.mutex_);
+  session.failed_attempts_ = counted.count;
+  session.lockout_until_ = counted.lockout_until;
+}
+
 void restore_failed_attempts(Session &session, std::uint32_t count) {
   Guard guard(session.mutex_);
   session.failed_attempts_ = count;

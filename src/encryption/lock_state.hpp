@@ -55,6 +55,11 @@ bool first_recovery_codes_allowed(const Session &session);
 void first_recovery_codes_issued(Session &session);
 
 FailedAttempt record_failed_attempt(Session &session);
+// The failures counted in memory and the in-memory lock-out end: they hold for this process
+// even when the database could not store them (a full disk).
+FailedAttempt counted_failed_attempts(const Session &session);
+// Puts back a count and end taken with counted_failed_attempts.
+void restore_counted_failed_attempts(Session &session, const FailedAttempt &counted);
 // Makes `count` the number of failures counted so far (the persisted count after a restart).
 void restore_failed_attempts(Session &session, std::uint32_t count);
 void reset_failed_attempts(Session &session);

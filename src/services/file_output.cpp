@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "services/pending_temps.hpp"
 #include "support/fd_io.hpp"
 #include "support/private_files.hpp"
 
@@ -61,6 +62,8 @@ static Status write_atomic(const std::string &path, std::string_view bytes, Mode
   // system.
   static std::atomic<unsigned> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  // Outlives the temporary file, so a kill at any point leaves it noted for the next start.
+  std::optional<PendingTemp> pending;
   TempFile temp;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = fmt::format(".{}.{}-{}-{}.tmp", base, static_cast<long>(::getpid()), stamp,
@@ -70,6 +73,7 @@ static Status write_atomic(const std::string &path, std::string_view bytes, Mode
     if (fd >= 0) {
       temp.path = std::move(candidate);
       temp.fd = fd;
+      pending.emplace(temp.path);
       break;
     }
     if (errno != EEXIST)

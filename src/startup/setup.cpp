@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "services/pending_temps.hpp"
 #include "support/app_identity.hpp"
 #include "support/escape.hpp"
 #include "support/log.hpp"
@@ -16,6 +17,8 @@
 
 namespace vellacorde::startup {
 namespace {
+
+constexpr const char *kPendingWritesFolder = "pending-writes";
 
 // A path between double quotes with backslash escapes, as the start-up log shows it.
 std::string debug_quoted(const std::string &text) {
@@ -81,6 +84,10 @@ Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolv
   if (before_open) {
     RETURN_IF_ERROR(before_open(*dir));
   }
+  // Temporary files that a killed run left beside its exports and copies; this process alone
+  // uses the data folder from here on.
+  services::set_pending_temps_dir(*dir / kPendingWritesFolder);
+  services::remove_leftover_temps();
   auto path = (*dir / support::kDatabaseFileName).string();
   log::info(support::kLogTarget, "Database path: {}", debug_quoted(path));
   auto database = db::Database::open(path);

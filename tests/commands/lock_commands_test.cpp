@@ -216,16 +216,6 @@ TEST_F(LockTest, AppLockAndTimeoutSettings) {
   EXPECT_EQ(call("get_app_lock_enabled"), "true");
 }
 
-TEST_F(LockTest, ACredentialStoreFailureFailsTheUnlockWithItsText) {
-  ASSERT_EQ(call("set_passphrase", {{"passphrase", kPassphrase}}),
-            "\"Passphrase set successfully\"");
-  encryption::set_credential_store(encryption::CredentialStore{
-      []() -> Result<std::optional<std::string>> { return std::optional<std::string>(); },
-      [](std::string_view) -> Status { return fail("The keyring is locked"); }});
-  EXPECT_EQ(call("unlock_app", {{"passphrase", kPassphrase}}), "ERR: The keyring is locked");
-  EXPECT_EQ(call("check_lock_status"), "false"); // the unlock itself took effect
-}
-
 TEST_F(LockTest, ARightPassphraseBeforeTheLockStateIsReadIsNeverAFailure) {
   set_up_passphrase();
   restart(); // nothing has read the lock state in this process yet

@@ -136,8 +136,11 @@ TEST_F(TemplateUpdate, EachRefusalNamesItsReasonAndChangesNothing) {
   };
   const std::string bad_id = "`id` must be 1 to 100 characters of a-z, 0-9 and _";
   const Case cases[] = {
-      {"[{\"id\": ", "invalid JSON: "},
-      {"", "invalid JSON: "},
+      // Where the text stops being JSON, never the reader's own wording.
+      {"", "not valid JSON (line 1, column 1)"},
+      {"[{\"id\": ", "not valid JSON (line 1, column 9)"},
+      {"[\n  {\"id\": \"a\",,\n]", "not valid JSON (line 2, column 14)"},
+      {std::string("[\n\0]", 4), "not valid JSON (line 2, column 1)"},
       {huge, "the text is larger than 10 MiB"},
       {deep, "nested deeper than 512 levels"},
       {"42", "expected an array of templates or an object whose `templates` is one"},

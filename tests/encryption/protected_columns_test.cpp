@@ -40,15 +40,31 @@ TEST_F(ProtectedColumns, ReencryptMovesEveryValueAndKeepsTheRest) {
   EXPECT_NE(settings.find("\",\"zeta\":1}"), std::string::npos) << settings;
 }
 
-TEST_F(ProtectedColumns, ReencryptRefusesAValueItCannotDecrypt) {
+TEST_F(ProtectedColumns, ReencryptLeavesAValueItCannotDecryptAsStored) {
   rows::seed(t, kOld);
-  // Looks encrypted (valid Base64 of 28+ bytes) but is under no known key.
-  t.exec("UPDATE assets SET zip = '" + base64_of_zeros() + "'");
+  // Each looks encrypted (valid Base64 of 28+ bytes) but opens under no key held here: a plain
+  // 40-digit account number, and a value encrypted by another installation.
+  const std::string account(40, '7');
+  const std::string foreign = *testing::encrypt_with_key_hex(std::string(64, 'e'), "x");
+  t.exec("UPDATE assets SET account_number = '" + account + "', zip = '" + base64_of_zeros() + "'");
+  t.exec("UPDATE beneficiaries SET phone = '" + foreign + "'");
   auto moved =
       reencrypt_protected_columns(t.conn(), *DataKey::from_hex(kOld), *DataKey::from_hex(kNew));
-  ASSERT_FALSE(moved);
-  EXPECT_EQ(moved.error(),
-            "The stored value assets.zip of a-1 cannot be decrypted with the current data key");
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_EQ(*moved, 3u);
+  const std::map<std::string, std::string> left = {{"assets.account_number", account},
+                                                   {"assets.zip", base64_of_zeros()},
+                                                   {"beneficiaries.phone", foreign}};
+  for (const auto &[where, value] : rows::stored(t)) {
+    ASSERT_TRUE(value) << where;
+    if (auto kept = left.find(where); kept != left.end()) {
+      EXPECT_EQ(*value, kept->second) << where;
+    } else {
+      EXPECT_EQ(testing::decrypt_with_key_hex(kNew, *value),
+                where == "trusts.tax_id" ? rows::kTaxId : where)
+          << where;
+    }
+  }
 }
 
 TEST_F(ProtectedColumns, RowsWithNothingToConvertAreNotWritten) {

@@ -29,6 +29,12 @@
 // first: [{"kind": "save", "title": ..., "defaultPath": ..., "filters": [{"name",
 // "extensions"}], "multiple": ..., "directory": ...}].
 //
+// The right-click menu never pops up here: each menu the window would show is recorded
+// instead (the stock action of each entry by its nick, such as "copy" or "reload", and
+// "separator"), and `automation:context-menus` answers the menus recorded since it was last
+// called, oldest first, as lists of those names. A right-click that shows no menu records
+// nothing.
+//
 // `automation:sleep` {ms} is a command like the product's (it runs on the command worker,
 // in turn with them) that takes that long and answers null; tests use it to show that the
 // window keeps drawing while a command runs and that commands run in arrival order.
@@ -59,12 +65,14 @@ constexpr const char *kBrowserName = "vellacorde-automation";
 constexpr const char *kQueueCall = "plugin:dialog|queue";
 constexpr const char *kHistoryCall = "plugin:dialog|history";
 constexpr const char *kSleepCommand = "automation:sleep";
+constexpr const char *kContextMenusCall = "automation:context-menus";
 
 struct State {
   GtkWindow *window = nullptr;
   WebKitWebView *view = nullptr;
   std::deque<Json> answers;
   Json history = Json::array();
+  Json context_menus = Json::array();
 };
 
 State state;
@@ -138,6 +146,11 @@ bool serve_call(vellacorde::shell::Bridge &, const std::string &name, const Json
     queue_answers(args, reply);
     return true;
   }
+  if (name == kContextMenusCall) {
+    vellacorde::shell::reply_json(reply, state.context_menus.dump());
+    state.context_menus = Json::array();
+    return true;
+  }
   if (name == kHistoryCall) {
     vellacorde::shell::reply_json(reply, state.history.dump());
     return true;
@@ -155,6 +168,25 @@ std::optional<vellacorde::Result<std::string>> serve_command(const std::string &
     return vellacorde::fail("invalid args: `ms` must be a whole number up to 60000");
   std::this_thread::sleep_for(std::chrono::milliseconds(ms->get<std::uint64_t>()));
   return std::string("null");
+}
+
+// Runs after the window's own handler, only when that one left something to show.
+gboolean on_context_menu(WebKitWebView *, WebKitContextMenu *menu, GdkEvent *,
+                         WebKitHitTestResult *, gpointer) {
+  Json entries = Json::array();
+  auto *actions = static_cast<GEnumClass *>(g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION));
+  for (GList *l = webkit_context_menu_get_items(menu); l != nullptr; l = l->next) {
+    auto *item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    if (webkit_context_menu_item_is_separator(item)) {
+      entries.push_back("separator");
+      continue;
+    }
+    GEnumValue *value = g_enum_get_value(actions, webkit_context_menu_item_get_stock_action(item));
+    entries.push_back(value ? value->value_nick : "unknown");
+  }
+  g_type_class_unref(actions);
+  state.context_menus.push_back(std::move(entries));
+  return TRUE;
 }
 
 WebKitWebView *on_create_web_view(WebKitAutomationSession *, gpointer) { return state.view; }
@@ -199,6 +231,7 @@ int main(int argc, char **argv) {
     state.window = window;
     state.view = view;
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   };
   vellacorde::shell::run(hooks);
   return 0;

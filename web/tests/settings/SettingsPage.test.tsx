@@ -77,6 +77,18 @@ describe("Security card", () => {
     expect(await within(card("Security")).findByRole("alert")).toHaveTextContent(/^Application is locked$/);
   });
 
+  it("without a keyring the lock stays on, the interface stays unlocked and says why", async () => {
+    const refusal = "The app lock can't be switched off: no keyring is available to keep the key";
+    native.set("set_app_lock_enabled", fails(refusal));
+    renderSettings();
+    const lock = screen.getByRole("switch", { name: "App Lock" });
+    await user.click(lock);
+    expect(lock).toHaveAttribute("aria-checked", "true");
+    expect(screen.getByRole("combobox", { name: "Auto-lock Timeout" })).toBeEnabled();
+    expect(useAppStore.getState().appLockEnabled).toBe(true);
+    expect(await within(card("Security")).findByRole("alert")).toHaveTextContent(refusal, { normalizeWhitespace: true });
+  });
+
   it("offers the four timeouts and stores the chosen minutes", async () => {
     renderSettings();
     const timeout = screen.getByRole("combobox", { name: "Auto-lock Timeout" });
