@@ -131,14 +131,14 @@ FailedAttempt record_failed_attempt(Session &session) {
 }
 
 FailedAttempt counted_failed_attempts(const Session &session) {
-  auto guard = take(session);
-  return FailedAttempt{session.failed_attempts, session.lockout_until};
+  Guard guard(session.mutex_);
+  return FailedAttempt{session.failed_attempts_, session.lockout_until_};
 }
 
 void restore_counted_failed_attempts(Session &session, const FailedAttempt &counted) {
-  auto guard = take(session);
-  session.failed_attempts = counted.count;
-  session.lockout_until = counted.lockout_until;
+  Guard guard(session.mutex_);
+  session.failed_attempts_ = counted.count;
+  session.lockout_until_ = counted.lockout_until;
 }
 
 void restore_failed_attempts(Session &session, std::uint32_t count) {

@@ -47,6 +47,8 @@ private:
   friend bool first_recovery_codes_allowed(const Session &session);
   friend void first_recovery_codes_issued(Session &session);
   friend FailedAttempt record_failed_attempt(Session &session);
+  friend FailedAttempt counted_failed_attempts(const Session &session);
+  friend void restore_counted_failed_attempts(Session &session, const FailedAttempt &counted);
   friend void restore_failed_attempts(Session &session, std::uint32_t count);
   friend void reset_failed_attempts(Session &session);
   friend void hold_data_key(Session &session, const DataKey &key);
