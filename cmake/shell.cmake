@@ -36,6 +36,7 @@ add_library(vellacorde_shell STATIC
   src/shell/dialogs.cpp
   src/shell/run.cpp
   src/shell/scheme.cpp
+  src/shell/script_reply.cpp
   src/shell/window.cpp
   "${VELLACORDE_WEB_ASSETS_CPP}"
   "${VELLACORDE_ICON_CPP}")
@@ -68,10 +69,11 @@ target_link_libraries(vellacorde-automation PRIVATE vellacorde_shell)
 
 find_program(XVFB_RUN_EXECUTABLE xvfb-run REQUIRED)
 find_program(DBUS_RUN_SESSION_EXECUTABLE dbus-run-session REQUIRED)
-add_executable(tests_startup tests/shell/startup_test.cpp)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+add_executable(tests_startup tests/shell/startup_test.cpp tests/shell/x11_windows.cpp)
 target_include_directories(tests_startup PRIVATE src)
 target_link_libraries(tests_startup PRIVATE nlohmann_json::nlohmann_json GTest::gtest
-  GTest::gtest_main)
+  GTest::gtest_main PkgConfig::X11 PkgConfig::SQLITE3)
 target_compile_definitions(tests_startup PRIVATE
   VELLACORDE_APP="$<TARGET_FILE:vellacorde>"
   VELLACORDE_PROBE="$<TARGET_FILE:vellacorde-startup-probe>"

@@ -5,10 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "commands/trusts.hpp"
+#include "commands/records.hpp"
 #include "services/audit_service.hpp"
 #include "services/certificate_document.hpp"
 #include "services/export_reveal.hpp"
+#include "store/trust_rows.hpp"
 #include "support/best_effort.hpp"
 #include "support/json.hpp"
 #include "support/time.hpp"
@@ -313,7 +314,7 @@ Result<std::string>
 generate_certificate(sqlite::Connection &conn, const encryption::Session &session,
                      const std::string &trust_id,
                      const std::optional<std::vector<std::string>> &selected_powers) {
-  auto trust = get_trust_internal(conn, trust_id);
+  auto trust = store::read_trust(conn, trust_id);
   RETURN_IF_ERROR(trust);
   auto trustees = store::read_certificate_trustees(conn, trust_id);
   RETURN_IF_ERROR(trustees);
@@ -337,7 +338,7 @@ Result<std::string>
 export_certificate_pdf(sqlite::Connection &conn, const encryption::Session &session,
                        const std::string &trust_id, const std::string &output_path,
                        const std::optional<std::vector<std::string>> &selected_powers) {
-  auto trust = get_trust_internal(conn, trust_id);
+  auto trust = store::read_trust(conn, trust_id);
   RETURN_IF_ERROR(trust);
   const bool reveal = services::export_reveal(session);
 

@@ -4,13 +4,14 @@
 
 #include <fmt/format.h>
 
-#include "commands/trusts.hpp"
+#include "commands/records.hpp"
 #include "services/audit_service.hpp"
 #include "services/docx_service.hpp"
 #include "services/export_reveal.hpp"
 #include "services/file_output.hpp"
 #include "services/terms_service.hpp"
 #include "store/export_rows.hpp"
+#include "store/trust_rows.hpp"
 #include "support/best_effort.hpp"
 #include "support/log.hpp"
 #include "support/time.hpp"
@@ -52,7 +53,7 @@ Result<TermsOfTrust> read_terms_of_trust(sqlite::Connection &conn,
   auto terms =
       services::TermsService::generate_final_terms_with_values(conn, session, trust_id, reveal);
   RETURN_IF_ERROR(terms);
-  auto trust = get_trust_internal(conn, trust_id);
+  auto trust = store::read_trust(conn, trust_id);
   RETURN_IF_ERROR(trust);
   return TermsOfTrust{std::move(*trust), std::move(*terms)};
 }
@@ -165,7 +166,7 @@ Result<std::string> export_terms_docx(sqlite::Connection &conn, const encryption
 Result<std::string> export_terms_json(sqlite::Connection &conn, const std::string &trust_id) {
   auto terms = services::TermsService::generate_terms(conn, trust_id);
   RETURN_IF_ERROR(terms);
-  auto trust = get_trust_internal(conn, trust_id);
+  auto trust = store::read_trust(conn, trust_id);
   RETURN_IF_ERROR(trust);
   return indented(terms_json_document(trust_id, *trust, *terms, timeutil::now_rfc3339()));
 }
@@ -179,7 +180,7 @@ Result<std::string> export_terms_json_to_file(sqlite::Connection &conn,
   RETURN_IF_ERROR(source);
   std::string text = indented(
       terms_json_document(trust_id, source->trust, source->terms, timeutil::now_rfc3339()));
-  RETURN_IF_ERROR(services::write_file_atomic(output_path, text));
+  RETURN_IF_ERROR(services::write_private_file_atomic(output_path, text));
   support::best_effort(
       services::AuditService::log(conn, trust_id, "export", "terms_json", trust_id,
                                   fmt::format("Exported terms JSON: {}", output_path)),

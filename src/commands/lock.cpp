@@ -288,7 +288,7 @@ Result<std::string> change_passphrase(sqlite::Connection &conn, enc::Session &se
   RETURN_IF_ERROR(change);
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
   RETURN_IF_ERROR(transaction);
-  RETURN_IF_ERROR(enc::commit_new_passphrase(conn, session, *transaction, *change, old_key));
+  RETURN_IF_ERROR(enc::commit_new_passphrase(conn, session, *transaction, *change, &*old_key));
 
   log::info(kTarget, "Passphrase changed successfully with data re-encryption");
   support::best_effort(enc::log_security_event(conn, "passphrase_change", "app", "app",

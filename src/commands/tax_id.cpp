@@ -4,9 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "commands/trusts.hpp"
+#include "commands/records.hpp"
 #include "encryption/field_encryption.hpp"
 #include "services/audit_service.hpp"
+#include "store/trust_rows.hpp"
 #include "store/trust_settings_rows.hpp"
 #include "support/best_effort.hpp"
 
@@ -35,7 +36,7 @@ Status store_settings(sqlite::Connection &conn, const std::string &trust_id, con
 Result<std::optional<std::string>> get_trust_tax_id(sqlite::Connection &conn,
                                                     const encryption::Session &session,
                                                     const std::string &trust_id) {
-  auto trust = get_trust_internal(conn, trust_id);
+  auto trust = store::read_trust(conn, trust_id);
   RETURN_IF_ERROR(trust);
   if (!trust->trust_settings)
     return std::optional<std::string>();
@@ -52,7 +53,7 @@ Result<std::optional<std::string>> get_trust_tax_id(sqlite::Connection &conn,
 
 Status set_trust_tax_id(sqlite::Connection &conn, const encryption::Session &session,
                         const std::string &trust_id, const std::string &tax_id) {
-  auto trust = get_trust_internal(conn, trust_id);
+  auto trust = store::read_trust(conn, trust_id);
   RETURN_IF_ERROR(trust);
   RETURN_IF_ERROR(
       encryption::ensure_protected_write_allowed(conn, session, "trust_tax_id", Json(tax_id)));
@@ -68,7 +69,7 @@ Status set_trust_tax_id(sqlite::Connection &conn, const encryption::Session &ses
 }
 
 Status clear_trust_tax_id(sqlite::Connection &conn, const std::string &trust_id) {
-  auto trust = get_trust_internal(conn, trust_id);
+  auto trust = store::read_trust(conn, trust_id);
   RETURN_IF_ERROR(trust);
   auto settings = settings_object(*trust);
   RETURN_IF_ERROR(settings);

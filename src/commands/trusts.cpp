@@ -33,10 +33,6 @@ const std::string *present(const std::optional<std::string> &text) {
 
 } // namespace
 
-Result<Trust> get_trust_internal(sqlite::Connection &conn, const std::string &id) {
-  return store::read_trust(conn, id);
-}
-
 Result<std::vector<Trust>> get_trusts(sqlite::Connection &conn) {
   return store::read_all_trusts(conn);
 }

@@ -11,10 +11,6 @@
 
 namespace vellacorde::commands {
 
-// Reads one trust row on a connection whose lock the caller holds; an unknown id gives
-// "Query returned no rows". Never locks, never writes.
-Result<Trust> get_trust_internal(sqlite::Connection &conn, const std::string &id);
-
 Result<std::vector<Trust>> get_trusts(sqlite::Connection &conn);
 Result<Trust> get_trust(sqlite::Connection &conn, const std::string &id);
 // The texts a new trust stores, checked as their reader takes them back; run before the

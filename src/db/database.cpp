@@ -1,5 +1,8 @@
 #include "db/database.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <set>
 #include <string_view>
 
@@ -8,6 +11,7 @@
 #include "db/seed_templates.hpp"
 #include "support/best_effort.hpp"
 #include "support/log.hpp"
+#include "support/private_files.hpp"
 #include "support/time.hpp"
 
 namespace vellacorde::db {
@@ -162,12 +166,29 @@ void apply_migrations(sqlite::Connection &conn) {
   }
 }
 
+// The database and the files SQLite keeps beside it hold every record: readable by the user
+// alone. A new file is created 0600 before SQLite opens it (journals then get the same bits);
+// files an earlier start left wider are narrowed. Failing to narrow does not stop the start.
+void keep_database_files_private(const std::string &path) {
+  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0)
+    return;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, support::kPrivateFileMode);
+  if (fd >= 0)
+    ::close(fd);
+  for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+    if (auto narrowed = support::narrow_mode(path + suffix, support::kPrivateFileMode); !narrowed)
+      log::warn("vellacorde_lib::db", "Could not make {}{} private: {}", path, suffix,
+                narrowed.error());
+  }
+}
+
 } // namespace
 
 Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
   if (path.find('\0') != std::string::npos) {
     return fail("nul byte found in provided data at position: " + std::to_string(path.find('\0')));
   }
+  keep_database_files_private(path);
   auto conn = sqlite::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                  SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
   RETURN_IF_ERROR(conn);
@@ -177,10 +198,10 @@ Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
   RETURN_IF_ERROR(conn->exec("PRAGMA foreign_keys = ON"));
 
   auto database = std::make_unique<Database>();
-  database->conn = std::move(*conn);
   {
-    std::lock_guard<std::mutex> guard(database->mutex);
-    auto &c = database->conn;
+    support::MutexLock guard(database->mutex_);
+    database->conn_ = std::move(*conn);
+    auto &c = database->conn_;
     // Another program's file at this path is refused before anything is written to it.
     RETURN_IF_ERROR(check_file_identity(c, path));
     RETURN_IF_ERROR(c.exec(kSchemaScript));
@@ -199,13 +220,15 @@ Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
 Lock::~Lock() {
   // A command that died by an exception while holding the connection poisons it.
   if (db_ != nullptr && guard_.owns_lock() && std::uncaught_exceptions() > exceptions_) {
-    db_->poisoned = true;
+    db_->mutex_.assert_held();
+    db_->poisoned_ = true;
   }
 }
 
 Result<Lock> lock(Database &db) {
-  std::unique_lock<std::mutex> guard(db.mutex);
-  if (db.poisoned)
+  std::unique_lock<support::Mutex> guard(db.mutex_);
+  db.mutex_.assert_held();
+  if (db.poisoned_)
     return fail(kPoisoned);
   return Lock(db, std::move(guard));
 }

@@ -107,16 +107,6 @@ int open_folder(const std::string &folder, int &error) {
 
 } // namespace
 
-bool is_plain_file_name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..")
-    return false;
-  for (unsigned char c : name) {
-    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
-      return false;
-  }
-  return true;
-}
-
 std::string safe_file_name(std::string_view name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
     return {};

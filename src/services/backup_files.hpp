@@ -12,9 +12,6 @@
 
 namespace vellacorde::services {
 
-// One plain component: not empty, not "." or "..", no "/" or "\\", no control characters.
-bool is_plain_file_name(std::string_view name);
-
 // The name a document's copy is stored under: `name` with each backslash and control character
 // replaced by "_"; empty when `name` cannot name a file in the folder at all (empty, "." or
 // "..", or holding a "/"). Export and import derive it alike, so the import finds the copy.

@@ -111,7 +111,7 @@ bool terms_need_embedded_fonts(const pdf_service::TermsInput &input) {
 Result<std::string> save_to(PdfWriter &writer, const std::string &output_path) {
   auto bytes = writer.save();
   RETURN_IF_ERROR(bytes);
-  RETURN_IF_ERROR(write_file_atomic(output_path, *bytes));
+  RETURN_IF_ERROR(write_private_file_atomic(output_path, *bytes));
   return output_path;
 }
 

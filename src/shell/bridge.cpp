@@ -3,12 +3,12 @@
 #include <exception>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "dispatch/dispatcher.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/scheme.hpp"
+#include "shell/script_reply.hpp"
 #include "support/json.hpp"
 
 namespace vellacorde::shell {
@@ -16,32 +16,6 @@ namespace vellacorde::shell {
 namespace {
 
 constexpr std::string_view kShellPrefix = "plugin:";
-
-// The JavaScript context of the page that sent each pending call. A reply's value must be
-// made in that context: values made in a private context of our own corrupt the engine's
-// heap after a few hundred replies and crash the window. Touched on the main thread only.
-std::unordered_map<WebKitScriptMessageReply *, JSCContext *> &pending_contexts() {
-  static std::unordered_map<WebKitScriptMessageReply *, JSCContext *> contexts;
-  return contexts;
-}
-
-void remember_context(WebKitScriptMessageReply *reply, JSCValue *message) {
-  JSCContext *context = jsc_value_get_context(message);
-  if (!context)
-    return;
-  // Each call arrives once and is answered once, so its entry is always new.
-  pending_contexts().emplace(reply, static_cast<JSCContext *>(g_object_ref(context)));
-}
-
-// The caller owns the returned reference (or gets null when the call was never seen).
-JSCContext *take_context(WebKitScriptMessageReply *reply) {
-  auto it = pending_contexts().find(reply);
-  if (it == pending_contexts().end())
-    return nullptr;
-  JSCContext *context = it->second;
-  pending_contexts().erase(it);
-  return context;
-}
 
 void reject(WebKitScriptMessageReply *reply, const std::string &text) { reject_reply(reply, text); }
 
@@ -129,7 +103,7 @@ gboolean on_message(WebKitUserContentManager *, JSCValue *message, WebKitScriptM
                     gpointer data) {
   // Nothing may unwind into WebKit's C frames; an escaped exception still answers the page.
   try {
-    remember_context(reply, message);
+    remember_reply_context(reply, message);
     handle(*static_cast<Bridge *>(data), message, reply);
   } catch (const std::exception &e) {
     reject(reply, e.what());
@@ -140,24 +114,6 @@ gboolean on_message(WebKitUserContentManager *, JSCValue *message, WebKitScriptM
 }
 
 } // namespace
-
-void reply_json(WebKitScriptMessageReply *reply, const std::string &json) {
-  JSCContext *context = take_context(reply);
-  if (!context) {
-    webkit_script_message_reply_return_error_message(reply, "the calling page is gone");
-    return;
-  }
-  JSCValue *value = jsc_value_new_string(context, json.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
-  g_object_unref(context);
-}
-
-void reject_reply(WebKitScriptMessageReply *reply, const std::string &text) {
-  if (JSCContext *context = take_context(reply))
-    g_object_unref(context);
-  webkit_script_message_reply_return_error_message(reply, text.c_str());
-}
 
 void finish_commands(Bridge &bridge) {
   if (bridge.worker)

@@ -39,7 +39,7 @@ struct BridgeHooks {
 };
 
 struct Bridge {
-  db::Database *db = nullptr; // registered by the setup step before the page loads
+  db::Database *db = nullptr;             // registered by the setup step before the page loads
   encryption::Session *session = nullptr; // held next to the database, for as long
   GtkWindow *window = nullptr;
   WebKitWebView *view = nullptr;
@@ -55,12 +55,5 @@ void connect_bridge(WebKitUserContentManager *manager, Bridge *bridge);
 // Runs the commands already sent to their end, then stops the worker. Call once the event
 // loop has ended, before the database is closed; replies no longer reach the page.
 void finish_commands(Bridge &bridge);
-
-// Resolves the page's promise with `json` (a JSON text, which the page parses). Every call
-// gets exactly one answer: this or reject_reply.
-void reply_json(WebKitScriptMessageReply *reply, const std::string &json);
-
-// Rejects the page's promise with `text`.
-void reject_reply(WebKitScriptMessageReply *reply, const std::string &text);
 
 } // namespace vellacorde::shell

@@ -1,6 +1,6 @@
 #include "shell/dialogs.hpp"
 
-#include "shell/bridge.hpp"
+#include "shell/script_reply.hpp"
 
 #include <filesystem>
 #include <string>

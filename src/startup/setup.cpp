@@ -13,6 +13,7 @@
 #include "support/app_identity.hpp"
 #include "support/escape.hpp"
 #include "support/log.hpp"
+#include "support/private_files.hpp"
 
 namespace vellacorde::startup {
 namespace {
@@ -40,11 +41,16 @@ void report(const std::string &log_line, const std::string &stderr_line) {
 }
 
 // Missing parents get the usual permissions; the directory itself only its owner's,
-// since it holds a family's personal records.
+// since it holds a family's personal records. A folder an earlier start left wider is
+// narrowed; failing to narrow it does not stop the start.
 Status create_app_data_dir(const std::filesystem::path &dir) {
   std::error_code ec;
-  if (std::filesystem::is_directory(dir, ec))
+  if (std::filesystem::is_directory(dir, ec)) {
+    if (auto narrowed = support::narrow_mode(dir.string(), support::kPrivateDirMode); !narrowed)
+      log::warn(support::kLogTarget, "Could not make the app data dir private: {}",
+                narrowed.error());
     return {};
+  }
   auto parent = dir.parent_path();
   if (!parent.empty()) {
     std::filesystem::create_directories(parent, ec);

@@ -61,16 +61,6 @@ const EntityTable *entity_table(std::string_view type) {
   return nullptr;
 }
 
-const std::vector<std::string_view> &entity_types() {
-  static const std::vector<std::string_view> types = [] {
-    std::vector<std::string_view> out;
-    for (const auto &t : tables())
-      out.push_back(t.type);
-    return out;
-  }();
-  return types;
-}
-
 Status insert_entity_row(sqlite::Connection &conn, const EntityTable &table,
                          std::span<const Value> values) {
   auto insert = conn.prepare(table.insert_sql);

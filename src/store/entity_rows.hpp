@@ -39,10 +39,6 @@ struct EntityTable {
 // The entity table of `type`, or null for a type the record commands do not know.
 const EntityTable *entity_table(std::string_view type);
 
-// The entity types in table order: grantor, trustee, beneficiary, representative,
-// trust_protector, asset, document, meeting_minute.
-const std::vector<std::string_view> &entity_types();
-
 // Stores a new row; `values` holds one value for each of the table's insert columns.
 Status insert_entity_row(sqlite::Connection &conn, const EntityTable &table,
                          std::span<const Value> values);

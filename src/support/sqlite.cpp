@@ -70,7 +70,6 @@ Status Connection::execute(std::string_view sql) {
 }
 
 std::int64_t Connection::changes() const { return sqlite3_changes64(handle_); }
-std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(handle_) == 0; }
 std::string Connection::error_message() const { return sqlite3_errmsg(handle_); }
 
@@ -232,14 +231,6 @@ Result<std::optional<std::int32_t>> Statement::optional_int32(int index) const {
   auto value = int32(index);
   RETURN_IF_ERROR(value);
   return std::optional<std::int32_t>(*value);
-}
-
-Result<std::optional<std::int64_t>> Statement::optional_int64(int index) const {
-  if (column_type(index) == SQLITE_NULL)
-    return std::optional<std::int64_t>();
-  auto value = int64(index);
-  RETURN_IF_ERROR(value);
-  return std::optional<std::int64_t>(*value);
 }
 
 Result<double> Statement::real(int index) const {

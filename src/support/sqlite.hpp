@@ -40,7 +40,6 @@ public:
   Status execute(std::string_view sql);
 
   std::int64_t changes() const;
-  std::int64_t last_insert_rowid() const;
   bool in_transaction() const;
   std::string error_message() const;
   sqlite3 *raw() const { return handle_; }
@@ -100,7 +99,6 @@ public:
   Result<std::int64_t> int64(int index) const;
   Result<std::int32_t> int32(int index) const;
   Result<std::optional<std::int32_t>> optional_int32(int index) const;
-  Result<std::optional<std::int64_t>> optional_int64(int index) const;
   Result<std::optional<double>> optional_real(int index) const;
   Result<double> real(int index) const;
   Result<std::optional<bool>> optional_bool(int index) const;

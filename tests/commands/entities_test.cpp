@@ -522,7 +522,7 @@ TEST_F(Entities, DeleteRollsBackWhenTheCommitFails) {
   t.exec("INSERT INTO pinned VALUES ('" + grantor + "')");
   auto audits = audit_count(trust_id);
   EXPECT_EQ(remove("grantor", grantor, trust_id), "ERR: FOREIGN KEY constraint failed");
-  EXPECT_FALSE(t.db->conn.in_transaction());
+  EXPECT_FALSE(t.conn().in_transaction());
   // Neither the grantor nor its versions are gone, and nothing was recorded.
   EXPECT_EQ(count("SELECT COUNT(*) FROM grantors WHERE id = ?1", grantor), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM grantor_versions WHERE grantor_id = ?1", grantor), 1);
@@ -622,7 +622,7 @@ TEST_F(Entities, RecordWritesAreAllOrNothing) {
     EXPECT_EQ(update("grantor", grantor, trust_id, {{"city", "New Town"}}), f.error);
     EXPECT_EQ(remove("asset", asset, trust_id), f.error);
     t.exec("DROP TRIGGER fail");
-    EXPECT_FALSE(t.db->conn.in_transaction());
+    EXPECT_FALSE(t.conn().in_transaction());
     EXPECT_EQ(snapshot(), before);
   }
 
@@ -648,7 +648,7 @@ TEST_F(Entities, TermsAreRegeneratedAfterTheWriteCommits) {
   auto terms = raw("SELECT terms FROM trusts WHERE id = ?1", trust_id);
   ASSERT_TRUE(terms.is_string());
   EXPECT_NE(terms, "stale");
-  EXPECT_FALSE(t.db->conn.in_transaction());
+  EXPECT_FALSE(t.conn().in_transaction());
 }
 
 } // namespace

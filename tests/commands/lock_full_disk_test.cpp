@@ -98,7 +98,7 @@ TEST_F(LockTest, OnARealFullDiskTheUnlockSucceedsAndTheDataCanBeRead) {
     }
     std::fclose(filler);
   }
-  auto probe = t.db->conn.execute("INSERT INTO settings (key, value) VALUES ('probe', 'x')");
+  auto probe = t.conn().execute("INSERT INTO settings (key, value) VALUES ('probe', 'x')");
   ASSERT_FALSE(probe);
   ASSERT_EQ(probe.error(), "database or disk is full");
 

@@ -22,7 +22,7 @@ protected:
   // Every column of every template row, in row order: what an update may change and what
   // it must leave alone (clauses, trust_type, state_variations).
   Json templates_table() {
-    auto statement = t.db->conn.prepare(
+    auto statement = t.conn().prepare(
         "SELECT id, name, description, type, default_terms, required_fields, category, clauses, "
         "trust_type, state_variations FROM templates ORDER BY rowid");
     Json rows = Json::array();
@@ -39,7 +39,7 @@ protected:
 
   // The trust's stored terms and clause configuration, which an update never rewrites.
   Json trust_state(const std::string &trust_id) {
-    auto terms = t.db->conn.prepare("SELECT COALESCE(terms, '<null>') FROM trusts WHERE id = ?");
+    auto terms = t.conn().prepare("SELECT COALESCE(terms, '<null>') FROM trusts WHERE id = ?");
     terms->bind(1, trust_id);
     EXPECT_TRUE(*terms->step());
     return {*terms->text(0), t.call("get_trust_clause_configs", {{"trustId", trust_id}})};

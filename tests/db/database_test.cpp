@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,15 +15,15 @@ using testing::TempDir;
 using testing::TestDb;
 
 std::string text_of(db::Database &database, const std::string &sql) {
-  auto statement = database.conn.prepare(sql);
+  auto statement = db::lock(database)->conn().prepare(sql);
   EXPECT_TRUE(statement) << statement.error();
   auto value = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });
   return value ? *value : "ERR: " + value.error().text;
 }
 
 std::string versions(TestDb &t) {
-  auto statement = t.db->conn.prepare("SELECT group_concat(version, ',') FROM "
-                                      "(SELECT version FROM schema_version ORDER BY version)");
+  auto statement = t.conn().prepare("SELECT group_concat(version, ',') FROM "
+                                    "(SELECT version FROM schema_version ORDER BY version)");
   auto value =
       sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.optional_text(0); });
   return value && *value ? **value : "";
@@ -77,8 +79,8 @@ TEST(Database, RecordTablesAreIndexedByTrust) {
       EXPECT_EQ(t.scalar(std::string("SELECT COUNT(*) FROM pragma_index_list('") + table +
                          "') AS l JOIN pragma_index_info(l.name) AS i WHERE i.name = 'trust_id'"),
                 1);
-      auto explain = t.db->conn.prepare(std::string("EXPLAIN QUERY PLAN SELECT * FROM ") + table +
-                                        " WHERE trust_id = 'x'");
+      auto explain = t.conn().prepare(std::string("EXPLAIN QUERY PLAN SELECT * FROM ") + table +
+                                      " WHERE trust_id = 'x'");
       ASSERT_TRUE(explain);
       std::string plan;
       while (explain->step().value_or(false))
@@ -254,7 +256,9 @@ TEST(Database, FailedMigrationIsNotRecordedAndIsRetried) {
   {
     auto first = db::Database::open(path);
     ASSERT_TRUE(first) << first.error();
-    auto &conn = (*first)->conn;
+    auto held = db::lock(**first);
+    ASSERT_TRUE(held);
+    auto &conn = held->conn();
     auto statement = conn.prepare("SELECT COUNT(*) FROM schema_version WHERE version = 8");
     EXPECT_EQ(*sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int64(0); }), 0);
     ASSERT_TRUE(conn.exec("DROP VIEW amendment_clauses; CREATE TABLE amendment_clauses (id TEXT "
@@ -264,7 +268,7 @@ TEST(Database, FailedMigrationIsNotRecordedAndIsRetried) {
   }
   auto second = db::Database::open(path);
   ASSERT_TRUE(second) << second.error();
-  auto statement = (*second)->conn.prepare(
+  auto statement = db::lock(**second)->conn().prepare(
       "SELECT (SELECT COUNT(*) FROM schema_version WHERE version = 8) * 10 + "
       "(SELECT COUNT(*) FROM pragma_table_info('amendment_clauses') WHERE name = "
       "'is_included_in_terms')");
@@ -294,7 +298,7 @@ TEST(Database, OpenFailuresCarrySqliteText) {
 
 TEST(Database, ForeignKeysAreEnforced) {
   TestDb t;
-  auto &conn = t.db->conn;
+  auto &conn = t.conn();
   auto orphan = conn.execute(
       "INSERT INTO beneficiaries (id, trust_id, name) VALUES ('b1', 'no-such-trust', 'B')");
   ASSERT_FALSE(orphan);
@@ -313,6 +317,52 @@ TEST(Database, ForeignKeysAreEnforced) {
       "VALUES ('a1', 'system', 'unlock_success', 'app', 'app', 'now')");
   EXPECT_FALSE(system_audit);
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM audit_logs"), 0);
+}
+
+mode_t mode_of(const std::string &path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// The database holds every record: no other account may read it, nor the journal SQLite
+// writes beside it, under the usual file-creation mask too.
+TEST(Database, FilesAreTheUsersAloneUnderTheUsualMask) {
+  TempDir dir;
+  const std::string path = (dir.path / "vellacorde.db").string();
+  const mode_t saved = ::umask(022);
+  {
+    auto opened = db::Database::open(path);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(mode_of(path), 0600u);
+    auto lock = db::lock(**opened);
+    ASSERT_TRUE(lock);
+    ASSERT_TRUE(lock->conn().exec("BEGIN; INSERT INTO settings (key, value) VALUES ('k', 'v')"));
+    EXPECT_EQ(mode_of(path + "-journal"), 0600u); // while the write is open
+    ASSERT_TRUE(lock->conn().exec("COMMIT"));
+  }
+
+  // Files an earlier start left readable by others are narrowed; none is widened.
+  struct Case {
+    const char *suffix;
+    mode_t before, after;
+  };
+  const Case cases[] = {{"", 0644, 0600}, {"-wal", 0666, 0600}, {"-shm", 0640, 0600}};
+  for (const auto &c : cases) {
+    std::ofstream(path + c.suffix, std::ios::app).flush();
+    ASSERT_EQ(::chmod((path + c.suffix).c_str(), c.before), 0);
+  }
+  {
+    auto opened = db::Database::open(path);
+    ASSERT_TRUE(opened) << opened.error();
+  }
+  for (const auto &c : cases)
+    EXPECT_EQ(mode_of(path + c.suffix), c.after) << c.suffix;
+
+  ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+  (void)db::Database::open(path); // whether it opens or not, the user's narrower bits stay
+  EXPECT_EQ(mode_of(path), 0400u);
+  ::umask(saved);
 }
 
 TEST(Database, PoisonedLockRefusesLaterTakers) {

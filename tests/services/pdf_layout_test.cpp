@@ -281,6 +281,25 @@ TEST_F(TermsPdfLayout, ListsOnlyWhenAskedAndPresent) {
   EXPECT_EQ(rec.texts.size(), 12u);
 }
 
+TEST_F(TermsPdfLayout, LongHeaderLinesWrapAndPushThePageDown) {
+  // Bold 18 ends at 237 mm on one line: the name goes on 8 mm lower at the same x and size,
+  // and everything below it moves down by as much.
+  auto input = trust("Body line", "2024-01-15");
+  input.trust_name = "The Jonathan and Elizabeth Worthington Family Revocable Living Trust";
+  const std::string rule(pdf_service::kRule);
+  auto rec = lay_out(input);
+  EXPECT_EQ(std::vector<RecordedText>(rec.texts.begin(), rec.texts.begin() + 7),
+            (std::vector<RecordedText>{
+                {"The Jonathan and Elizabeth Worthington Family", B, 18, 20, 260, "Page 1"},
+                {"Revocable Living Trust", B, 18, 20, 252, "Page 1"},
+                {"TRUST AGREEMENT", B, 14, 20, 244, "Page 1"},
+                {"A living Trust governed by the laws of CA", R, 10, 20, 238, "Page 1"},
+                {"Effective Date: 2024-01-15", R, 10, 20, 234, "Page 1"},
+                {rule, R, 10, 20, 226, "Page 1"},
+                {"Body line", R, 10, 20, 216, "Page 1"},
+            }));
+}
+
 TEST_F(TermsPdfLayout, FontFailureEndsBeforeAnyText) {
   PdfRecording rec;
   rec.refuse_font = "Helvetica-Bold";
@@ -408,6 +427,38 @@ TEST_F(CertificatePdfLayout, PowersWrapAtFiftyFiveBytes) {
     EXPECT_EQ(rec.find("10. TRUST DETAILS")->y, 260);
     EXPECT_EQ(rec.find("11. NOTARY ACKNOWLEDGMENT")->layer, "Page 2");
   }
+}
+
+TEST_F(CertificatePdfLayout, LongLinesWrapAndPushTheSectionsDown) {
+  // The section 1 sentence of a long name and the section 8 line go on 5 mm lower at x 20;
+  // each following section starts that much lower.
+  auto input = certificate("");
+  input.trust_name = "The Jonathan and Elizabeth Worthington Family Revocable Living Trust";
+  input.title_manner = "Ana Rivera, Trustee of the " + input.trust_name + " dated 2024-01-15";
+  auto rec = lay_out(input);
+  using Lines = std::vector<std::pair<std::string, double>>;
+  Lines lines;
+  for (const auto &t : rec.texts)
+    if (t.layer == "Layer 1" && t.y >= 112 && t.y <= 242)
+      lines.emplace_back(t.text, t.y);
+  const Lines expected = {
+      {"The Jonathan and Elizabeth Worthington Family Revocable Living Trust (the \"Trust\") "
+       "was established on",
+       242},
+      {"2024-01-15 under the laws of CA.", 237},
+      {"2. SETTLOR/GRANTOR", 227},
+  };
+  ASSERT_GE(lines.size(), expected.size());
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + 3), expected);
+  EXPECT_EQ(rec.find("8. MANNER OF TAKING TITLE")->y, 119);
+  EXPECT_EQ(rec.find("Ana Rivera, Trustee of the The Jonathan and Elizabeth Worthington Family "
+                     "Revocable Living Trust dated")
+                ->y,
+            113);
+  EXPECT_EQ(rec.find("2024-01-15")->y, 108);
+  EXPECT_EQ(rec.find("9. CONFIRMATION")->y, 98);
+  for (const auto &t : rec.texts)
+    EXPECT_LE(t.x + testing::helvetica_width_mm(t), 215.9 - 20) << t.text;
 }
 
 TEST_F(CertificatePdfLayout, AddressesJoinOnlyWhenPresent) {

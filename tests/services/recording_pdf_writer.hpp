@@ -27,6 +27,11 @@ inline void PrintTo(const RecordedText &t, std::ostream *os) {
       << t.layer << "}";
 }
 
+// The width a text recorded in a standard font takes on the page.
+inline double helvetica_width_mm(const RecordedText &t) {
+  return helvetica::width_em(t.font == "Helvetica-Bold", t.text) * t.size * 25.4 / 72;
+}
+
 struct PdfRecording {
   std::string title;
   std::vector<std::string> fonts;

@@ -33,7 +33,9 @@
 // instead (the stock action of each entry by its nick, such as "copy" or "reload", and
 // "separator"), and `automation:context-menus` answers the menus recorded since it was last
 // called, oldest first, as lists of those names. A right-click that shows no menu records
-// nothing.
+// nothing. `automation:right-click` {x, y} presses and releases the right mouse button at that
+// point of the view (CSS pixels from its top-left corner) through GTK, as the user's mouse
+// does.
 //
 // `automation:sleep` {ms} is a command like the product's (it runs on the command worker,
 // in turn with them) that takes that long and answers null; tests use it to show that the
@@ -52,6 +54,7 @@
 #include "shell/bridge.hpp"
 #include "shell/dialog_options.hpp"
 #include "shell/run.hpp"
+#include "shell/script_reply.hpp"
 #include "support/json.hpp"
 #include "support/result.hpp"
 
@@ -66,6 +69,7 @@ constexpr const char *kQueueCall = "plugin:dialog|queue";
 constexpr const char *kHistoryCall = "plugin:dialog|history";
 constexpr const char *kSleepCommand = "automation:sleep";
 constexpr const char *kContextMenusCall = "automation:context-menus";
+constexpr const char *kRightClickCall = "automation:right-click";
 
 struct State {
   GtkWindow *window = nullptr;
@@ -140,8 +144,45 @@ void answer_dialog(const DialogOptions &options, WebKitScriptMessageReply *reply
   vellacorde::shell::reply_json(reply, vellacorde::shell::dialog_reply(options, chosen));
 }
 
+// A press or release of the right button delivered to the view as GTK delivers the mouse's.
+void send_right_button(GdkEventType type, double x, double y) {
+  GtkWidget *widget = GTK_WIDGET(state.view);
+  GdkWindow *window = gtk_widget_get_window(widget);
+  GdkEvent *event = gdk_event_new(type);
+  event->button.window = GDK_WINDOW(g_object_ref(window));
+  event->button.send_event = TRUE;
+  event->button.time = GDK_CURRENT_TIME;
+  event->button.x = x;
+  event->button.y = y;
+  event->button.button = GDK_BUTTON_SECONDARY;
+  int origin_x = 0, origin_y = 0;
+  gdk_window_get_origin(window, &origin_x, &origin_y);
+  event->button.x_root = origin_x + x;
+  event->button.y_root = origin_y + y;
+  gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window))));
+  gtk_widget_event(widget, event);
+  gdk_event_free(event);
+}
+
+void right_click(const Json &args, WebKitScriptMessageReply *reply) {
+  if (!args.is_object() || !args.contains("x") || !args.contains("y") || !args["x"].is_number() ||
+      !args["y"].is_number()) {
+    reject(reply, "invalid right-click: `x` and `y` must be numbers");
+    return;
+  }
+  const double x = args["x"].get<double>();
+  const double y = args["y"].get<double>();
+  send_right_button(GDK_BUTTON_PRESS, x, y);
+  send_right_button(GDK_BUTTON_RELEASE, x, y);
+  vellacorde::shell::reply_json(reply, "null");
+}
+
 bool serve_call(vellacorde::shell::Bridge &, const std::string &name, const Json &args,
                 WebKitScriptMessageReply *reply) {
+  if (name == kRightClickCall) {
+    right_click(args, reply);
+    return true;
+  }
   if (name == kQueueCall) {
     queue_answers(args, reply);
     return true;

@@ -79,6 +79,8 @@ export function lowContrastInPage(minimum) {
   const walker = document.createTreeWalker(scope, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     if (!node.textContent.trim()) continue;
+    // Emoji draw in their own colours, whatever the text colour says.
+    if (/^[\p{Extended_Pictographic}\u{FE0F}\u{200D}\s]+$/u.test(node.textContent)) continue;
     const el = node.parentElement;
     if (!el || seen.has(el)) continue;
     seen.add(el);

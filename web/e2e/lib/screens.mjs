@@ -13,13 +13,18 @@ export async function go(app, path) {
   }, path);
 }
 
-/** Closes whatever dialog is open with Escape, if any, and waits for it to go. */
+/** Closes whatever dialog is open (its Close, Cancel or Done, else Escape) and waits for it to go. */
 async function closeDialogs(app) {
   for (let i = 0; i < 3; i += 1) {
     const dialog = await app.query("dialog", null);
     if (!dialog) return;
-    await app.browser.keys("Escape");
-    await app.browser.pause(150);
+    const button =
+      (await app.query("button", "Close", { within: dialog })) ??
+      (await app.query("button", "Cancel", { within: dialog })) ??
+      (await app.query("button", "Done", { within: dialog }));
+    if (button) await button.click();
+    else await app.browser.keys("Escape");
+    await app.browser.pause(200);
   }
 }
 
@@ -126,6 +131,9 @@ export const ROUTE_SCREENS = [
     name: "wizard-parties",
     open: async (app) => {
       await app.fill("Trust Name", "Screens Trust");
+      await app.click("button", /^Living Trust/);
+      const state = await app.field("Governing State");
+      await state.selectByAttribute("value", "CA");
       await app.click("button", /^Next/);
     },
   },
@@ -210,6 +218,7 @@ export const ROUTE_SCREENS = [
     name: "export-reveal-prompt",
     open: async (app) => {
       await closeDialogs(app);
+      await app.waitGone("dialog", "Available Variables");
       await app.click("button", "Export Certificate");
       await app.dialog("Certificate of Trust — Tax ID");
     },
@@ -254,6 +263,7 @@ export const ROUTE_SCREENS = [
     open: async (app) => {
       await go(app, "/settings");
       await app.click("button", "Change Passphrase");
+      await app.fill("Current Passphrase", "whatever-1!");
       await app.fill("New Passphrase", "short");
       await app.fill("Confirm New Passphrase", "other");
       await app.click("button", "Update Passphrase");

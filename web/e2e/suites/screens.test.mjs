@@ -44,17 +44,40 @@ function screenSteps(step, screens, theme) {
   }
 }
 
-/** The share of dark pixels inside a drawn element (its border shaved off). */
+/** A PNG as width, height and RGB bytes (through the PPM form `convert` writes). */
+function readImage(path) {
+  const ppm = execFileSync("convert", [path, "ppm:-"], { maxBuffer: 64 * 1024 * 1024 });
+  // "P6\n<w> <h>\n<max>\n" then the pixels; header fields are separated by white space.
+  const fields = [];
+  let at = 0;
+  while (fields.length < 4) {
+    while (/\s/.test(String.fromCharCode(ppm[at]))) at += 1;
+    const start = at;
+    while (!/\s/.test(String.fromCharCode(ppm[at]))) at += 1;
+    fields.push(ppm.subarray(start, at).toString());
+  }
+  return { width: Number(fields[1]), height: Number(fields[2]), pixels: ppm.subarray(at + 1) };
+}
+
+/** The share of dark pixels inside a drawn field, its border and picker button left out. */
 async function inkOf(app, el, name) {
-  const path = await app.screenshot(name);
-  const rect = await app.browser.execute((el) => {
-    const r = el.getBoundingClientRect();
-    return { x: Math.round(r.x * devicePixelRatio), y: Math.round(r.y * devicePixelRatio), w: Math.round(r.width * devicePixelRatio), h: Math.round(r.height * devicePixelRatio) };
+  const image = readImage(await app.screenshot(name));
+  const r = await app.browser.execute((el) => {
+    const b = el.getBoundingClientRect();
+    const s = devicePixelRatio;
+    return { x: Math.round(b.x * s), y: Math.round(b.y * s), w: Math.round(b.width * s), h: Math.round(b.height * s) };
   }, el);
-  // Inside the field, left of any picker button: the text area only.
-  const crop = `${Math.max(rect.w - 48, 8)}x${Math.max(rect.h - 12, 4)}+${rect.x + 6}+${rect.y + 6}`;
-  const mean = execFileSync("convert", [path, "-crop", crop, "+repage", "-colorspace", "Gray", "-threshold", "88%", "-negate", "-format", "%[fx:mean]", "info:"], { encoding: "utf8" });
-  return Number(mean);
+  let dark = 0;
+  let all = 0;
+  for (let y = r.y + 6; y < r.y + r.h - 6; y += 1) {
+    for (let x = r.x + 6; x < r.x + r.w - 48; x += 1) {
+      const i = (y * image.width + x) * 3;
+      const grey = 0.2126 * image.pixels[i] + 0.7152 * image.pixels[i + 1] + 0.0722 * image.pixels[i + 2];
+      all += 1;
+      if (grey < 0.88 * 255) dark += 1;
+    }
+  }
+  return dark / all;
 }
 
 journey("screens", (step) => {
@@ -79,7 +102,7 @@ journey("screens", (step) => {
     // Before, the empty field drew today's date in grey: as much ink as the chosen one.
     assert.ok(chosen > 0.02, `the chosen date is drawn (${chosen})`);
     assert.ok(empty < chosen * 0.4, `the empty field draws no date: ink ${empty} against ${chosen} for a date`);
-  });
+  }, { keepGoing: true });
 
   step("the audit log's Refresh stays on one line at both sizes", async (app) => {
     await go(app, "/settings");
@@ -94,7 +117,7 @@ journey("screens", (step) => {
       assert.equal(lines, 1, `"Refresh" is drawn on ${lines} lines at ${size.join(" × ")}`);
     }
     await resize(app, SIZES[0]);
-  });
+  }, { keepGoing: true });
 
   screenSteps(step, ROUTE_SCREENS, "light");
 

@@ -1,6 +1,7 @@
 // The window's right-click menu: only editing entries, never Back, Forward, Stop or Reload,
 // which would throw away a half-typed screen (the wizard's trust, an edit in progress).
-// The automation build records each menu the window would pop up instead of showing it.
+// The automation build presses the right button through GTK, as the mouse does, and records
+// each menu the window would pop up instead of showing it.
 import assert from "node:assert/strict";
 import { journey } from "../lib/journey.mjs";
 import { setUpAndUnlock } from "../lib/flows.mjs";
@@ -15,14 +16,18 @@ async function rightClick(app, el) {
     window.__e2eContextMenus = 0;
     document.addEventListener("contextmenu", () => (window.__e2eContextMenus += 1), { once: true });
   });
-  await el.click({ button: "right" });
+  const at = await app.browser.execute((el) => {
+    const r = el.getBoundingClientRect();
+    return { x: r.left + Math.min(r.width / 2, 40), y: r.top + r.height / 2 };
+  }, el);
+  await app.invoke("automation:right-click", at);
   // The page saw the right-click, so a menu that is missing was not shown, not never asked for.
   await app.browser.waitUntil(() => app.browser.execute(() => window.__e2eContextMenus > 0), {
     timeout: 5000,
     timeoutMsg: "the page never saw the right-click",
   });
   // The native menu is decided after the page's event; give it a moment to arrive.
-  await app.browser.executeAsync((done) => setTimeout(done, 300));
+  await app.browser.executeAsync((done) => setTimeout(done, 500));
   return app.invoke("automation:context-menus");
 }
 

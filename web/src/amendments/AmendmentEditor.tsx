@@ -245,7 +245,7 @@ export function AmendmentEditor() {
             {signatures.map((signature) => (
               <li key={signature.id} className="rounded-md bg-gray-50 p-3 dark:bg-gray-700">
                 <p className="font-medium">{signature.signer_name}</p>
-                <p className="text-sm text-gray-600 dark:text-gray-400">
+                <p className="text-sm text-gray-600 dark:text-gray-300">
                   {signature.signer_type} - {signature.signed_date}
                   {signature.notes ? ` - ${signature.notes}` : ""}
                 </p>

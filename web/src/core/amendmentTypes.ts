@@ -1,6 +1,5 @@
 // Amendment records as the amendment commands write them.
 
-export type AmendmentStatus = "draft" | "signed" | "effective";
 export type SignerType = "grantor" | "witness" | "notary";
 
 export interface Amendment {

@@ -11,11 +11,6 @@ import type { AuditLogEntry, EntityResponse, GrantorVersion, LockStateResponse, 
 /** What a failed command rejects with: the native error text, unchanged. */
 export type CommandError = string;
 
-/** The text a failure shows: a native error text as it is, anything else through String(). */
-export function commandErrorText(error: unknown): string {
-  return String(error);
-}
-
 /** The record kinds the entity commands select their table by. */
 export type EntityType = string;
 

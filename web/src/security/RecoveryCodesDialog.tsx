@@ -106,7 +106,7 @@ export function RecoveryCodesDialog({ isOpen, codes, onClose }: RecoveryCodesDia
               className="ml-2 rounded p-1 text-gray-500 hover:bg-gray-200 hover:text-gray-800 dark:text-gray-300 dark:hover:bg-slate-600 dark:hover:text-white"
             >
               {copied === index ? (
-                <span aria-hidden="true" className="text-green-600">
+                <span aria-hidden="true" className="text-green-700 dark:text-green-400">
                   ✓
                 </span>
               ) : (

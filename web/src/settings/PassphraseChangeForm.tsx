@@ -121,7 +121,7 @@ export function PassphraseChangeForm() {
         </p>
       )}
       {success && (
-        <p role="status" className="text-sm text-green-600 dark:text-green-400">
+        <p role="status" className="text-sm text-green-700 dark:text-green-400">
           {success}
         </p>
       )}

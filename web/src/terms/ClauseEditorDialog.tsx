@@ -79,7 +79,7 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
         <button type="button" onClick={() => editor.setCollapsedFor(shownIds, false)} className={LINK_CLASS}>
           Expand All
         </button>
-        <span aria-hidden="true" className="text-gray-400">
+        <span aria-hidden="true" className="text-gray-500 dark:text-gray-400">
           |
         </span>
         <button type="button" onClick={() => editor.setCollapsedFor(shownIds, true)} className={LINK_CLASS}>

@@ -158,11 +158,6 @@ export const VARIABLE_CATALOGUE: readonly VariableEntry[] = [
 
 const BY_NAME = new Map(VARIABLE_CATALOGUE.map((e) => [e.name, e]));
 
-/** The catalogue entry of a placeholder name, if the catalogue has one. */
-export function variableEntry(name: string): VariableEntry | undefined {
-  return BY_NAME.get(name);
-}
-
 /** The description shown for a placeholder name; names outside the catalogue have none. */
 export function variableDescription(name: string): string {
   return BY_NAME.get(name)?.description ?? "(no description)";

@@ -79,7 +79,7 @@ export function EntityList(props: EntityListProps) {
     <div>
       <ErrorBox text={props.error} />
       {records.length === 0 ? (
-        <p className="text-gray-500 dark:text-gray-400">{`No ${tab} added yet`}</p>
+        <p className="text-gray-600 dark:text-gray-400">{`No ${tab} added yet`}</p>
       ) : (
         <div ref={cards} className="grid grid-cols-1 gap-4 md:grid-cols-2">
           {records.map((record) => (
