@@ -37,6 +37,13 @@ function documentText(app) {
   );
 }
 
+/** The trust list, once it has drawn its trusts (a click before that may hit a redrawn button). */
+async function openTrustList(app) {
+  await app.click("button", "Trusts");
+  await app.find("heading", "All Trusts");
+  await app.waitForText("Willow Trust");
+}
+
 /** Locks with the header's button, checks that none of `secrets` is in the document, unlocks. */
 async function lockAndUnlock(app, secrets) {
   await app.click("button", "Lock App");
@@ -53,7 +60,7 @@ journey("work in progress", (step) => {
     await app.restart();
     await unlock(app, PASSPHRASE);
     sample = { ...(await createSampleTrust(app, "Willow Trust")) };
-    await app.click("button", "Trusts");
+    await openTrustList(app);
     await app.click("button", "View");
     await app.find("heading", "Willow Trust");
   });
@@ -119,7 +126,7 @@ journey("work in progress", (step) => {
   });
 
   step("the wizard comes back at step 2 with the trust and the parties typed", async (app) => {
-    await app.click("button", "Trusts");
+    await openTrustList(app);
     await app.click("button", "+ New Trust");
     await app.fill("Trust Name", "Juniper Family Trust");
     await app.click("button", /^Living Trust/);
@@ -145,7 +152,7 @@ journey("work in progress", (step) => {
       effectiveDate: null,
     });
     assert.ok(amendment);
-    await app.click("button", "Trusts");
+    await openTrustList(app);
     await app.click("button", "View");
     await app.click("link", /^Amendments\b/);
     await app.click("link", "View First Amendment");
@@ -158,7 +165,7 @@ journey("work in progress", (step) => {
   });
 
   step("terms typed with auto-save off are still in the open editor after the lock, and not stored", async (app) => {
-    await app.click("button", "Trusts");
+    await openTrustList(app);
     await app.click("button", "View");
     await app.find("heading", "Willow Trust");
     await app.click("button", tab("Terms"));
