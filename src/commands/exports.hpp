@@ -8,7 +8,7 @@
 #include "commands/records.hpp"
 #include "db/database.hpp"
 #include "encryption/session.hpp"
-#include "services/pdf_service.hpp"
+#include "services/terms_document.hpp"
 #include "support/json.hpp"
 #include "support/result.hpp"
 #include "support/sqlite.hpp"
@@ -24,11 +24,11 @@ Json terms_json_document(const std::string &trust_id, const Trust &trust, const 
 
 // The trust's asset rows for the schedules, each account number as the export prints it
 // (revealed, or masked when stored encrypted); rows that cannot be read are left out.
-Result<std::vector<services::pdf_service::Asset>>
+Result<std::vector<services::terms_document::Asset>>
 read_export_assets(sqlite::Connection &conn, const encryption::Session &session,
                    const std::string &trust_id, bool reveal);
 // The trust's document rows for the exhibit; rows that cannot be read are left out.
-Result<std::vector<services::pdf_service::Document>>
+Result<std::vector<services::terms_document::Document>>
 read_export_documents(sqlite::Connection &conn, const std::string &trust_id);
 
 Result<std::string> export_terms_pdf(sqlite::Connection &conn, const encryption::Session &session,

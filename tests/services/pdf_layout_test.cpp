@@ -10,9 +10,9 @@
 namespace vellacorde::services {
 namespace {
 
-using pdf_service::Asset;
-using pdf_service::Document;
-using pdf_service::TermsInput;
+using terms_document::Asset;
+using terms_document::Document;
+using terms_document::TermsFields;
 using testing::PdfRecording;
 using testing::RecordedText;
 
@@ -31,16 +31,16 @@ protected:
   void SetUp() override { testing::pin_clock(); }
   void TearDown() override { timeutil::set_clock_for_tests({}); }
 
-  static PdfRecording lay_out(const TermsInput &input) {
+  static PdfRecording lay_out(const TermsFields &input) {
     PdfRecording rec;
     PdfWriter writer = testing::recording_writer(rec);
-    auto laid_out = PdfService::layout_terms_pdf(input, writer);
+    auto laid_out = PdfService::layout_terms_pdf(terms_document::build_document(input), writer);
     EXPECT_TRUE(laid_out) << laid_out.error();
     return rec;
   }
 
-  static TermsInput trust(std::string terms, std::string effective_date = "") {
-    TermsInput input;
+  static TermsFields trust(std::string terms, std::string effective_date = "") {
+    TermsFields input;
     input.trust_name = "Rivera Family Trust";
     input.state = "CA";
     input.trust_type = "living";
@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(TermsPdfLayout, HeaderWithAndWithoutEffectiveDate) {
-  const std::string rule(pdf_service::kRule);
+  const std::string rule(terms_document::kRule);
   struct Case {
     std::string effective_date;
     std::vector<RecordedText> header;
@@ -200,7 +200,7 @@ TEST_F(TermsPdfLayout, SchedulesGroupAssetsInTitleOrder) {
       {"Shares", "Real_Estate", std::nullopt, std::nullopt, "", std::nullopt}, // no exact match
   };
   auto rec = lay_out(input);
-  const std::string rule(pdf_service::kRule);
+  const std::string rule(terms_document::kRule);
   EXPECT_EQ(body(rec, 4), (std::vector<RecordedText>{
                               {rule, R, 10, 20, 217, "Page 1"},
                               {"SCHEDULE A - REAL PROPERTY", B, 12, 20, 207, "Page 1"},
@@ -251,12 +251,12 @@ TEST_F(TermsPdfLayout, ScheduleAndExhibitPageChecks) {
   exhibit.include_documents = true;
   exhibit.documents = {{"Deed", "deed"}, {"Will", "will"}};
   auto with_break = lay_out(exhibit);
-  EXPECT_EQ(body(with_break, 4),
-            (std::vector<RecordedText>{{"last line", R, 10, 20, 47, "Page 1"},
-                                       {std::string(pdf_service::kRule), R, 10, 20, 260, "Page 2"},
-                                       {"EXHIBIT - TRUST DOCUMENTS", B, 12, 20, 250, "Page 2"},
-                                       {"Deed (deed)", R, 10, 25, 245, "Page 2"},
-                                       {"Will (will)", R, 10, 25, 242, "Page 2"}}));
+  EXPECT_EQ(body(with_break, 4), (std::vector<RecordedText>{
+                                     {"last line", R, 10, 20, 47, "Page 1"},
+                                     {std::string(terms_document::kRule), R, 10, 20, 260, "Page 2"},
+                                     {"EXHIBIT - TRUST DOCUMENTS", B, 12, 20, 250, "Page 2"},
+                                     {"Deed (deed)", R, 10, 25, 245, "Page 2"},
+                                     {"Will (will)", R, 10, 25, 242, "Page 2"}}));
 }
 
 TEST_F(TermsPdfLayout, ListsOnlyWhenAskedAndPresent) {
@@ -276,7 +276,8 @@ TEST_F(TermsPdfLayout, FontFailureEndsBeforeAnyText) {
   PdfRecording rec;
   rec.refuse_font = "Helvetica-Bold";
   PdfWriter writer = testing::recording_writer(rec);
-  auto laid_out = PdfService::layout_terms_pdf(trust("text"), writer);
+  auto laid_out =
+      PdfService::layout_terms_pdf(terms_document::build_document(trust("text")), writer);
   ASSERT_FALSE(laid_out);
   EXPECT_EQ(laid_out.error(), "font refused: Helvetica-Bold");
   EXPECT_TRUE(rec.texts.empty());
