@@ -23,17 +23,15 @@ namespace layout = services::terms_document;
 
 constexpr const char *kLogTarget = "vellacorde_lib::commands";
 
-// An asset row as the schedules print it; the account number revealed, or masked when stored
-// encrypted.
-layout::Asset export_asset(const encryption::Session &session, store::AssetScheduleRow row,
-                           bool reveal) {
+// An asset as the schedules print it, its protected columns shown as the export shows them.
+layout::Asset export_asset(const encryption::Session &session, store::Asset row, bool reveal) {
+  services::show_protected_columns(session, row, reveal);
   layout::Asset asset;
   asset.name = std::move(row.name);
-  asset.asset_type = std::move(row.type);
+  asset.asset_type = row.asset_type.value_or("");
   asset.description = std::move(row.description);
   asset.value = row.value;
-  if (row.account_number)
-    asset.account_number = services::export_protected(session, *row.account_number, reveal);
+  asset.account_number = row.account_number.value_or("");
   asset.institution = std::move(row.institution);
   return asset;
 }
@@ -173,7 +171,7 @@ Result<std::vector<layout::Document>> read_export_documents(sqlite::Connection &
   std::vector<layout::Document> documents;
   documents.reserve(rows->size());
   for (auto &row : *rows)
-    documents.push_back(layout::Document{std::move(row.name), std::move(row.type)});
+    documents.push_back(layout::Document{std::move(row.name), row.doc_type.value_or("")});
   return documents;
 }
 

@@ -22,8 +22,8 @@ void set_export_reveal(encryption::Session &session, bool reveal);
 Json terms_json_document(const std::string &trust_id, const Trust &trust, const std::string &terms,
                          const std::string &generated_at);
 
-// The trust's asset rows for the schedules, each account number as the export prints it
-// (revealed, or masked when stored encrypted); rows that cannot be read are left out.
+// The trust's asset rows for the schedules, their protected columns revealed or hidden as the
+// export prints them; rows that cannot be read are left out.
 Result<std::vector<services::terms_document::Asset>>
 read_export_assets(sqlite::Connection &conn, const encryption::Session &session,
                    const std::string &trust_id, bool reveal);
