@@ -38,8 +38,8 @@ namespace {
 using namespace vellacorde::services;
 
 // About 42 printed lines a page: an article heading, then paragraphs that wrap to two lines.
-pdf_service::TermsInput terms_of_pages(int pages) {
-  pdf_service::TermsInput in;
+terms_document::TermsFields terms_of_pages(int pages) {
+  terms_document::TermsFields in;
   in.trust_name = "Benchmark Family Trust";
   in.state = "CA";
   in.trust_type = "living";
@@ -57,14 +57,14 @@ pdf_service::TermsInput terms_of_pages(int pages) {
 }
 
 // The same terms with one grantor named in CJK characters.
-pdf_service::TermsInput cjk_terms_of_pages(int pages) {
+terms_document::TermsFields cjk_terms_of_pages(int pages) {
   auto in = terms_of_pages(pages);
   in.terms = "The grantor \xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E declares this trust.\n" + in.terms;
   return in;
 }
 
 // The same terms with a grantor named in Arabic and an emoji.
-pdf_service::TermsInput arabic_emoji_terms_of_pages(int pages) {
+terms_document::TermsFields arabic_emoji_terms_of_pages(int pages) {
   auto in = terms_of_pages(pages);
   in.terms =
       "The grantor \xD9\x85\xD8\xB1\xD9\x8A\xD9\x85 \xD8\xA7\xD9\x84\xD8\xAD\xD8\xB3\xD9\x86 "
@@ -81,7 +81,7 @@ struct Line {
 };
 
 // The lines the terms layout prints, recorded once outside the timing.
-std::vector<Line> laid_out_lines(const pdf_service::TermsInput &in, int &pages) {
+std::vector<Line> laid_out_lines(const terms_document::TermsFields &in, int &pages) {
   std::vector<Line> lines;
   pages = 1;
   int current = 0;
@@ -104,7 +104,7 @@ std::vector<Line> laid_out_lines(const pdf_service::TermsInput &in, int &pages) 
     lines.push_back({std::string(text), font.index == 1, size, x, y, current});
   };
   rec.save = [] { return vellacorde::Result<std::string>(std::string()); };
-  (void)PdfService::layout_terms_pdf(in, rec);
+  (void)PdfService::layout_terms_pdf(terms_document::build_document(in), rec);
   return lines;
 }
 
@@ -179,7 +179,8 @@ std::string bare_docx(const std::vector<std::string> &lines) {
 }
 
 void BM_TermsPdf(benchmark::State &state) {
-  const auto input = terms_of_pages(static_cast<int>(state.range(0)));
+  const auto input =
+      terms_document::build_document(terms_of_pages(static_cast<int>(state.range(0))));
   for (auto _ : state) {
     PdfWriter writer = make_qpdf_writer();
     (void)PdfService::layout_terms_pdf(input, writer);
@@ -189,7 +190,8 @@ void BM_TermsPdf(benchmark::State &state) {
 }
 
 void BM_TermsPdfCjk(benchmark::State &state) {
-  const auto input = cjk_terms_of_pages(static_cast<int>(state.range(0)));
+  const auto input =
+      terms_document::build_document(cjk_terms_of_pages(static_cast<int>(state.range(0))));
   for (auto _ : state) {
     PdfWriter writer = make_qpdf_writer();
     (void)PdfService::layout_terms_pdf(input, writer);
@@ -201,7 +203,8 @@ void BM_TermsPdfCjk(benchmark::State &state) {
 }
 
 void BM_TermsPdfArabicEmoji(benchmark::State &state) {
-  const auto input = arabic_emoji_terms_of_pages(static_cast<int>(state.range(0)));
+  const auto input =
+      terms_document::build_document(arabic_emoji_terms_of_pages(static_cast<int>(state.range(0))));
   for (auto _ : state) {
     PdfWriter writer = make_qpdf_writer();
     (void)PdfService::layout_terms_pdf(input, writer);
@@ -220,7 +223,8 @@ void BM_BarePdf(benchmark::State &state) {
 }
 
 void BM_TermsDocx(benchmark::State &state) {
-  const auto input = terms_of_pages(static_cast<int>(state.range(0)));
+  const auto input =
+      terms_document::build_document(terms_of_pages(static_cast<int>(state.range(0))));
   for (auto _ : state) {
     auto bytes = docx::pack(DocxService::layout_terms_docx(input), DocxService::terms_section());
     benchmark::DoNotOptimize(bytes);
@@ -229,8 +233,8 @@ void BM_TermsDocx(benchmark::State &state) {
 
 void BM_BareDocx(benchmark::State &state) {
   std::vector<std::string> lines;
-  for (const auto &p :
-       DocxService::layout_terms_docx(terms_of_pages(static_cast<int>(state.range(0))))) {
+  for (const auto &p : DocxService::layout_terms_docx(
+           terms_document::build_document(terms_of_pages(static_cast<int>(state.range(0)))))) {
     lines.push_back(p.run ? p.run->text : "");
   }
   for (auto _ : state)
@@ -238,7 +242,8 @@ void BM_BareDocx(benchmark::State &state) {
 }
 
 void BM_TermsPdfToFile(benchmark::State &state) {
-  const auto input = terms_of_pages(static_cast<int>(state.range(0)));
+  const auto input =
+      terms_document::build_document(terms_of_pages(static_cast<int>(state.range(0))));
   const auto path = out_path("terms.pdf");
   for (auto _ : state) {
     auto written = PdfService::generate_terms_pdf(input, path);
@@ -249,7 +254,8 @@ void BM_TermsPdfToFile(benchmark::State &state) {
 }
 
 void BM_TermsDocxToFile(benchmark::State &state) {
-  const auto input = terms_of_pages(static_cast<int>(state.range(0)));
+  const auto input =
+      terms_document::build_document(terms_of_pages(static_cast<int>(state.range(0))));
   const auto path = out_path("terms.docx");
   for (auto _ : state) {
     auto written = DocxService::generate_terms_docx(input, path);

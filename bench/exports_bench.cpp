@@ -15,8 +15,8 @@
 #include "commands/exports.hpp"
 #include "commands/trusts.hpp"
 #include "db/database.hpp"
-#include "encryption/lock_state.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "encryption/lock_state.hpp"
 #include "services/docx_service.hpp"
 #include "services/pdf_service.hpp"
 #include "services/terms_service.hpp"
@@ -52,7 +52,7 @@ struct Fixture {
   encryption::Session session;
   std::unique_ptr<db::Database> db;
   std::string trust_id;
-  services::pdf_service::TermsInput input; // what the command hands the layout
+  services::terms_document::TermsFields input; // what the command hands the layout
 };
 
 // One trust whose configuration holds one custom clause of `pages` pages, with ten assets and
@@ -144,7 +144,8 @@ void BM_LayoutPdf(benchmark::State &state) {
   Fixture &f = fixture(static_cast<int>(state.range(0)));
   const auto path = (f.dir / "layout.pdf").string();
   for (auto _ : state) {
-    auto written = services::PdfService::generate_terms_pdf(f.input, path);
+    auto written = services::PdfService::generate_terms_pdf(
+        services::terms_document::build_document(f.input), path);
     if (!written)
       state.SkipWithError(written.error().text.c_str());
   }
@@ -154,7 +155,8 @@ void BM_LayoutDocx(benchmark::State &state) {
   Fixture &f = fixture(static_cast<int>(state.range(0)));
   const auto path = (f.dir / "layout.docx").string();
   for (auto _ : state) {
-    auto written = services::DocxService::generate_terms_docx(f.input, path);
+    auto written = services::DocxService::generate_terms_docx(
+        services::terms_document::build_document(f.input), path);
     if (!written)
       state.SkipWithError(written.error().text.c_str());
   }

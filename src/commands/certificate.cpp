@@ -94,25 +94,31 @@ std::vector<std::string> power_wordings(const std::vector<std::string> &keys) {
   return wordings;
 }
 
+// A record's text as the certificate prints it; NULL is the empty text.
+std::string text(const store::OptText &value) { return value.value_or(""); }
+
 bool is_acting(const TrusteeInfo &trustee) {
   return trustee.role == "primary" || trustee.role == "co_trustee";
 }
 
 std::string grantor_piece(const GrantorInfo &g) {
-  if (g.address.empty())
+  if (text(g.address).empty())
     return g.name;
-  return fmt::format("{}, {}, {} {} {}", g.name, g.city, g.state, g.zip, g.address);
+  return fmt::format("{}, {}, {} {} {}", g.name, text(g.city), text(g.state), text(g.zip),
+                     text(g.address));
 }
 
 std::string acting_piece(const TrusteeInfo &t) {
-  std::string address = t.address.empty()
-                            ? std::string("Address on file")
-                            : fmt::format("{}, {}, {} {}", t.city, t.state, t.zip, t.address);
+  std::string address =
+      text(t.address).empty()
+          ? std::string("Address on file")
+          : fmt::format("{}, {}, {} {}", text(t.city), text(t.state), text(t.zip), text(t.address));
   return fmt::format("{} - {}", t.name, address);
 }
 
 std::string successor_piece(const TrusteeInfo &t) {
-  return fmt::format("{} - {}, {}, {} {}", t.name, t.city, t.state, t.zip, t.address);
+  return fmt::format("{} - {}, {}, {} {}", t.name, text(t.city), text(t.state), text(t.zip),
+                     text(t.address));
 }
 
 std::string joined_or(const std::vector<std::string> &pieces, const char *none) {
@@ -181,21 +187,6 @@ std::optional<std::string> title_format(const Trust &trust) {
   return settings_text(trust, "title_format");
 }
 
-void show_protected(const encryption::Session &session, std::vector<TrusteeInfo> &trustees,
-                    std::vector<GrantorInfo> &grantors, bool reveal) {
-  auto show = [&session, reveal](std::string &value) {
-    value = services::export_protected(session, value, reveal);
-  };
-  for (auto &t : trustees) {
-    for (std::string *value : {&t.address, &t.city, &t.state, &t.zip})
-      show(*value);
-  }
-  for (auto &g : grantors) {
-    for (std::string *value : {&g.address, &g.city, &g.state, &g.zip})
-      show(*value);
-  }
-}
-
 std::string co_trustee_authority(std::int64_t co_trustees) {
   if (co_trustees == 0)
     return "N/A - Single trustee";
@@ -234,7 +225,7 @@ std::string certificate_text(const Trust &trust, const std::string &trust_id,
   std::string revoke_holders = is_revocable(trust) ? join(grantor_names, ", ") : "N/A";
   std::optional<std::string> first_powers;
   if (first_acting != nullptr)
-    first_powers = first_acting->powers;
+    first_powers = text(first_acting->powers);
   std::string title = title_format(trust).value_or(
       first_acting != nullptr
           ? fmt::format("{}, Trustee of the {} dated {}", first_acting->name, trust.name, date)
@@ -262,28 +253,31 @@ services::pdf_service::CertificateInput
 pdf_input(const encryption::Session &session, const Trust &trust, const std::string &trust_id,
           const PdfValues &values, const std::optional<std::vector<std::string>> &selected_powers,
           bool reveal) {
+  std::optional<store::Trustee> acting = values.acting_trustee;
+  std::optional<store::Grantor> grantor = values.grantor;
+  if (acting)
+    services::show_protected_columns(session, *acting, reveal);
+  if (grantor)
+    services::show_protected_columns(session, *grantor, reveal);
+
   services::pdf_service::CertificateInput in;
   in.trust_name = trust.name;
   in.state = trust_state(trust);
   in.date = trust_date(trust);
-  in.trustee_name = values.trustee_name.value_or(kUnderscores);
-  in.trustee_address =
-      services::export_protected(session, values.trustee_address.value_or(""), reveal);
-  in.successor = values.successor.value_or("None designated");
-  in.grantor_name = values.grantor_name.value_or(kUnderscores);
-  in.grantor_address =
-      services::export_protected(session, values.grantor_address.value_or(""), reveal);
+  in.trustee_name = acting ? acting->name : kUnderscores;
+  in.trustee_address = acting ? text(acting->address) : "";
+  in.successor = values.successor ? values.successor->name : "None designated";
+  in.grantor_name = grantor ? grantor->name : kUnderscores;
+  in.grantor_address = grantor ? text(grantor->address) : "";
   in.revocability = revocability(trust);
   in.revoke_power_holders = is_revocable(trust) ? in.grantor_name : std::string("N/A");
   in.powers =
-      join(power_wordings(power_keys(selected_powers, values.trustee_powers.value_or(""))), "; ");
+      join(power_wordings(power_keys(selected_powers, acting ? text(acting->powers) : "")), "; ");
   in.co_trustee_authority = co_trustee_authority(values.co_trustees.value_or(0));
-  if (auto stored = stored_tax_id(trust)) {
-    in.tax_id = reveal ? services::reveal_decrypt(session, *stored)
-                       : services::masked_tax_id(session, *stored);
-  } else {
+  if (auto stored = stored_tax_id(trust))
+    in.tax_id = services::shown_tax_id(session, *stored, reveal);
+  else
     in.tax_id = "N/A";
-  }
   in.title_manner = title_format(trust).value_or(
       fmt::format("{}, Trustee of the {} dated {}", in.trustee_name, trust.name, in.date));
   in.trust_id = trust_id;
@@ -291,24 +285,6 @@ pdf_input(const encryption::Session &session, const Trust &trust, const std::str
 }
 
 } // namespace certificate
-
-namespace {
-
-// A single value of the certificate PDF; absent where its query failed, found no row or found
-// NULL.
-template <class T> std::optional<T> found(Result<std::optional<T>> value) {
-  if (!value)
-    return std::nullopt;
-  return std::move(*value);
-}
-
-template <class T> std::optional<T> found(Result<T> value) {
-  if (!value)
-    return std::nullopt;
-  return std::move(*value);
-}
-
-} // namespace
 
 Result<std::string>
 generate_certificate(sqlite::Connection &conn, const encryption::Session &session,
@@ -321,10 +297,14 @@ generate_certificate(sqlite::Connection &conn, const encryption::Session &sessio
   auto grantors = store::read_certificate_grantors(conn, trust_id);
   RETURN_IF_ERROR(grantors);
 
-  const bool reveal = services::export_reveal(session);
-  certificate::show_protected(session, *trustees, *grantors, reveal);
+  // The text certificate never reveals: it does not read the export-reveal flag.
+  for (auto &trustee : *trustees)
+    services::show_protected_columns(session, trustee, false);
+  for (auto &grantor : *grantors)
+    services::show_protected_columns(session, grantor, false);
   auto stored = certificate::stored_tax_id(*trust);
-  std::string tax_id = stored ? services::masked_tax_id(session, *stored) : std::string("N/A");
+  std::string tax_id =
+      stored ? services::shown_tax_id(session, *stored, false) : std::string("N/A");
   std::string text = certificate::certificate_text(*trust, trust_id, *trustees, *grantors,
                                                    selected_powers, tax_id, timeutil::today_ymd());
   support::best_effort(services::AuditService::log(conn, trust_id, "create", "certificate",
@@ -343,18 +323,11 @@ export_certificate_pdf(sqlite::Connection &conn, const encryption::Session &sess
   const bool reveal = services::export_reveal(session);
 
   certificate::PdfValues values;
-  values.trustee_name =
-      found(store::acting_trustee_value(conn, trust_id, store::ActingTrusteeColumn::name));
-  values.trustee_address =
-      found(store::acting_trustee_value(conn, trust_id, store::ActingTrusteeColumn::address));
-  values.trustee_powers =
-      found(store::acting_trustee_value(conn, trust_id, store::ActingTrusteeColumn::powers));
-  values.successor = found(store::successor_trustee_name(conn, trust_id));
-  values.grantor_name =
-      found(store::first_grantor_value(conn, trust_id, store::FirstGrantorColumn::name));
-  values.grantor_address =
-      found(store::first_grantor_value(conn, trust_id, store::FirstGrantorColumn::address));
-  values.co_trustees = found(store::co_trustee_count(conn, trust_id));
+  values.acting_trustee = store::first_acting_trustee(conn, trust_id);
+  values.successor = store::first_successor_trustee(conn, trust_id);
+  values.grantor = store::first_grantor(conn, trust_id);
+  if (auto count = store::co_trustee_count(conn, trust_id))
+    values.co_trustees = *count;
 
   auto input = certificate::pdf_input(session, *trust, trust_id, values, selected_powers, reveal);
   auto written = services::PdfService::generate_certificate_pdf(input, output_path);

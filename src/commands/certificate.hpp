@@ -1,8 +1,8 @@
 #pragma once
 // The certificate of trust: the short statement a trustee shows a bank or title company. As
-// plain text (generate_certificate, tax id always masked) and as a PDF
-// (export_certificate_pdf); in both the parties' protected values are masked or revealed by
-// the export-reveal flag.
+// plain text (generate_certificate), which always hides the parties' protected values and
+// masks the tax id, and as a PDF (export_certificate_pdf), which hides or reveals them by the
+// export-reveal flag.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,9 +20,10 @@ namespace vellacorde::commands {
 
 namespace certificate {
 
-// The trustee and grantor rows the text certificate prints, as the store reads them.
-using TrusteeInfo = store::CertificateTrustee;
-using GrantorInfo = store::CertificateGrantor;
+// The trustee and grantor records the text certificate prints, their protected columns in
+// their shown form.
+using TrusteeInfo = store::Trustee;
+using GrantorInfo = store::Grantor;
 
 inline constexpr const char *kDefaultPowers =
     "Power to conduct financial transactions on behalf of the trust";
@@ -43,35 +44,25 @@ std::optional<std::string> stored_tax_id(const Trust &trust);
 std::optional<std::string> title_format(const Trust &trust);
 std::string co_trustee_authority(std::int64_t co_trustees);
 
-// The parties' protected columns (address, city, state, zip) as a certificate shows them, by
-// the rule the certificate PDF applies to its addresses (services::export_protected): with
-// `reveal` decrypted, without it masked; a stored ciphertext is never printed as such.
-void show_protected(const encryption::Session &session, std::vector<TrusteeInfo> &trustees,
-                    std::vector<GrantorInfo> &grantors, bool reveal);
-
 // The whole text certificate, every line ending in a line feed. The parties' protected values
-// are already as shown (show_protected) and `tax_id` already masked ("N/A" when the trust has
-// none).
+// are already as shown and `tax_id` already masked ("N/A" when the trust has none).
 std::string certificate_text(const Trust &trust, const std::string &trust_id,
                              const std::vector<TrusteeInfo> &trustees,
                              const std::vector<GrantorInfo> &grantors,
                              const std::optional<std::vector<std::string>> &selected_powers,
                              const std::string &tax_id, const std::string &date_issued);
 
-// What the certificate PDF's single-row queries found; absent where a query failed, found
-// no row or found NULL. Addresses are as stored.
+// The first records the certificate PDF prints, as stored; absent where the query failed or
+// found no row.
 struct PdfValues {
-  std::optional<std::string> trustee_name;
-  std::optional<std::string> trustee_address;
-  std::optional<std::string> trustee_powers;
-  std::optional<std::string> successor;
-  std::optional<std::string> grantor_name;
-  std::optional<std::string> grantor_address;
+  std::optional<store::Trustee> acting_trustee; // primary or co-trustee
+  std::optional<store::Trustee> successor;
+  std::optional<store::Grantor> grantor;
   std::optional<std::int64_t> co_trustees;
 };
 
 // The certificate PDF's texts. With `reveal` the tax id is whole and the addresses decrypted;
-// without it the tax id and any address stored encrypted are masked.
+// without it the tax id is masked and the addresses hidden.
 services::pdf_service::CertificateInput
 pdf_input(const encryption::Session &session, const Trust &trust, const std::string &trust_id,
           const PdfValues &values, const std::optional<std::vector<std::string>> &selected_powers,

@@ -9,6 +9,7 @@
 #include "services/docx_service.hpp"
 #include "services/export_reveal.hpp"
 #include "services/file_output.hpp"
+#include "services/pdf_service.hpp"
 #include "services/terms_service.hpp"
 #include "store/export_rows.hpp"
 #include "store/trust_rows.hpp"
@@ -19,89 +20,117 @@
 namespace vellacorde::commands {
 namespace {
 
-// The layout's rows, not the records of the same names.
-namespace layout = services::pdf_service;
+namespace layout = services::terms_document;
 
 constexpr const char *kLogTarget = "vellacorde_lib::commands";
 
-// An asset row as the schedules print it; the account number revealed, or masked when stored
-// encrypted.
-layout::Asset export_asset(const encryption::Session &session, store::AssetScheduleRow row,
-                           bool reveal) {
+// An asset as the schedules print it, its protected columns shown as the export shows them.
+layout::Asset export_asset(const encryption::Session &session, store::Asset row, bool reveal) {
+  services::show_protected_columns(session, row, reveal);
   layout::Asset asset;
   asset.name = std::move(row.name);
-  asset.asset_type = std::move(row.type);
+  asset.asset_type = row.asset_type.value_or("");
   asset.description = std::move(row.description);
   asset.value = row.value;
-  if (row.account_number)
-    asset.account_number = services::export_protected(session, *row.account_number, reveal);
+  asset.account_number = row.account_number.value_or("");
   asset.institution = std::move(row.institution);
   return asset;
 }
 
-enum class TermsFormat { pdf, docx };
-
-// A trust and its final terms with the values filled in, as every terms export starts.
-struct TermsOfTrust {
-  Trust trust;
-  std::string terms;
+// What a terms export writes: the trust, its final terms and, for the documents, the terms
+// document built from them.
+struct TermsExportSource {
+  const std::string &trust_id;
+  const Trust &trust;
+  const std::string &terms;
+  const layout::TermsDocument *document; // null for the JSON file
 };
 
-Result<TermsOfTrust> read_terms_of_trust(sqlite::Connection &conn,
-                                         const encryption::Session &session,
-                                         const std::string &trust_id, bool reveal) {
+Status write_pdf(const TermsExportSource &source, const std::string &path) {
+  auto written = services::PdfService::generate_terms_pdf(*source.document, path);
+  RETURN_IF_ERROR(written);
+  return {};
+}
+
+Status write_docx(const TermsExportSource &source, const std::string &path) {
+  auto written = services::DocxService::generate_terms_docx(*source.document, path);
+  RETURN_IF_ERROR(written);
+  return {};
+}
+
+Status write_json(const TermsExportSource &source, const std::string &path) {
+  return services::write_private_file_atomic(
+      path, indented(terms_json_document(source.trust_id, source.trust, source.terms,
+                                         timeutil::now_rfc3339())));
+}
+
+enum class TermsFormat { pdf, docx, json };
+
+// The terms exports to a file: how each writes and what its audit record says. A new kind of
+// export is one row here and its command.
+struct TermsExport {
+  TermsFormat format;
+  bool is_document; // laid out with schedules and exhibit, rather than the JSON text
+  Status (*write)(const TermsExportSource &, const std::string &path);
+  std::string_view audit_entity_type;
+  std::string_view audit_details; // "{}" is the output path
+};
+
+constexpr TermsExport kTermsExports[] = {
+    {TermsFormat::pdf, true, write_pdf, "terms_pdf", "Exported terms PDF: {}"},
+    {TermsFormat::docx, true, write_docx, "terms_docx", "Exported terms DOCX: {}"},
+    {TermsFormat::json, false, write_json, "terms_json", "Exported terms JSON: {}"},
+};
+
+const TermsExport &terms_export(TermsFormat format) {
+  for (const auto &kind : kTermsExports) {
+    if (kind.format == format)
+      return kind;
+  }
+  return kTermsExports[0]; // every format has its row
+}
+
+Result<std::string> export_terms(sqlite::Connection &conn, const encryption::Session &session,
+                                 TermsFormat format, const std::string &trust_id,
+                                 const std::string &output_path, bool include_assets,
+                                 bool include_documents) {
+  const TermsExport &kind = terms_export(format);
+  const bool reveal = services::export_reveal(session);
   auto terms =
       services::TermsService::generate_final_terms_with_values(conn, session, trust_id, reveal);
   RETURN_IF_ERROR(terms);
   auto trust = store::read_trust(conn, trust_id);
   RETURN_IF_ERROR(trust);
-  return TermsOfTrust{std::move(*trust), std::move(*terms)};
-}
 
-Result<std::string> export_terms_document(sqlite::Connection &conn,
-                                          const encryption::Session &session, TermsFormat format,
-                                          const std::string &trust_id,
-                                          const std::string &output_path,
-                                          std::optional<bool> include_assets,
-                                          std::optional<bool> include_documents) {
-  const bool reveal = services::export_reveal(session);
-  auto source = read_terms_of_trust(conn, session, trust_id, reveal);
-  RETURN_IF_ERROR(source);
-
-  layout::TermsInput input;
-  input.trust_name = source->trust.name;
-  input.state = source->trust.state.value_or("Unknown");
-  input.trust_type = source->trust.type;
-  input.effective_date = source->trust.effective_date.value_or("");
-  input.terms = std::move(source->terms);
-  input.include_assets = include_assets.value_or(false);
-  input.include_documents = include_documents.value_or(false);
-  if (input.include_assets) {
-    auto assets = read_export_assets(conn, session, trust_id, reveal);
-    RETURN_IF_ERROR(assets);
-    input.assets = std::move(*assets);
-  }
-  if (input.include_documents) {
-    auto documents = read_export_documents(conn, trust_id);
-    RETURN_IF_ERROR(documents);
-    input.documents = std::move(*documents);
+  std::optional<layout::TermsDocument> document;
+  if (kind.is_document) {
+    layout::TermsFields fields;
+    fields.trust_name = trust->name;
+    fields.state = trust->state.value_or("Unknown");
+    fields.trust_type = trust->type;
+    fields.effective_date = trust->effective_date.value_or("");
+    fields.terms = *terms;
+    fields.include_assets = include_assets;
+    fields.include_documents = include_documents;
+    if (include_assets) {
+      auto assets = read_export_assets(conn, session, trust_id, reveal);
+      RETURN_IF_ERROR(assets);
+      fields.assets = std::move(*assets);
+    }
+    if (include_documents) {
+      auto documents = read_export_documents(conn, trust_id);
+      RETURN_IF_ERROR(documents);
+      fields.documents = std::move(*documents);
+    }
+    document = layout::build_document(fields);
   }
 
-  auto written = format == TermsFormat::pdf
-                     ? services::PdfService::generate_terms_pdf(input, output_path)
-                     : services::DocxService::generate_terms_docx(input, output_path);
-  RETURN_IF_ERROR(written);
-  if (format == TermsFormat::pdf) {
-    support::best_effort(
-        services::AuditService::log(conn, trust_id, "export", "terms_pdf", trust_id,
-                                    fmt::format("Exported terms PDF: {}", output_path)),
-        "Writing the audit record");
-  } else {
-    support::best_effort(
-        services::AuditService::log(conn, trust_id, "export", "terms_docx", trust_id,
-                                    fmt::format("Exported terms DOCX: {}", output_path)),
-        "Writing the audit record");
-  }
+  const TermsExportSource source{trust_id, *trust, *terms, document ? &*document : nullptr};
+  RETURN_IF_ERROR(kind.write(source, output_path));
+  support::best_effort(services::AuditService::log(
+                           conn, trust_id, "export", std::string(kind.audit_entity_type), trust_id,
+                           fmt::format(fmt::runtime(kind.audit_details), output_path)),
+                       "Writing the audit record");
   return output_path;
 }
 
@@ -143,7 +172,7 @@ Result<std::vector<layout::Document>> read_export_documents(sqlite::Connection &
   std::vector<layout::Document> documents;
   documents.reserve(rows->size());
   for (auto &row : *rows)
-    documents.push_back(layout::Document{std::move(row.name), std::move(row.type)});
+    documents.push_back(layout::Document{std::move(row.name), row.doc_type.value_or("")});
   return documents;
 }
 
@@ -151,16 +180,16 @@ Result<std::string> export_terms_pdf(sqlite::Connection &conn, const encryption:
                                      const std::string &trust_id, const std::string &output_path,
                                      std::optional<bool> include_assets,
                                      std::optional<bool> include_documents) {
-  return export_terms_document(conn, session, TermsFormat::pdf, trust_id, output_path,
-                               include_assets, include_documents);
+  return export_terms(conn, session, TermsFormat::pdf, trust_id, output_path,
+                      include_assets.value_or(false), include_documents.value_or(false));
 }
 
 Result<std::string> export_terms_docx(sqlite::Connection &conn, const encryption::Session &session,
                                       const std::string &trust_id, const std::string &output_path,
                                       std::optional<bool> include_assets,
                                       std::optional<bool> include_documents) {
-  return export_terms_document(conn, session, TermsFormat::docx, trust_id, output_path,
-                               include_assets, include_documents);
+  return export_terms(conn, session, TermsFormat::docx, trust_id, output_path,
+                      include_assets.value_or(false), include_documents.value_or(false));
 }
 
 Result<std::string> export_terms_json(sqlite::Connection &conn, const std::string &trust_id) {
@@ -175,17 +204,7 @@ Result<std::string> export_terms_json_to_file(sqlite::Connection &conn,
                                               const encryption::Session &session,
                                               const std::string &trust_id,
                                               const std::string &output_path) {
-  const bool reveal = services::export_reveal(session);
-  auto source = read_terms_of_trust(conn, session, trust_id, reveal);
-  RETURN_IF_ERROR(source);
-  std::string text = indented(
-      terms_json_document(trust_id, source->trust, source->terms, timeutil::now_rfc3339()));
-  RETURN_IF_ERROR(services::write_private_file_atomic(output_path, text));
-  support::best_effort(
-      services::AuditService::log(conn, trust_id, "export", "terms_json", trust_id,
-                                  fmt::format("Exported terms JSON: {}", output_path)),
-      "Writing the audit record");
-  return output_path;
+  return export_terms(conn, session, TermsFormat::json, trust_id, output_path, false, false);
 }
 
 } // namespace vellacorde::commands

@@ -8,7 +8,7 @@
 #include "commands/records.hpp"
 #include "db/database.hpp"
 #include "encryption/session.hpp"
-#include "services/pdf_service.hpp"
+#include "services/terms_document.hpp"
 #include "support/json.hpp"
 #include "support/result.hpp"
 #include "support/sqlite.hpp"
@@ -22,13 +22,13 @@ void set_export_reveal(encryption::Session &session, bool reveal);
 Json terms_json_document(const std::string &trust_id, const Trust &trust, const std::string &terms,
                          const std::string &generated_at);
 
-// The trust's asset rows for the schedules, each account number as the export prints it
-// (revealed, or masked when stored encrypted); rows that cannot be read are left out.
-Result<std::vector<services::pdf_service::Asset>>
+// The trust's asset rows for the schedules, their protected columns revealed or hidden as the
+// export prints them; rows that cannot be read are left out.
+Result<std::vector<services::terms_document::Asset>>
 read_export_assets(sqlite::Connection &conn, const encryption::Session &session,
                    const std::string &trust_id, bool reveal);
 // The trust's document rows for the exhibit; rows that cannot be read are left out.
-Result<std::vector<services::pdf_service::Document>>
+Result<std::vector<services::terms_document::Document>>
 read_export_documents(sqlite::Connection &conn, const std::string &trust_id);
 
 Result<std::string> export_terms_pdf(sqlite::Connection &conn, const encryption::Session &session,

@@ -122,7 +122,11 @@ Json with_protected_fields(std::string_view entity_type, const Json &record, Cha
 Json encrypt_entity_fields(const Session &session, std::string_view entity_type,
                            const Json &record) {
   return with_protected_fields(entity_type, record, [&session](Json &value) {
-    if (auto encrypted = encrypt_with_stored_key(session, value.get_ref<const std::string &>()))
+    // An empty value is stored empty: a field never filled in stays recognisably unfilled.
+    const auto &plain = value.get_ref<const std::string &>();
+    if (plain.empty())
+      return;
+    if (auto encrypted = encrypt_with_stored_key(session, plain))
       value = std::move(*encrypted);
   });
 }

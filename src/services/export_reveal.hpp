@@ -1,9 +1,14 @@
 #pragma once
-// The export-reveal choice and what it does to one protected value in a document.
+// The export-reveal choice and what a document shows of a protected value. Every document
+// reader turns its records' protected columns into their shown form here, column by column as
+// the record kind's column table marks them, so a column made protected there is hidden or
+// revealed in every document without a change elsewhere.
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "encryption/session.hpp"
+#include "store/record_columns.hpp"
 
 namespace vellacorde::services {
 
@@ -12,23 +17,44 @@ namespace vellacorde::services {
 bool export_reveal(const encryption::Session &session);
 void set_export_reveal(encryption::Session &session, bool reveal);
 
-// Reveal on: the plain text when the value is stored encrypted and the held key opens it;
-// anything else as stored.
-std::string reveal_decrypt(const encryption::Session &session, std::string_view stored);
+// "****" and the last four digits of a text that holds more than four, else "****"; the empty
+// text stays empty.
+std::string last_four_digits(std::string_view text);
 
-// Reveal off: a value stored encrypted never reaches a document as ciphertext. It is masked
-// like a tax id ("*****" and its last four characters), or "****" when no held key opens it; a
-// value stored in the clear stays as stored, as in the terms.
-std::string mask_protected(const encryption::Session &session, std::string_view stored);
+// What a document shows of a protected value it hides: nothing at all ("****"), or the last
+// four digits of a number its owner recognises by them, as the page's display mask does.
+enum class HiddenAs { nothing, last_four_digits };
 
-// One protected value as an export prints it.
-inline std::string export_protected(const encryption::Session &session, std::string_view stored,
-                                    bool reveal) {
-  return reveal ? reveal_decrypt(session, stored) : mask_protected(session, stored);
+// Phone and account numbers keep their last four digits; every other protected column,
+// whatever its table, gives nothing away.
+HiddenAs hidden_as(std::string_view column_key);
+
+// One protected value as a document prints it. Empty stays empty, also when stored as an
+// encrypted empty text. Revealed: the plain text (a value no held key opens stays as stored).
+// Hidden: "****", or only its last four digits when `kind` says so; a value no held key
+// opens is "****" whatever it is.
+std::string shown_protected(const encryption::Session &session, std::string_view stored,
+                            HiddenAs kind, bool reveal);
+
+// The tax id as a document prints it: whole when revealed, `mask_tax_id` of it when hidden, and
+// "****" when no held key opens it (the tail of the ciphertext is not the tail of the tax id).
+std::string shown_tax_id(const encryption::Session &session, std::string_view stored, bool reveal);
+
+// Every protected text column of `record` in its shown form; the other columns stay as read.
+template <class R>
+void show_protected_columns(const encryption::Session &session, R &record, bool reveal) {
+  store::for_each_column<R>([&](const auto &column) {
+    using Member = std::remove_cvref_t<decltype(record.*(column.member))>;
+    if constexpr (std::is_same_v<Member, store::OptText>) {
+      auto &value = record.*(column.member);
+      if (column.is_protected && value)
+        value = shown_protected(session, *value, hidden_as(column.key), reveal);
+    } else if constexpr (std::is_same_v<Member, std::string>) {
+      auto &value = record.*(column.member);
+      if (column.is_protected)
+        value = shown_protected(session, value, hidden_as(column.key), reveal);
+    }
+  });
 }
-
-// The masked tax id of a certificate: mask_tax_id of the plain text, or "****" when no held key
-// opens a value stored encrypted (the tail of the ciphertext is not the tail of the tax id).
-std::string masked_tax_id(const encryption::Session &session, std::string_view stored);
 
 } // namespace vellacorde::services

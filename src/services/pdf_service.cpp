@@ -1,7 +1,5 @@
 #include "services/pdf_service.hpp"
 
-#include <array>
-
 #include <fmt/format.h>
 
 #include "services/certificate_document.hpp"
@@ -11,55 +9,6 @@
 #include "support/time.hpp"
 
 namespace vellacorde::services {
-
-namespace pdf_service {
-
-namespace {
-constexpr std::array<std::string_view, 5> kScheduleTitles = {
-    "SCHEDULE A - REAL PROPERTY", "SCHEDULE B - FINANCIAL ACCOUNTS",
-    "SCHEDULE C - PERSONAL PROPERTY", "SCHEDULE D - BUSINESS INTERESTS",
-    "SCHEDULE E - OTHER ASSETS"};
-
-std::size_t schedule_index(std::string_view type) {
-  if (type == "real_estate")
-    return 0;
-  if (type == "bank_account" || type == "investment" || type == "insurance")
-    return 1;
-  if (type == "personal_property" || type == "vehicle")
-    return 2;
-  if (type == "business_interest")
-    return 3;
-  return 4;
-}
-} // namespace
-
-std::string_view schedule_title(std::string_view asset_type) {
-  return kScheduleTitles[schedule_index(asset_type)];
-}
-
-std::vector<std::pair<std::string_view, std::vector<const Asset *>>>
-group_by_schedule(const std::vector<Asset> &assets) {
-  std::array<std::vector<const Asset *>, kScheduleTitles.size()> buckets;
-  for (const auto &asset : assets)
-    buckets[schedule_index(asset.asset_type)].push_back(&asset);
-  std::vector<std::pair<std::string_view, std::vector<const Asset *>>> groups;
-  for (std::size_t i = 0; i < buckets.size(); ++i) {
-    if (!buckets[i].empty())
-      groups.emplace_back(kScheduleTitles[i], std::move(buckets[i]));
-  }
-  return groups;
-}
-
-std::string asset_line(const Asset &asset) {
-  std::string value_text = asset.value ? fmt::format(" - ${:.2f}", *asset.value / 100.0) : "";
-  return fmt::format("{} {}", asset.name, value_text);
-}
-
-std::string document_line(const Document &document) {
-  return fmt::format("{} ({})", document.name, document.doc_type);
-}
-
-} // namespace pdf_service
 
 namespace {
 
@@ -91,23 +40,6 @@ Result<Pen> start_document(PdfWriter &writer, std::string_view title, std::strin
   return Pen{writer, layer, *regular, *bold};
 }
 
-bool terms_need_embedded_fonts(const pdf_service::TermsInput &input) {
-  if (needs_embedded_fonts(
-          {input.trust_name, input.state, input.trust_type, input.effective_date, input.terms}))
-    return true;
-  if (input.include_assets) {
-    for (const auto &a : input.assets)
-      if (needs_embedded_fonts({a.name, a.account_number, a.institution.value_or("")}))
-        return true;
-  }
-  if (input.include_documents) {
-    for (const auto &d : input.documents)
-      if (needs_embedded_fonts({d.name, d.doc_type}))
-        return true;
-  }
-  return false;
-}
-
 Result<std::string> save_to(PdfWriter &writer, const std::string &output_path) {
   auto bytes = writer.save();
   RETURN_IF_ERROR(bytes);
@@ -117,9 +49,11 @@ Result<std::string> save_to(PdfWriter &writer, const std::string &output_path) {
 
 } // namespace
 
-Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWriter &writer) {
-  auto started = start_document(writer, fmt::format("{} - Trust Agreement", input.trust_name),
-                                "Page 1", terms_need_embedded_fonts(input));
+Status PdfService::layout_terms_pdf(const terms_document::TermsDocument &doc, PdfWriter &writer) {
+  bool embedded = false;
+  for (auto text : terms_document::printed_texts(doc))
+    embedded = embedded || needs_embedded_fonts({text});
+  auto started = start_document(writer, doc.file_title, "Page 1", embedded);
   RETURN_IF_ERROR(started);
   Pen pen = *started;
   int page_count = 1;
@@ -141,37 +75,35 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
     y -= 15;
     if (y < 40)
       new_page();
-    pen.regular_text(pdf_service::kRule, 10, 20, y);
+    pen.regular_text(doc.rule, 10, 20, y);
   };
 
   // Header lines that wrap push the rest of the page down.
-  y = pen.bold_lines(input.trust_name, 18, 20, 260, 8, keep_above_footer);
-  y = pen.bold_lines("TRUST AGREEMENT", 14, 20, y - 8, 6, keep_above_footer);
-  y = pen.regular_lines(
-      fmt::format("A {} Trust governed by the laws of {}", input.trust_type, input.state), 10, 20,
-      y - 6, 5, keep_above_footer);
+  y = pen.bold_lines(doc.title, 18, 20, 260, 8, keep_above_footer);
+  y = pen.bold_lines(doc.subtitle, 14, 20, y - 8, 6, keep_above_footer);
+  y = pen.regular_lines(doc.governing, 10, 20, y - 6, 5, keep_above_footer);
   float rule_y = y - 4;
-  if (!input.effective_date.empty()) {
-    y = pen.regular_lines(fmt::format("Effective Date: {}", input.effective_date), 10, 20, y - 4, 5,
-                          keep_above_footer);
+  if (doc.effective) {
+    y = pen.regular_lines(*doc.effective, 10, 20, y - 4, 5, keep_above_footer);
     rule_y = y - 8;
   }
-  pen.regular_text(pdf_service::kRule, 10, 20, rule_y);
+  pen.regular_text(doc.rule, 10, 20, rule_y);
   y = rule_y - 10;
 
-  for (std::string_view line : text::split_lines(input.terms)) {
-    if (text::is_blank(line)) {
+  using Kind = terms_document::Block::Kind;
+  for (const auto &block : doc.body) {
+    if (block.kind == Kind::blank) {
       y -= 5;
       continue;
     }
     if (y < 30)
       new_page();
-    if (text::is_heading(line)) {
-      y = pen.bold_lines(line, 12, 20, y, 6, keep_above_footer);
+    if (block.kind == Kind::heading) {
+      y = pen.bold_lines(block.text, 12, 20, y, 6, keep_above_footer);
       y -= 6;
       continue;
     }
-    for (const auto &wrapped : pen.wrap(line, 80, false, 20, 10)) {
+    for (const auto &wrapped : pen.wrap(block.text, 80, false, 20, 10)) {
       if (y < 30)
         new_page();
       pen.regular_text(wrapped, 10, 20, y);
@@ -179,29 +111,22 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
     }
   }
 
-  if (input.include_assets && !input.assets.empty()) {
+  if (!doc.schedules.empty()) {
     open_appendix();
     y -= 10;
-    for (const auto &[title, assets] : pdf_service::group_by_schedule(input.assets)) {
+    for (const auto &schedule : doc.schedules) {
       if (y < 50)
         new_page();
-      pen.bold_text(title, 12, 20, y);
+      pen.bold_text(schedule.title, 12, 20, y);
       y -= 5;
-      for (const auto *asset : assets) {
+      for (const auto &item : schedule.items) {
         if (y < 40)
           new_page();
-        y = pen.regular_lines(pdf_service::asset_line(*asset), 10, 25, y, kStep10,
-                              keep_above_footer);
+        y = pen.regular_lines(item.line, 10, 25, y, kStep10, keep_above_footer);
         y -= kStep10;
         // No page check before the detail lines: they stay on the asset's page.
-        if (asset->institution && !asset->institution->empty()) {
-          y = pen.regular_lines(fmt::format("    Institution: {}", *asset->institution), 9, 25, y,
-                                kStep9, keep_above_footer);
-          y -= kStep9;
-        }
-        if (!asset->account_number.empty()) {
-          y = pen.regular_lines(fmt::format("    Account: {}", asset->account_number), 9, 25, y,
-                                kStep9, keep_above_footer);
+        for (const auto &detail : item.details) {
+          y = pen.regular_lines(detail, 9, 25, y, kStep9, keep_above_footer);
           y -= kStep9;
         }
         y -= 2;
@@ -210,20 +135,19 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
     }
   }
 
-  if (input.include_documents && !input.documents.empty()) {
+  if (doc.exhibit) {
     open_appendix();
-    pen.bold_text("EXHIBIT - TRUST DOCUMENTS", 12, 20, y - 10);
+    pen.bold_text(doc.exhibit->title, 12, 20, y - 10);
     y -= 15;
-    for (const auto &document : input.documents) {
+    for (const auto &line : doc.exhibit->lines) {
       if (y < 40)
         new_page();
-      y = pen.regular_lines(pdf_service::document_line(document), 10, 25, y, kStep10,
-                            keep_above_footer);
+      y = pen.regular_lines(line, 10, 25, y, kStep10, keep_above_footer);
       y -= kStep10;
     }
   }
 
-  pen.regular_text(fmt::format("Generated by Vellacorde - {}", timeutil::today_ymd()), 8, 20, 15);
+  pen.regular_text(doc.generated, 8, 20, 15);
   pen.regular_text(fmt::format("Page {} of {}", page_count, page_count), 8, 170, 15);
   return {};
 }
@@ -378,10 +302,10 @@ Status PdfService::layout_certificate_pdf(const pdf_service::CertificateInput &i
   return {};
 }
 
-Result<std::string> PdfService::generate_terms_pdf(const pdf_service::TermsInput &input,
+Result<std::string> PdfService::generate_terms_pdf(const terms_document::TermsDocument &document,
                                                    const std::string &output_path) {
   PdfWriter writer = make_qpdf_writer();
-  RETURN_IF_ERROR(layout_terms_pdf(input, writer));
+  RETURN_IF_ERROR(layout_terms_pdf(document, writer));
   return save_to(writer, output_path);
 }
 

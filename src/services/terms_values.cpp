@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "encryption/field_encryption.hpp"
-#include "services/masking.hpp"
+#include "services/export_reveal.hpp"
 #include "services/terms_clause_config.hpp"
 #include "services/terms_service.hpp"
 #include "store/terms_value_rows.hpp"
@@ -43,18 +43,10 @@ std::string share_sentence(const std::string &name, std::int32_t whole) {
                      whole);
 }
 
-// A protected value as the terms show it with reveal off: masked when stored encrypted, so no
-// ciphertext reaches a document; "****" when it cannot be decrypted at all.
-std::string masked(const encryption::Session &session, const std::string &stored) {
-  if (!encryption::is_encrypted_data(stored))
-    return stored;
-  std::string plain = encryption::decrypt_field_with_stored_key(session, stored);
-  if (plain == stored)
-    return "****";
-  return mask_tax_id(plain);
-}
-
 using Beneficiary = store::BeneficiaryShare;
+
+// A NULL percentage counts as 0.
+double percentage_of(const store::Beneficiary &b) { return b.percentage.value_or(0.0); }
 
 std::string vesting_age(Connection &conn, const std::string &trust_id) {
   std::string age = "25";
@@ -80,28 +72,23 @@ std::string vesting_age(Connection &conn, const std::string &trust_id) {
   return age;
 }
 
-// A protected value as the terms show it: decrypted with reveal on, masked with it off.
-struct Protect {
-  const encryption::Session &session;
-  bool reveal;
-  std::string operator()(const std::string &stored) const {
-    return reveal ? TermsService::maybe_decrypt(session, stored) : masked(session, stored);
-  }
-};
+// A record's text as the terms show it; NULL is the empty text.
+std::string text(const store::OptText &value) { return value.value_or(""); }
 
 // Names of all grantors, contact fields of the first, names of their snapshots.
-Status add_grantor_values(Connection &conn, const std::string &trust_id, Protect protect,
-                          ValueMap &map) {
+Status add_grantor_values(Connection &conn, const encryption::Session &session,
+                          const std::string &trust_id, bool reveal, ValueMap &map) {
   std::vector<std::string> grantor_ids, grantor_names;
-  auto grantors = store::read_grantor_contacts(conn, trust_id);
+  auto grantors = store::read_grantors(conn, trust_id);
   RETURN_IF_ERROR(grantors);
   for (auto &grantor : *grantors) {
     if (grantor_ids.empty()) {
-      map["GRANTOR_ADDRESS"] = protect(grantor.address);
-      map["GRANTOR_CITY"] = protect(grantor.city);
-      map["GRANTOR_STATE"] = protect(grantor.state);
-      map["GRANTOR_ZIP"] = protect(grantor.zip);
-      map["GRANTOR_EMAIL"] = protect(grantor.email);
+      show_protected_columns(session, grantor, reveal);
+      map["GRANTOR_ADDRESS"] = text(grantor.address);
+      map["GRANTOR_CITY"] = text(grantor.city);
+      map["GRANTOR_STATE"] = text(grantor.state);
+      map["GRANTOR_ZIP"] = text(grantor.zip);
+      map["GRANTOR_EMAIL"] = text(grantor.email);
     }
     grantor_ids.push_back(std::move(grantor.id));
     grantor_names.push_back(std::move(grantor.name));
@@ -119,17 +106,18 @@ Status add_grantor_values(Connection &conn, const std::string &trust_id, Protect
 }
 
 // The primary trustee (all nine names or none), the successor and the co-trustees.
-Status add_trustee_values(Connection &conn, const std::string &trust_id, Protect protect,
-                          ValueMap &map) {
+Status add_trustee_values(Connection &conn, const encryption::Session &session,
+                          const std::string &trust_id, bool reveal, ValueMap &map) {
   if (auto t = store::find_primary_trustee(conn, trust_id)) {
+    show_protected_columns(session, *t, reveal);
     map["TRUSTEE_NAME"] = t->name;
-    map["TRUSTEE_ADDRESS"] = protect(t->address);
-    map["TRUSTEE_CITY"] = protect(t->city);
-    map["TRUSTEE_STATE"] = protect(t->state);
-    map["TRUSTEE_ZIP"] = protect(t->zip);
-    map["TRUSTEE_EMAIL"] = protect(t->email);
-    map["TRUSTEE_PHONE"] = protect(t->phone);
-    const std::string &powers = t->powers;
+    map["TRUSTEE_ADDRESS"] = text(t->address);
+    map["TRUSTEE_CITY"] = text(t->city);
+    map["TRUSTEE_STATE"] = text(t->state);
+    map["TRUSTEE_ZIP"] = text(t->zip);
+    map["TRUSTEE_EMAIL"] = text(t->email);
+    map["TRUSTEE_PHONE"] = text(t->phone);
+    const std::string powers = text(t->powers);
     map["DISTRIBUTION_STANDARD"] = powers.find("distribution") != std::string::npos
                                        ? "health, education, maintenance, and support (HEMS)"
                                        : "sole discretion of the Trustee";
@@ -150,46 +138,48 @@ Status add_trustee_values(Connection &conn, const std::string &trust_id, Protect
 
 // The beneficiary values come from the primary beneficiaries together, or from the first
 // contingent one when there is no primary beneficiary.
-void add_beneficiary_share_values(const std::vector<Beneficiary> &beneficiaries, Protect protect,
-                                  ValueMap &map) {
+void add_beneficiary_share_values(std::vector<Beneficiary> &beneficiaries,
+                                  const encryption::Session &session, bool reveal, ValueMap &map) {
   std::vector<std::string> all_names, primary_names, contingent_names, primary_sentences;
-  const Beneficiary *first_primary = nullptr;
+  Beneficiary *first_primary = nullptr;
   std::int32_t primary_total = 0;
-  for (const Beneficiary &b : beneficiaries) {
+  for (Beneficiary &share : beneficiaries) {
+    const store::Beneficiary &b = share.record;
     all_names.push_back(b.name);
-    if (b.primary) {
-      std::int32_t whole = whole_percent(b.percentage);
+    if (share.primary) {
+      std::int32_t whole = whole_percent(percentage_of(b));
       primary_names.push_back(b.name);
       primary_sentences.push_back(share_sentence(b.name, whole));
       primary_total = saturating_add(primary_total, whole);
       if (first_primary == nullptr)
-        first_primary = &b;
+        first_primary = &share;
     } else {
       contingent_names.push_back(b.name);
     }
   }
   map["BENEFICIARY_LIST"] = all_names.empty() ? std::string(kBlankValue) : join(all_names, ", ");
   if (!beneficiaries.empty()) {
-    const Beneficiary &source = first_primary ? *first_primary : beneficiaries.front();
-    map["BENEFICIARY_RELATIONSHIP"] = protect(source.relationship);
-    map["BENEFICIARY_ADDRESS"] = protect(source.address);
-    map["BENEFICIARY_CITY"] = protect(source.city);
-    map["BENEFICIARY_STATE"] = protect(source.state);
-    map["BENEFICIARY_ZIP"] = protect(source.zip);
+    store::Beneficiary &source = (first_primary ? *first_primary : beneficiaries.front()).record;
+    show_protected_columns(session, source, reveal);
+    map["BENEFICIARY_RELATIONSHIP"] = text(source.relationship);
+    map["BENEFICIARY_ADDRESS"] = text(source.address);
+    map["BENEFICIARY_CITY"] = text(source.city);
+    map["BENEFICIARY_STATE"] = text(source.state);
+    map["BENEFICIARY_ZIP"] = text(source.zip);
     if (first_primary) {
       map["BENEFICIARY_NAME"] = join(primary_names, ", ");
       map["BENEFICIARY_PERCENTAGE"] = fmt::format("{}%", primary_total);
       map["PRIMARY_OR_CONTINGENT"] = "Primary";
       map["BENEFICIARY_DETAILS"] = join(primary_sentences, " ");
     } else {
-      std::int32_t whole = whole_percent(source.percentage);
+      std::int32_t whole = whole_percent(percentage_of(source));
       map["BENEFICIARY_NAME"] = source.name;
       map["BENEFICIARY_PERCENTAGE"] = fmt::format("{}%", whole);
       map["PRIMARY_OR_CONTINGENT"] = "Contingent";
       map["BENEFICIARY_DETAILS"] = share_sentence(source.name, whole);
     }
     map["SPENDTHRIFT_EXCEPTIONS"] =
-        to_lower(source.conditions).find("spendthrift") != std::string::npos
+        to_lower(text(source.conditions)).find("spendthrift") != std::string::npos
             ? "Notwithstanding the spendthrift protection, the Trustee may make distributions to "
               "satisfy legal obligations."
             : "No beneficiary shall have the power to anticipate, assign, or encumber their "
@@ -260,12 +250,11 @@ Result<ValueMap> TermsService::build_entity_data(Connection &conn,
                                                  const encryption::Session &session,
                                                  const std::string &trust_id, bool reveal) {
   ValueMap map;
-  const Protect protect{session, reveal};
-  RETURN_IF_ERROR(add_grantor_values(conn, trust_id, protect, map));
-  RETURN_IF_ERROR(add_trustee_values(conn, trust_id, protect, map));
+  RETURN_IF_ERROR(add_grantor_values(conn, session, trust_id, reveal, map));
+  RETURN_IF_ERROR(add_trustee_values(conn, session, trust_id, reveal, map));
   auto beneficiaries = store::read_beneficiary_shares(conn, trust_id);
   RETURN_IF_ERROR(beneficiaries);
-  add_beneficiary_share_values(*beneficiaries, protect, map);
+  add_beneficiary_share_values(*beneficiaries, session, reveal, map);
   map["VESTING_AGE"] = vesting_age(conn, trust_id);
   if (auto name = store::find_protector_name(conn, trust_id))
     map["TRUST_PROTECTOR_NAME"] = std::move(*name);

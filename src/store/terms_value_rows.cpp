@@ -1,5 +1,7 @@
 #include "store/terms_value_rows.hpp"
 
+#include "store/document_rows.hpp"
+#include "store/entity_rows.hpp"
 #include "store/text_rows.hpp"
 
 namespace vellacorde::store {
@@ -26,18 +28,8 @@ std::optional<TrustTermsFields> find_trust_terms_fields(sqlite::Connection &conn
                           std::move(t[4])};
 }
 
-Result<std::vector<GrantorContact>> read_grantor_contacts(sqlite::Connection &conn,
-                                                          const std::string &trust_id) {
-  auto rows = read_text_rows(
-      conn, "SELECT id, name, address, city, state, zip, email FROM grantors WHERE trust_id = ?",
-      {trust_id}, 7);
-  RETURN_IF_ERROR(rows);
-  std::vector<GrantorContact> out;
-  out.reserve(rows->size());
-  for (auto &r : *rows)
-    out.push_back({std::move(r[0]), std::move(r[1]), std::move(r[2]), std::move(r[3]),
-                   std::move(r[4]), std::move(r[5]), std::move(r[6])});
-  return out;
+Result<std::vector<Grantor>> read_grantors(sqlite::Connection &conn, const std::string &trust_id) {
+  return read_by_trust<Grantor>(conn, trust_id);
 }
 
 Result<std::vector<std::string>>
@@ -56,17 +48,8 @@ read_grantor_version_names(sqlite::Connection &conn, const std::vector<std::stri
   return sqlite::read_all(*statement, [](const sqlite::Statement &row) { return row.text(0); });
 }
 
-std::optional<TrusteeContact> find_primary_trustee(sqlite::Connection &conn,
-                                                   const std::string &trust_id) {
-  auto row = first_text_row(conn,
-                            "SELECT name, address, city, state, zip, email, phone, powers FROM "
-                            "trustees WHERE trust_id = ? AND role = 'primary' LIMIT 1",
-                            trust_id, 8);
-  if (!row)
-    return std::nullopt;
-  auto &t = *row;
-  return TrusteeContact{std::move(t[0]), std::move(t[1]), std::move(t[2]), std::move(t[3]),
-                        std::move(t[4]), std::move(t[5]), std::move(t[6]), std::move(t[7])};
+std::optional<Trustee> find_primary_trustee(sqlite::Connection &conn, const std::string &trust_id) {
+  return first_by_trust<Trustee>(conn, trust_id, " AND role = 'primary'");
 }
 
 std::optional<std::string> find_successor_trustee_name(sqlite::Connection &conn,
@@ -93,28 +76,18 @@ Result<std::vector<std::string>> read_co_trustee_names(sqlite::Connection &conn,
 
 Result<std::vector<BeneficiaryShare>> read_beneficiary_shares(sqlite::Connection &conn,
                                                               const std::string &trust_id) {
-  auto statement =
-      conn.prepare("SELECT name, percentage, conditions, is_primary, relationship, address, city, "
-                   "state, zip FROM beneficiaries WHERE trust_id = ?");
+  // The record's columns, then is_primary once more, read as the number it holds.
+  static const std::string sql = "SELECT " + select_list<Beneficiary>() +
+                                 ", is_primary FROM beneficiaries WHERE trust_id = ?1";
+  auto statement = conn.prepare(sql);
   RETURN_IF_ERROR(statement);
   statement->bind(1, trust_id);
   return sqlite::read_all(*statement, [](const sqlite::Statement &row) -> Result<BeneficiaryShare> {
-    BeneficiaryShare b;
-    auto percentage = row.optional_real(1);
-    RETURN_IF_ERROR(percentage);
-    b.percentage = percentage->value_or(0.0);
-    auto is_primary = row.optional_int32(3);
+    auto record = read_row<Beneficiary>(row);
+    RETURN_IF_ERROR(record);
+    auto is_primary = row.optional_int32(column_count<Beneficiary>());
     RETURN_IF_ERROR(is_primary);
-    b.primary = *is_primary == 1;
-    std::string *texts[] = {&b.name, &b.conditions, &b.relationship, &b.address,
-                            &b.city, &b.state,      &b.zip};
-    const int columns[] = {0, 2, 4, 5, 6, 7, 8};
-    for (std::size_t i = 0; i < std::size(columns); ++i) {
-      auto value = text_or_empty(row, columns[i]);
-      RETURN_IF_ERROR(value);
-      *texts[i] = std::move(*value);
-    }
-    return b;
+    return BeneficiaryShare{std::move(*record), *is_primary == 1};
   });
 }
 

@@ -1,13 +1,15 @@
 #pragma once
-// The partial rows the terms' placeholder values are read from: the clause configuration, the
-// trust's own fields, grantors' and trustees' contact fields, beneficiaries' shares, the trust
-// protector, the assets and the beneficiaries linked to each. Texts read NULL as the empty text.
-// All of them run on a connection whose lock the caller holds; values are as stored (protected
-// ones encrypted).
+// The rows the terms' placeholder values are read from: the clause configuration, the trust's
+// own fields, the grantors, the primary trustee and the beneficiaries (whole records, read
+// through their column tables, so their protected columns are known), the names of other
+// trustees, the trust protector, the assets and the beneficiaries linked to each. Partial texts
+// read NULL as the empty text. All of them run on a connection whose lock the caller holds;
+// values are as stored (protected ones encrypted).
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "store/record_types.hpp"
 #include "support/result.hpp"
 #include "support/sqlite.hpp"
 
@@ -26,26 +28,16 @@ struct TrustTermsFields {
 std::optional<TrustTermsFields> find_trust_terms_fields(sqlite::Connection &conn,
                                                         const std::string &trust_id);
 
-struct GrantorContact {
-  std::string id, name, address, city, state, zip, email;
-};
-
 // The trust's grantors in insertion order; any failure fails the list.
-Result<std::vector<GrantorContact>> read_grantor_contacts(sqlite::Connection &conn,
-                                                          const std::string &trust_id);
+Result<std::vector<Grantor>> read_grantors(sqlite::Connection &conn, const std::string &trust_id);
 
 // The distinct names of the versions of the given grantors (at least one); a NULL name fails the
 // list.
 Result<std::vector<std::string>>
 read_grantor_version_names(sqlite::Connection &conn, const std::vector<std::string> &grantor_ids);
 
-struct TrusteeContact {
-  std::string name, address, city, state, zip, email, phone, powers;
-};
-
 // The trust's first primary trustee; nothing when there is none or its row cannot be read.
-std::optional<TrusteeContact> find_primary_trustee(sqlite::Connection &conn,
-                                                   const std::string &trust_id);
+std::optional<Trustee> find_primary_trustee(sqlite::Connection &conn, const std::string &trust_id);
 
 // The name of the trust's first successor trustee; nothing when there is none or on any failure.
 std::optional<std::string> find_successor_trustee_name(sqlite::Connection &conn,
@@ -55,16 +47,15 @@ std::optional<std::string> find_successor_trustee_name(sqlite::Connection &conn,
 Result<std::vector<std::string>> read_co_trustee_names(sqlite::Connection &conn,
                                                        const std::string &trust_id);
 
-// A beneficiary's share: NULL percentage reads as 0, `primary` is is_primary = 1.
+// A beneficiary as the terms count it: primary only when is_primary holds exactly 1 (the
+// record's flag takes any other non-zero number as set too).
 struct BeneficiaryShare {
-  std::string name;
-  double percentage = 0;
-  std::string conditions;
+  Beneficiary record;
   bool primary = false;
-  std::string relationship, address, city, state, zip;
 };
 
-// The trust's beneficiaries in insertion order; any failure fails the list.
+// The trust's beneficiaries in insertion order; any failure (an is_primary beyond the 32-bit
+// range included) fails the list.
 Result<std::vector<BeneficiaryShare>> read_beneficiary_shares(sqlite::Connection &conn,
                                                               const std::string &trust_id);
 
@@ -99,8 +90,7 @@ public:
   Result<std::vector<std::string>> names(const std::string &asset_id);
 
 private:
-  explicit LinkedBeneficiaryQuery(sqlite::Statement statement)
-      : statement_(std::move(statement)) {}
+  explicit LinkedBeneficiaryQuery(sqlite::Statement statement) : statement_(std::move(statement)) {}
   sqlite::Statement statement_;
 };
 

@@ -93,7 +93,7 @@ TEST_F(FieldEncryption, EntityTransforms) {
   EXPECT_EQ(encrypted["phone"], 5550100);
   EXPECT_EQ(encrypted["zip"], nullptr);
   EXPECT_TRUE(is_encrypted_data(encrypted["email"].get<std::string>()));
-  EXPECT_TRUE(is_encrypted_data(encrypted["city"].get<std::string>())); // empty text too
+  EXPECT_EQ(encrypted["city"], ""); // an empty value is stored empty
   EXPECT_EQ(decrypt_entity_fields(session, "beneficiary", encrypted), record);
 
   EXPECT_EQ(encrypt_entity_fields(session, "document", record), record);

@@ -67,11 +67,11 @@ TEST_F(Certificate, WholeText) {
    Family Trust (the "Trust") was established on 2023-06-01 under the laws of CA.
 
 2. SETTLOR/GRANTOR
-   Ann Smith, Springfield, IL 62701 1 Main St
+   Ann Smith, ****, **** **** ****
 Bob Smith
 
 3. CURRENTLY ACTING TRUSTEE(S)
-   Carol Jones - Albany, NY, 12207 9 Elm Rd
+   Carol Jones - ****, ****, **** ****
 Dan Co - Address on file
 
    Successor Trustee: Eve Next - , ,  
@@ -154,7 +154,7 @@ TEST_F(Certificate, PiecesOfTheText) {
        },
        Json::object(),
        {"3. CURRENTLY ACTING TRUSTEE(S)", "   N/A",
-        "   Successor Trustee: Sam Later - Reno, ,  5 Pine", "   Title Trust dated 2024-01-15"}},
+        "   Successor Trustee: Sam Later - ****, ,  ****", "   Title Trust dated 2024-01-15"}},
       {"two co-trustees, chosen powers",
        [&](Certificate &c) {
          make("living", "CA", "2024-01-15")(c);
@@ -245,9 +245,9 @@ bool holds_ciphertext(const std::string &text) {
   return false;
 }
 
-// The text certificate shows the parties' protected values as the certificate PDF does: revealed
-// with the flag, masked without it, never as stored ciphertext.
-TEST_F(Certificate, TextShowsProtectedValuesAsThePdfDoesAndSkipsUnreadableRows) {
+// The text certificate hides the parties' protected values whatever the export-reveal flag
+// says, and never prints them as stored ciphertext.
+TEST_F(Certificate, TextHidesProtectedValuesWhateverTheFlagAndSkipsUnreadableRows) {
   hold_key();
   id = trust();
   add("grantor", id, "Ann", {{"address", "1 Main St"}});
@@ -271,10 +271,10 @@ TEST_F(Certificate, TextShowsProtectedValuesAsThePdfDoesAndSkipsUnreadableRows) 
     std::string grantor, trustee, successor, tax_id;
   };
   const Case cases[] = {
-      {true, true, "   Ann, ,   1 Main St", "   Carol - Albany, NY, 12207 9 Elm Road",
-       "   Successor Trustee: Eve - , ,  5 Oak Lane", "   *****6789"},
-      {false, true, "   Ann, ,   *****n St", "   Carol - *****bany, ****, *****2207 *****Road",
-       "   Successor Trustee: Eve - , ,  *****Lane", "   *****6789"},
+      {true, true, "   Ann, ,   ****", "   Carol - ****, ****, **** ****",
+       "   Successor Trustee: Eve - , ,  ****", "   *****6789"},
+      {false, true, "   Ann, ,   ****", "   Carol - ****, ****, **** ****",
+       "   Successor Trustee: Eve - , ,  ****", "   *****6789"},
       {false, false, "   Ann, ,   ****", "   Carol - ****, ****, **** ****",
        "   Successor Trustee: Eve - , ,  ****", "   ****"},
   };
@@ -343,7 +343,7 @@ TEST_F(CertificatePdf, ProtectedValuesFollowTheRevealFlag) {
   };
   const Case cases[] = {
       {true, true, "Ann Smith, 1 Main Street", "Carol Jones - 9 Elm Road", "12-3456789"},
-      {false, true, "Ann Smith, *****reet", "Carol Jones - *****Road", "*****6789"},
+      {false, true, "Ann Smith, ****", "Carol Jones - ****", "*****6789"},
       {false, false, "Ann Smith, ****", "Carol Jones - ****", "****"},
   };
   for (const auto &c : cases) {

@@ -55,27 +55,37 @@ TEST_F(ExportReveal, LogsTheNewValueAtInfo) {
 }
 
 // One stored value through reveal on and off, with and without the key that wrote it.
-TEST_F(ExportReveal, ProtectedValueAsAnExportPrintsIt) {
-  const std::string secret = "123456789012";
+TEST_F(ExportReveal, ProtectedValueAsADocumentPrintsIt) {
+  using services::HiddenAs;
+  const std::string secret = "1234-5678-9012";
   const std::string encrypted = *testing::encrypt_with_key_hex(kKey, secret);
+  const std::string sealed_empty = *testing::encrypt_with_key_hex(kKey, "");
   enum class Key { held, other, none };
   struct Case {
     std::string stored;
     Key key;
     bool reveal;
+    HiddenAs hidden_as;
     std::string printed;
   };
   const Case cases[] = {
-      {encrypted, Key::held, true, secret},
-      {encrypted, Key::held, false, "*****9012"},
-      {encrypted, Key::other, true, encrypted},
-      {encrypted, Key::other, false, "****"},
-      {encrypted, Key::none, true, encrypted},
-      {encrypted, Key::none, false, "****"},
-      // A short plain value never decodes to a sealed value and stays as stored either way.
-      {"12345678", Key::held, true, "12345678"},
-      {"12345678", Key::held, false, "12345678"},
-      {"", Key::none, false, ""},
+      {encrypted, Key::held, true, HiddenAs::nothing, secret},
+      {encrypted, Key::held, false, HiddenAs::nothing, "****"},
+      {encrypted, Key::held, false, HiddenAs::last_four_digits, "****9012"},
+      // A value no held key opens: as stored when revealed, nothing of it when hidden.
+      {encrypted, Key::other, true, HiddenAs::nothing, encrypted},
+      {encrypted, Key::other, false, HiddenAs::last_four_digits, "****"},
+      {encrypted, Key::none, true, HiddenAs::nothing, encrypted},
+      {encrypted, Key::none, false, HiddenAs::nothing, "****"},
+      // A plain value is hidden as well; a short number keeps no digits.
+      {"Malibu", Key::held, true, HiddenAs::nothing, "Malibu"},
+      {"Malibu", Key::held, false, HiddenAs::nothing, "****"},
+      {"12345678", Key::none, false, HiddenAs::last_four_digits, "****5678"},
+      {"1234", Key::none, false, HiddenAs::last_four_digits, "****"},
+      // Empty stays empty, stored plain or encrypted, hidden or revealed.
+      {"", Key::none, false, HiddenAs::nothing, ""},
+      {sealed_empty, Key::held, false, HiddenAs::nothing, ""},
+      {sealed_empty, Key::held, true, HiddenAs::last_four_digits, ""},
   };
   for (const auto &c : cases) {
     drop_key();
@@ -83,20 +93,24 @@ TEST_F(ExportReveal, ProtectedValueAsAnExportPrintsIt) {
       hold_key(kKey);
     if (c.key == Key::other)
       hold_key(kOtherKey);
-    EXPECT_EQ(services::export_protected(t.session, c.stored, c.reveal), c.printed)
+    EXPECT_EQ(services::shown_protected(t.session, c.stored, c.hidden_as, c.reveal), c.printed)
         << c.stored << " key " << static_cast<int>(c.key) << " reveal " << c.reveal;
   }
+  EXPECT_EQ(services::hidden_as("phone"), HiddenAs::last_four_digits);
+  EXPECT_EQ(services::hidden_as("account_number"), HiddenAs::last_four_digits);
+  EXPECT_EQ(services::hidden_as("zip"), HiddenAs::nothing);
 }
 
 TEST_F(ExportReveal, MaskedTaxIdNeverShowsTheTailOfCiphertext) {
   const std::string encrypted = *testing::encrypt_with_key_hex(kKey, "12-3456789");
   hold_key();
-  EXPECT_EQ(services::masked_tax_id(t.session, encrypted), "*****6789");
-  EXPECT_EQ(services::masked_tax_id(t.session, "12-3456789"), "*****6789");
-  EXPECT_EQ(services::masked_tax_id(t.session, "1234"), "****");
+  EXPECT_EQ(services::shown_tax_id(t.session, encrypted, false), "*****6789");
+  EXPECT_EQ(services::shown_tax_id(t.session, encrypted, true), "12-3456789");
+  EXPECT_EQ(services::shown_tax_id(t.session, "12-3456789", false), "*****6789");
+  EXPECT_EQ(services::shown_tax_id(t.session, "1234", false), "****");
   drop_key();
-  EXPECT_EQ(services::masked_tax_id(t.session, encrypted), "****");
-  EXPECT_EQ(services::masked_tax_id(t.session, "98-7654321"), "*****4321");
+  EXPECT_EQ(services::shown_tax_id(t.session, encrypted, false), "****");
+  EXPECT_EQ(services::shown_tax_id(t.session, "98-7654321", false), "*****4321");
 }
 
 } // namespace

@@ -62,7 +62,7 @@ TEST_F(TermsExports, AccountNumbersFollowTheRevealFlag) {
   };
   const Case cases[] = {
       {true, Key::held, "    Account: 123456789012"},
-      {false, Key::held, "    Account: *****9012"},
+      {false, Key::held, "    Account: ****9012"},
       {false, Key::none, "    Account: ****"},
       {true, Key::none, ""},
   };
@@ -99,7 +99,7 @@ TEST_F(TermsExports, TermsBodyIsFilledWithTheRevealFlag) {
     ASSERT_EQ(export_to(f), Json(path(file_of(f))).dump());
     shown = joined(printed(f, path(file_of(f))));
     EXPECT_EQ(shown.find("12 Oak Lane"), std::string::npos) << command_of(f);
-    EXPECT_NE(shown.find("Ann Smith, residing at *****Lane"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Ann Smith, residing at ****,"), std::string::npos) << shown;
   }
 }
 
@@ -280,7 +280,7 @@ TEST_F(TermsExports, TermsJsonDocument) {
   ASSERT_EQ(t.call("export_terms_json_to_file", {{"trustId", id}, {"outputPath", path("t.json")}}),
             Json(path("t.json")).dump());
   final_terms = Json::parse(read_file(path("t.json")))["terms"];
-  EXPECT_NE(final_terms.find("Ann Smith, residing at *****Lane"), std::string::npos) << final_terms;
+  EXPECT_NE(final_terms.find("Ann Smith, residing at ****,"), std::string::npos) << final_terms;
 
   // A trust without a state has "state": null in both forms.
   Json stateless =

@@ -134,8 +134,8 @@ protected:
   void SetUp() override { testing::pin_clock(); }
   void TearDown() override { timeutil::set_clock_for_tests({}); }
 
-  static pdf_service::TermsInput sample_terms() {
-    pdf_service::TermsInput in;
+  static terms_document::TermsFields sample_terms() {
+    terms_document::TermsFields in;
     in.trust_name = "Soci\xC3\xA9t\xC3\xA9 Trust"; // é: WinAnsi holds it, Helvetica prints it
     in.state = "CA";
     in.trust_type = "living";
@@ -158,7 +158,8 @@ TEST_F(DocumentFiles, TermsPdfReadsBackInRealReaders) {
   require_tools({"qpdf", "pdftotext", "pdffonts"});
   TempDir dir;
   const std::string path = dir.file("terms.pdf");
-  auto written = PdfService::generate_terms_pdf(sample_terms(), path);
+  auto written =
+      PdfService::generate_terms_pdf(terms_document::build_document(sample_terms()), path);
   ASSERT_TRUE(written) << written.error();
 
   expect_qpdf_check_passes(path);
@@ -256,7 +257,7 @@ TEST_F(DocumentFiles, ControlCharactersNeverPrint) {
     certificate.grantor_name = "Ann\x02 Grant\xEF\xBF\xBF";
     TempDir dir;
     const std::string terms = dir.file("terms.pdf"), cert = dir.file("certificate.pdf");
-    ASSERT_TRUE(PdfService::generate_terms_pdf(input, terms));
+    ASSERT_TRUE(PdfService::generate_terms_pdf(terms_document::build_document(input), terms));
     ASSERT_TRUE(PdfService::generate_certificate_pdf(certificate, cert));
     for (const auto &[path, expected] :
          {std::pair{terms,
@@ -324,7 +325,7 @@ TEST_F(DocumentFiles, TermsDocxIsAPackageLibreOfficeConverts) {
   auto input = sample_terms();
   input.trust_name += " \xE4\xBF\xA1"; // 信: the DOCX keeps every character
   input.terms = "ARTICLE I - DECLARATION\n  The grantor (\"Ana\") & <co> declare.\n\n";
-  auto written = DocxService::generate_terms_docx(input, path);
+  auto written = DocxService::generate_terms_docx(terms_document::build_document(input), path);
   ASSERT_TRUE(written) << written.error();
 
   auto entries = unzip(path);
@@ -337,11 +338,11 @@ TEST_F(DocumentFiles, TermsDocxIsAPackageLibreOfficeConverts) {
                                       "TRUST AGREEMENT",
                                       "A living Trust governed by the laws of CA",
                                       "Effective Date: 2024-01-15",
-                                      std::string(pdf_service::kRule),
+                                      std::string(terms_document::kRule),
                                       "ARTICLE I - DECLARATION",
                                       "  The grantor (\"Ana\") & <co> declare.",
                                       "",
-                                      std::string(pdf_service::kRule),
+                                      std::string(terms_document::kRule),
                                       "",
                                       "SCHEDULE A - REAL PROPERTY",
                                       "House  - $250000.00",

@@ -55,7 +55,7 @@ struct Generator {
 };
 
 std::vector<Generator> generators() {
-  pdf_service::TermsInput terms;
+  terms_document::TermsFields terms;
   terms.trust_name = "Rivera Family Trust";
   terms.state = "CA";
   terms.trust_type = "living";
@@ -63,9 +63,14 @@ std::vector<Generator> generators() {
   pdf_service::CertificateInput certificate;
   certificate.trust_name = "Rivera Family Trust";
   return {
-      {"terms pdf", [=](const std::string &p) { return PdfService::generate_terms_pdf(terms, p); }},
+      {"terms pdf",
+       [=](const std::string &p) {
+         return PdfService::generate_terms_pdf(terms_document::build_document(terms), p);
+       }},
       {"terms docx",
-       [=](const std::string &p) { return DocxService::generate_terms_docx(terms, p); }},
+       [=](const std::string &p) {
+         return DocxService::generate_terms_docx(terms_document::build_document(terms), p);
+       }},
       {"certificate pdf",
        [=](const std::string &p) { return PdfService::generate_certificate_pdf(certificate, p); }},
   };

@@ -103,8 +103,8 @@ const std::string kLongName =
 const std::string kAddress = "12345 Pacific Coast Highway, Apartment 4B, Malibu, California 90265";
 const std::string kWideWord = std::string(90, 'W'); // far wider than a line at 10 pt
 
-pdf_service::TermsInput long_terms(const std::string &extra) {
-  pdf_service::TermsInput in;
+terms_document::TermsFields long_terms(const std::string &extra) {
+  terms_document::TermsFields in;
   in.trust_name = kLongName;
   in.state = "California";
   in.trust_type = "revocable";
@@ -176,7 +176,7 @@ TEST_F(PdfBounds, TermsKeepEveryWordOnThePage) {
     TempDir dir;
     const std::string pdf = dir.file("terms.pdf");
     const auto input = long_terms(path.extra);
-    auto written = PdfService::generate_terms_pdf(input, pdf);
+    auto written = PdfService::generate_terms_pdf(terms_document::build_document(input), pdf);
     ASSERT_TRUE(written) << written.error();
     expect_inside_and_apart(pdf);
     const std::string text = squeezed(all_text(pdf));
@@ -185,7 +185,7 @@ TEST_F(PdfBounds, TermsKeepEveryWordOnThePage) {
              input.terms.substr(0, input.terms.find('\n')), kWideWord, input.assets[0].name,
              "Account: " + input.assets[1].account_number,
              "Institution: " + *input.assets[1].institution,
-             pdf_service::document_line(input.documents[0])})
+             terms_document::document_line(input.documents[0])})
       EXPECT_NE(text.find(squeezed(whole)), std::string::npos) << whole << "\n" << text;
   }
 }

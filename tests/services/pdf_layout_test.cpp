@@ -10,9 +10,9 @@
 namespace vellacorde::services {
 namespace {
 
-using pdf_service::Asset;
-using pdf_service::Document;
-using pdf_service::TermsInput;
+using terms_document::Asset;
+using terms_document::Document;
+using terms_document::TermsFields;
 using testing::PdfRecording;
 using testing::RecordedText;
 
@@ -31,16 +31,16 @@ protected:
   void SetUp() override { testing::pin_clock(); }
   void TearDown() override { timeutil::set_clock_for_tests({}); }
 
-  static PdfRecording lay_out(const TermsInput &input) {
+  static PdfRecording lay_out(const TermsFields &input) {
     PdfRecording rec;
     PdfWriter writer = testing::recording_writer(rec);
-    auto laid_out = PdfService::layout_terms_pdf(input, writer);
+    auto laid_out = PdfService::layout_terms_pdf(terms_document::build_document(input), writer);
     EXPECT_TRUE(laid_out) << laid_out.error();
     return rec;
   }
 
-  static TermsInput trust(std::string terms, std::string effective_date = "") {
-    TermsInput input;
+  static TermsFields trust(std::string terms, std::string effective_date = "") {
+    TermsFields input;
     input.trust_name = "Rivera Family Trust";
     input.state = "CA";
     input.trust_type = "living";
@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(TermsPdfLayout, HeaderWithAndWithoutEffectiveDate) {
-  const std::string rule(pdf_service::kRule);
+  const std::string rule(terms_document::kRule);
   struct Case {
     std::string effective_date;
     std::vector<RecordedText> header;
@@ -206,7 +206,7 @@ TEST_F(TermsPdfLayout, SchedulesGroupAssetsInTitleOrder) {
       {"Shares", "Real_Estate", std::nullopt, std::nullopt, "", std::nullopt}, // no exact match
   };
   auto rec = lay_out(input);
-  const std::string rule(pdf_service::kRule);
+  const std::string rule(terms_document::kRule);
   // An asset line steps 4.5 mm (10 pt), its detail lines 4 mm (9 pt); 2 more after each asset
   // and 5 after each group.
   EXPECT_EQ(body(rec, 4), (std::vector<RecordedText>{
@@ -260,12 +260,12 @@ TEST_F(TermsPdfLayout, ScheduleAndExhibitPageChecks) {
   exhibit.include_documents = true;
   exhibit.documents = {{"Deed", "deed"}, {"Will", "will"}};
   auto with_break = lay_out(exhibit);
-  EXPECT_EQ(body(with_break, 4),
-            (std::vector<RecordedText>{{"last line", R, 10, 20, 47, "Page 1"},
-                                       {std::string(pdf_service::kRule), R, 10, 20, 260, "Page 2"},
-                                       {"EXHIBIT - TRUST DOCUMENTS", B, 12, 20, 250, "Page 2"},
-                                       {"Deed (deed)", R, 10, 25, 245, "Page 2"},
-                                       {"Will (will)", R, 10, 25, 240.5, "Page 2"}}));
+  EXPECT_EQ(body(with_break, 4), (std::vector<RecordedText>{
+                                     {"last line", R, 10, 20, 47, "Page 1"},
+                                     {std::string(terms_document::kRule), R, 10, 20, 260, "Page 2"},
+                                     {"EXHIBIT - TRUST DOCUMENTS", B, 12, 20, 250, "Page 2"},
+                                     {"Deed (deed)", R, 10, 25, 245, "Page 2"},
+                                     {"Will (will)", R, 10, 25, 240.5, "Page 2"}}));
 }
 
 TEST_F(TermsPdfLayout, ListsOnlyWhenAskedAndPresent) {
@@ -286,7 +286,7 @@ TEST_F(TermsPdfLayout, LongHeaderLinesWrapAndPushThePageDown) {
   // and everything below it moves down by as much.
   auto input = trust("Body line", "2024-01-15");
   input.trust_name = "The Jonathan and Elizabeth Worthington Family Revocable Living Trust";
-  const std::string rule(pdf_service::kRule);
+  const std::string rule(terms_document::kRule);
   auto rec = lay_out(input);
   EXPECT_EQ(std::vector<RecordedText>(rec.texts.begin(), rec.texts.begin() + 7),
             (std::vector<RecordedText>{
@@ -304,7 +304,8 @@ TEST_F(TermsPdfLayout, FontFailureEndsBeforeAnyText) {
   PdfRecording rec;
   rec.refuse_font = "Helvetica-Bold";
   PdfWriter writer = testing::recording_writer(rec);
-  auto laid_out = PdfService::layout_terms_pdf(trust("text"), writer);
+  auto laid_out =
+      PdfService::layout_terms_pdf(terms_document::build_document(trust("text")), writer);
   ASSERT_FALSE(laid_out);
   EXPECT_EQ(laid_out.error(), "font refused: Helvetica-Bold");
   EXPECT_TRUE(rec.texts.empty());

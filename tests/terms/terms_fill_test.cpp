@@ -85,7 +85,7 @@ TEST(TermsFill, FinalTermsFailures) {
   t.add_beneficiary("t1", "A", "fifty", 1);
   EXPECT_EQ(t.final_terms("t1"), "ERR: Query returned no rows");
   t.set_config("t1", "[]");
-  EXPECT_EQ(t.final_terms("t1"), "ERR: Invalid column type Text at index: 1, name: percentage");
+  EXPECT_EQ(t.final_terms("t1"), "ERR: Invalid column type Text at index: 11, name: percentage");
 }
 
 TEST(TransferWording, TemplateOfEachAssetType) {
@@ -166,16 +166,17 @@ TEST(TransferWording, FallbackTextsAndProtectedValues) {
         << type;
   }
 
-  // A custom template: known names filled once, unknown ones kept as written.
+  // A custom template: known names filled once, unknown ones kept as written; the wording never
+  // reveals a protected value.
   t.add_template("asset_assignment_other",
                  "{{GRANTOR_ADDRESS}} {{GRANTOR_NAME}} {{UNKNOWN}} {{trust_name}}");
   EXPECT_EQ(t.call_json("generate_transfer_wording", {{"trustId", "t1"}, {"assetType", "x"}}),
-            "1 Main St Ann {{UNKNOWN}} {{trust_name}}");
+            "**** Ann {{UNKNOWN}} {{trust_name}}");
 
   // A failing value map fails the command.
   t.add_beneficiary("t1", "A", "fifty", 1);
   EXPECT_EQ(t.call("generate_transfer_wording", {{"trustId", "t1"}, {"assetType", "x"}}),
-            "ERR: Invalid column type Text at index: 1, name: percentage");
+            "ERR: Invalid column type Text at index: 11, name: percentage");
 }
 
 } // namespace

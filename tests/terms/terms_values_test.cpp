@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 
 #include "encryption/field_encryption.hpp"
 #include "encryption/lock_state.hpp"
@@ -131,7 +132,7 @@ TEST(TermsValues, Beneficiaries) {
     t.add_trust("t1");
     for (const auto &row : c.rows)
       t.add_beneficiary("t1", row.name, row.percentage, row.is_primary, row.conditions);
-    expect_values(t.values("t1"), c.expected);
+    expect_values(t.values("t1", /*reveal=*/true), c.expected);
   }
 }
 
@@ -141,13 +142,14 @@ TEST(TermsValues, UnreadableBeneficiaryFailsTheMap) {
   t.add_beneficiary("t1", "A", "fifty", 1);
   auto map = services::TermsService::build_entity_data(t.conn(), t.session, "t1", false);
   ASSERT_FALSE(map);
-  EXPECT_EQ(map.error(), "Invalid column type Text at index: 1, name: percentage");
+  // The column's position in the beneficiary record's statement, as get_entities reads it.
+  EXPECT_EQ(map.error(), "Invalid column type Text at index: 11, name: percentage");
   TermsDb u;
   u.add_trust("t1");
   u.add_beneficiary("t1", "A", 10, 1.5);
   map = services::TermsService::build_entity_data(u.conn(), u.session, "t1", false);
   ASSERT_FALSE(map);
-  EXPECT_EQ(map.error(), "Invalid column type Real at index: 3, name: is_primary");
+  EXPECT_EQ(map.error(), "Invalid column type Real at index: 12, name: is_primary");
 }
 
 TEST(TermsValues, VestingAge) {
@@ -304,7 +306,7 @@ TEST(TermsValues, GrantorsAndTheirSnapshots) {
   t.add_trust("t1");
   t.add_grantor("t1", "Ann", "1 Main St");
   t.add_grantor("t1", "Bob", "2 Side St");
-  auto map = t.values("t1");
+  auto map = t.values("t1", /*reveal=*/true);
   expect_values(map, {{"GRANTOR_NAME", "Ann, Bob"},
                       {"GRANTOR_VERSION_NAME", "Ann, Bob"},
                       {"GRANTOR_ADDRESS", "1 Main St"},
@@ -335,7 +337,8 @@ TEST(TermsValues, TrustProtector) {
                 {{"TRUST_PROTECTOR_NAME", "<absent>"}, {"TRUST_PROTECTOR_POWERS", "veto"}});
 }
 
-// Protected values: decrypted with reveal on, masked (never ciphertext) with reveal off.
+// Protected values: decrypted with reveal on, hidden (never ciphertext, never a part of the
+// value) with reveal off; a plain value in a protected column is hidden too.
 class TermsReveal : public ::testing::Test {
 protected:
   static constexpr const char *kKey =
@@ -368,14 +371,16 @@ TEST_F(TermsReveal, ProtectedFieldsByRevealFlag) {
                      {"BENEFICIARY_ADDRESS", beneficiary_address}}); // another key: as stored
 
   auto off = t.values("t1", false);
-  expect_values(off, {{"GRANTOR_ADDRESS", "*****Lane"},
-                      {"GRANTOR_CITY", "Springfield"},
-                      {"TRUSTEE_ADDRESS", "***** Elm"},
+  expect_values(off, {{"GRANTOR_ADDRESS", "****"},
+                      {"GRANTOR_CITY", "****"},
+                      {"TRUSTEE_ADDRESS", "****"},
                       {"BENEFICIARY_ADDRESS", "****"}});
 
   // No value but the protected ones depends on the flag.
   for (const auto &[name, value] : on) {
-    if (name.find("ADDRESS") == std::string::npos) {
+    const bool is_protected =
+        std::regex_search(name, std::regex("_(ADDRESS|CITY|STATE|ZIP|EMAIL|PHONE)$"));
+    if (!is_protected) {
       EXPECT_EQ(value_of(off, name), value) << name;
     }
   }
@@ -405,7 +410,7 @@ TEST_F(TermsReveal, PreviewShowsNoCiphertext) {
   t.add_grantor("t1", "Ann", address);
   t.set_config("t1", R"([{"is_included":true,"custom_text":"At {{GRANTOR_ADDRESS}}."}])");
   std::string preview = t.call("generate_terms_preview_command", {{"trustId", "t1"}});
-  EXPECT_EQ(preview, Json("At *****Lane.\n\n").dump());
+  EXPECT_EQ(preview, Json("At ****.\n\n").dump());
   EXPECT_EQ(preview.find(address), std::string::npos);
   EXPECT_EQ(t.final_terms("t1", true), "At 12 Oak Lane.\n\n");
 }
