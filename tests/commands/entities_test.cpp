@@ -379,7 +379,7 @@ TEST_F(Entities, UpdateKeepsColumnsWhoseKeysAreAbsent) {
         {"is_notarized", 1}}},
       {"meeting_minute",
        R"({"meeting_date":"2026-01-01","votes_for":2,"notes":"n"})",
-       R"({"name":"","votes_for":5})",
+       R"({"votes_for":5})",
        {{"name", "x"}, {"meeting_date", "2026-01-01"}, {"votes_for", 5}, {"notes", "n"}}},
       {"trust_protector",
        R"({"powers":"veto","email":"p@x.org"})",

@@ -4,6 +4,7 @@
 // lock screen shows.
 import assert from "node:assert/strict";
 import { setTimeout as sleep } from "node:timers/promises";
+import { Key } from "webdriverio";
 import { journey } from "../lib/journey.mjs";
 import { PASSPHRASE, setUpAndUnlock, unlock } from "../lib/flows.mjs";
 import { createSampleTrust } from "../lib/sample.mjs";
@@ -36,6 +37,13 @@ function documentText(app) {
   );
 }
 
+/** The trust list, once it has drawn its trusts (a click before that may hit a redrawn button). */
+async function openTrustList(app) {
+  await app.click("button", "Trusts");
+  await app.find("heading", "All Trusts");
+  await app.waitForText("Willow Trust");
+}
+
 /** Locks with the header's button, checks that none of `secrets` is in the document, unlocks. */
 async function lockAndUnlock(app, secrets) {
   await app.click("button", "Lock App");
@@ -52,7 +60,7 @@ journey("work in progress", (step) => {
     await app.restart();
     await unlock(app, PASSPHRASE);
     sample = { ...(await createSampleTrust(app, "Willow Trust")) };
-    await app.click("button", "Trusts");
+    await openTrustList(app);
     await app.click("button", "View");
     await app.find("heading", "Willow Trust");
   });
@@ -64,7 +72,7 @@ journey("work in progress", (step) => {
     await app.browser.execute((el) => {
       el.focus();
     }, date);
-    await typeAtPace(app, ["1", "2", "Tab", "2", "5", "Tab", "2", "0", "3", "1"]);
+    await typeAtPace(app, ["1", "2", Key.Tab, "2", "5", Key.Tab, "2", "0", "3", "1"]);
     // The pause after typing lets the one save happen, with the field still focused.
     await app.browser.waitUntil(async () => (await app.invoke("get_trust", { id: sample.trust.id })).effective_date === "2031-12-25", {
       timeout: 8000,
@@ -72,7 +80,7 @@ journey("work in progress", (step) => {
     });
     await sleep(1500);
     assert.equal(await date.getValue(), "2031-12-25");
-    await app.browser.keys("Tab");
+    await app.browser.keys(Key.Tab);
     await sleep(1500);
     assert.equal((await trustUpdates(app)).length - before, 1, "exactly one update of the trust");
     assert.equal((await app.invoke("get_trust", { id: sample.trust.id })).effective_date, "2031-12-25");
@@ -118,7 +126,7 @@ journey("work in progress", (step) => {
   });
 
   step("the wizard comes back at step 2 with the trust and the parties typed", async (app) => {
-    await app.click("button", "Trusts");
+    await openTrustList(app);
     await app.click("button", "+ New Trust");
     await app.fill("Trust Name", "Juniper Family Trust");
     await app.click("button", /^Living Trust/);
@@ -144,7 +152,7 @@ journey("work in progress", (step) => {
       effectiveDate: null,
     });
     assert.ok(amendment);
-    await app.click("button", "Trusts");
+    await openTrustList(app);
     await app.click("button", "View");
     await app.click("link", /^Amendments\b/);
     await app.click("link", "View First Amendment");
@@ -157,7 +165,7 @@ journey("work in progress", (step) => {
   });
 
   step("terms typed with auto-save off are still in the open editor after the lock, and not stored", async (app) => {
-    await app.click("button", "Trusts");
+    await openTrustList(app);
     await app.click("button", "View");
     await app.find("heading", "Willow Trust");
     await app.click("button", tab("Terms"));
