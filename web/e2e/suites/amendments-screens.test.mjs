@@ -112,6 +112,16 @@ journey("amendment screens", (step) => {
     assert.equal(await (await app.field("Signed date")).getValue(), today, "the date stays");
   });
 
+  step("Enter in the signer name adds the signature once, as the button does", async (app) => {
+    await app.fill("Signer name", "Walter Witness");
+    await app.browser.keys("Enter");
+    await app.waitForText("Walter Witness");
+    await sleep(500);
+    const names = (await detail(app)).signatures.map((s) => s.signer_name);
+    assert.deepEqual(names.filter((n) => n === "Walter Witness"), ["Walter Witness"], "stored once");
+    assert.equal(await (await app.field("Signer name")).getValue(), "");
+  });
+
   step("a status change is what the editor shows when opened again, with the clause's badge", async (app) => {
     await (await app.field("Status")).selectByAttribute("value", "effective");
     await eventually(() => detail(app), (d) => d.amendment.status === "effective", { message: "the status was not stored" });

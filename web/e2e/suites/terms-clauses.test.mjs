@@ -97,20 +97,23 @@ journey("clause editor", (step) => {
     await app.click("button", "Done", { within: dialog });
   });
 
-  step("a wording typed just before leaving the page is stored at once", async (app) => {
+  step("a wording typed just before Done and leaving the page is stored at once", async (app) => {
     const dialog = await openClauses(app);
     await wordingEditor(app, dialog, CLAUSE_NAME);
+    const watch = await watchCommand(app, "get_trust_clause_configs", { trustId });
     const lastKey = await typeSlowly(app, "Q", 0);
     await app.click("button", "Done", { within: dialog });
     await app.click("button", "Dashboard");
     await app.find("heading", "Dashboard");
-    const stored = await eventually(() => entry(app), (e) => e.custom_text === `${defaultTerms(CLAUSE)}abcQ`, {
-      timeout: 2000,
+    const wanted = `${defaultTerms(CLAUSE)}abcQ`;
+    const seen = await eventually(() => watch.seen(), (s) => s.some((w) => w.value?.clauses && entryOf(w.value).custom_text === wanted), {
+      timeout: 5000,
       message: "the wording was not written on leaving",
     });
-    assert.ok(stored);
-    const now = await app.browser.execute(() => Date.now());
-    assert.ok(now - lastKey < 2800, `written ${now - lastKey} ms after the key, before its timer`);
+    await watch.stop();
+    const written = seen.find((w) => w.value?.clauses && entryOf(w.value).custom_text === wanted);
+    // Done writes it at once; the watch sees it within one of its polls.
+    assert.ok(written.at - lastKey < 2800, `written ${written.at - lastKey} ms after the key, not before its timer`);
   });
 
   step("a wording typed just before locking is not lost", async (app) => {

@@ -183,5 +183,34 @@ journey("trust wizard and detail page", (step) => {
     const names = (await app.invoke("get_trusts")).map((t) => t.name);
     assert.equal(names.length, 3);
     assert.ok(!names.includes("Birch Living Trust"));
+    // The focus is on the next card (Name ↓: Aspen after Birch), not lost to the page.
+    const focused = await app.browser.waitUntil(
+      () => app.browser.execute(() => {
+        const el = document.activeElement;
+        return el?.tagName === "BUTTON" ? `${el.textContent.trim()} ${el.closest("li")?.querySelector("h3")?.textContent ?? ""}` : null;
+      }),
+      { timeout: 5000, timeoutMsg: "the focus went to the page after the delete" },
+    );
+    assert.equal(focused, "View Aspen Care Trust");
+  });
+
+  step("deleting the last trust of the filtered type shows and applies All types", async (app) => {
+    const filter = await app.find("combobox", "Trust type");
+    await filter.selectByAttribute("value", "charitable");
+    await app.browser.waitUntil(async () => (await app.queryAll("heading", /Trust$/)).length === 1, {
+      timeout: 5000,
+      timeoutMsg: "the filter did not narrow the list",
+    });
+    const heading = await app.find("heading", "Oak Charitable Foundation Trust");
+    await app.click("button", /^Delete\b/, { within: await heading.$("./ancestor::li[1]") });
+    await app.click("button", "Confirm", { within: await app.find("dialog", null) });
+    await app.waitGone("heading", "Oak Charitable Foundation Trust");
+    const after = await app.find("combobox", "Trust type");
+    assert.equal(await after.getValue(), "");
+    assert.equal(await app.browser.execute((el) => el.selectedOptions[0].textContent, after), "All types");
+    await app.find("heading", "Aspen Care Trust");
+    await app.find("heading", TRUST);
+    await after.selectByAttribute("value", "revocable");
+    await app.waitGone("heading", "Aspen Care Trust");
   });
 });

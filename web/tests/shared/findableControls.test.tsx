@@ -1,7 +1,7 @@
 // What a keyboard or screen-reader user depends on: repeated controls named by their record,
 // confirmations that Escape cancels, focus that follows the form, refused saves told where the
 // user is, one page title heading, and a terms text reachable by keyboard.
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
@@ -219,7 +219,8 @@ describe("page structure", () => {
     render(<TrustDocumentPanel trustId="t1" />);
     const region = await screen.findByRole("region", { name: "Terms text" });
     expect(region).toHaveAttribute("tabindex", "0");
-    expect(region).toHaveTextContent("Terms body.");
+    // The stored terms replace the empty state once their read answers.
+    await waitFor(() => expect(region).toHaveTextContent("Terms body."));
     await act(async () => region.focus());
     expect(region).toHaveFocus();
   });
