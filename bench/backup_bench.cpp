@@ -454,7 +454,7 @@ void BM_ExportFullBackup(benchmark::State &state) {
   for (auto _ : state) {
     baseline += seconds([&] { baseline_export(db::lock(*f.db)->conn().raw(), plain); });
     command += seconds([&] {
-      auto reply = commands::export_full_backup(db::lock(*f.db)->conn(), out.string());
+      auto reply = commands::export_full_backup(db::lock(*f.db)->conn(), f.session, out.string());
       if (!reply)
         state.SkipWithError(reply.error().text.c_str());
     });
@@ -467,7 +467,9 @@ void BM_ImportFullBackup(benchmark::State &state) {
   const int trusts = static_cast<int>(state.range(0));
   Fixture f(trusts);
   const fs::path file = f.root / "backup.json";
-  if (auto written = commands::export_full_backup(db::lock(*f.db)->conn(), file.string()); !written)
+  if (auto written =
+          commands::export_full_backup(db::lock(*f.db)->conn(), f.session, file.string());
+      !written)
     state.SkipWithError(written.error().text.c_str());
   double baseline = 0, command = 0;
   std::int64_t runs = 0;
@@ -478,7 +480,8 @@ void BM_ImportFullBackup(benchmark::State &state) {
     state.ResumeTiming();
     baseline += seconds([&] { baseline_import(db::lock(*plain_target)->conn().raw(), file); });
     command += seconds([&] {
-      auto reply = commands::import_full_backup(db::lock(*target)->conn(), f.session, file.string());
+      auto reply = commands::import_full_backup(db::lock(*target)->conn(), f.session, file.string(),
+                                                std::nullopt, true);
       if (!reply)
         state.SkipWithError(reply.error().text.c_str());
     });
@@ -501,7 +504,8 @@ void BM_ExportFullBackupGrowth(benchmark::State &state) {
     for (auto [fixture, out, total] : {std::tuple{&small, &small_out, &small_time},
                                        std::tuple{&large, &large_out, &large_time}}) {
       *total += seconds([&] {
-        auto reply = commands::export_full_backup(db::lock(*fixture->db)->conn(), out->string());
+        auto reply = commands::export_full_backup(db::lock(*fixture->db)->conn(), fixture->session,
+                                                  out->string());
         if (!reply)
           state.SkipWithError(reply.error().text.c_str());
       });

@@ -2,6 +2,7 @@
 // The full backup (every trust with its records and clause configuration, stored values
 // unchanged, plus copies of the document files in a "documents" folder beside it), its
 // import as new trusts, and the unencrypted backup of the personal data.
+#include <optional>
 #include <string>
 
 #include "db/database.hpp"
@@ -10,17 +11,29 @@
 
 namespace vellacorde::commands {
 
-// Writes the backup document to `output_path`; replies "Backup saved to: {path}", followed by
-// ". {n} document files were not copied: the documents folder is a symbolic link." when the
-// documents folder beside it is a link (nothing is copied into one).
-Result<std::string> export_full_backup(sqlite::Connection &conn, const std::string &output_path);
+// Writes the backup document to `output_path` (with the copies of the document files in the
+// "documents" folder beside it), or nothing at all; replies "Backup saved to: {path}", followed
+// by what the backup lacks: ". {n} document files were not copied: the documents folder is a
+// symbolic link." when that folder is a link (nothing is copied into one), and which files
+// were not found or are no regular files.
+Result<std::string> export_full_backup(sqlite::Connection &conn, const encryption::Session &session,
+                                       const std::string &output_path);
 
 // Adds every trust of the backup under new ids, all in one transaction; replies the
-// compact JSON text {"errors":[...],"imported":n}. A document keeps a file only when the
-// backup's own documents folder holds it (the record then names its copy there); any other
-// path the file names is dropped, so a backup cannot point the next export at a local file.
+// compact JSON text {"errors":[...],"imported":n}, with "unreadable_values":n added when that
+// many protected values were imported that no key held here can read. A document keeps a file
+// only when the backup's own documents folder holds it (the record then names its copy in the
+// application's documents folder); any other path the file names is dropped, so a backup cannot
+// point the next export at a local file.
+// Protected values written under another data key are stored under the current one: the file's
+// key is derived from `backup_passphrase`, which, when it is needed and absent, fails with
+// page_codes::kBackupPassphraseRequired and, when wrong, with kBackupPassphraseWrong. An older
+// file whose values the current key cannot read fails with kBackupValuesUnreadable (telling
+// how many) unless `accept_unreadable` is true. Every refusal imports nothing.
 Result<std::string> import_full_backup(sqlite::Connection &conn, const encryption::Session &session,
-                                       const std::string &backup_path);
+                                       const std::string &backup_path,
+                                       const std::optional<std::string> &backup_passphrase,
+                                       const std::optional<bool> &accept_unreadable);
 
 // Needs the data key; writes the party and asset rows with protected values decrypted,
 // to a file only the user can read. Replies "Unencrypted backup exported to {path}".

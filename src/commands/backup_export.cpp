@@ -3,46 +3,66 @@
 // One UTF-8 JSON object, indented two spaces, keys in ascending byte order at every level:
 //   app_version      "1.0.0"
 //   backup_version   "1.0" (the import refuses any other)
+//   encryption       what the protected values were encrypted under, when a data key is held:
+//                    { iterations: 1000, kdf: "PBKDF2-HMAC-SHA-256", key_check, salt } (the
+//                    salt of the passphrase verifier and a check value of the key, never the key;
+//                    encryption/backup_key.hpp). An older file has none.
 //   exported_at      RFC 3339 UTC time of the export
-//   trusts           [ { clause_configs, entities, trust }, ... ] one entry per trust row:
+//   trusts           [ { amendments, clause_configs, entities, grantor_versions, trust }, ... ]
+//                    one entry per trust row:
 //     trust            the trust's row (the 13 record fields; flags as booleans)
 //     clause_configs   the stored clause configuration text as one string, or null
 //     entities         { assets, beneficiaries, documents, grantors, meeting_minutes,
 //                        representatives, trust_protectors, trustees }: each an array of that
 //                        table's rows of the trust, one member per column read (an asset's and
 //                        a document's `type` column under `type`, a document's file path under
-//                        `original_file_path`; 0/1 flags as integers; `value` as a number)
+//                        `original_file_path`; 0/1 flags as integers; `value` as a number); a
+//                        document also carries `copy_name`, the name of its file's copy in the
+//                        documents folder (null when the backup holds no copy)
+//     amendments       the trust's amendments, each its row with `clauses` and `signatures`
+//                      (their rows; the clauses' inclusion flag as a boolean)
+//     grantor_versions the versions of the trust's grantors, `grantor_id` naming the grantor's
+//                      `id` in `entities`
 // The columns of each row are those of the record kind's column table (store/record_columns),
 // in its order, each under its column's name (backup_format names the exception); a column
-// every row holds is never null.
-// Every value is the stored one: protected fields stay encrypted, and nothing is decrypted,
-// so the export needs no data key. Not in the file: grantor versions, amendments, terms
-// versions, working copies, asset-to-beneficiary links (rebuilt from `allocated_to`), audit
-// records, settings and recovery codes.
+// every row holds is never null. Members an older reader does not know (encryption,
+// amendments, grantor_versions, copy_name) are ignored by it.
+// Every value is the stored one: protected fields stay encrypted, and nothing is decrypted.
+// Not in the file: terms versions, working copies, asset-to-beneficiary links (rebuilt from
+// `allocated_to`), audit records, settings and recovery codes.
 //
-// Beside the file, a folder "documents" receives a copy of each document's file under the
-// document's name (backslashes and control characters replaced by "_"); links are neither
-// written through nor copied.
+// Beside the file, a folder "documents" receives a copy of each document's file under a name
+// unique within the backup: the document's id, "_" and its name (record_copy_name). A file of
+// that name already there is never replaced: the same bytes are kept as the copy, anything else
+// ends the export before it writes. Every file is written under a temporary name and renamed
+// into place only once all of them are written, so a failed export leaves nothing of itself and
+// an older backup at the same path intact; links are neither written through nor copied.
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "commands/backup.hpp"
 #include "commands/backup_format.hpp"
+#include "encryption/backup_key.hpp"
 #include "encryption/field_encryption.hpp"
+#include "encryption/lock_state.hpp"
+#include "encryption/settings_store.hpp"
 #include "services/backup_files.hpp"
 #include "services/file_output.hpp"
 #include "store/backup_rows.hpp"
 #include "store/record_columns.hpp"
 #include "support/app_identity.hpp"
+#include "support/fd_io.hpp"
 #include "support/json.hpp"
 #include "support/sqlite.hpp"
 #include "support/time.hpp"
@@ -108,11 +128,53 @@ Result<Json> read_rows(sqlite::Statement &statement, const store::TableInfo &tab
   return rows;
 }
 
+// The rows `statement` gives, each also carrying what `more` adds to it.
+template <class More>
+Result<Json> read_rows_with(sqlite::Statement &statement, const store::TableInfo &table,
+                            Flags flags, More &&more) {
+  auto rows = read_rows(statement, table, flags);
+  statement.reset();
+  RETURN_IF_ERROR(rows);
+  for (auto &row : *rows) {
+    RETURN_IF_ERROR(more(row));
+  }
+  return rows;
+}
+
+// A trust's amendments with their clauses and signatures, and its grantors' versions.
+Status add_history(store::HistoryReader &history, const std::string &trust_id, Json &entry) {
+  const auto &amendments = *store::find_table(store::Table<store::Amendment>::name);
+  const auto &clauses = *store::find_table(store::Table<store::AmendmentClause>::name);
+  const auto &signatures = *store::find_table(store::Table<store::AmendmentSignature>::name);
+  const auto &versions = *store::find_table(store::Table<store::GrantorVersion>::name);
+  auto none = [](Json &) -> Status { return {}; };
+  auto rows = read_rows_with(
+      history.amendments(trust_id), amendments, Flags::booleans, [&](Json &row) -> Status {
+        const std::string id = row["id"].get<std::string>();
+        auto parts = read_rows_with(history.clauses(id), clauses, Flags::booleans, none);
+        RETURN_IF_ERROR(parts);
+        row["clauses"] = std::move(*parts);
+        auto signed_by = read_rows_with(history.signatures(id), signatures, Flags::booleans, none);
+        RETURN_IF_ERROR(signed_by);
+        row["signatures"] = std::move(*signed_by);
+        return {};
+      });
+  RETURN_IF_ERROR(rows);
+  entry["amendments"] = std::move(*rows);
+  auto snapshots =
+      read_rows_with(history.grantor_versions(trust_id), versions, Flags::booleans, none);
+  RETURN_IF_ERROR(snapshots);
+  entry["grantor_versions"] = std::move(*snapshots);
+  return {};
+}
+
 Result<Json> read_trust_entries(sqlite::Connection &conn) {
   const auto &trusts_table = backup::trust_table();
   const auto tables = backup::entity_tables();
   auto reader = store::TrustEntryReader::prepare(conn, trusts_table, tables);
   RETURN_IF_ERROR(reader);
+  auto history = store::HistoryReader::prepare(conn);
+  RETURN_IF_ERROR(history);
 
   auto trust_rows = read_rows(reader->trusts(), trusts_table, Flags::booleans);
   RETURN_IF_ERROR(trust_rows);
@@ -133,74 +195,130 @@ Result<Json> read_trust_entries(sqlite::Connection &conn) {
     entry["clause_configs"] = clauses ? Json(std::move(*clauses)) : Json(nullptr);
     entry["entities"] = std::move(entities);
     entry["trust"] = std::move(trust);
+    RETURN_IF_ERROR(add_history(*history, id, entry));
     entries.push_back(std::move(entry));
   }
   return entries;
 }
 
-void warn_line(const std::string &line) { std::fputs((line + "\n").c_str(), stderr); }
-
-// What the copies came to: how many referenced files were not copied because the documents
-// folder is a symbolic link (the reply says so; other skips are only warned about).
-struct DocumentCopies {
-  std::size_t refused_by_link = 0;
-};
-
-// Copies each referenced document file into the documents folder. Copies that cannot be
-// made are reported on standard error and do not fail the export; only a folder that
-// cannot be created does.
-Result<DocumentCopies> copy_document_files(const Json &entries,
-                                           const std::filesystem::path &folder) {
-  struct Pair {
-    std::string source;
-    std::string name;
-  };
-  std::vector<Pair> pairs;
-  for (const auto &entry : entries) {
-    for (const auto &document : entry.at("entities").at("documents")) {
-      const auto &path = document.at(backup::kDocumentPathKey);
-      const auto &name = document.at("name");
-      if (path.is_string() && !path.get_ref<const std::string &>().empty() && name.is_string())
-        pairs.push_back({path.get<std::string>(), name.get<std::string>()});
-    }
-  }
-  DocumentCopies outcome;
-  if (pairs.empty())
-    return outcome;
-
-  // A documents folder that is a symbolic link is left alone: every copy is then refused
-  // (and warned about) rather than written wherever the link points.
-  std::error_code error;
-  const bool linked = std::filesystem::is_symlink(folder, error);
-  if (!linked) {
-    std::filesystem::create_directories(folder, error);
-    if (error)
-      return fail(error.message());
-  }
-
-  services::CopyNames names;
-  for (const auto &pair : pairs) {
-    // Into a linked folder nothing is copied, whatever else becomes of the document.
-    if (linked)
-      ++outcome.refused_by_link;
-    const std::string copy_name = services::claim_copy_name(names, pair.name);
-    if (copy_name.empty()) {
-      warn_line(fmt::format("Warning: Could not copy document {}: {}", pair.source,
-                            "the document name is not a plain file name"));
-      continue;
-    }
-    auto copied = services::copy_into_folder(pair.source, folder.string(), copy_name);
-    if (!copied)
-      warn_line(
-          fmt::format("Warning: Could not copy document {}: {}", pair.source, copied.error()));
-    else if (*copied == services::Copied::source_absent)
-      warn_line(fmt::format("Warning: Document file not found, skipping: {}", pair.source));
-  }
-  return outcome;
+// The member that lets another installation recognise the data key and derive it again from
+// the passphrase; none when no key is held or no verifier is stored (then nothing is encrypted
+// under a key this installation knows).
+std::optional<Json> encryption_member(sqlite::Connection &conn,
+                                      const encryption::Session &session) {
+  auto key = encryption::held_data_key(session);
+  if (!key)
+    return std::nullopt;
+  auto verifier = encryption::read_verifier(conn);
+  if (!verifier || !*verifier)
+    return std::nullopt;
+  auto salt = encryption::get_salt_from_hash(**verifier);
+  if (!salt || !encryption::derive_data_key("", *salt))
+    return std::nullopt;
+  return Json{{"iterations", encryption::kDataKeyIterations},
+              {"kdf", encryption::kBackupKdf},
+              {"key_check", encryption::key_check_value(*key)},
+              {"salt", *salt}};
 }
 
-// "Backup saved to: {}", followed, when the documents folder is a link, by how many files
-// that leaves out of the backup.
+void warn_line(const std::string &line) { std::fputs((line + "\n").c_str(), stderr); }
+
+// What the copies came to, for the reply: the documents whose file is not in the backup
+// because the documents folder is a symbolic link, or because the file was not found or is
+// not a regular file.
+struct DocumentCopies {
+  std::size_t refused_by_link = 0;
+  std::vector<std::string> left_out;
+};
+
+// One document whose file is to be copied.
+struct Planned {
+  Json *document;
+  std::string source;
+  std::string name;
+  std::string copy_name;
+  bool reuse = false; // the same bytes are in the folder already under that name
+};
+
+std::filesystem::path documents_folder(const std::string &file_path) {
+  std::filesystem::path parent = std::filesystem::path(file_path).parent_path();
+  if (parent.empty())
+    parent = ".";
+  return parent / "documents";
+}
+
+// Every document gets its `copy_name` member (null until its copy is staged); the documents
+// whose file is to be copied, each under a name unique within the backup.
+std::vector<Planned> plan_copies(Json &entries) {
+  std::vector<Planned> planned;
+  std::set<std::string> taken;
+  for (auto &entry : entries) {
+    for (auto &document : entry.at("entities").at("documents")) {
+      document["copy_name"] = nullptr;
+      const auto &path = document.at(backup::kDocumentPathKey);
+      const auto &name = document.at("name");
+      if (!path.is_string() || path.get_ref<const std::string &>().empty() || !name.is_string())
+        continue;
+      std::string id = document.at("id").get<std::string>();
+      std::string copy = services::record_copy_name(id, name.get<std::string>());
+      // Ids are unique, but two could become one name once made safe for the file system.
+      for (int n = 2; !taken.insert(copy).second; ++n)
+        copy = services::record_copy_name(fmt::format("{}-{}", id, n), name.get<std::string>());
+      planned.push_back({&document, path.get<std::string>(), name.get<std::string>(), copy});
+    }
+  }
+  return planned;
+}
+
+// Checks, before anything is written, that no file of the folder would be replaced: a name
+// already taken is accepted only when it holds the very bytes to be copied.
+Status check_names_free(const services::FileBatch &folder, std::vector<Planned> &planned) {
+  for (auto &copy : planned) {
+    if (!services::batch_entry_exists(folder, copy.copy_name))
+      continue;
+    if (services::same_file_content(folder, copy.copy_name, copy.source)) {
+      copy.reuse = true;
+      continue;
+    }
+    return fail(fmt::format("The documents folder {} already holds a file named \"{}\" that this "
+                            "backup did not write: choose another folder for the backup",
+                            folder.folder, copy.copy_name));
+  }
+  return {};
+}
+
+// Stages the copy of each planned document; a file that is gone or not a regular file is left
+// out (warned about and told in the reply), any failure to read or write ends the export.
+Status stage_copies(services::FileBatch &folder, std::vector<Planned> &planned,
+                    DocumentCopies &outcome) {
+  for (auto &copy : planned) {
+    if (copy.reuse) {
+      (*copy.document)["copy_name"] = copy.copy_name;
+      continue;
+    }
+    std::string why;
+    auto staged = services::stage_copy(folder, copy.source, copy.copy_name, why);
+    if (!staged)
+      return fail(fmt::format("Could not copy document {}: {}", copy.source, staged.error()));
+    switch (*staged) {
+    case services::SourceState::copied:
+      (*copy.document)["copy_name"] = copy.copy_name;
+      break;
+    case services::SourceState::absent:
+      warn_line(fmt::format("Warning: Document file not found, skipping: {}", copy.source));
+      outcome.left_out.push_back(copy.name);
+      break;
+    case services::SourceState::refused:
+      warn_line(fmt::format("Warning: Could not copy document {}: {}", copy.source, why));
+      outcome.left_out.push_back(copy.name);
+      break;
+    }
+  }
+  return {};
+}
+
+// "Backup saved to: {}", followed by what the backup lacks: files left out because the
+// documents folder is a link, or because they were not found or are no regular files.
 std::string saved_reply(const std::string &output_path, const DocumentCopies &copies) {
   std::string reply = fmt::format("Backup saved to: {}", output_path);
   if (copies.refused_by_link == 1)
@@ -209,14 +327,16 @@ std::string saved_reply(const std::string &output_path, const DocumentCopies &co
     reply += fmt::format(". {} document files were not copied: the documents folder is a "
                          "symbolic link.",
                          copies.refused_by_link);
+  const auto &left_out = copies.left_out;
+  if (left_out.size() == 1)
+    reply += fmt::format(". 1 document file is not in the backup because it was not found or is "
+                         "not a regular file: {}.",
+                         left_out.front());
+  else if (left_out.size() > 1)
+    reply += fmt::format(". {} document files are not in the backup because they were not found "
+                         "or are not regular files: {}.",
+                         left_out.size(), fmt::join(left_out, ", "));
   return reply;
-}
-
-std::filesystem::path documents_folder(const std::string &file_path) {
-  std::filesystem::path parent = std::filesystem::path(file_path).parent_path();
-  if (parent.empty())
-    parent = ".";
-  return parent / "documents";
 }
 
 // Every column as a string: text as stored (protected columns decrypted), anything else "".
@@ -248,21 +368,60 @@ Json plain_rows(const encryption::Session &session, const store::TextRows &read,
 
 } // namespace
 
-Result<std::string> export_full_backup(sqlite::Connection &conn, const std::string &output_path) {
+Result<std::string> export_full_backup(sqlite::Connection &conn, const encryption::Session &session,
+                                       const std::string &output_path) {
   auto entries = read_trust_entries(conn);
   RETURN_IF_ERROR(entries);
 
   Json document = Json::object();
   document["app_version"] = support::kVersion;
   document["backup_version"] = "1.0";
+  if (auto key = encryption_member(conn, session))
+    document["encryption"] = std::move(*key);
   document["exported_at"] = timeutil::now_rfc3339();
   document["trusts"] = std::move(*entries);
 
-  auto copies = copy_document_files(document["trusts"], documents_folder(output_path));
-  RETURN_IF_ERROR(copies);
+  const std::filesystem::path target(output_path);
+  std::filesystem::path parent = target.parent_path();
+  if (parent.empty())
+    parent = ".";
+  if (target.filename().empty())
+    return fail(support::os_error_text(EISDIR));
 
-  RETURN_IF_ERROR(services::write_file_atomic(output_path, indented(document)));
-  return saved_reply(output_path, *copies);
+  // The copies first (their folder beside the file), then the file itself; both are renamed
+  // into place only once everything is written.
+  std::vector<Planned> planned = plan_copies(document["trusts"]);
+  DocumentCopies copies;
+  std::optional<services::FileBatch> folder;
+  const std::string folder_path = documents_folder(output_path).string();
+  std::error_code error;
+  if (!planned.empty() && std::filesystem::is_symlink(folder_path, error)) {
+    // A documents folder that is a symbolic link is left alone: every copy is refused (and
+    // warned about) rather than written wherever the link points.
+    for (const auto &copy : planned) {
+      ++copies.refused_by_link;
+      warn_line(fmt::format("Warning: Could not copy document {}: {}", copy.source,
+                            "the documents folder is a symbolic link"));
+    }
+  } else if (!planned.empty()) {
+    auto opened = services::open_batch(folder_path);
+    RETURN_IF_ERROR(opened);
+    folder.emplace(std::move(*opened));
+    RETURN_IF_ERROR(check_names_free(*folder, planned));
+    RETURN_IF_ERROR(stage_copies(*folder, planned, copies));
+  }
+
+  auto file = services::open_batch(parent.string());
+  RETURN_IF_ERROR(file);
+  RETURN_IF_ERROR(services::stage_bytes(*file, indented(document), target.filename().string()));
+  if (folder)
+    RETURN_IF_ERROR(services::commit(*folder));
+  if (auto written = services::commit(*file); !written) {
+    if (folder)
+      services::undo_commit(*folder);
+    return fail(written.error());
+  }
+  return saved_reply(output_path, copies);
 }
 
 Status check_unencrypted_backup(const encryption::Session &session) {

@@ -1,26 +1,99 @@
 // The full backup's import: the document is read and checked whole before anything is written
-// (backup_reader), then every trust entry is written under new ids in one transaction
-// (backup_writer, with the id translation of backup_id_map).
+// (backup_reader), the key its protected values were written under is settled, then every trust
+// entry is written under new ids in one transaction (backup_writer, with the id translation of
+// backup_id_map).
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
 #include "commands/backup.hpp"
 #include "commands/backup_reader.hpp"
 #include "commands/backup_writer.hpp"
+#include "encryption/backup_key.hpp"
 #include "encryption/lock_state.hpp"
 #include "support/json.hpp"
+#include "support/page_codes.hpp"
 
 namespace vellacorde::commands {
+namespace {
+
+// The application's own documents folder: "documents" beside the database file, in the
+// application-data directory.
+Result<std::filesystem::path> application_documents(sqlite::Connection &conn) {
+  const char *file = sqlite3_db_filename(conn.raw(), "main");
+  if (file == nullptr || *file == '\0')
+    return fail("The application's data folder is not known");
+  return std::filesystem::path(file).parent_path() / "documents";
+}
+
+std::string unreadable_text(std::size_t count) {
+  if (count == 1)
+    return "1 protected value of this backup cannot be read with the current passphrase and "
+           "would be imported unreadable";
+  return fmt::format("{} protected values of this backup cannot be read with the current "
+                     "passphrase and would be imported unreadable",
+                     count);
+}
+
+// The keys the backup's values are stored under: unchanged when they were written under the
+// current key; moved from the backup's key (derived from its passphrase) otherwise. A file that
+// does not say which key it was written under is imported only once the user has been told how
+// many of its values the current key cannot read.
+Result<backup::ValueKeys> settle_keys(const encryption::Session &session,
+                                      const backup::BackupDocument &document,
+                                      const std::optional<std::string> &backup_passphrase,
+                                      const std::optional<bool> &accept_unreadable,
+                                      std::size_t &told_unreadable) {
+  backup::ValueKeys keys{encryption::held_data_key(session), std::nullopt};
+  if (document.key) {
+    if (keys.current && encryption::key_matches(*document.key, *keys.current))
+      return keys;
+    if (!backup_passphrase)
+      return fail(page_codes::kBackupPassphraseRequired,
+                  "Enter the passphrase that was in use when this backup was made");
+    keys.backup = encryption::backup_key_from_passphrase(*document.key, *backup_passphrase);
+    if (!keys.backup)
+      return fail(page_codes::kBackupPassphraseWrong,
+                  "This is not the passphrase that was in use when this backup was made; nothing "
+                  "was imported");
+    return keys;
+  }
+  const std::size_t unreadable =
+      backup::count_unreadable_values(document.trusts, keys.current.get());
+  if (unreadable > 0 && !accept_unreadable.value_or(false))
+    return fail(page_codes::kBackupValuesUnreadable, unreadable_text(unreadable));
+  told_unreadable = unreadable;
+  return keys;
+}
+
+} // namespace
 
 Result<std::string> import_full_backup(sqlite::Connection &conn, const encryption::Session &session,
-                                       const std::string &backup_path) {
-
-  auto trusts = backup::read_backup_trusts(backup_path);
-  RETURN_IF_ERROR(trusts);
-  const std::filesystem::path folder = backup::documents_folder(backup_path);
+                                       const std::string &backup_path,
+                                       const std::optional<std::string> &backup_passphrase,
+                                       const std::optional<bool> &accept_unreadable) {
+  auto document = backup::read_backup_document(backup_path);
+  RETURN_IF_ERROR(document);
+  auto application = application_documents(conn);
+  RETURN_IF_ERROR(application);
+  const backup::DocumentFolders folders{backup::documents_folder(backup_path), *application};
 
   const auto key = encryption::held_data_key(session);
-  RETURN_IF_ERROR(backup::check_document(conn, session, key != nullptr, *trusts));
-  auto outcome = backup::write_backup(conn, key.get(), *trusts, folder);
+  RETURN_IF_ERROR(backup::check_document(conn, session, key != nullptr, document->trusts));
+  std::size_t told_unreadable = 0;
+  auto keys =
+      settle_keys(session, *document, backup_passphrase, accept_unreadable, told_unreadable);
+  RETURN_IF_ERROR(keys);
+
+  // What an earlier import left when it was killed is settled before this one adds to it.
+  backup::finish_killed_import(conn, folders.application);
+  auto outcome = backup::write_backup(conn, *keys, document->trusts, folders);
   RETURN_IF_ERROR(outcome);
-  return compact(Json{{"errors", outcome->errors}, {"imported", outcome->imported}});
+  Json reply = Json{{"errors", outcome->errors}, {"imported", outcome->imported}};
+  // An older file's values were counted before the user agreed; a newer file's, on the way.
+  if (const std::size_t unreadable = told_unreadable + outcome->unreadable; unreadable > 0)
+    reply["unreadable_values"] = unreadable;
+  return compact(reply);
 }
 
 } // namespace vellacorde::commands

@@ -14,6 +14,7 @@
 #include "commands/backup_format.hpp"
 #include "db/storable.hpp"
 #include "encryption/field_encryption.hpp"
+#include "encryption/lock_state.hpp"
 #include "support/fd_io.hpp"
 #include "support/utf8.hpp"
 
@@ -59,6 +60,21 @@ Result<std::string> read_whole_file(const std::string &path) {
   auto text = read_all();
   ::close(fd);
   return text;
+}
+
+// The `encryption` member as the export writes it; none for anything else.
+std::optional<encryption::BackupKeyInfo> read_key_info(const Json *info) {
+  if (info == nullptr)
+    return std::nullopt;
+  auto kdf = text_member(*info, "kdf");
+  const Json *iterations = member(*info, "iterations");
+  auto salt = text_member(*info, "salt");
+  auto check = text_member(*info, "key_check");
+  if (kdf != encryption::kBackupKdf || iterations == nullptr ||
+      as_i64(*iterations) != std::optional<std::int64_t>(encryption::kDataKeyIterations) || !salt ||
+      !check || !encryption::derive_data_key("", *salt))
+    return std::nullopt;
+  return encryption::BackupKeyInfo{std::move(*salt), std::move(*check)};
 }
 
 Result<Json> parse_document(const std::string &text) {
@@ -135,13 +151,14 @@ Status check_record(Precheck &check, const TableInfo &table, const Json &element
     }
   }
   if (!plain.empty())
-    return check.allow_plain(table.entity_type, plain);
+    // A grantor's versions hold the grantor's protected fields.
+    return check.allow_plain(table.entity_type.empty() ? "grantor" : table.entity_type, plain);
   return {};
 }
 
 } // namespace
 
-Result<Json> read_backup_trusts(const std::string &path) {
+Result<BackupDocument> read_backup_document(const std::string &path) {
   auto text = read_whole_file(path);
   if (!text)
     return fail(text.error().code, fmt::format("Failed to read backup: {}", text.error()));
@@ -158,7 +175,53 @@ Result<Json> read_backup_trusts(const std::string &path) {
   auto trusts = document->find("trusts");
   if (trusts == document->end() || !trusts->is_array())
     return fail("Invalid backup: missing 'trusts' array");
-  return std::move(*trusts);
+  BackupDocument out{std::move(*trusts), read_key_info(member(*document, "encryption"))};
+  return out;
+}
+
+const TableInfo &grantor_version_table() {
+  return *store::find_table(store::Table<store::GrantorVersion>::name);
+}
+
+std::size_t count_unreadable_values(const Json &trusts, const encryption::DataKey *key) {
+  std::size_t unreadable = 0;
+  auto visit = [&](const Json *value) {
+    if (value == nullptr || !value->is_string())
+      return;
+    const auto &text = value->get_ref<const std::string &>();
+    if (!encryption::is_encrypted_data(text))
+      return;
+    auto plain = key ? encryption::decrypt_with_key(*key, text) : std::nullopt;
+    if (!plain)
+      ++unreadable;
+    else
+      encryption::wipe(*plain);
+  };
+  auto visit_rows = [&](const TableInfo &table, const Json *rows) {
+    if (rows == nullptr || !rows->is_array())
+      return;
+    for (const auto &row : *rows) {
+      for (const auto &column : table.columns) {
+        if (column.is_protected)
+          visit(member(row, column.column));
+      }
+    }
+  };
+  for (const auto &entry : trusts) {
+    if (const Json *trust = member(entry, "trust")) {
+      if (auto text = text_member(*trust, "trust_settings")) {
+        auto settings = support::parse_json_checked(*text);
+        if (settings)
+          visit(member(*settings, "tax_id"));
+      }
+    }
+    if (const Json *entities = member(entry, "entities")) {
+      for (const auto *table : entity_tables())
+        visit_rows(*table, member(*entities, table->name));
+    }
+    visit_rows(grantor_version_table(), member(entry, "grantor_versions"));
+  }
+  return unreadable;
 }
 
 std::filesystem::path documents_folder(const std::string &backup_path) {
@@ -197,6 +260,13 @@ Status check_document(sqlite::Connection &conn, const encryption::Session &sessi
       std::size_t index = 0;
       for (const auto &element : *array) {
         RETURN_IF_ERROR(check_record(check, *table, element, index++, name));
+      }
+    }
+    if (const Json *versions = member(entry, "grantor_versions");
+        versions && versions->is_array()) {
+      std::size_t index = 0;
+      for (const auto &element : *versions) {
+        RETURN_IF_ERROR(check_record(check, grantor_version_table(), element, index++, name));
       }
     }
     RETURN_IF_ERROR(stored_json(member(entry, "clause_configs"), "clause_configs", name));

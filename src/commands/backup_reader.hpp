@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "encryption/backup_key.hpp"
 #include "encryption/session.hpp"
 #include "store/record_columns.hpp"
 #include "support/json.hpp"
@@ -16,10 +17,26 @@
 
 namespace vellacorde::commands::backup {
 
-// The `trusts` array of the backup at `path`: the file read whole, checked as UTF-8 and JSON,
-// of version "1.0". Errors are the import's own replies ("Failed to read backup: ...",
-// "Invalid JSON: ...", "Unsupported backup version: ...", "Invalid backup: ...").
-Result<Json> read_backup_trusts(const std::string &path);
+// What the import takes from a backup file.
+struct BackupDocument {
+  Json trusts; // the `trusts` array
+  // What the protected values were encrypted under; none for an older file (or a member that
+  // cannot be read, which is treated alike: its values are tried with the current key).
+  std::optional<encryption::BackupKeyInfo> key;
+};
+
+// The backup at `path`: the file read whole, checked as UTF-8 and JSON, of version "1.0".
+// Errors are the import's own replies ("Failed to read backup: ...", "Invalid JSON: ...",
+// "Unsupported backup version: ...", "Invalid backup: ...").
+Result<BackupDocument> read_backup_document(const std::string &path);
+
+// The record tables of a trust entry's history members, by member: `grantor_versions`.
+const store::TableInfo &grantor_version_table();
+
+// How many protected values of `trusts` (the records' protected columns, the grantor versions'
+// and the tax ids) are encrypted and do not decrypt under `key` (every encrypted one when no
+// key is given).
+std::size_t count_unreadable_values(const Json &trusts, const encryption::DataKey *key);
 
 // The "documents" folder beside the backup, absolute where it can be made so: stored copies
 // are named by absolute path, and a relative one would depend on the working directory of

@@ -57,31 +57,57 @@ void bind_member(sqlite::Statement &statement, int index, const Json &element,
   }
 }
 
-// With a data key held, a plain protected value is stored encrypted, as the record commands
-// store it. Without one the precheck has made sure plain storage is allowed.
-Result<std::string> protect(const encryption::DataKey *key, const std::string &value) {
-  if (!key || !needs_encryption(value))
-    return value;
-  auto encrypted = encryption::encrypt_with_key(*key, value);
-  if (!encrypted)
-    return fail("Failed to encrypt a protected value of the backup");
-  return std::move(*encrypted);
-}
+// A protected value as it is stored: plain values encrypted under the current key when one is
+// held (as the record commands store them); encrypted ones moved from the backup's key to the
+// current one when they were written under another, or kept as they stand. A value that does
+// not decrypt under the backup's key stays as it stands and is counted.
+struct Protector {
+  const ValueKeys &keys;
+  std::size_t unreadable = 0;
 
-// A trust's settings text with a plain tax id encrypted; any other text is stored unchanged.
-Result<std::optional<std::string>> protected_settings(const encryption::DataKey *key,
+  Result<std::string> operator()(const std::string &value) {
+    if (encryption::is_encrypted_data(value)) {
+      if (!keys.backup)
+        return value;
+      auto plain = encryption::decrypt_with_key(*keys.backup, value);
+      if (!plain) {
+        ++unreadable;
+        return value;
+      }
+      if (!keys.current)
+        return std::move(*plain);
+      auto encrypted = encryption::encrypt_with_key(*keys.current, *plain);
+      encryption::wipe(*plain);
+      if (!encrypted)
+        return fail("Failed to encrypt a protected value of the backup");
+      return std::move(*encrypted);
+    }
+    if (!keys.current || !needs_encryption(value))
+      return value;
+    auto encrypted = encryption::encrypt_with_key(*keys.current, value);
+    if (!encrypted)
+      return fail("Failed to encrypt a protected value of the backup");
+    return std::move(*encrypted);
+  }
+};
+
+// A trust's settings text with its tax id stored as any protected value; any other text is
+// stored unchanged.
+Result<std::optional<std::string>> protected_settings(Protector &protect,
                                                       std::optional<std::string> text) {
-  if (!key || !text)
+  if (!text)
     return text;
   auto settings = support::parse_json_checked(*text);
   if (!settings)
     return text;
-  auto tax_id = plain_tax_id(*settings);
+  auto tax_id = text_member(*settings, "tax_id");
   if (!tax_id)
     return text;
-  auto encrypted = protect(key, *tax_id);
-  RETURN_IF_ERROR(encrypted);
-  (*settings)["tax_id"] = std::move(*encrypted);
+  auto stored = protect(*tax_id);
+  RETURN_IF_ERROR(stored);
+  if (*stored == *tax_id)
+    return text;
+  (*settings)["tax_id"] = std::move(*stored);
   return std::optional<std::string>(compact(*settings));
 }
 
@@ -118,38 +144,68 @@ Status run(sqlite::Statement &statement) {
 
 struct Import {
   sqlite::Connection &conn;
-  const encryption::DataKey *key;
+  Protector protect;
   store::BackupInserts statements;
-  std::filesystem::path folder;
-  services::CopyNames copy_names;
+  DocumentFolders folders;
+  std::optional<services::FileBatch> copies; // opened with the first copy
+  services::CopyNames old_names;
   ImportOutcome outcome;
 };
 
-// The stored file path of a new document: its copy in the documents folder when the backup
-// holds the file there. A path to anywhere else is not taken over (NULL): the next export
-// copies every document's file, so a handed-over backup could otherwise make it carry any
-// local file.
-std::optional<std::string> document_file_path(Import &run_state, const Json &element,
-                                              const std::string &name, const std::string &new_id) {
-  const Json *original = member(element, kDocumentPathKey);
-  if (original == nullptr || !original->is_string())
-    return std::nullopt;
-  const auto &path = original->get_ref<const std::string &>();
-  if (path.empty())
-    return std::string();
-  const std::string copy_name = services::claim_copy_name(run_state.copy_names, name);
-  if (copy_name.empty())
-    return std::nullopt;
-  const std::string target = new_id + "_" + services::safe_file_name(name);
-  auto copied = services::copy_within_folder(run_state.folder.string(), copy_name, target);
-  if (!copied) {
-    run_state.outcome.errors.push_back(fmt::format(
-        "Could not copy document {}: {}", (run_state.folder / copy_name).string(), copied.error()));
+// The name the backup holds a document's file under: the `copy_name` the export recorded, or,
+// in an older file, the name its export gave (the document's name, made distinct in document
+// order). None when the backup holds no file for it.
+std::optional<std::string> backup_copy_name(Import &state, const Json &element,
+                                            const std::string &name) {
+  if (const Json *recorded = member(element, "copy_name")) {
+    if (recorded->is_string() && services::is_plain_file_name(recorded->get<std::string>()))
+      return recorded->get<std::string>();
     return std::nullopt;
   }
-  if (*copied == services::Copied::source_absent)
+  std::string old = services::claim_copy_name(state.old_names, name);
+  if (old.empty())
     return std::nullopt;
-  return (run_state.folder / target).string();
+  return old;
+}
+
+// The stored file path of a new document: its own copy in the application's documents folder
+// when the backup holds the file. A path to anywhere else is not taken over (NULL): the next
+// export copies every document's file, so a handed-over backup could otherwise make it carry any
+// local file. A file that cannot be read or written ends the import.
+Result<std::optional<std::string>> document_file_path(Import &state, const Json &element,
+                                                      const std::string &name,
+                                                      const std::string &new_id) {
+  const Json *original = member(element, kDocumentPathKey);
+  if (original == nullptr || !original->is_string())
+    return std::optional<std::string>();
+  if (original->get_ref<const std::string &>().empty())
+    return std::optional<std::string>(std::string());
+  auto source = backup_copy_name(state, element, name);
+  if (!source)
+    return std::optional<std::string>();
+  const std::string source_path = (state.folders.backup / *source).string();
+  if (!state.copies) {
+    auto opened = services::open_batch(state.folders.application.string(), true);
+    if (!opened)
+      return fail(fmt::format("Could not copy document {}: {}", source_path, opened.error()));
+    state.copies.emplace(std::move(*opened));
+  }
+  const std::string target = services::record_copy_name(new_id, name, services::kMaxCarriedName);
+  std::string why;
+  auto copied = services::stage_copy_from_folder(*state.copies, state.folders.backup.string(),
+                                                 *source, target, why);
+  if (!copied)
+    return fail(fmt::format("Could not copy document {}: {}", source_path, copied.error()));
+  switch (*copied) {
+  case services::SourceState::copied:
+    return std::optional<std::string>((state.folders.application / target).string());
+  case services::SourceState::refused:
+    state.outcome.errors.push_back(fmt::format("Could not copy document {}: {}", source_path, why));
+    break;
+  case services::SourceState::absent:
+    break;
+  }
+  return std::optional<std::string>();
 }
 
 // The trust's flags as the export writes them, booleans; a whole number counts as non-zero.
@@ -160,9 +216,29 @@ bool trust_flag(std::string_view column, const Json *value) {
   return flag(value, column == "is_draft");
 }
 
+const Json &empty_object() {
+  static const Json object = Json::object();
+  return object;
+}
+
+// The protected columns of a row, stored as protected values are.
+Status protect_columns(Import &state, const TableInfo &table, const Json &element, OwnValues &own) {
+  for (const auto &column : table.columns) {
+    if (!column.is_protected)
+      continue;
+    auto value = text_member(element, column.column);
+    if (!value)
+      continue;
+    auto stored = state.protect(*value);
+    RETURN_IF_ERROR(stored);
+    own.emplace_back(column.column, std::move(*stored));
+  }
+  return {};
+}
+
 Status insert_trust(Import &state, const Json &trust, const std::string &trust_id,
                     const std::string &name, const std::string &now) {
-  auto settings = protected_settings(state.key, text_member(trust, "trust_settings"));
+  auto settings = protected_settings(state.protect, text_member(trust, "trust_settings"));
   RETURN_IF_ERROR(settings);
   OwnValues own = {{"id", trust_id},
                    {"created_at", now},
@@ -190,28 +266,74 @@ Status insert_record(Import &state, std::size_t table_index, const Json &element
     own.emplace_back("allocated_to", translated(element, "allocated_to", map));
   } else if (table.name == "documents") {
     const std::string name = defaulted_text(table, "name", element);
-    own.emplace_back("file_path", document_file_path(state, element, name, new_id));
+    auto path = document_file_path(state, element, name, new_id);
+    RETURN_IF_ERROR(path);
+    own.emplace_back("file_path", std::move(*path));
   }
-
-  for (const auto &column : table.columns) {
-    if (!column.is_protected)
-      continue;
-    auto value = text_member(element, column.column);
-    if (!value)
-      continue;
-    auto stored = protect(state.key, *value);
-    RETURN_IF_ERROR(stored);
-    own.emplace_back(column.column, std::move(*stored));
-  }
+  RETURN_IF_ERROR(protect_columns(state, table, element, own));
 
   auto &statement = state.statements.records[table_index];
   bind_row(statement, table, element, own);
   return run(statement);
 }
 
-const Json &empty_object() {
-  static const Json object = Json::object();
-  return object;
+// The versions of the entry's grantors, each attached to its grantor's new id; a version whose
+// grantor is not in the entry is passed over. A version keeps its own time: it is the time the
+// grantor had those values.
+Status insert_grantor_versions(Import &state, const Json &versions, const IdMap &map) {
+  if (!versions.is_array())
+    return {};
+  const TableInfo &table = grantor_version_table();
+  for (const auto &element : versions) {
+    auto grantor = text_member(element, "grantor_id");
+    auto it = grantor ? map.find(*grantor) : map.end();
+    if (it == map.end())
+      continue;
+    OwnValues own = {{"id", new_uuid_v4()}, {"grantor_id", it->second}};
+    RETURN_IF_ERROR(protect_columns(state, table, element, own));
+    bind_row(state.statements.grantor_version, table, element, own);
+    RETURN_IF_ERROR(run(state.statements.grantor_version));
+  }
+  return {};
+}
+
+// The entry's amendments with their clauses and signatures, under new ids and attached to the
+// new trust. They keep their times: the order of the amendments and of their clauses in the
+// terms follows them. Templates promoted from their clauses are the library's and stay as they
+// are.
+Status insert_amendments(Import &state, const Json &amendments, const std::string &trust_id) {
+  if (!amendments.is_array())
+    return {};
+  const auto &amendment_table = *store::find_table(store::Table<store::Amendment>::name);
+  const auto &clause_table = *store::find_table(store::Table<store::AmendmentClause>::name);
+  const auto &signature_table = *store::find_table(store::Table<store::AmendmentSignature>::name);
+  for (const auto &item : amendments) {
+    const Json &amendment = item.is_object() ? item : empty_object();
+    const std::string amendment_id = new_uuid_v4();
+    bind_row(state.statements.amendment, amendment_table, amendment,
+             {{"id", amendment_id}, {"trust_id", trust_id}});
+    RETURN_IF_ERROR(run(state.statements.amendment));
+    if (const Json *clauses = member(amendment, "clauses"); clauses && clauses->is_array()) {
+      for (const auto &clause : *clauses) {
+        const Json &object = clause.is_object() ? clause : empty_object();
+        bind_row(state.statements.amendment_clause, clause_table, object,
+                 {{"id", new_uuid_v4()},
+                  {"amendment_id", amendment_id},
+                  {"is_included_in_terms", flag(member(object, "is_included_in_terms"), false)}});
+        RETURN_IF_ERROR(run(state.statements.amendment_clause));
+      }
+    }
+    if (const Json *signatures = member(amendment, "signatures");
+        signatures && signatures->is_array()) {
+      for (const auto &signature : *signatures) {
+        const Json &object = signature.is_object() ? signature : empty_object();
+        bind_row(state.statements.amendment_signature, signature_table, object,
+                 {{"id", new_uuid_v4()}, {"amendment_id", amendment_id}});
+        RETURN_IF_ERROR(run(state.statements.amendment_signature));
+      }
+    }
+  }
+  return {};
 }
 
 // Links from the assets' allocations; a piece that names no record of this entry, or a
@@ -272,6 +394,10 @@ Status import_entry(Import &state, const Json &entry) {
       RETURN_IF_ERROR(link_assets(state, *ids.arrays[t], ids.new_ids[t], ids.map, trust_id));
     }
   }
+  if (const Json *versions = member(entry, "grantor_versions"))
+    RETURN_IF_ERROR(insert_grantor_versions(state, *versions, ids.map));
+  if (const Json *amendments = member(entry, "amendments"))
+    RETURN_IF_ERROR(insert_amendments(state, *amendments, trust_id));
 
   ++state.outcome.imported;
   return {};
@@ -279,22 +405,36 @@ Status import_entry(Import &state, const Json &entry) {
 
 } // namespace
 
-Result<ImportOutcome> write_backup(sqlite::Connection &conn, const encryption::DataKey *key,
-                                   const Json &trusts,
-                                   const std::filesystem::path &documents_folder) {
+Result<ImportOutcome> write_backup(sqlite::Connection &conn, const ValueKeys &keys,
+                                   const Json &trusts, const DocumentFolders &folders) {
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN TRANSACTION");
   RETURN_IF_ERROR(transaction);
   auto statements = store::prepare_backup_inserts(conn, trust_table(), entity_tables());
   RETURN_IF_ERROR(statements);
 
-  Import state{conn, key, std::move(*statements), documents_folder, {}, {}};
+  Import state{conn, Protector{keys}, std::move(*statements), folders, {}, {}, {}};
   for (const auto &entry : trusts) {
     RETURN_IF_ERROR(import_entry(state, entry));
   }
   // Finished statements hold no locks, but release them before COMMIT all the same.
   state.statements = store::BackupInserts{};
   RETURN_IF_ERROR(transaction->commit());
+  // The rows name the copies: they are put in place now. Copies that cannot be are left under
+  // their temporary names, which the next import finishes.
+  if (state.copies) {
+    if (auto placed = services::commit(*state.copies, false); !placed)
+      state.outcome.errors.push_back(
+          fmt::format("Some document copies could not be put in place yet: {}", placed.error()));
+  }
+  state.outcome.unreadable = state.protect.unreadable;
   return std::move(state.outcome);
+}
+
+void finish_killed_import(sqlite::Connection &conn, const std::filesystem::path &folder) {
+  services::finish_leftovers(folder.string(), [&](const std::string &final_name) {
+    auto stored = store::document_path_stored(conn, (folder / final_name).string());
+    return stored && *stored;
+  });
 }
 
 } // namespace vellacorde::commands::backup

@@ -1,9 +1,11 @@
 #pragma once
 // Writing a read and checked backup into the database: each trust entry as a new trust with
-// new record ids, protected values encrypted where a data key is held, document files copied
-// within the backup's documents folder, and the assets' allocations as links. Everything is
-// one transaction.
+// new record ids (its amendments and grantor versions too), protected values stored under the
+// current data key, document files copied from the backup's documents folder into the
+// application's own, and the assets' allocations as links. Everything is one transaction; the
+// copies are put in place only once it is committed.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,18 +17,39 @@
 
 namespace vellacorde::commands::backup {
 
-// What an import did: the trust entries written, and what was passed over on the way.
+// What an import did: the trust entries written, what was passed over on the way, and how many
+// protected values were stored as they stand because they could not be read.
 struct ImportOutcome {
   std::vector<std::string> errors;
   int imported = 0;
+  std::size_t unreadable = 0;
+};
+
+// The keys protected values are stored under.
+struct ValueKeys {
+  // The data key held for the import, if any: plain values are encrypted under it.
+  std::shared_ptr<const encryption::DataKey> current;
+  // The key the backup's values were written under, when it is not the current one: each
+  // encrypted value is decrypted with it and stored under the current key (in plain text when
+  // no key is held, as every value is stored then).
+  std::optional<encryption::DataKey> backup;
+};
+
+// Where the documents' files come from and go.
+struct DocumentFolders {
+  std::filesystem::path backup;      // the backup's own documents folder, only read
+  std::filesystem::path application; // the application's documents folder
 };
 
 // Inserts every entry of `trusts` (already through check_document) in one transaction, on a
-// connection whose lock the caller holds; `key` is the data key held for the import, if any. A
-// failed insert ends the import and leaves nothing written; a missing part of an entry or a file
-// that cannot be copied is noted in the outcome.
-Result<ImportOutcome> write_backup(sqlite::Connection &conn, const encryption::DataKey *key,
-                                   const Json &trusts,
-                                   const std::filesystem::path &documents_folder);
+// connection whose lock the caller holds. A failed insert, or a document file that cannot be
+// read or written, ends the import and leaves nothing written, neither rows nor copies; a
+// missing part of an entry or a file the backup does not hold is noted in the outcome.
+Result<ImportOutcome> write_backup(sqlite::Connection &conn, const ValueKeys &keys,
+                                   const Json &trusts, const DocumentFolders &folders);
+
+// Finishes what an import killed after its commit left in the application's documents folder
+// (copies whose record was stored are put in place) and removes what one killed before it left.
+void finish_killed_import(sqlite::Connection &conn, const std::filesystem::path &folder);
 
 } // namespace vellacorde::commands::backup

@@ -10,6 +10,7 @@
 #include "shell/scheme.hpp"
 #include "shell/script_reply.hpp"
 #include "support/json.hpp"
+#include "support/page_codes.hpp"
 
 namespace vellacorde::shell {
 
@@ -34,6 +35,16 @@ Result<std::string> execute(Bridge &bridge, const std::string &name, const Json 
   }
 }
 
+// The text a failed command is rejected with: its own text, or, for an error whose code the page
+// acts on, "\x1e" code "\x1e" text, which the page's bridge splits again (no error text starts
+// with that control character).
+std::string rejection_text(const Error &error) {
+  const std::string_view code = page_codes::name(error.code);
+  if (code.empty())
+    return error.text;
+  return fmt::format("\x1e{}\x1e{}", code, error.text);
+}
+
 // The command runs on the worker behind every call sent before it; its reply is delivered
 // on the main loop, which keeps drawing meanwhile.
 void run_command(Bridge &bridge, const std::string &name, const Json &args,
@@ -45,7 +56,7 @@ void run_command(Bridge &bridge, const std::string &name, const Json &args,
       if (*result) {
         reply_json(reply, **result);
       } else {
-        reject(reply, result->error().text);
+        reject(reply, rejection_text(result->error()));
       }
       webkit_script_message_reply_unref(reply);
     });

@@ -57,6 +57,62 @@ std::optional<std::string> TrustEntryReader::clause_config(const std::string &tr
   return std::move(*text);
 }
 
+namespace {
+
+Result<sqlite::Statement> prepare_read(sqlite::Connection &conn, std::string_view table,
+                                       std::string_view where) {
+  return conn.prepare(select_sql(*find_table(table), where));
+}
+
+sqlite::Statement &rebound(sqlite::Statement &statement, const std::string &id) {
+  statement.reset();
+  statement.bind(1, id);
+  return statement;
+}
+
+} // namespace
+
+Result<HistoryReader> HistoryReader::prepare(sqlite::Connection &conn) {
+  HistoryReader reader;
+  auto amendments = prepare_read(conn, Table<Amendment>::name, " WHERE trust_id = ?1");
+  RETURN_IF_ERROR(amendments);
+  reader.amendments_ = std::move(*amendments);
+  auto clauses = prepare_read(conn, Table<AmendmentClause>::name, " WHERE amendment_id = ?1");
+  RETURN_IF_ERROR(clauses);
+  reader.clauses_ = std::move(*clauses);
+  auto signatures = prepare_read(conn, Table<AmendmentSignature>::name, " WHERE amendment_id = ?1");
+  RETURN_IF_ERROR(signatures);
+  reader.signatures_ = std::move(*signatures);
+  auto versions = prepare_read(
+      conn, Table<GrantorVersion>::name,
+      " WHERE grantor_id IN (SELECT id FROM grantors WHERE trust_id = ?1) ORDER BY rowid");
+  RETURN_IF_ERROR(versions);
+  reader.grantor_versions_ = std::move(*versions);
+  return reader;
+}
+
+sqlite::Statement &HistoryReader::amendments(const std::string &trust_id) {
+  return rebound(amendments_, trust_id);
+}
+sqlite::Statement &HistoryReader::clauses(const std::string &amendment_id) {
+  return rebound(clauses_, amendment_id);
+}
+sqlite::Statement &HistoryReader::signatures(const std::string &amendment_id) {
+  return rebound(signatures_, amendment_id);
+}
+sqlite::Statement &HistoryReader::grantor_versions(const std::string &trust_id) {
+  return rebound(grantor_versions_, trust_id);
+}
+
+Result<bool> document_path_stored(sqlite::Connection &conn, const std::string &path) {
+  auto statement = conn.prepare("SELECT 1 FROM documents WHERE file_path = ?1 LIMIT 1");
+  RETURN_IF_ERROR(statement);
+  statement->bind(1, path);
+  auto step = statement->step();
+  RETURN_IF_ERROR(step);
+  return *step;
+}
+
 Result<std::vector<std::string>> read_trust_ids(sqlite::Connection &conn) {
   auto ids = conn.prepare("SELECT id FROM trusts");
   RETURN_IF_ERROR(ids);
@@ -117,6 +173,15 @@ Result<BackupInserts> prepare_backup_inserts(sqlite::Connection &conn, const Tab
   auto link = conn.prepare(insert_sql<AssetLink>(OnConflict::ignore));
   RETURN_IF_ERROR(link);
   out.link = std::move(*link);
+  for (auto [statement, table] :
+       {std::pair{&out.amendment, Table<Amendment>::name},
+        std::pair{&out.amendment_clause, Table<AmendmentClause>::name},
+        std::pair{&out.amendment_signature, Table<AmendmentSignature>::name},
+        std::pair{&out.grantor_version, Table<GrantorVersion>::name}}) {
+    auto prepared = conn.prepare(insert_every_column_sql(*find_table(table)));
+    RETURN_IF_ERROR(prepared);
+    *statement = std::move(*prepared);
+  }
   return out;
 }
 

@@ -41,6 +41,28 @@ private:
   std::optional<sqlite::Statement> clauses_;
 };
 
+// The export's reads of what a trust's records carry with them: its amendments, each
+// amendment's clauses and signatures, and the versions of its grantors. Each statement's
+// columns are those of its table, in the column table's order; rows come in stored order.
+class HistoryReader {
+public:
+  static Result<HistoryReader> prepare(sqlite::Connection &conn);
+
+  // Reset and bound, to be stepped through.
+  sqlite::Statement &amendments(const std::string &trust_id);
+  sqlite::Statement &clauses(const std::string &amendment_id);
+  sqlite::Statement &signatures(const std::string &amendment_id);
+  // The versions of every grantor of the trust.
+  sqlite::Statement &grantor_versions(const std::string &trust_id);
+
+private:
+  HistoryReader() = default;
+  sqlite::Statement amendments_;
+  sqlite::Statement clauses_;
+  sqlite::Statement signatures_;
+  sqlite::Statement grantor_versions_;
+};
+
 // Every trust id that can be read; a row that cannot be read, or whose id is not text, is
 // passed over, and a failing step ends the list.
 Result<std::vector<std::string>> read_trust_ids(sqlite::Connection &conn);
@@ -65,7 +87,16 @@ struct BackupInserts {
   std::vector<sqlite::Statement> records; // one per record table, in its order
   sqlite::Statement clauses;
   sqlite::Statement link;
+  // Every column in declared order, as the records' inserts.
+  sqlite::Statement amendment;
+  sqlite::Statement amendment_clause;
+  sqlite::Statement amendment_signature;
+  sqlite::Statement grantor_version;
 };
+
+// Whether a stored document's file path is `path`: the import's leftover copies are finished
+// only for files a committed record names.
+Result<bool> document_path_stored(sqlite::Connection &conn, const std::string &path);
 
 // Prepares them in the order of the struct; the first that fails gives its error.
 Result<BackupInserts> prepare_backup_inserts(sqlite::Connection &conn, const TableInfo &trusts,

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <tuple>
 
 #include "backup/backup_fixture.hpp"
+#include "encryption/lock_state.hpp"
 #include "support/json.hpp"
 
 namespace vellacorde::testing {
@@ -122,27 +125,32 @@ TEST_F(DocumentFiles, EquallyNamedDocumentsKeepTheirOwnCopies) {
   auto [reply, warnings] = run_export();
   EXPECT_EQ(reply, "\"Backup saved to: " + (out_dir / "b.json").string() + "\"");
   EXPECT_EQ(warnings, "");
-  EXPECT_EQ(read_text(out_dir / "documents/Scan.pdf"), "first scan");
-  EXPECT_EQ(read_text(out_dir / "documents/Scan (2).pdf"), "second scan");
-  EXPECT_EQ(read_text(out_dir / "documents/Will"), "the will");
+  EXPECT_EQ(read_text(out_dir / "documents/d1_Scan.pdf"), "first scan");
+  EXPECT_EQ(read_text(out_dir / "documents/d2_Scan.pdf"), "second scan");
+  EXPECT_EQ(read_text(out_dir / "documents/d3_Will"), "the will");
+  // Each document names its own copy.
+  const Json written = Json::parse(read_text(out_dir / "b.json"));
+  EXPECT_EQ(written["trusts"][0]["entities"]["documents"][0]["copy_name"], "d1_Scan.pdf");
+  EXPECT_EQ(written["trusts"][1]["entities"]["documents"][1]["copy_name"], "d3_Will");
 }
 
-// Copies that cannot or must not be made are warned about and skipped; the export succeeds
-// and nothing is written outside the documents folder or through a link in it.
-TEST_F(DocumentFiles, UnsafeOrMissingSourcesAreSkippedWithAWarning) {
+// Sources that cannot or must not be copied are warned about, left out and named in the
+// reply; names that are no plain file name are made safe, so their files are copied all the
+// same, and nothing is written outside the documents folder or through a link in it.
+TEST_F(DocumentFiles, UnsafeOrMissingSourcesAreLeftOutAndNamed) {
   write_text(sources / "real", "content");
   ASSERT_EQ(::mkfifo((sources / "fifo").c_str(), 0600), 0);
   fs::create_directories(out_dir / "documents");
   write_text(t.dir.path / "outside", "keep me");
-  fs::create_symlink(t.dir.path / "outside", out_dir / "documents/Linked");
+  fs::create_symlink(t.dir.path / "outside", out_dir / "documents/d6_Linked");
 
   add_document("d1", "t1", "Missing", (sources / "missing").string());
   add_document("d2", "t1", "Relative", "real");
   add_document("d3", "t1", "Fifo", (sources / "fifo").string());
   add_document("d4", "t1", "../escape", (sources / "real").string());
   add_document("d5", "t1", "sub/inner", (sources / "real").string());
-  add_document("d6", "t1", "Linked", (sources / "real").string());
   add_document("d7", "t1", "Null", "");
+  add_document("d8", "t1", std::string(300, 'n') + ".pdf", (sources / "real").string());
 
   // A relative path is never looked up in the working directory, even when it would match.
   const fs::path previous = fs::current_path();
@@ -150,28 +158,31 @@ TEST_F(DocumentFiles, UnsafeOrMissingSourcesAreSkippedWithAWarning) {
   auto [reply, warnings] = run_export();
   fs::current_path(previous);
 
-  EXPECT_EQ(reply, "\"Backup saved to: " + (out_dir / "b.json").string() + "\"");
-  const std::string real = (sources / "real").string();
+  EXPECT_EQ(reply, "\"Backup saved to: " + (out_dir / "b.json").string() +
+                       ". 3 document files are not in the backup because they were not found or "
+                       "are not regular files: Missing, Relative, Fifo.\"");
   EXPECT_EQ(warnings,
             "Warning: Document file not found, skipping: " + (sources / "missing").string() +
                 "\n"
                 "Warning: Could not copy document real: the path is not absolute\n"
                 "Warning: Could not copy document " +
-                (sources / "fifo").string() +
-                ": not a regular file\n"
-                "Warning: Could not copy document " +
-                real +
-                ": the document name is not a plain file name\n"
-                "Warning: Could not copy document " +
-                real + ": the document name is not a plain file name\n");
+                (sources / "fifo").string() + ": not a regular file\n");
   EXPECT_FALSE(fs::exists(out_dir / "escape"));
-  EXPECT_FALSE(fs::exists(out_dir / "documents/sub"));
-  EXPECT_FALSE(fs::exists(out_dir / "documents/Relative"));
-  EXPECT_FALSE(fs::exists(out_dir / "documents/Fifo"));
-  // The link was replaced by the copy, not written through.
-  EXPECT_FALSE(fs::is_symlink(out_dir / "documents/Linked"));
-  EXPECT_EQ(read_text(out_dir / "documents/Linked"), "content");
+  EXPECT_EQ(read_text(out_dir / "documents/d4_.._escape"), "content");
+  EXPECT_EQ(read_text(out_dir / "documents/d5_sub_inner"), "content");
+  const std::string long_copy = "d8_" + std::string(248, 'n') + ".pdf";
+  ASSERT_EQ(long_copy.size(), 255u);
+  EXPECT_EQ(read_text(out_dir / "documents" / long_copy), "content");
+  EXPECT_FALSE(fs::exists(out_dir / "documents/d2_Relative"));
+  EXPECT_FALSE(fs::exists(out_dir / "documents/d3_Fifo"));
+  // A link already in the folder under another name is left as it is.
+  EXPECT_TRUE(fs::is_symlink(out_dir / "documents/d6_Linked"));
   EXPECT_EQ(read_text(t.dir.path / "outside"), "keep me");
+  const Json written = Json::parse(read_text(out_dir / "b.json"));
+  for (const auto &document : written["trusts"][0]["entities"]["documents"]) {
+    const bool copied = document["id"] == "d4" || document["id"] == "d5" || document["id"] == "d8";
+    EXPECT_EQ(document["copy_name"].is_string(), copied) << document["id"];
+  }
 }
 
 // Copies are never written through a documents folder that is a symbolic link, and a source
@@ -186,11 +197,12 @@ TEST_F(DocumentFiles, SymbolicLinksAreNeitherWrittenThroughNorCopied) {
   const std::string saved = "\"Backup saved to: " + (out_dir / "b.json").string();
 
   auto [reply, warnings] = run_export();
-  EXPECT_EQ(reply, saved + "\"") << "one skipped source leaves the reply as it is";
+  EXPECT_EQ(reply, saved + ". 1 document file is not in the backup because it was not found or "
+                           "is not a regular file: Linked source.\"");
   EXPECT_EQ(warnings, "Warning: Could not copy document " + (sources / "link").string() +
                           ": the document file is a symbolic link\n");
-  EXPECT_FALSE(fs::exists(out_dir / "documents/Linked source"));
-  EXPECT_EQ(read_text(out_dir / "documents/Real"), "content");
+  EXPECT_FALSE(fs::exists(out_dir / "documents/d1_Linked source"));
+  EXPECT_EQ(read_text(out_dir / "documents/d2_Real"), "content");
 
   fs::remove_all(out_dir / "documents");
   const fs::path elsewhere = t.dir.path / "elsewhere";
@@ -201,7 +213,7 @@ TEST_F(DocumentFiles, SymbolicLinksAreNeitherWrittenThroughNorCopied) {
   std::tie(reply, warnings) = run_export();
   EXPECT_EQ(reply, saved + two_left_out);
   EXPECT_EQ(warnings, "Warning: Could not copy document " + (sources / "link").string() +
-                          ": the document file is a symbolic link\n"
+                          ": the documents folder is a symbolic link\n"
                           "Warning: Could not copy document " +
                           (sources / "real").string() +
                           ": the documents folder is a symbolic link\n");
@@ -242,7 +254,153 @@ TEST_F(DocumentFiles, RelativeOutputPathIsRepliedAsGiven) {
   fs::current_path(previous);
   EXPECT_EQ(reply, "\"Backup saved to: plain.json\"");
   EXPECT_TRUE(fs::exists(out_dir / "plain.json"));
-  EXPECT_EQ(read_text(out_dir / "documents/A"), "x");
+  EXPECT_EQ(read_text(out_dir / "documents/d1_A"), "x");
+}
+
+// The user's own files beside a backup are never replaced: copies carry the record's id, a name
+// already taken by other bytes ends the export before anything is written, and the same bytes
+// already there serve as the copy (saving the backup to the same place again).
+TEST_F(DocumentFiles, NeverReplacesAFileItDidNotWrite) {
+  write_text(sources / "deed", "trust A's deed");
+  add_document("d1", "t1", "deed.pdf", (sources / "deed").string());
+  fs::create_directories(out_dir / "documents");
+  write_text(out_dir / "documents/deed.pdf", "the user's own deed");
+
+  auto [reply, warnings] = run_export();
+  EXPECT_EQ(reply, "\"Backup saved to: " + (out_dir / "b.json").string() + "\"");
+  EXPECT_EQ(read_text(out_dir / "documents/deed.pdf"), "the user's own deed");
+  EXPECT_EQ(read_text(out_dir / "documents/d1_deed.pdf"), "trust A's deed");
+  const std::string first = read_text(out_dir / "b.json");
+  std::tie(reply, warnings) = run_export();
+  EXPECT_EQ(reply, "\"Backup saved to: " + (out_dir / "b.json").string() + "\"")
+      << "the same bytes under the same name are the copy";
+
+  // Other bytes under the copy's name: refused before anything is written.
+  write_text(out_dir / "documents/d1_deed.pdf", "someone else's file");
+  write_text(out_dir / "b.json", "old backup");
+  add_document("d2", "t2", "will.pdf", (sources / "deed").string());
+  std::tie(reply, warnings) = run_export();
+  EXPECT_EQ(reply, "ERR: The documents folder " + (out_dir / "documents").string() +
+                       " already holds a file named \"d1_deed.pdf\" that this backup did not "
+                       "write: choose another folder for the backup");
+  EXPECT_EQ(read_text(out_dir / "b.json"), "old backup");
+  EXPECT_EQ(read_text(out_dir / "documents/d1_deed.pdf"), "someone else's file");
+  std::set<fs::path> entries;
+  for (const auto &entry : fs::directory_iterator(out_dir / "documents"))
+    entries.insert(entry.path().filename());
+  EXPECT_EQ(entries, (std::set<fs::path>{"deed.pdf", "d1_deed.pdf"}));
+  EXPECT_FALSE(first.empty());
+}
+
+// The backup, its documents folder and the copies hold personal data: only the user may read
+// them, with the common mask 022 as with a strict one; a folder the user made keeps its mode.
+TEST_F(DocumentFiles, FilesAndFolderArePrivate) {
+  write_text(sources / "a", "x");
+  add_document("d1", "t1", "A", (sources / "a").string());
+  auto mode = [](const fs::path &path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  };
+  for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    fs::remove_all(out_dir);
+    fs::create_directories(out_dir);
+    const mode_t previous = ::umask(mask);
+    auto [reply, warnings] = run_export();
+    ::umask(previous);
+    EXPECT_EQ(reply, "\"Backup saved to: " + (out_dir / "b.json").string() + "\"");
+    EXPECT_EQ(mode(out_dir / "b.json"), 0600u);
+    EXPECT_EQ(mode(out_dir / "documents"), 0700u);
+    EXPECT_EQ(mode(out_dir / "documents/d1_A"), 0600u);
+  }
+  fs::remove_all(out_dir / "documents");
+  ASSERT_EQ(::mkdir((out_dir / "documents").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((out_dir / "documents").c_str(), 0755), 0);
+  run_export();
+  EXPECT_EQ(mode(out_dir / "documents"), 0755u);
+}
+
+// A real I/O failure (a full disk) fails the export with the system's text; what it wrote is
+// removed and an older backup at the path stays as it was.
+TEST_F(DocumentFiles, AFullDiskFailsTheExportAndLeavesNothing) {
+  const fs::path small = t.dir.path / "small";
+  fs::create_directories(small);
+  if (::geteuid() != 0 ||
+      std::system(
+          ("mount -t tmpfs -o size=64k tmpfs " + small.string() + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "needs a small tmpfs (root)";
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { std::system(("umount " + path.string()).c_str()); }
+  } unmount{small};
+  write_text(small / "b.json", "old backup");
+  write_text(sources / "big", std::string(512 * 1024, 'x'));
+  add_document("d1", "t1", "Big", (sources / "big").string());
+
+  std::string reply = t.call("export_full_backup", {{"outputPath", (small / "b.json").string()}});
+  EXPECT_EQ(reply, "ERR: Could not copy document " + (sources / "big").string() +
+                       ": No space left on device");
+  EXPECT_EQ(read_text(small / "b.json"), "old backup");
+  std::set<fs::path> entries;
+  for (const auto &entry : fs::directory_iterator(small))
+    entries.insert(entry.path().filename());
+  EXPECT_EQ(entries, (std::set<fs::path>{"b.json"})) << "no folder, copy or temporary file is left";
+}
+
+// The file says which key its values were written under (the verifier's salt and a check value
+// of the key, never the key), and carries the trust's amendments and grantor versions.
+TEST(ExportFullBackup, CarriesTheKeyCheckAmendmentsAndGrantorVersions) {
+  TestDb t;
+  const fs::path out = t.dir.path / "backup.json";
+  ASSERT_EQ(t.call("set_passphrase", {{"passphrase", "Oak-tree-branch-7"}}),
+            "\"Passphrase set successfully\"");
+  ASSERT_EQ(t.call_json("unlock_app", {{"passphrase", "Oak-tree-branch-7"}})["success"], true);
+  const std::string trust = t.call_json("create_trust", {{"name", "T"},
+                                                         {"trustType", "living"},
+                                                         {"state", nullptr},
+                                                         {"effectiveDate", nullptr}})["id"];
+  t.call_json("create_entity", {{"entityType", "grantor"},
+                                {"trustId", trust},
+                                {"name", "G"},
+                                {"data", {{"email", "g@example.com"}}}});
+  const std::string amendment = t.call_json("create_amendment", {{"trustId", trust},
+                                                                 {"name", "A1"},
+                                                                 {"description", nullptr},
+                                                                 {"effectiveDate", nullptr}})["id"];
+  t.call_json("add_amendment_clause", {{"amendmentId", amendment},
+                                       {"clauseId", ""},
+                                       {"action", "add"},
+                                       {"newText", "Text"},
+                                       {"isIncludedInTerms", true}});
+  ASSERT_EQ(export_to(t, out), "\"Backup saved to: " + out.string() + "\"");
+  const std::string text = read_text(out);
+  const Json written = Json::parse(text);
+
+  const Json &key = written["encryption"];
+  EXPECT_EQ(key["kdf"], "PBKDF2-HMAC-SHA-256");
+  EXPECT_EQ(key["iterations"], 1000);
+  auto stored = t.conn().prepare("SELECT value FROM settings WHERE key = 'passphrase_hash'");
+  ASSERT_TRUE(stored && *stored->step());
+  const std::string hash = *stored->text(0);
+  EXPECT_EQ(key["salt"], hash.substr(0, hash.find(':')));
+  EXPECT_EQ(key["key_check"].get<std::string>().size(), 44u);
+  const auto held = encryption::held_data_key(t.session);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(text.find(held->to_hex()), std::string::npos) << "the key itself is never written";
+
+  const Json &entry = written["trusts"][0];
+  ASSERT_EQ(entry["amendments"].size(), 1u);
+  const Json &written_amendment = entry["amendments"][0];
+  EXPECT_EQ(written_amendment["name"], "A1");
+  EXPECT_EQ(written_amendment["status"], "draft");
+  ASSERT_EQ(written_amendment["clauses"].size(), 1u);
+  EXPECT_EQ(written_amendment["clauses"][0]["is_included_in_terms"], true);
+  EXPECT_EQ(written_amendment["clauses"][0]["new_text"], "Text");
+  EXPECT_EQ(written_amendment["signatures"], Json::array());
+  ASSERT_EQ(entry["grantor_versions"].size(), 1u);
+  EXPECT_EQ(entry["grantor_versions"][0]["grantor_id"], entry["entities"]["grantors"][0]["id"]);
+  EXPECT_NE(entry["grantor_versions"][0]["email"], "g@example.com") << "stored values, encrypted";
 }
 
 } // namespace

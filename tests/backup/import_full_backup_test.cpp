@@ -19,13 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string import_from(TestDb &t, const fs::path &path) {
-  return t.call("import_full_backup", {{"backupPath", path.string()}});
+std::string import_from(TestDb &t, const fs::path &path, Json args = Json::object()) {
+  args["backupPath"] = path.string();
+  return t.call("import_full_backup", args);
 }
 
 // The reply is a JSON string holding the compact JSON text of the result.
-Json import_reply(TestDb &t, const fs::path &path) {
-  std::string reply = import_from(t, path);
+Json import_reply(TestDb &t, const fs::path &path, const Json &args = Json::object()) {
+  std::string reply = import_from(t, path, args);
   EXPECT_EQ(reply.rfind("ERR: ", 0), std::string::npos) << reply;
   if (reply.rfind("ERR: ", 0) == 0)
     return Json();
@@ -83,7 +84,14 @@ TEST(ImportFullBackup, RoundTripKeepsEveryStoredValue) {
 
   TestDb target;
   PinnedClock clock;
-  EXPECT_EQ(import_from(target, backup), "\"{\\\"errors\\\":[],\\\"imported\\\":2}\"");
+  // The three encrypted-looking values can be read by no key held here: the import says so.
+  const std::string told = "ERR: 3 protected values of this backup cannot be read with the "
+                           "current passphrase and would be imported unreadable";
+  EXPECT_EQ(import_from(target, backup), told);
+  const Json accept = {{"acceptUnreadable", true}};
+  const std::string imported_two =
+      "\"{\\\"errors\\\":[],\\\"imported\\\":2,\\\"unreadable_values\\\":3}\"";
+  EXPECT_EQ(import_from(target, backup, accept), imported_two);
 
   // Old id to new id, by position: the import keeps each table's order.
   std::map<std::string, std::string> ids;
@@ -116,8 +124,10 @@ TEST(ImportFullBackup, RoundTripKeepsEveryStoredValue) {
       if (table == "assets")
         expected["allocated_to"].text = new_id("ben-1") + ", " + new_id("ben-2");
       if (table == "documents" && expected["file_path"].text.size() > 1) {
-        EXPECT_EQ(after[i]["file_path"].text,
-                  (source.dir.path / "out/documents" / (after[i]["id"].text + "_Scan")).string());
+        // The copy lives in the application's own documents folder, not the backup's.
+        EXPECT_EQ(after[i]["file_path"].text, (fs::path(target.path()).parent_path() / "documents" /
+                                               (after[i]["id"].text + "_Scan"))
+                                                  .string());
         EXPECT_EQ(read_text(after[i]["file_path"].text), std::string("scan\0bytes", 10));
         expected["file_path"] = after[i]["file_path"];
       }
@@ -139,7 +149,7 @@ TEST(ImportFullBackup, RoundTripKeepsEveryStoredValue) {
                        {new_id("as-1"), new_id("ben-1")}, {new_id("as-1"), new_id("ben-2")}}));
 
   // A second import adds a second, independent copy.
-  EXPECT_EQ(import_from(target, backup), "\"{\\\"errors\\\":[],\\\"imported\\\":2}\"");
+  EXPECT_EQ(import_from(target, backup, accept), imported_two);
   EXPECT_EQ(target.scalar("SELECT COUNT(DISTINCT id) FROM trusts"), 4);
   EXPECT_EQ(target.scalar("SELECT COUNT(*) FROM asset_beneficiaries"), 4);
   EXPECT_EQ(target.scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
@@ -313,9 +323,10 @@ struct ImportFiles : ::testing::Test {
     t.exec("INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES "
            "('old', 'Existing', 'living', 'x', 'x')");
   }
-  Json run(const Json &trusts) {
+  fs::path copies = fs::path(t.path()).parent_path() / "documents";
+  Json run(const Json &trusts, const Json &args = Json::object()) {
     write_text(file, indented(Json{{"backup_version", "1.0"}, {"trusts", trusts}}));
-    return import_reply(t, file);
+    return import_reply(t, file, args);
   }
   Row only_row(const std::string &table) {
     auto rows = rows_of(t, table, table == "trusts" ? " WHERE id <> 'old'" : "");
@@ -548,9 +559,10 @@ TEST_F(ImportFiles, LinksAndReferencesFollowTheNewIds) {
 }
 
 // Document names from a backup are used only as plain names, and only regular files in the
-// documents folder itself are copied; a copy that fails is reported and the record keeps the
-// path the backup names.
-TEST_F(ImportFiles, DocumentCopiesStayInsideTheDocumentsFolder) {
+// backup's documents folder itself are copied, into the application's own documents folder; a
+// copy that is refused is reported and the record keeps no path. Nothing is written into the
+// backup's folder.
+TEST_F(ImportFiles, DocumentCopiesComeOnlyFromTheDocumentsFolder) {
   write_text(documents / "Will.pdf", "will");
   fs::create_directories(documents / "sub");
   write_text(documents / "sub/inner", "inner");
@@ -574,8 +586,7 @@ TEST_F(ImportFiles, DocumentCopiesStayInsideTheDocumentsFolder) {
       {"Absent", "", ""},
       {"Link", "", "Could not copy document " + folder + "/Link: not a regular file"},
       {"Pipe", "", "Could not copy document " + folder + "/Pipe: not a regular file"},
-      {long_name, "",
-       "Could not copy document " + folder + "/" + long_name + ": File name too long"},
+      {long_name, "long", ""},
   };
   Json list = Json::array();
   Json expected_errors = Json::array();
@@ -589,23 +600,28 @@ TEST_F(ImportFiles, DocumentCopiesStayInsideTheDocumentsFolder) {
 
   auto rows = rows_of(t, "documents");
   ASSERT_EQ(rows.size(), cases.size());
-  std::set<fs::path> expected_entries = {"Will.pdf", "sub", "Link", "Pipe", long_name};
+  std::set<fs::path> expected_copies;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     const std::string path = rows[i]["file_path"].text;
     if (cases[i].copied.empty()) {
       EXPECT_EQ(rows[i]["file_path"].type, SQLITE_NULL) << path;
     } else {
-      const std::string copy = rows[i]["id"].text + "_" + cases[i].name;
-      EXPECT_EQ(path, folder + "/" + copy);
+      const fs::path copy(path);
+      EXPECT_EQ(copy.parent_path(), copies);
+      EXPECT_EQ(copy.filename().string().rfind(rows[i]["id"].text + "_", 0), 0u) << path;
       EXPECT_EQ(read_text(path), cases[i].copied);
-      expected_entries.insert(copy);
+      expected_copies.insert(copy.filename());
     }
   }
-  std::set<fs::path> entries;
-  for (const auto &entry : fs::directory_iterator(documents))
-    entries.insert(entry.path().filename());
-  EXPECT_EQ(entries, expected_entries);
+  auto listing = [](const fs::path &dir) {
+    std::set<fs::path> entries;
+    for (const auto &entry : fs::directory_iterator(dir))
+      entries.insert(entry.path().filename());
+    return entries;
+  };
+  EXPECT_EQ(listing(documents), (std::set<fs::path>{"Will.pdf", "sub", "Link", "Pipe", long_name}));
+  EXPECT_EQ(listing(copies), expected_copies);
   EXPECT_EQ(read_text(t.dir.path / "secret"), "secret");
 }
 
@@ -648,11 +664,12 @@ TEST_F(ImportFiles, ABackupCannotPlantALocalFileIntoTheNextBackup) {
   fs::create_directories(next.parent_path());
   ASSERT_EQ(t.call("export_full_backup", {{"outputPath", next.string()}}),
             "\"Backup saved to: " + next.string() + "\"");
-  std::set<fs::path> copies;
+  std::vector<fs::path> next_copies;
   for (const auto &entry : fs::directory_iterator(next.parent_path() / "documents"))
-    copies.insert(entry.path().filename());
-  EXPECT_EQ(copies, (std::set<fs::path>{"Mine.pdf"}));
-  EXPECT_EQ(read_text(next.parent_path() / "documents/Mine.pdf"), "mine");
+    next_copies.push_back(entry.path());
+  ASSERT_EQ(next_copies.size(), 1u);
+  EXPECT_TRUE(next_copies[0].filename().string().ends_with("_Mine.pdf"));
+  EXPECT_EQ(read_text(next_copies[0]), "mine");
   const Json written = Json::parse(read_text(next));
   for (const auto &entry : written["trusts"]) {
     for (const auto &document : entry["entities"]["documents"]) {
@@ -728,8 +745,11 @@ TEST_F(ImportFiles, DocumentsWithUnsafeCharactersRoundTrip) {
             "\"Backup saved to: " + backup.string() + "\"");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   n = 0;
-  for (const auto &[name, safe] : names)
-    EXPECT_EQ(read_text(source.dir.path / "b/documents" / safe), "content " + std::to_string(++n));
+  for (const auto &[name, safe] : names) {
+    ++n;
+    EXPECT_EQ(read_text(source.dir.path / "b/documents" / ("d" + std::to_string(n) + "_" + safe)),
+              "content " + std::to_string(n));
+  }
 
   EXPECT_EQ(import_reply(t, backup), (Json{{"errors", Json::array()}, {"imported", 1}}));
   auto rows = rows_of(t, "documents");
@@ -737,9 +757,8 @@ TEST_F(ImportFiles, DocumentsWithUnsafeCharactersRoundTrip) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(names[i].second);
     EXPECT_EQ(rows[i]["name"].text, names[i].first);
-    EXPECT_EQ(rows[i]["file_path"].text, (fs::absolute(source.dir.path / "b/documents") /
-                                          (rows[i]["id"].text + "_" + names[i].second))
-                                             .string());
+    EXPECT_EQ(rows[i]["file_path"].text,
+              (copies / (rows[i]["id"].text + "_" + names[i].second)).string());
     EXPECT_EQ(read_text(rows[i]["file_path"].text), "content " + std::to_string(i + 1));
   }
 }
@@ -767,7 +786,9 @@ TEST_F(ImportFiles, PlainProtectedValuesAreEncryptedWithAHeldKey) {
                      {"account_number", "12345678"},
                      {"zip", "75001"},
                      {"notes", "plain note"}}}}}}};
-  EXPECT_EQ(run(Json::array({entry})), (Json{{"errors", Json::array()}, {"imported", 1}}));
+  // The encrypted-looking phone is no value of the held key: imported once agreed.
+  EXPECT_EQ(run(Json::array({entry}), {{"acceptUnreadable", true}}),
+            (Json{{"errors", Json::array()}, {"imported", 1}, {"unreadable_values", 1}}));
 
   Row beneficiary = only_row("beneficiaries");
   EXPECT_EQ(testing::decrypt_with_key_hex(kKey, beneficiary["email"].text), "ann@example.com");
@@ -819,7 +840,9 @@ TEST_F(ImportFiles, PlainPersonalDataWaitsForTheKeyOnceAPassphraseExists) {
       {"entities",
        {{"beneficiaries",
          {{{"name", "B"}, {"email", kCipherEmail}, {"phone", ""}, {"relationship", "son"}}}}}}};
-  EXPECT_EQ(run(Json::array({sealed})), (Json{{"errors", Json::array()}, {"imported", 1}}));
+  // Without a key, its encrypted values can be read by nothing here: imported once agreed.
+  EXPECT_EQ(run(Json::array({sealed}), {{"acceptUnreadable", true}}),
+            (Json{{"errors", Json::array()}, {"imported", 1}, {"unreadable_values", 2}}));
   EXPECT_EQ(only_row("beneficiaries")["email"].text, kCipherEmail);
 }
 

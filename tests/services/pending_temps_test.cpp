@@ -70,8 +70,10 @@ TEST(PendingTemps, TheNextStartRemovesWhatAKilledWriteLeft) {
        "terms.pdf"},
       {"document copy",
        [&](const fs::path &folder) {
-         (void)copy_into_folder((folder / "source.pdf").string(), (folder / "copies").string(),
-                                "deed.pdf");
+         auto batch = open_batch((folder / "copies").string());
+         std::string why;
+         if (batch)
+           (void)stage_copy(*batch, (folder / "source.pdf").string(), "deed.pdf", why);
        },
        "copies/deed.pdf"},
   };

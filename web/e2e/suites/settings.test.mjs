@@ -46,6 +46,12 @@ journey("settings", (step) => {
     await app.screenshot("settings");
   });
 
+  step("a backup is made under the first passphrase", async (app) => {
+    const path = join(files, "before-change.json");
+    assert.equal(await app.invoke("export_full_backup", { outputPath: path }), `Backup saved to: ${path}`);
+    assert.ok(JSON.parse(readFileSync(path, "utf8")).encryption, "the backup names the key its values were written under");
+  });
+
   step("the passphrase form checks the new passphrase before sending it", async (app) => {
     await app.click("button", "Change Passphrase");
     await app.fill("Current Passphrase", PASSPHRASE);
@@ -130,6 +136,51 @@ journey("settings", (step) => {
     const entities = await app.invoke("get_entities", { trustId: imported.find((t) => t.name === "Alder Family Trust").id });
     assert.equal(entities.grantors[0].name, samples[0].grantor.name, "the imported grantor decrypts with the same key");
     assert.equal(entities.grantors[0].address, samples[0].grantor.address);
+  });
+
+  step("a backup from before the passphrase change asks for its passphrase; Cancel imports nothing", async (app) => {
+    const before = (await app.invoke("get_trusts")).length;
+    await app.queueDialogs(join(files, "before-change.json"));
+    await app.click("button", "Import Data (JSON)");
+    const prompt = await app.dialog("Backup Passphrase");
+    await app.waitForText("Enter the passphrase that was in use when this backup was made", { within: prompt });
+    const field = await app.field("Backup Passphrase", { within: prompt });
+    assert.equal(await field.isFocused(), true, "the field has the focus");
+    assert.equal(await field.getAttribute("type"), "password");
+    await app.fill("Backup Passphrase", PASSPHRASE, { within: prompt });
+    await app.click("button", "Show Backup Passphrase", { within: prompt });
+    assert.equal(await field.getAttribute("type"), "text");
+    assert.equal(await field.getValue(), PASSPHRASE);
+    await app.screenshot("backup-passphrase");
+    await app.click("button", "Hide Backup Passphrase", { within: prompt });
+    assert.equal(await field.getAttribute("type"), "password");
+    await app.click("button", "Cancel", { within: prompt });
+    await app.waitGone("dialog", "Backup Passphrase");
+    await app.waitForText("Import cancelled: nothing was imported.");
+    assert.equal((await app.invoke("get_trusts")).length, before);
+  });
+
+  step("a wrong passphrase is refused; the one in use then restores every value", async (app) => {
+    const before = await app.invoke("get_trusts");
+    await app.queueDialogs(join(files, "before-change.json"));
+    await app.click("button", "Import Data (JSON)");
+    const prompt = await app.dialog("Backup Passphrase");
+    await app.fill("Backup Passphrase", NEW_PASSPHRASE, { within: prompt });
+    await app.click("button", "Import", { within: prompt });
+    await app.waitForText("This is not the passphrase that was in use when this backup was made; nothing was imported", {
+      within: prompt,
+    });
+    assert.equal((await app.invoke("get_trusts")).length, before.length);
+    assert.equal(await (await app.field("Backup Passphrase", { within: prompt })).getValue(), "", "the tried passphrase is not kept");
+    await app.fill("Backup Passphrase", PASSPHRASE, { within: prompt });
+    await app.click("button", "Import", { within: prompt });
+    await app.waitGone("dialog", "Backup Passphrase", { timeout: 15000 });
+    await app.waitForText("Imported 2 trust(s) successfully.");
+    const trusts = await app.invoke("get_trusts");
+    assert.equal(trusts.length, before.length + 2);
+    const restored = trusts.find((t) => t.name === "Alder Family Trust" && !before.some((b) => b.id === t.id));
+    const entities = await app.invoke("get_entities", { trustId: restored.id });
+    assert.equal(entities.grantors[0].address, samples[0].grantor.address, "the grantor's address reads under the new key");
   });
 
   step("the unencrypted backup asks first, then writes a file only its owner can read", async (app) => {

@@ -13,6 +13,37 @@ declare global {
 
 const HANDLER = "ipc";
 
+/**
+ * A native failure whose code the page acts on (for instance a backup that needs its own
+ * passphrase). It reads as its text wherever a failure is shown, like every other failure.
+ */
+export class CommandFailure {
+  constructor(
+    readonly code: string,
+    readonly text: string,
+  ) {}
+  toString(): string {
+    return this.text;
+  }
+}
+
+/**
+ * The native half sends such a failure as "\u001e" code "\u001e" text; every other failure is
+ * its bare text.
+ */
+export function readFailure(message: string): string | CommandFailure {
+  if (message.startsWith("\u001e")) {
+    const end = message.indexOf("\u001e", 1);
+    if (end > 1) return new CommandFailure(message.slice(1, end), message.slice(end + 1));
+  }
+  return message;
+}
+
+/** The code of a failure the page acts on; null for any other failure. */
+export function failureCode(failure: unknown): string | null {
+  return failure instanceof CommandFailure ? failure.code : null;
+}
+
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const handler = window.webkit?.messageHandlers?.[HANDLER];
   if (!handler) {
@@ -22,8 +53,9 @@ export async function invoke<T = unknown>(cmd: string, args: Record<string, unkn
   try {
     reply = await handler.postMessage({ cmd, args });
   } catch (e) {
-    // WebKit wraps the native error text in an Error; callers get the bare text.
-    throw e instanceof Error ? e.message : String(e);
+    // WebKit wraps the native error text in an Error; callers get the bare text (or, for the
+    // failures the page acts on, a CommandFailure that reads as it).
+    throw readFailure(e instanceof Error ? e.message : String(e));
   }
   return JSON.parse(String(reply)) as T;
 }

@@ -50,6 +50,16 @@ export interface NewAmendmentSignature {
   notes: string | null;
 }
 
+export interface ImportBackupOptions {
+  backupPassphrase?: string;
+  acceptUnreadable?: boolean;
+}
+
+/** The members that hold a value: an option left out is not sent at all. */
+function definedOnly(options: ImportBackupOptions): Partial<ImportBackupOptions> {
+  return Object.fromEntries(Object.entries(options).filter(([, value]) => value !== undefined));
+}
+
 export const commands = {
   // Lock, passphrase and recovery
   getLockState: () => invokeCommand<LockStateResponse>("get_lock_state"),
@@ -142,8 +152,13 @@ export const commands = {
   exportCertificatePdf: (trustId: string, outputPath: string, selectedPowers: unknown) =>
     invokeCommand<unknown>("export_certificate_pdf", { trustId, outputPath, selectedPowers }),
   exportFullBackup: (outputPath: string) => invokeCommand<unknown>("export_full_backup", { outputPath }),
-  /** The reply's counts are read by the caller, which tolerates older shapes. */
-  importFullBackup: (backupPath: string) => invokeCommand<unknown>("import_full_backup", { backupPath }),
+  /**
+   * The reply's counts are read by the caller, which tolerates older shapes. A backup written
+   * under another key needs `backupPassphrase`; an older one whose values cannot be read is
+   * imported only with `acceptUnreadable`.
+   */
+  importFullBackup: (backupPath: string, options: ImportBackupOptions = {}) =>
+    invokeCommand<unknown>("import_full_backup", { backupPath, ...definedOnly(options) }),
   exportUnencryptedBackup: (outputPath: string) =>
     invokeCommand<string>("export_unencrypted_backup", { outputPath }),
   getAuditLogs: (trustId: string | null, limit: number) =>

@@ -2,6 +2,7 @@
 import { invoke, open, save, type OpenDialogOptions, type SaveDialogOptions } from "./bridge";
 
 export type { DialogFilter, OpenDialogOptions, SaveDialogOptions } from "./bridge";
+export { CommandFailure, failureCode } from "./bridge";
 
 /** Calls a native command; rejects with the native error text, unchanged. */
 export function invokeCommand<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {

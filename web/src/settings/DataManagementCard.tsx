@@ -1,10 +1,11 @@
 import { useId, useState } from "react";
 import { useAppStore } from "../core/appStore";
-import { commands } from "../core/commands";
-import { openDialog, saveDialog, utcDate } from "../core/invokeCommand";
+import { commands, type ImportBackupOptions } from "../core/commands";
+import { failureCode, openDialog, saveDialog, utcDate } from "../core/invokeCommand";
 import { Modal } from "../shared/Modal";
 import { BUTTON_CLASS, Card, JSON_FILTERS, PRIMARY_CLASS, useTimedMessage } from "./parts";
 import { useSingleFlight } from "../shared/useSingleFlight";
+import { BackupPassphraseDialog, UnreadableValuesDialog } from "./BackupImportPrompts";
 
 const SAVED_MESSAGE_MS = 3000;
 const IMPORT_MESSAGE_MS = 5000;
@@ -12,22 +13,38 @@ const IMPORT_MESSAGE_MS = 5000;
 interface ImportReply {
   imported: number;
   errors: string[];
+  /** Protected values imported that no key held here can read. */
+  unreadable: number;
 }
 
-/** The import reply is a JSON text with the count of imported trusts and the per-trust errors. */
+/**
+ * The import reply is a JSON text with the count of imported trusts, the per-trust errors and,
+ * when there are any, the number of values that cannot be read.
+ */
 export function readImportReply(reply: unknown): ImportReply {
   const value: unknown = typeof reply === "string" ? JSON.parse(reply) : reply;
-  const { imported, errors } = (value ?? {}) as Partial<ImportReply>;
+  const { imported, errors, unreadable_values } = (value ?? {}) as Partial<
+    Omit<ImportReply, "unreadable"> & { unreadable_values: number }
+  >;
   if (typeof imported !== "number" || !Array.isArray(errors)) {
     throw "The import reply could not be read";
   }
-  return { imported, errors: errors.map(String) };
+  const unreadable = typeof unreadable_values === "number" ? unreadable_values : 0;
+  return { imported, errors: errors.map(String), unreadable };
 }
 
-export function importMessage({ imported, errors }: ImportReply): string {
-  const base = `Imported ${imported} trust(s) successfully.`;
-  return errors.length > 0 ? `${base} Errors: ${errors.join(", ")}` : base;
+export function importMessage({ imported, errors, unreadable }: ImportReply): string {
+  let message = `Imported ${imported} trust(s) successfully.`;
+  if (unreadable === 1) message += " 1 protected value cannot be read.";
+  else if (unreadable > 1) message += ` ${unreadable} protected values cannot be read.`;
+  return errors.length > 0 ? `${message} Errors: ${errors.join(", ")}` : message;
 }
+
+/** What the import waits for from the user: a backup's passphrase, or consent to unreadable values. */
+type ImportPrompt =
+  | { kind: "passphrase"; path: string; error: string }
+  | { kind: "unreadable"; path: string; text: string }
+  | null;
 
 interface DataManagementCardProps {
   showDataMessage: (text: string, clearAfterMs?: number) => void;
@@ -49,6 +66,8 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
   // add them twice.
   const importWrite = useSingleFlight();
   const [confirmOpen, setConfirmOpen] = useState(false);
+  const [prompt, setPrompt] = useState<ImportPrompt>(null);
+  const [promptBusy, setPromptBusy] = useState(false);
   const [unencryptedMessage, showUnencryptedMessage] = useTimedMessage();
   const confirmTitleId = useId();
 
@@ -70,17 +89,53 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
     }
   });
 
+  // One import call; a refusal the user can answer (a passphrase, consent) opens its prompt.
+  async function runImport(backupPath: string, options: ImportBackupOptions = {}) {
+    try {
+      const reply = await commands.importFullBackup(backupPath, options);
+      setPrompt(null);
+      showImportMessage(importMessage(readImportReply(reply)), IMPORT_MESSAGE_MS);
+    } catch (failure) {
+      const code = failureCode(failure);
+      if (code === "backup_passphrase_required" || code === "backup_passphrase_wrong") {
+        setPrompt({ kind: "passphrase", path: backupPath, error: code === "backup_passphrase_wrong" ? String(failure) : "" });
+        showImportMessage("");
+      } else if (code === "backup_values_unreadable") {
+        setPrompt({ kind: "unreadable", path: backupPath, text: String(failure) });
+        showImportMessage("");
+      } else {
+        setPrompt(null);
+        showImportMessage(`Import failed: ${String(failure)}`);
+      }
+    }
+  }
+
   const importBackup = () => importWrite.run(async () => {
     try {
       const backupPath = await openDialog({ title: "Select Backup File", filters: JSON_FILTERS });
       if (!backupPath) return;
       showImportMessage("Importing...");
-      const reply = await commands.importFullBackup(backupPath);
-      showImportMessage(importMessage(readImportReply(reply)), IMPORT_MESSAGE_MS);
+      await runImport(backupPath);
     } catch (failure) {
       showImportMessage(`Import failed: ${String(failure)}`);
     }
   });
+
+  // Answers to a prompt: each sends the import once more, never twice at a time.
+  async function answerPrompt(options: ImportBackupOptions) {
+    if (!prompt || promptBusy) return;
+    setPromptBusy(true);
+    try {
+      await runImport(prompt.path, options);
+    } finally {
+      setPromptBusy(false);
+    }
+  }
+
+  function cancelPrompt() {
+    setPrompt(null);
+    showImportMessage("Import cancelled: nothing was imported.", IMPORT_MESSAGE_MS);
+  }
 
   async function exportUnencrypted() {
     setConfirmOpen(false);
@@ -129,6 +184,23 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
         >
           {unencryptedMessage}
         </p>
+      )}
+
+      {prompt?.kind === "passphrase" && (
+        <BackupPassphraseDialog
+          error={prompt.error}
+          busy={promptBusy}
+          onSubmit={(backupPassphrase) => void answerPrompt({ backupPassphrase })}
+          onCancel={cancelPrompt}
+        />
+      )}
+      {prompt?.kind === "unreadable" && (
+        <UnreadableValuesDialog
+          text={prompt.text}
+          busy={promptBusy}
+          onConfirm={() => void answerPrompt({ acceptUnreadable: true })}
+          onCancel={cancelPrompt}
+        />
       )}
 
       {confirmOpen && (

@@ -1,6 +1,7 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import type userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { CommandFailure } from "../../src/core/bridge";
 import { fails, native } from "../fakeInvoke";
 import { settle, useFakeClock, useRealClock } from "../fakeTimers";
 import { renderSettings } from "./renderSettings";
@@ -133,6 +134,88 @@ describe("full backup import", () => {
     await press("Import Data (JSON)");
     expect(native.names()).toEqual(["get_audit_logs", "dialog:open"]);
     expect(importBox()).toBeEmptyDOMElement();
+  });
+});
+
+describe("a backup made under another key", () => {
+  const ASK = "Enter the passphrase that was in use when this backup was made";
+  const refuse = (code: string, text: string) => () => {
+    throw new CommandFailure(code, text);
+  };
+
+  it("asks for the backup's passphrase, which the usual reveal shows; Cancel imports nothing", async () => {
+    native.set("dialog:open", "/b.json");
+    native.set("import_full_backup", refuse("backup_passphrase_required", ASK));
+    renderSettings();
+    await press("Import Data (JSON)");
+    const dialog = screen.getByRole("dialog", { name: "Backup Passphrase" });
+    expect(dialog).toHaveTextContent(ASK);
+    const field = within(dialog).getByLabelText("Backup Passphrase");
+    expect(field).toHaveAttribute("type", "password");
+    expect(field).toHaveFocus();
+    await user.type(field, "Secret-1!");
+    await user.click(within(dialog).getByRole("button", { name: "Show Backup Passphrase" }));
+    expect(field).toHaveAttribute("type", "text");
+    expect(field).toHaveValue("Secret-1!");
+    await user.click(within(dialog).getByRole("button", { name: "Hide Backup Passphrase" }));
+    expect(field).toHaveAttribute("type", "password");
+
+    await user.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    await settle();
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(native.argsOf("import_full_backup")).toEqual([{ backupPath: "/b.json" }]);
+    expect(importBox()).toHaveTextContent(/^Import cancelled: nothing was imported\.$/);
+  });
+
+  it("a wrong passphrase is refused in the dialog; the right one imports once", async () => {
+    native.set("dialog:open", "/b.json");
+    const wrong = "This is not the passphrase that was in use when this backup was made; nothing was imported";
+    native.set("import_full_backup", (args: Record<string, unknown>) => {
+      if (!("backupPassphrase" in args)) refuse("backup_passphrase_required", ASK)();
+      if (args.backupPassphrase !== "Right-pass-1") refuse("backup_passphrase_wrong", wrong)();
+      return '{"errors":[],"imported":1}';
+    });
+    renderSettings();
+    await press("Import Data (JSON)");
+    const dialog = screen.getByRole("dialog", { name: "Backup Passphrase" });
+    const field = within(dialog).getByLabelText("Backup Passphrase");
+    const importButton = within(dialog).getByRole("button", { name: "Import" });
+    expect(importButton).toBeDisabled();
+    await user.type(field, "Wrong-pass-1");
+    await user.click(importButton);
+    await settle();
+    expect(within(dialog).getByRole("alert")).toHaveTextContent(wrong);
+    expect(field).toHaveValue("");
+
+    await user.type(field, "Right-pass-1{Enter}");
+    await settle();
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(native.argsOf("import_full_backup")).toEqual([
+      { backupPath: "/b.json" },
+      { backupPath: "/b.json", backupPassphrase: "Wrong-pass-1" },
+      { backupPath: "/b.json", backupPassphrase: "Right-pass-1" },
+    ]);
+    expect(importBox()).toHaveTextContent(/^Imported 1 trust\(s\) successfully\.$/);
+  });
+
+  it("an older backup with unreadable values is imported only once the user agrees, and says how many", async () => {
+    native.set("dialog:open", "/old.json");
+    const told = "3 protected values of this backup cannot be read with the current passphrase and would be imported unreadable";
+    native.set("import_full_backup", (args: Record<string, unknown>) => {
+      if (!args.acceptUnreadable) refuse("backup_values_unreadable", told)();
+      return '{"errors":[],"imported":1,"unreadable_values":3}';
+    });
+    renderSettings();
+    await press("Import Data (JSON)");
+    const dialog = screen.getByRole("dialog", { name: "Unreadable Values" });
+    expect(dialog).toHaveTextContent(told);
+    await user.click(within(dialog).getByRole("button", { name: "Import Anyway" }));
+    await settle();
+    expect(native.argsOf("import_full_backup")).toEqual([
+      { backupPath: "/old.json" },
+      { backupPath: "/old.json", acceptUnreadable: true },
+    ]);
+    expect(importBox()).toHaveTextContent(/^Imported 1 trust\(s\) successfully\. 3 protected values cannot be read\.$/);
   });
 });
 
