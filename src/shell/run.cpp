@@ -14,13 +14,13 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
-#include "startup/setup.hpp"
 #include "shell/app_dirs.hpp"
 #include "shell/bridge.hpp"
 #include "shell/context.hpp"
 #include "shell/credential_store.hpp"
 #include "shell/instance.hpp"
 #include "shell/window.hpp"
+#include "startup/setup.hpp"
 #include "support/app_identity.hpp"
 #include "support/log.hpp"
 
@@ -83,7 +83,9 @@ void run(const RunHooks &hooks) {
 
   AppContext context = build_context_on_thread();
 
-  g_set_prgname(support::kPackageName);
+  // The window's class (and its application id under Wayland) is the identifier, which the
+  // installed desktop entry names as its StartupWMClass: the desktop groups the window there.
+  g_set_prgname(support::kAppIdentifier);
   g_set_application_name(context.config.product_name.c_str());
   GError *error = nullptr;
   int argc = 0;
@@ -95,6 +97,8 @@ void run(const RunHooks &hooks) {
     die(fmt::format("error while running the {} application: {}", context.config.product_name,
                     reason));
   }
+  // After GTK's start-up, which names the class after the program with a capital letter.
+  gdk_set_program_class(support::kAppIdentifier);
 
   // The setup step resolves the data folder itself; keep what it found for the web view.
   std::optional<std::filesystem::path> data_dir;
