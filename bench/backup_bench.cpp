@@ -423,7 +423,7 @@ struct Fixture {
   encryption::Session session; // locked, as in a fresh start: the import needs no key
   explicit Fixture(int trusts) : db(open_database(root / "source.db")) {
     log::set_filter("off");
-    fill(db->conn.raw(), trusts);
+    fill(db::lock(*db)->conn().raw(), trusts);
   }
   ~Fixture() {
     db.reset();
@@ -452,9 +452,9 @@ void BM_ExportFullBackup(benchmark::State &state) {
   double baseline = 0, command = 0;
   std::int64_t runs = 0;
   for (auto _ : state) {
-    baseline += seconds([&] { baseline_export(f.db->conn.raw(), plain); });
+    baseline += seconds([&] { baseline_export(db::lock(*f.db)->conn().raw(), plain); });
     command += seconds([&] {
-      auto reply = commands::export_full_backup(f.db->conn, out.string());
+      auto reply = commands::export_full_backup(db::lock(*f.db)->conn(), out.string());
       if (!reply)
         state.SkipWithError(reply.error().text.c_str());
     });
@@ -467,7 +467,7 @@ void BM_ImportFullBackup(benchmark::State &state) {
   const int trusts = static_cast<int>(state.range(0));
   Fixture f(trusts);
   const fs::path file = f.root / "backup.json";
-  if (auto written = commands::export_full_backup(f.db->conn, file.string()); !written)
+  if (auto written = commands::export_full_backup(db::lock(*f.db)->conn(), file.string()); !written)
     state.SkipWithError(written.error().text.c_str());
   double baseline = 0, command = 0;
   std::int64_t runs = 0;
@@ -476,9 +476,9 @@ void BM_ImportFullBackup(benchmark::State &state) {
     auto plain_target = open_database(f.root / fmt::format("plain-{}.db", runs));
     auto target = open_database(f.root / fmt::format("target-{}.db", runs));
     state.ResumeTiming();
-    baseline += seconds([&] { baseline_import(plain_target->conn.raw(), file); });
+    baseline += seconds([&] { baseline_import(db::lock(*plain_target)->conn().raw(), file); });
     command += seconds([&] {
-      auto reply = commands::import_full_backup(target->conn, f.session, file.string());
+      auto reply = commands::import_full_backup(db::lock(*target)->conn(), f.session, file.string());
       if (!reply)
         state.SkipWithError(reply.error().text.c_str());
     });
@@ -501,7 +501,7 @@ void BM_ExportFullBackupGrowth(benchmark::State &state) {
     for (auto [fixture, out, total] : {std::tuple{&small, &small_out, &small_time},
                                        std::tuple{&large, &large_out, &large_time}}) {
       *total += seconds([&] {
-        auto reply = commands::export_full_backup(fixture->db->conn, out->string());
+        auto reply = commands::export_full_backup(db::lock(*fixture->db)->conn(), out->string());
         if (!reply)
           state.SkipWithError(reply.error().text.c_str());
       });

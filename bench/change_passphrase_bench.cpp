@@ -224,9 +224,10 @@ Fixture &fixture(int records) {
     auto opened = db::Database::open(command_path);
     must(opened.has_value(), "open");
     auto &db = **opened;
-    must(commands::set_passphrase(db.conn, f.session, kPassA).has_value(), "set_passphrase");
-    must(commands::unlock_app(db.conn, f.session, kPassA).has_value(), "unlock");
-    auto &conn = db.conn;
+    must(commands::set_passphrase(db::lock(db)->conn(), f.session, kPassA).has_value(),
+         "set_passphrase");
+    must(commands::unlock_app(db::lock(db)->conn(), f.session, kPassA).has_value(), "unlock");
+    auto &conn = db::lock(db)->conn();
     must(conn.exec("BEGIN").has_value(), "begin");
     must(conn.exec("INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES "
                    "('t', 'Bench', 'living', 'x', 'x')")
@@ -263,7 +264,8 @@ void BM_ChangePassphrase(benchmark::State &state) {
     const std::string current = f.at_a ? kPassA : kPassB;
     const std::string next = f.at_a ? kPassB : kPassA;
     auto t0 = Clock::now();
-    auto changed = commands::change_passphrase(f.command_db->conn, f.session, current, next);
+    auto changed =
+        commands::change_passphrase(db::lock(*f.command_db)->conn(), f.session, current, next);
     auto t1 = Clock::now();
     must(changed.has_value(), changed ? "" : changed.error().text);
     baseline.change(f.baseline_db, current, next);

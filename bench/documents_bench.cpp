@@ -1,7 +1,8 @@
 // Terms PDF and DOCX at about 1, 10 and 100 pages, against a baseline that builds the same
 // lines through the bare qpdf and libzip calls, with no layout logic. The terms PDF is also
-// measured with one CJK name in it, which sets the whole document in embedded font subsets,
-// against the same document in WinAnsi text. Both sides produce the
+// measured with one CJK name in it, and with an Arabic name and an emoji (shaped right to
+// left, the emoji from the monochrome emoji font), each of which sets the whole document in
+// embedded font subsets, against the same document in WinAnsi text. Both sides produce the
 // file's bytes in memory, so the ratio shows what the layouts and writers add; the ToFile runs
 // add the atomic write (temporary file, fsync, rename) for the whole export's time.
 //
@@ -29,6 +30,7 @@
 #include <unistd.h>
 
 #include "services/docx_service.hpp"
+#include "services/helvetica_metrics.hpp"
 #include "services/pdf_service.hpp"
 
 namespace {
@@ -61,6 +63,16 @@ pdf_service::TermsInput cjk_terms_of_pages(int pages) {
   return in;
 }
 
+// The same terms with a grantor named in Arabic and an emoji.
+pdf_service::TermsInput arabic_emoji_terms_of_pages(int pages) {
+  auto in = terms_of_pages(pages);
+  in.terms =
+      "The grantor \xD9\x85\xD8\xB1\xD9\x8A\xD9\x85 \xD8\xA7\xD9\x84\xD8\xAD\xD8\xB3\xD9\x86 "
+      "\xF0\x9F\x98\x80 declares this trust.\n" +
+      in.terms;
+  return in;
+}
+
 struct Line {
   std::string text;
   bool bold;
@@ -79,6 +91,9 @@ std::vector<Line> laid_out_lines(const pdf_service::TermsInput &in, int &pages) 
   };
   rec.add_builtin_font = [n = 0](std::string_view) mutable -> vellacorde::Result<PdfFontId> {
     return PdfFontId{n++};
+  };
+  rec.text_width_mm = [](PdfFontId font, double size, std::string_view text) {
+    return helvetica::width_em(font.index == 1, text) * size * 25.4 / 72;
   };
   rec.add_page = [&](double, double, std::string_view) {
     current = pages++;
@@ -185,6 +200,18 @@ void BM_TermsPdfCjk(benchmark::State &state) {
   }
 }
 
+void BM_TermsPdfArabicEmoji(benchmark::State &state) {
+  const auto input = arabic_emoji_terms_of_pages(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    PdfWriter writer = make_qpdf_writer();
+    (void)PdfService::layout_terms_pdf(input, writer);
+    auto bytes = writer.save();
+    if (!bytes)
+      state.SkipWithError(bytes.error().text.c_str());
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
 void BM_BarePdf(benchmark::State &state) {
   int pages = 0;
   const auto lines = laid_out_lines(terms_of_pages(static_cast<int>(state.range(0))), pages);
@@ -234,6 +261,7 @@ void BM_TermsDocxToFile(benchmark::State &state) {
 
 BENCHMARK(BM_TermsPdf)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TermsPdfCjk)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TermsPdfArabicEmoji)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePdf)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TermsDocx)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDocx)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
@@ -265,15 +293,19 @@ struct RatioReporter : benchmark::ConsoleReporter {
                     product->second / bare->second, product->second, bare->second);
       }
     }
-    std::printf("\nTerms PDF with one CJK name (embedded subsets) to the same in WinAnsi text "
-                "(target: within 2x)\n");
-    for (const char *size : {"1", "10", "100"}) {
-      auto cjk = seconds.find(fmt::format("BM_TermsPdfCjk/{}", size));
-      auto plain = seconds.find(fmt::format("BM_TermsPdf/{}", size));
-      if (cjk == seconds.end() || plain == seconds.end() || plain->second <= 0)
-        continue;
-      std::printf("  %4s pages: %.2fx  (%.3f ms vs %.3f ms)\n", size, cjk->second / plain->second,
-                  cjk->second, plain->second);
+    for (auto [kind, label] : {std::pair{"Cjk", "one CJK name"},
+                               std::pair{"ArabicEmoji", "an Arabic name and an emoji"}}) {
+      std::printf("\nTerms PDF with %s (embedded subsets) to the same in WinAnsi text "
+                  "(target: within 2x)\n",
+                  label);
+      for (const char *size : {"1", "10", "100"}) {
+        auto embedded = seconds.find(fmt::format("BM_TermsPdf{}/{}", kind, size));
+        auto plain = seconds.find(fmt::format("BM_TermsPdf/{}", size));
+        if (embedded == seconds.end() || plain == seconds.end() || plain->second <= 0)
+          continue;
+        std::printf("  %4s pages: %.2fx  (%.3f ms vs %.3f ms)\n", size,
+                    embedded->second / plain->second, embedded->second, plain->second);
+      }
     }
   }
 };

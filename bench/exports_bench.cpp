@@ -75,12 +75,12 @@ Fixture &fixture(int pages) {
   if (!opened)
     must(fail(opened.error()));
   f.db = std::move(*opened);
-  auto trust =
-      commands::create_trust(f.db->conn, "Benchmark Family Trust", "living", "CA", "2026-01-01");
+  auto trust = commands::create_trust(db::lock(*f.db)->conn(), "Benchmark Family Trust", "living",
+                                      "CA", "2026-01-01");
   if (!trust)
     must(fail(trust.error()));
   f.trust_id = trust->id;
-  auto &conn = f.db->conn;
+  auto &conn = db::lock(*f.db)->conn();
   Json config = Json::array({{{"clause_id", "custom_terms"},
                               {"category", "core"},
                               {"is_included", true},

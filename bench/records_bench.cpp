@@ -177,13 +177,13 @@ struct Fixture {
     dir = ::mkdtemp(pattern.data());
     db = std::move(*db::Database::open((dir / "vellacorde.db").string()));
     trust_id = call("create_trust", {{"name", "Bench Trust"}, {"trustType", "living"}})["id"];
-    (void)db->conn.exec("UPDATE trusts SET auto_regenerate = 0");
+    (void)db::lock(*db)->conn().exec("UPDATE trusts SET auto_regenerate = 0");
     // Each create_entity commits its own transaction; seeding skips the disk syncs, which are
     // switched back on before anything is measured.
     std::int64_t synchronous = 2;
-    if (auto query = db->conn.prepare("PRAGMA synchronous"); query && *query->step())
+    if (auto query = db::lock(*db)->conn().prepare("PRAGMA synchronous"); query && *query->step())
       synchronous = query->int64(0).value_or(2);
-    (void)db->conn.exec("PRAGMA synchronous = OFF");
+    (void)db::lock(*db)->conn().exec("PRAGMA synchronous = OFF");
     for (int i = 0; i < records; ++i) {
       const auto &k = kinds()[static_cast<std::size_t>(i) % kinds().size()];
       call("create_entity", {{"entityType", k.type},
@@ -191,7 +191,7 @@ struct Fixture {
                              {"name", fmt::format("Record {}", i)},
                              {"data", k.data}});
     }
-    (void)db->conn.exec(fmt::format("PRAGMA synchronous = {}", synchronous));
+    (void)db::lock(*db)->conn().exec(fmt::format("PRAGMA synchronous = {}", synchronous));
   }
   ~Fixture() {
     db.reset();
@@ -365,7 +365,8 @@ void BM_GetEntities(benchmark::State &state) {
   const Json args = {{"trustId", f.trust_id}};
   const int runs = std::max(3, 20000 / records);
   double baseline = seconds_per_run(
-      [&] { benchmark::DoNotOptimize(baseline_read(f.db->conn.raw(), f.trust_id)); }, runs);
+      [&] { benchmark::DoNotOptimize(baseline_read(db::lock(*f.db)->conn().raw(), f.trust_id)); },
+      runs);
   double total = 0;
   std::int64_t iterations = 0;
   for (auto _ : state) {
@@ -397,7 +398,7 @@ void BM_CreateEntity(benchmark::State &state) {
     auto start = Clock::now();
     auto reply = dispatch::dispatch_or_reject(f.db.get(), session(), "create_entity", args);
     auto middle = Clock::now();
-    baseline_insert(f.db->conn.raw(), f.trust_id, k, static_cast<int>(iterations));
+    baseline_insert(db::lock(*f.db)->conn().raw(), f.trust_id, k, static_cast<int>(iterations));
     auto end = Clock::now();
     total += std::chrono::duration<double>(middle - start).count();
     baseline_total += std::chrono::duration<double>(end - middle).count();

@@ -99,13 +99,13 @@ Fixture &fixture(int records) {
   if (!opened)
     must(fail(opened.error()));
   f.db = std::move(*opened);
-  auto trust =
-      commands::create_trust(f.db->conn, "Benchmark Family Trust", "living", "CA", "2026-01-01");
+  auto trust = commands::create_trust(db::lock(*f.db)->conn(), "Benchmark Family Trust", "living",
+                                      "CA", "2026-01-01");
   if (!trust)
     must(fail(trust.error()));
   f.trust_id = trust->id;
 
-  auto &conn = f.db->conn;
+  auto &conn = db::lock(*f.db)->conn();
   must(conn.exec("BEGIN"));
   {
     auto statement = conn.prepare("SELECT clauses FROM trust_clause_configs WHERE trust_id = ?");
@@ -185,7 +185,7 @@ Fixture &fixture(int records) {
 sqlite::Statement &prepared(Fixture &f, const std::string &sql) {
   auto it = f.statements.find(sql);
   if (it == f.statements.end()) {
-    auto statement = f.db->conn.prepare(sql);
+    auto statement = db::lock(*f.db)->conn().prepare(sql);
     if (!statement)
       must(fail(statement.error()));
     it = f.statements.emplace(sql, std::move(*statement)).first;
@@ -335,8 +335,8 @@ void BM_CreateEntity(benchmark::State &state) {
   hold_key();
   Fixture &f = fixture(static_cast<int>(state.range(0)));
   bool regenerate = state.range(1) != 0;
-  must(f.db->conn.exec(regenerate ? "UPDATE trusts SET auto_regenerate = 1"
-                                  : "UPDATE trusts SET auto_regenerate = 0"));
+  must(db::lock(*f.db)->conn().exec(regenerate ? "UPDATE trusts SET auto_regenerate = 1"
+                                               : "UPDATE trusts SET auto_regenerate = 0"));
   const Json args = {{"entityType", "beneficiary"},
                      {"trustId", f.trust_id},
                      {"name", "New Beneficiary"},
@@ -349,11 +349,11 @@ void BM_CreateEntity(benchmark::State &state) {
     }
     state.PauseTiming();
     std::string id = Json::parse(*reply).get<std::string>();
-    insert(f.db->conn, "DELETE FROM beneficiaries WHERE id = ?", {id});
-    insert(f.db->conn, "DELETE FROM audit_logs WHERE entity_id = ?", {id});
+    insert(db::lock(*f.db)->conn(), "DELETE FROM beneficiaries WHERE id = ?", {id});
+    insert(db::lock(*f.db)->conn(), "DELETE FROM audit_logs WHERE entity_id = ?", {id});
     state.ResumeTiming();
   }
-  must(f.db->conn.exec("UPDATE trusts SET auto_regenerate = 1"));
+  must(db::lock(*f.db)->conn().exec("UPDATE trusts SET auto_regenerate = 1"));
 }
 
 constexpr int kSizes[] = {10, 100, 1000, 10000};

@@ -31,6 +31,7 @@ add_library(vellacorde_shell STATIC
   src/shell/bridge.cpp
   src/shell/command_worker.cpp
   src/shell/context.cpp
+  src/shell/context_menu.cpp
   src/shell/dialog_options.cpp
   src/shell/dialogs.cpp
   src/shell/run.cpp
@@ -52,7 +53,7 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-add_executable(tests_shell tests/shell/assets_test.cpp tests/shell/dialog_options_test.cpp
+add_executable(tests_shell tests/shell/assets_test.cpp tests/shell/dialog_options_test.cpp tests/shell/context_menu_test.cpp
   tests/shell/app_dirs_test.cpp tests/shell/instance_test.cpp)
 target_link_libraries(tests_shell PRIVATE vellacorde_shell GTest::gtest GTest::gtest_main)
 target_compile_definitions(tests_shell PRIVATE VELLACORDE_WEB_DIST="${VELLACORDE_WEB_DIST}")
@@ -68,10 +69,11 @@ target_link_libraries(vellacorde-automation PRIVATE vellacorde_shell)
 
 find_program(XVFB_RUN_EXECUTABLE xvfb-run REQUIRED)
 find_program(DBUS_RUN_SESSION_EXECUTABLE dbus-run-session REQUIRED)
-add_executable(tests_startup tests/shell/startup_test.cpp)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+add_executable(tests_startup tests/shell/startup_test.cpp tests/shell/x11_windows.cpp)
 target_include_directories(tests_startup PRIVATE src)
 target_link_libraries(tests_startup PRIVATE nlohmann_json::nlohmann_json GTest::gtest
-  GTest::gtest_main)
+  GTest::gtest_main PkgConfig::X11 PkgConfig::SQLITE3)
 target_compile_definitions(tests_startup PRIVATE
   VELLACORDE_APP="$<TARGET_FILE:vellacorde>"
   VELLACORDE_PROBE="$<TARGET_FILE:vellacorde-startup-probe>"

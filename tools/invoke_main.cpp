@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "dispatch/dispatcher.hpp"
-#include "startup/setup.hpp"
 #include "shell/credential_store.hpp"
 #include "shell/instance.hpp"
+#include "startup/setup.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 
@@ -43,7 +43,7 @@ int main(int argc, char **argv) {
     return {};
   };
   auto database = startup::run_setup([&]() -> Result<std::filesystem::path> { return data_dir; },
-                                 take_instance_lock);
+                                     take_instance_lock);
   if (!database && database.error().code == ErrorCode::already_running) {
     std::fprintf(stderr, "%s\n", shell::kAlreadyRunning);
     return 0;
@@ -61,7 +61,9 @@ int main(int argc, char **argv) {
     auto parsed = support::parse_json_checked(line);
     Json request = parsed ? std::move(*parsed) : Json();
     std::string reply;
-    if (!parsed && parsed.error() == support::kJsonTooDeep) {
+    // A text past the parser's limits (too deep, a number out of range) is told apart by its
+    // code, so each limit is reported with its own text.
+    if (!parsed && support::is_json_limit(parsed.error())) {
       reply = compact(Json{{"err", "invalid request: " + parsed.error().text}});
     } else if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
       reply = compact(Json{{"err", "request must be a JSON object with a string \"cmd\""}});

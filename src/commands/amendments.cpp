@@ -1,7 +1,10 @@
 #include "commands/amendments.hpp"
 
 #include "services/amendment_service.hpp"
+#include "services/terms_service.hpp"
+#include "store/amendment_rows.hpp"
 #include "store/records.hpp"
+#include "support/best_effort.hpp"
 
 namespace vellacorde::commands {
 
@@ -40,7 +43,15 @@ Status update_amendment_status(sqlite::Connection &conn, const std::string &amen
 }
 
 Status delete_amendment(sqlite::Connection &conn, const std::string &amendment_id) {
-  return AmendmentService::delete_amendment(conn, amendment_id);
+  // The stored terms may carry the amendment's included clauses: once it is gone they are
+  // rebuilt like after any other change that feeds them. An id that names no amendment
+  // deletes nothing and has no trust to regenerate.
+  auto amendment = store::read_amendment(conn, amendment_id);
+  RETURN_IF_ERROR(AmendmentService::delete_amendment(conn, amendment_id));
+  if (amendment)
+    support::best_effort(services::check_and_regenerate(conn, amendment->trust_id),
+                         "Regenerating the terms");
+  return {};
 }
 
 Result<Json> add_amendment_clause(sqlite::Connection &conn, const std::string &amendment_id,

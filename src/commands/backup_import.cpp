@@ -17,8 +17,8 @@ Result<std::string> import_full_backup(sqlite::Connection &conn, const encryptio
   const std::filesystem::path folder = backup::documents_folder(backup_path);
 
   const auto key = encryption::held_data_key(session);
-  RETURN_IF_ERROR(backup::check_document(conn, session, key.has_value(), *trusts));
-  auto outcome = backup::write_backup(conn, key, *trusts, folder);
+  RETURN_IF_ERROR(backup::check_document(conn, session, key != nullptr, *trusts));
+  auto outcome = backup::write_backup(conn, key.get(), *trusts, folder);
   RETURN_IF_ERROR(outcome);
   return compact(Json{{"errors", outcome->errors}, {"imported", outcome->imported}});
 }

@@ -59,8 +59,7 @@ void bind_member(sqlite::Statement &statement, int index, const Json &element,
 
 // With a data key held, a plain protected value is stored encrypted, as the record commands
 // store it. Without one the precheck has made sure plain storage is allowed.
-Result<std::string> protect(const std::optional<encryption::DataKey> &key,
-                            const std::string &value) {
+Result<std::string> protect(const encryption::DataKey *key, const std::string &value) {
   if (!key || !needs_encryption(value))
     return value;
   auto encrypted = encryption::encrypt_with_key(*key, value);
@@ -70,7 +69,7 @@ Result<std::string> protect(const std::optional<encryption::DataKey> &key,
 }
 
 // A trust's settings text with a plain tax id encrypted; any other text is stored unchanged.
-Result<std::optional<std::string>> protected_settings(const std::optional<encryption::DataKey> &key,
+Result<std::optional<std::string>> protected_settings(const encryption::DataKey *key,
                                                       std::optional<std::string> text) {
   if (!key || !text)
     return text;
@@ -119,7 +118,7 @@ Status run(sqlite::Statement &statement) {
 
 struct Import {
   sqlite::Connection &conn;
-  const std::optional<encryption::DataKey> &key;
+  const encryption::DataKey *key;
   store::BackupInserts statements;
   std::filesystem::path folder;
   services::CopyNames copy_names;
@@ -280,8 +279,7 @@ Status import_entry(Import &state, const Json &entry) {
 
 } // namespace
 
-Result<ImportOutcome> write_backup(sqlite::Connection &conn,
-                                   const std::optional<encryption::DataKey> &key,
+Result<ImportOutcome> write_backup(sqlite::Connection &conn, const encryption::DataKey *key,
                                    const Json &trusts,
                                    const std::filesystem::path &documents_folder) {
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN TRANSACTION");

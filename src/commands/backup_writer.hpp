@@ -25,8 +25,7 @@ struct ImportOutcome {
 // connection whose lock the caller holds; `key` is the data key held for the import, if any. A
 // failed insert ends the import and leaves nothing written; a missing part of an entry or a file
 // that cannot be copied is noted in the outcome.
-Result<ImportOutcome> write_backup(sqlite::Connection &conn,
-                                   const std::optional<encryption::DataKey> &key,
+Result<ImportOutcome> write_backup(sqlite::Connection &conn, const encryption::DataKey *key,
                                    const Json &trusts,
                                    const std::filesystem::path &documents_folder);
 

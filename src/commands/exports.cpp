@@ -180,7 +180,7 @@ Result<std::string> export_terms_json_to_file(sqlite::Connection &conn,
   RETURN_IF_ERROR(source);
   std::string text = indented(
       terms_json_document(trust_id, source->trust, source->terms, timeutil::now_rfc3339()));
-  RETURN_IF_ERROR(services::write_file_atomic(output_path, text));
+  RETURN_IF_ERROR(services::write_private_file_atomic(output_path, text));
   support::best_effort(
       services::AuditService::log(conn, trust_id, "export", "terms_json", trust_id,
                                   fmt::format("Exported terms JSON: {}", output_path)),

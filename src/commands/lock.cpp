@@ -21,6 +21,8 @@ namespace keys = encryption::keys;
 
 constexpr const char *kTarget = "vellacorde_lib::commands";
 constexpr std::uint32_t kDefaultTimeoutMinutes = 5;
+constexpr const char *kNoKeyringForAppLockOff =
+    "The app lock can't be switched off: no keyring is available to keep the key";
 
 Json optional_number(const std::optional<std::uint64_t> &value) {
   return value ? Json(*value) : Json(nullptr);
@@ -115,16 +117,9 @@ Result<std::string> set_passphrase(sqlite::Connection &conn, enc::Session &sessi
 
 Result<UnlockResponse> unlock_app(sqlite::Connection &conn, enc::Session &session,
                                   const std::string &passphrase) {
-
-  auto lockout = enc::read_lockout(conn);
-  if (lockout.write_error)
-    return fail(*lockout.write_error);
-  if (lockout.running()) {
-    std::uint32_t count = enc::kFailuresBeforeLockout;
-    if (auto stored = enc::read_setting(conn, keys::kFailedAttempts))
-      count = enc::parse_u32(*stored).value_or(enc::kFailuresBeforeLockout);
-    return UnlockResponse{false, count, lockout.seconds_left()};
-  }
+  auto lockout = enc::read_lockout(conn, session);
+  if (lockout.running())
+    return UnlockResponse{false, enc::lockout_failure_count(conn, session), lockout.seconds_left()};
   if (lockout.end) {
     enc::clear_lockout(conn, session);
     log::info(kTarget, "Lockout expired, reset for new attempts");
@@ -148,9 +143,13 @@ Result<UnlockResponse> unlock_app(sqlite::Connection &conn, enc::Session &sessio
   enc::set_lock_state(session, false);
   // First set-up ends with the first unlock: from now on codes come from the unlocked app only.
   enc::first_recovery_codes_issued(session);
-  RETURN_IF_ERROR(enc::write_setting(conn, keys::kAppLocked, "false"));
+  // The stored flag and the key's copy in the keyring are bookkeeping: the process is unlocked
+  // and holds the key, so neither a full disk nor a desktop without a keyring service may turn
+  // the right passphrase away.
+  support::best_effort(enc::write_setting(conn, keys::kAppLocked, "false"),
+                       "Storing the unlocked state");
   enc::clear_lockout(conn, session);
-  RETURN_IF_ERROR(save_held_key(conn, session));
+  support::best_effort(save_held_key(conn, session), "Keeping the data key in the keyring");
   support::best_effort(
       enc::log_security_event(conn, "unlock_success", "app", "app", "App unlocked successfully"),
       "Recording the unlock");
@@ -165,7 +164,7 @@ Result<LockStateResponse> get_lock_state(sqlite::Connection &conn, enc::Session 
   LockStateResponse response;
   response.has_passphrase = verifier.has_value();
 
-  auto lockout = enc::read_lockout(conn);
+  auto lockout = enc::read_lockout(conn, session);
   if (lockout.running()) {
     response.lockout_until = lockout.end;
   } else if (lockout.end) {
@@ -178,7 +177,12 @@ Result<LockStateResponse> get_lock_state(sqlite::Connection &conn, enc::Session 
 
   const bool enabled = enc::app_lock_enabled(conn);
   const bool stored = verifier.has_value();
+  const auto counted = enc::counted_failed_attempts(session);
   enc::init_from_settings(session, std::move(verifier), enabled);
+  // Failures the database could not store (a full disk) keep counting for this process until
+  // their lock-out has ended.
+  if (!lockout.end || lockout.running())
+    enc::restore_counted_failed_attempts(session, counted);
   // With the app lock off the persisted key opens the app; without one that opens the data
   // it stays locked until the passphrase derives the right key.
   if (stored && !enabled)
@@ -234,6 +238,15 @@ bool check_lock_status(const enc::Session &session) { return enc::is_app_locked(
 Result<bool> get_app_lock_enabled(sqlite::Connection &conn) { return enc::app_lock_enabled(conn); }
 
 Status set_app_lock_enabled(sqlite::Connection &conn, enc::Session &session, bool enabled) {
+  // Without the app lock the next start opens the data with the key kept in the keyring: it
+  // must be stored there first, or that start could not open the data without the passphrase
+  // the user no longer expects to type.
+  if (!enabled) {
+    if (auto saved = save_held_key(conn, session); !saved) {
+      log::warn(kTarget, "The data key could not be kept in the keyring: {}", saved.error());
+      return fail(kNoKeyringForAppLockOff);
+    }
+  }
   RETURN_IF_ERROR(enc::write_setting(conn, keys::kAppLockEnabled, enabled ? "true" : "false"));
   if (!enabled && !enc::is_unlocked(session) &&
       restore_persisted_key(conn, session) == Restored::key)
@@ -258,7 +271,7 @@ Status set_inactivity_timeout(sqlite::Connection &conn, std::uint32_t minutes) {
 Result<std::string> change_passphrase(sqlite::Connection &conn, enc::Session &session,
                                       const std::string &current_passphrase,
                                       const std::string &new_passphrase) {
-  RETURN_IF_ERROR(enc::refuse_during_lockout(conn));
+  RETURN_IF_ERROR(enc::refuse_during_lockout(conn, session));
 
   // A wrong current passphrase is a guess like a wrong unlock, and counts toward the lock-out;
   // the session itself stays open.
@@ -275,7 +288,7 @@ Result<std::string> change_passphrase(sqlite::Connection &conn, enc::Session &se
   RETURN_IF_ERROR(change);
   auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
   RETURN_IF_ERROR(transaction);
-  RETURN_IF_ERROR(enc::commit_new_passphrase(conn, session, *transaction, *change, old_key));
+  RETURN_IF_ERROR(enc::commit_new_passphrase(conn, session, *transaction, *change, &*old_key));
 
   log::info(kTarget, "Passphrase changed successfully with data re-encryption");
   support::best_effort(enc::log_security_event(conn, "passphrase_change", "app", "app",

@@ -22,14 +22,14 @@ constexpr const char *kInvalidCode = "Invalid or already used recovery code";
 
 // The key the stored values are under: the persisted one, else the one held in memory, each
 // only when it opens the stored data.
-std::optional<enc::DataKey> current_data_key(sqlite::Connection &conn,
-                                             const enc::Session &session) {
+std::shared_ptr<const enc::DataKey> current_data_key(sqlite::Connection &conn,
+                                                     const enc::Session &session) {
   if (auto persisted = enc::load_verified_persisted_key(conn, nullptr))
-    return persisted;
+    return std::make_shared<const enc::DataKey>(*persisted);
   auto held = enc::held_data_key(session);
   if (held && enc::key_opens_stored_data(conn, *held))
     return held;
-  return std::nullopt;
+  return nullptr;
 }
 
 } // namespace
@@ -106,7 +106,8 @@ Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn, enc
   for (const char *key : {enc::keys::kFailedAttempts, enc::keys::kLockoutUntil}) {
     RETURN_IF_ERROR(enc::delete_setting(conn, key));
   }
-  RETURN_IF_ERROR(enc::commit_new_passphrase(conn, session, *transaction, reset.change, old_key));
+  RETURN_IF_ERROR(
+      enc::commit_new_passphrase(conn, session, *transaction, reset.change, old_key.get()));
   enc::reset_failed_attempts(session);
   enc::force_unlock(session);
   log::info(kTarget, "Passphrase reset via recovery code");

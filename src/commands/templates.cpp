@@ -23,15 +23,52 @@ constexpr std::array<std::string_view, 7> kCategories = {
 
 using store::ClauseTemplate;
 
+// The number that follows `label` in `message`, if any.
+std::optional<std::size_t> number_after(std::string_view message, std::string_view label) {
+  auto at = message.find(label);
+  if (at == std::string_view::npos)
+    return std::nullopt;
+  std::size_t value = 0;
+  bool any = false;
+  for (char c : message.substr(at + label.size())) {
+    if (c < '0' || c > '9')
+      break;
+    value = value * 10 + static_cast<std::size_t>(c - '0');
+    any = true;
+  }
+  return any ? std::optional(value) : std::nullopt;
+}
+
+// Where the reader stopped, as the user's editor counts it: "line 3, column 7". The reader
+// says so either by line and column or by a byte offset into the text.
+std::optional<std::string> json_error_position(std::string_view text, std::string_view message) {
+  auto line = number_after(message, "at line ");
+  auto column = number_after(message, ", column ");
+  if (line && column)
+    return fmt::format("line {}, column {}", *line, *column);
+  auto offset = number_after(message, "at offset ");
+  if (!offset || *offset > text.size())
+    return std::nullopt;
+  std::string_view before = text.substr(0, *offset);
+  std::size_t lines = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  std::size_t line_start = before.rfind('\n');
+  std::size_t col = line_start == std::string_view::npos ? *offset + 1 : *offset - line_start;
+  return fmt::format("line {}, column {}", lines, col);
+}
+
 // The app's one JSON reader: it refuses texts nested too deep for anything that reads them
-// recursively, and numbers beyond the range of a double.
+// recursively, and numbers beyond the range of a double. A text that is not JSON is told by
+// where it stops being JSON, not by the reader's own wording of the fault.
 Result<Json> parse(const std::string &text) {
   auto parsed = support::parse_json_checked(text);
   if (parsed)
     return parsed;
   if (support::is_json_limit(parsed.error()))
     return fail(parsed.error().code, fmt::format("{}{}", kPrefix, parsed.error()));
-  return fail(parsed.error().code, fmt::format("{}invalid JSON: {}", kPrefix, parsed.error()));
+  auto position = json_error_position(text, parsed.error().text);
+  if (!position)
+    return fail(parsed.error().code, fmt::format("{}not valid JSON", kPrefix));
+  return fail(parsed.error().code, fmt::format("{}not valid JSON ({})", kPrefix, *position));
 }
 
 // The members an entry may have: the fields of a template as get_templates lists them. Any

@@ -1,12 +1,17 @@
 #include "db/database.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <set>
 #include <string_view>
 
+#include "db/file_identity.hpp"
 #include "db/schema.hpp"
 #include "db/seed_templates.hpp"
 #include "support/best_effort.hpp"
 #include "support/log.hpp"
+#include "support/private_files.hpp"
 #include "support/time.hpp"
 
 namespace vellacorde::db {
@@ -86,6 +91,10 @@ bool apply_9(sqlite::Connection &conn) {
   return run_migration_statement(conn, migration9_sql(), false);
 }
 
+bool apply_10(sqlite::Connection &conn) {
+  return run_migration_statement(conn, migration10_sql(), false);
+}
+
 constexpr Migration kMigrations[] = {
     {2, "Add auto_regenerate column to trusts table", apply_none},
     {3, "Add asset assignment and age-based vesting templates", apply_3},
@@ -96,6 +105,7 @@ constexpr Migration kMigrations[] = {
     {7, "Update beneficiary_designation template to use per-person sentences", apply_7},
     {8, "Add is_included_in_terms to amendment_clauses", apply_8},
     {9, "Add missing asset assignment templates for insurance and other/custom assets", apply_9},
+    {10, "Limit spendthrift_clause to special and asset protection trusts", apply_10},
 };
 
 std::int64_t read_single_int(sqlite::Connection &conn, std::string_view sql, bool &ok) {
@@ -117,7 +127,8 @@ void seed_when_empty(sqlite::Connection &conn) {
     support::best_effort(conn.execute(seed_templates_sql()), "Seeding the templates");
 }
 
-// Versions recorded in schema_version; empty when the table cannot be read.
+// Versions recorded in schema_version; empty when the table cannot be read (every migration
+// is safe to repeat, so such a file is brought up by running all of them).
 std::set<std::int64_t> recorded_versions(sqlite::Connection &conn) {
   std::set<std::int64_t> versions;
   auto statement = conn.prepare("SELECT version FROM schema_version");
@@ -134,14 +145,16 @@ std::set<std::int64_t> recorded_versions(sqlite::Connection &conn) {
 }
 
 void apply_migrations(sqlite::Connection &conn) {
-  // A migration runs unless its own row exists, so one that failed on an earlier start (and
-  // was therefore not recorded) is tried again even when later ones succeeded.
+  // Only the migrations above the highest recorded version run: a file recorded at the last
+  // one or beyond (written by a later release) is used as it is. A migration that fails is not
+  // recorded and ends the run, so the next start tries it again before any later one.
   auto recorded = recorded_versions(conn);
+  const std::int64_t version = recorded.empty() ? 0 : *recorded.rbegin();
   for (const auto &migration : kMigrations) {
-    if (recorded.count(migration.version) != 0)
+    if (migration.version <= version)
       continue;
     if (!migration.apply(conn))
-      continue;
+      return;
     auto record =
         conn.prepare("INSERT OR REPLACE INTO schema_version (version, applied_at, description) "
                      "VALUES (?, ?, ?)");
@@ -153,12 +166,29 @@ void apply_migrations(sqlite::Connection &conn) {
   }
 }
 
+// The database and the files SQLite keeps beside it hold every record: readable by the user
+// alone. A new file is created 0600 before SQLite opens it (journals then get the same bits);
+// files an earlier start left wider are narrowed. Failing to narrow does not stop the start.
+void keep_database_files_private(const std::string &path) {
+  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0)
+    return;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, support::kPrivateFileMode);
+  if (fd >= 0)
+    ::close(fd);
+  for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+    if (auto narrowed = support::narrow_mode(path + suffix, support::kPrivateFileMode); !narrowed)
+      log::warn("vellacorde_lib::db", "Could not make {}{} private: {}", path, suffix,
+                narrowed.error());
+  }
+}
+
 } // namespace
 
 Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
   if (path.find('\0') != std::string::npos) {
     return fail("nul byte found in provided data at position: " + std::to_string(path.find('\0')));
   }
+  keep_database_files_private(path);
   auto conn = sqlite::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                  SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
   RETURN_IF_ERROR(conn);
@@ -168,11 +198,14 @@ Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
   RETURN_IF_ERROR(conn->exec("PRAGMA foreign_keys = ON"));
 
   auto database = std::make_unique<Database>();
-  database->conn = std::move(*conn);
   {
-    std::lock_guard<std::mutex> guard(database->mutex);
-    auto &c = database->conn;
+    support::MutexLock guard(database->mutex_);
+    database->conn_ = std::move(*conn);
+    auto &c = database->conn_;
+    // Another program's file at this path is refused before anything is written to it.
+    RETURN_IF_ERROR(check_file_identity(c, path));
     RETURN_IF_ERROR(c.exec(kSchemaScript));
+    support::best_effort(mark_file_identity(c), "Marking the database file");
     for (const auto &addition : kTolerantColumnAdditions)
       support::best_effort(add_column(c, addition), "Adding a column");
     seed_when_empty(c);
@@ -187,13 +220,15 @@ Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
 Lock::~Lock() {
   // A command that died by an exception while holding the connection poisons it.
   if (db_ != nullptr && guard_.owns_lock() && std::uncaught_exceptions() > exceptions_) {
-    db_->poisoned = true;
+    db_->mutex_.assert_held();
+    db_->poisoned_ = true;
   }
 }
 
 Result<Lock> lock(Database &db) {
-  std::unique_lock<std::mutex> guard(db.mutex);
-  if (db.poisoned)
+  std::unique_lock<support::Mutex> guard(db.mutex_);
+  db.mutex_.assert_held();
+  if (db.poisoned_)
     return fail(kPoisoned);
   return Lock(db, std::move(guard));
 }

@@ -153,4 +153,12 @@ const std::string &migration9_sql() {
   return sql;
 }
 
+const std::string &migration10_sql() {
+  static const std::string sql =
+      "UPDATE templates SET trust_type = " +
+      sql_literal(row_by_id("spendthrift_clause").at("trust_type").get_ref<const std::string &>()) +
+      " WHERE id = 'spendthrift_clause' AND trust_type = 'all'";
+  return sql;
+}
+
 } // namespace vellacorde::db

@@ -22,4 +22,8 @@ const std::string &migration7_sql();
 // state_variations column, which stays NULL).
 const std::string &migration9_sql();
 
+// Migration 10: "spendthrift_clause" is meant for special and asset-protection trusts; rows
+// still holding the "all" of earlier seeds are narrowed, any other value is the user's.
+const std::string &migration10_sql();
+
 } // namespace vellacorde::db

@@ -97,7 +97,7 @@ std::string decrypt_field_with_stored_key(const Session &session, std::string_vi
   return plain ? std::move(*plain) : std::string(text);
 }
 
-bool is_unlocked(const Session &session) { return held_data_key(session).has_value(); }
+bool is_unlocked(const Session &session) { return held_data_key(session) != nullptr; }
 
 namespace {
 

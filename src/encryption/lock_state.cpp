@@ -4,7 +4,6 @@
 #include <unicode/utf8.h>
 
 #include <limits>
-#include <mutex>
 
 #include "support/base64.hpp"
 #include "support/time.hpp"
@@ -12,11 +11,9 @@
 namespace vellacorde::encryption {
 namespace {
 
-// A poisoned-lock condition does not exist for this state: std::mutex has none, and every
+// A poisoned-lock condition does not exist for this state: the mutex has none, and every
 // operation leaves the fields consistent before it releases.
-std::unique_lock<std::mutex> take(const Session &session) {
-  return std::unique_lock<std::mutex>(session.mutex);
-}
+using Guard = support::MutexLock;
 
 std::uint64_t now_seconds() {
   auto now = timeutil::now_unix_seconds();
@@ -37,11 +34,10 @@ std::optional<VerifierParts> split_verifier(std::string_view verifier) {
 }
 
 std::optional<VerifierParts> held_verifier_parts(const Session &session) {
-  auto guard = take(session);
-  const auto &hash = session.passphrase_hash;
-  if (!hash)
+  auto verifier = held_verifier(session);
+  if (!verifier)
     return std::nullopt;
-  return split_verifier(*hash);
+  return split_verifier(*verifier);
 }
 
 bool is_alphanumeric(UChar32 c) {
@@ -54,35 +50,33 @@ bool is_alphanumeric(UChar32 c) {
 } // namespace
 
 void init_from_settings(Session &session, std::optional<std::string> verifier, bool locked) {
-  auto guard = take(session);
-  auto &s = session;
-  s.passphrase_hash = std::move(verifier);
-  s.is_locked = locked;
-  s.failed_attempts = 0;
-  s.lockout_until.reset();
+  Guard guard(session.mutex_);
+  session.passphrase_hash_ = std::move(verifier);
+  session.is_locked_ = locked;
+  session.failed_attempts_ = 0;
+  session.lockout_until_.reset();
 }
 
 bool is_passphrase_set(const Session &session) {
-  auto guard = take(session);
-  return session.passphrase_hash.has_value();
+  Guard guard(session.mutex_);
+  return session.passphrase_hash_.has_value();
 }
 
 bool is_app_locked(const Session &session) {
-  auto guard = take(session);
-  return session.is_locked;
+  Guard guard(session.mutex_);
+  return session.is_locked_;
 }
 
 void set_lock_state(Session &session, bool locked) {
-  auto guard = take(session);
-  session.is_locked = locked;
+  Guard guard(session.mutex_);
+  session.is_locked_ = locked;
 }
 
 bool data_locked(const Session &session, bool passphrase_stored, bool app_lock_enabled) {
-  auto guard = take(session);
-  const auto &s = session;
-  if (passphrase_stored && !s.data_key)
+  Guard guard(session.mutex_);
+  if (passphrase_stored && !session.data_key_)
     return true;
-  return app_lock_enabled && s.is_locked;
+  return app_lock_enabled && session.is_locked_;
 }
 
 void lock_app(Session &session) { set_lock_state(session, true); }
@@ -93,10 +87,10 @@ bool unlock_app(Session &session, std::string_view passphrase) {
   auto parts = held_verifier_parts(session);
   if (!parts || !verify_passphrase(passphrase, parts->salt, parts->hash))
     return false;
-  auto guard = take(session);
-  auto &s = session;
-  s.is_locked = false;
-  s.data_key = derive_data_key(passphrase, parts->salt);
+  Guard guard(session.mutex_);
+  session.is_locked_ = false;
+  auto key = derive_data_key(passphrase, parts->salt);
+  session.data_key_ = key ? std::make_shared<const DataKey>(*key) : nullptr;
   return true;
 }
 
@@ -108,45 +102,54 @@ std::optional<DataKey> check_passphrase(const Session &session, std::string_view
 }
 
 void allow_first_recovery_codes(Session &session) {
-  auto guard = take(session);
-  session.first_codes_pending = true;
+  Guard guard(session.mutex_);
+  session.first_codes_pending_ = true;
 }
 
 bool first_recovery_codes_allowed(const Session &session) {
-  auto guard = take(session);
-  return session.first_codes_pending;
+  Guard guard(session.mutex_);
+  return session.first_codes_pending_;
 }
 
 void first_recovery_codes_issued(Session &session) {
-  auto guard = take(session);
-  session.first_codes_pending = false;
+  Guard guard(session.mutex_);
+  session.first_codes_pending_ = false;
 }
 
 FailedAttempt record_failed_attempt(Session &session) {
-  auto guard = take(session);
-  auto &s = session;
+  Guard guard(session.mutex_);
   // Saturates instead of wrapping back to a count below the lock-out threshold.
-  if (s.failed_attempts < std::numeric_limits<std::uint32_t>::max())
-    s.failed_attempts += 1;
-  FailedAttempt result{s.failed_attempts, std::nullopt};
-  if (s.failed_attempts >= kFailuresBeforeLockout) {
-    s.lockout_until = now_seconds() + kLockoutSeconds;
-    s.is_locked = true;
-    result.lockout_until = s.lockout_until;
+  if (session.failed_attempts_ < std::numeric_limits<std::uint32_t>::max())
+    session.failed_attempts_ += 1;
+  FailedAttempt result{session.failed_attempts_, std::nullopt};
+  if (session.failed_attempts_ >= kFailuresBeforeLockout) {
+    session.lockout_until_ = now_seconds() + kLockoutSeconds;
+    session.is_locked_ = true;
+    result.lockout_until = session.lockout_until_;
   }
   return result;
 }
 
+FailedAttempt counted_failed_attempts(const Session &session) {
+  Guard guard(session.mutex_);
+  return FailedAttempt{session.failed_attempts_, session.lockout_until_};
+}
+
+void restore_counted_failed_attempts(Session &session, const FailedAttempt &counted) {
+  Guard guard(session.mutex_);
+  session.failed_attempts_ = counted.count;
+  session.lockout_until_ = counted.lockout_until;
+}
+
 void restore_failed_attempts(Session &session, std::uint32_t count) {
-  auto guard = take(session);
-  session.failed_attempts = count;
+  Guard guard(session.mutex_);
+  session.failed_attempts_ = count;
 }
 
 void reset_failed_attempts(Session &session) {
-  auto guard = take(session);
-  auto &s = session;
-  s.failed_attempts = 0;
-  s.lockout_until.reset();
+  Guard guard(session.mutex_);
+  session.failed_attempts_ = 0;
+  session.lockout_until_.reset();
 }
 
 Status validate_passphrase_format(std::string_view passphrase) {
@@ -187,16 +190,20 @@ Result<std::string> make_verifier(std::string_view passphrase) {
 Result<std::string> set_app_passphrase(Session &session, std::string_view passphrase) {
   auto verifier = make_verifier(passphrase);
   RETURN_IF_ERROR(verifier);
-  auto guard = take(session);
-  auto &s = session;
-  s.is_locked = true;
-  s.passphrase_hash = *verifier;
+  Guard guard(session.mutex_);
+  session.is_locked_ = true;
+  session.passphrase_hash_ = *verifier;
   return verifier;
 }
 
 void set_held_verifier(Session &session, std::string verifier) {
-  auto guard = take(session);
-  session.passphrase_hash = std::move(verifier);
+  Guard guard(session.mutex_);
+  session.passphrase_hash_ = std::move(verifier);
+}
+
+std::optional<std::string> held_verifier(const Session &session) {
+  Guard guard(session.mutex_);
+  return session.passphrase_hash_;
 }
 
 bool verify_passphrase(std::string_view passphrase, std::string_view salt_b64,
@@ -233,13 +240,24 @@ std::optional<DataKey> derive_data_key(std::string_view passphrase, std::string_
 }
 
 void hold_data_key(Session &session, const DataKey &key) {
-  auto guard = take(session);
-  session.data_key = key;
+  auto held = std::make_shared<const DataKey>(key);
+  Guard guard(session.mutex_);
+  session.data_key_ = std::move(held);
 }
 
-std::optional<DataKey> held_data_key(const Session &session) {
-  auto guard = take(session);
-  return session.data_key;
+std::shared_ptr<const DataKey> held_data_key(const Session &session) {
+  Guard guard(session.mutex_);
+  return session.data_key_;
+}
+
+bool export_reveal_chosen(const Session &session) {
+  Guard guard(session.mutex_);
+  return session.export_reveal_;
+}
+
+void choose_export_reveal(Session &session, bool reveal) {
+  Guard guard(session.mutex_);
+  session.export_reveal_ = reveal;
 }
 
 } // namespace vellacorde::encryption

@@ -7,6 +7,7 @@
 // iterations, 32 bytes). Data key: PBKDF2-HMAC-SHA-256 over the same salt with 1,000
 // iterations, held as its 32 bytes.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,11 +24,6 @@ inline constexpr unsigned kDataKeyIterations = 1'000;
 inline constexpr std::uint32_t kFailuresBeforeLockout = 3;
 inline constexpr std::uint64_t kLockoutSeconds = 300;
 inline constexpr std::size_t kMinPassphraseBytes = 8;
-
-struct FailedAttempt {
-  std::uint32_t count = 0;
-  std::optional<std::uint64_t> lockout_until;
-};
 
 // Loads what the settings say; the held key stays.
 void init_from_settings(Session &session, std::optional<std::string> verifier, bool locked);
@@ -59,6 +55,11 @@ bool first_recovery_codes_allowed(const Session &session);
 void first_recovery_codes_issued(Session &session);
 
 FailedAttempt record_failed_attempt(Session &session);
+// The failures counted in memory and the in-memory lock-out end: they hold for this process
+// even when the database could not store them (a full disk).
+FailedAttempt counted_failed_attempts(const Session &session);
+// Puts back a count and end taken with counted_failed_attempts.
+void restore_counted_failed_attempts(Session &session, const FailedAttempt &counted);
 // Makes `count` the number of failures counted so far (the persisted count after a restart).
 void restore_failed_attempts(Session &session, std::uint32_t count);
 void reset_failed_attempts(Session &session);
@@ -72,14 +73,21 @@ Result<std::string> make_verifier(std::string_view passphrase);
 Result<std::string> set_app_passphrase(Session &session, std::string_view passphrase);
 // Holds `verifier` without touching the flag, the key or the attempts.
 void set_held_verifier(Session &session, std::string verifier);
+// A copy of the held verifier (salt and hash, no secret), if one is held.
+std::optional<std::string> held_verifier(const Session &session);
 bool verify_passphrase(std::string_view passphrase, std::string_view salt_b64,
                        std::string_view expected_hash_b64);
 // The part before the colon when the verifier has exactly one.
 std::optional<std::string> get_salt_from_hash(std::string_view verifier);
 std::optional<DataKey> derive_data_key(std::string_view passphrase, std::string_view salt_b64);
 
-// Holds `key`, overwriting any held key.
+// Holds `key`, replacing any held key (which is wiped once no operation uses it any more).
 void hold_data_key(Session &session, const DataKey &key);
-std::optional<DataKey> held_data_key(const Session &session);
+// The held key itself, shared, not copied; null when none is held.
+std::shared_ptr<const DataKey> held_data_key(const Session &session);
+
+// The export-reveal choice: whether the next exports show protected values in full.
+bool export_reveal_chosen(const Session &session);
+void choose_export_reveal(Session &session, bool reveal);
 
 } // namespace vellacorde::encryption

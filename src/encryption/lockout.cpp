@@ -19,19 +19,29 @@ std::uint64_t now_seconds() {
 
 } // namespace
 
-LockoutStatus read_lockout(sqlite::Connection &conn) {
+LockoutStatus read_lockout(sqlite::Connection &conn, const Session &session) {
   LockoutStatus status;
   status.now = now_seconds();
+  const std::uint64_t latest = status.now + kLockoutSeconds;
   if (auto stored = read_setting(conn, keys::kLockoutUntil))
     status.end = parse_u64(*stored);
-  if (status.end && *status.end > status.now + kLockoutSeconds) {
-    status.end = status.now + kLockoutSeconds;
-    if (auto written = write_setting(conn, keys::kLockoutUntil, std::to_string(*status.end));
-        !written) {
-      status.write_error = written.error().text;
-    }
+  if (status.end && *status.end > latest) {
+    status.end = latest;
+    support::best_effort(write_setting(conn, keys::kLockoutUntil, std::to_string(latest)),
+                         "Storing the lock-out end");
+  }
+  if (auto held = counted_failed_attempts(session).lockout_until;
+      held && (!status.end || *held > *status.end)) {
+    status.end = std::min(*held, latest);
   }
   return status;
+}
+
+std::uint32_t lockout_failure_count(sqlite::Connection &conn, const Session &session) {
+  std::uint32_t count = kFailuresBeforeLockout;
+  if (auto stored = read_setting(conn, keys::kFailedAttempts))
+    count = parse_u32(*stored).value_or(kFailuresBeforeLockout);
+  return std::max(count, counted_failed_attempts(session).count);
 }
 
 void clear_lockout(sqlite::Connection &conn, Session &session) {
@@ -47,25 +57,25 @@ Result<FailedAttempt> count_failed_attempt(sqlite::Connection &conn, Session &se
   if (auto stored = read_setting(conn, keys::kFailedAttempts))
     persisted = parse_u32(*stored).value_or(0);
   const bool was_locked = is_app_locked(session);
-  restore_failed_attempts(session, persisted);
+  restore_failed_attempts(session, std::max(persisted, counted_failed_attempts(session).count));
   FailedAttempt attempt = record_failed_attempt(session);
   if (!lock_session)
     set_lock_state(session, was_locked);
-  RETURN_IF_ERROR(write_setting(conn, keys::kFailedAttempts, std::to_string(attempt.count)));
+  support::best_effort(write_setting(conn, keys::kFailedAttempts, std::to_string(attempt.count)),
+                       "Storing the failed unlock count");
   support::best_effort(log_security_event(conn, "unlock_failed", "app", "app",
                                           fmt::format("Failed unlock attempt {}", attempt.count)),
                        "Recording the failed unlock");
   if (attempt.lockout_until) {
-    RETURN_IF_ERROR(
-        write_setting(conn, keys::kLockoutUntil, std::to_string(*attempt.lockout_until)));
+    support::best_effort(
+        write_setting(conn, keys::kLockoutUntil, std::to_string(*attempt.lockout_until)),
+        "Storing the lock-out end");
   }
   return attempt;
 }
 
-Status refuse_during_lockout(sqlite::Connection &conn) {
-  auto lockout = read_lockout(conn);
-  if (lockout.write_error)
-    return fail(*lockout.write_error);
+Status refuse_during_lockout(sqlite::Connection &conn, const Session &session) {
+  auto lockout = read_lockout(conn, session);
   if (lockout.running())
     return fail(kLockoutRefused);
   return {};

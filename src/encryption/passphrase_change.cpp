@@ -23,7 +23,7 @@ Result<NewPassphrase> make_new_passphrase(std::string_view passphrase) {
 
 Status commit_new_passphrase(sqlite::Connection &conn, Session &session,
                              sqlite::Transaction &transaction, const NewPassphrase &change,
-                             const std::optional<DataKey> &old_key) {
+                             const DataKey *old_key) {
   RETURN_IF_ERROR(write_setting(conn, keys::kPassphraseHash, change.verifier));
   if (old_key) {
     RETURN_IF_ERROR(reencrypt_protected_columns(conn, *old_key, change.key));

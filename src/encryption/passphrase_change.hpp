@@ -22,12 +22,12 @@ struct NewPassphrase {
 Result<NewPassphrase> make_new_passphrase(std::string_view passphrase);
 
 // Inside `transaction` (BEGIN IMMEDIATE, opened by the caller, who may already have written
-// to it): stores the verifier, re-encrypts every encrypted value from `old_key` (when there is
-// one) to the new key, saves the new key in the credential store and commits. On failure the
+// to it): stores the verifier, re-encrypts every encrypted value from `old_key` (when not
+// null) to the new key, saves the new key in the credential store and commits. On failure the
 // transaction is rolled back, the store is given back the old key if it was changed, and
 // nothing held in memory changes. On success `session` holds the new verifier and key.
 Status commit_new_passphrase(sqlite::Connection &conn, Session &session,
                              sqlite::Transaction &transaction, const NewPassphrase &change,
-                             const std::optional<DataKey> &old_key);
+                             const DataKey *old_key);
 
 } // namespace vellacorde::encryption

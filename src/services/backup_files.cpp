@@ -7,11 +7,13 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "services/pending_temps.hpp"
 #include "support/fd_io.hpp"
 
 namespace vellacorde::services {
@@ -36,10 +38,12 @@ struct Fd {
 // Copies the open regular file `source` to `name` in the folder `dir`: a temporary file
 // there first, then a rename over `name`, which replaces whatever entry has that name
 // instead of writing through it.
-Status copy_to(int source, mode_t mode, int dir, const std::string &name) {
+Status copy_to(int source, mode_t mode, int dir, const std::string &folder,
+               const std::string &name) {
   static std::atomic<unsigned> counter{0};
   const std::string base = name.substr(0, 96);
   std::string temp_name;
+  std::optional<PendingTemp> pending; // outlives the temporary file
   Fd temp;
   for (int attempt = 0; attempt < 100 && temp.fd < 0; ++attempt) {
     temp_name =
@@ -49,6 +53,8 @@ Status copy_to(int source, mode_t mode, int dir, const std::string &name) {
     if (temp.fd < 0 && errno != EEXIST)
       return fail(os_error_text(errno));
   }
+  if (temp.fd >= 0)
+    pending.emplace(std::filesystem::path(folder) / temp_name);
   if (temp.fd < 0)
     return fail(os_error_text(EEXIST));
 
@@ -147,7 +153,7 @@ Result<Copied> copy_into_folder(const std::string &source, const std::string &fo
   Fd dir(open_folder(folder, error));
   if (dir.fd < 0)
     return fail(error == 0 ? kFolderIsLink : os_error_text(error));
-  RETURN_IF_ERROR(copy_to(input.fd, info.st_mode, dir.fd, name));
+  RETURN_IF_ERROR(copy_to(input.fd, info.st_mode, dir.fd, folder, name));
   return Copied::done;
 }
 
@@ -170,7 +176,7 @@ Result<Copied> copy_within_folder(const std::string &folder, const std::string &
   auto opened = open_regular(dir.fd, from.c_str(), O_NOFOLLOW, info);
   RETURN_IF_ERROR(opened);
   Fd input(*opened);
-  RETURN_IF_ERROR(copy_to(input.fd, info.st_mode, dir.fd, to));
+  RETURN_IF_ERROR(copy_to(input.fd, info.st_mode, dir.fd, folder, to));
   return Copied::done;
 }
 

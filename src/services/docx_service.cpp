@@ -107,7 +107,7 @@ Result<std::string> DocxService::generate_terms_docx(const pdf_service::TermsInp
                                                      const std::string &output_path) {
   auto bytes = docx::pack(layout_terms_docx(input), terms_section());
   RETURN_IF_ERROR(bytes);
-  RETURN_IF_ERROR(write_file_atomic(output_path, *bytes));
+  RETURN_IF_ERROR(write_private_file_atomic(output_path, *bytes));
   return output_path;
 }
 

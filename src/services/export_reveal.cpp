@@ -1,18 +1,17 @@
 #include "services/export_reveal.hpp"
 
 #include "encryption/field_encryption.hpp"
+#include "encryption/lock_state.hpp"
 #include "services/masking.hpp"
 
 namespace vellacorde::services {
 
 bool export_reveal(const encryption::Session &session) {
-  std::lock_guard guard(session.mutex);
-  return session.export_reveal;
+  return encryption::export_reveal_chosen(session);
 }
 
 void set_export_reveal(encryption::Session &session, bool reveal) {
-  std::lock_guard guard(session.mutex);
-  session.export_reveal = reveal;
+  encryption::choose_export_reveal(session, reveal);
 }
 
 std::string reveal_decrypt(const encryption::Session &session, std::string_view stored) {

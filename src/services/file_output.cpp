@@ -13,7 +13,9 @@
 
 #include <fmt/format.h>
 
+#include "services/pending_temps.hpp"
 #include "support/fd_io.hpp"
+#include "support/private_files.hpp"
 
 namespace vellacorde::services {
 namespace {
@@ -37,8 +39,16 @@ struct TempFile {
 
 } // namespace
 
-static Status write_atomic(const std::string &path, std::string_view bytes,
-                           std::optional<unsigned> fixed_mode) {
+// How the written file's permission bits are decided.
+struct ModeRule {
+  // The bits a new file is created with (less the process's mask).
+  unsigned create = 0666;
+  // Exactly these bits, whatever the target had before; otherwise a replaced file keeps its own.
+  std::optional<unsigned> fixed;
+};
+
+static Status write_atomic(const std::string &path, std::string_view bytes, ModeRule rule) {
+  const std::optional<unsigned> fixed_mode = rule.fixed;
   namespace fs = std::filesystem;
   const fs::path target(path);
   fs::path folder = target.parent_path();
@@ -52,16 +62,18 @@ static Status write_atomic(const std::string &path, std::string_view bytes,
   // system.
   static std::atomic<unsigned> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  // Outlives the temporary file, so a kill at any point leaves it noted for the next start.
+  std::optional<PendingTemp> pending;
   TempFile temp;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = fmt::format(".{}.{}-{}-{}.tmp", base, static_cast<long>(::getpid()), stamp,
                                    counter.fetch_add(1));
     std::string candidate = (folder / name).string();
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    fixed_mode ? *fixed_mode : 0666);
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, rule.create);
     if (fd >= 0) {
       temp.path = std::move(candidate);
       temp.fd = fd;
+      pending.emplace(temp.path);
       break;
     }
     if (errno != EEXIST)
@@ -101,11 +113,15 @@ static Status write_atomic(const std::string &path, std::string_view bytes,
 }
 
 Status write_file_atomic(const std::string &path, std::string_view bytes) {
-  return write_atomic(path, bytes, std::nullopt);
+  return write_atomic(path, bytes, ModeRule{});
 }
 
 Status write_file_atomic(const std::string &path, std::string_view bytes, unsigned mode) {
-  return write_atomic(path, bytes, mode);
+  return write_atomic(path, bytes, ModeRule{mode, mode});
+}
+
+Status write_private_file_atomic(const std::string &path, std::string_view bytes) {
+  return write_atomic(path, bytes, ModeRule{support::kPrivateFileMode, std::nullopt});
 }
 
 } // namespace vellacorde::services

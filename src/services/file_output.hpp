@@ -17,5 +17,10 @@ Status write_file_atomic(const std::string &path, std::string_view bytes);
 // As above, but the file always ends up with exactly the permission bits `mode`
 // (a replaced file's bits are not kept): for files only the user may read.
 Status write_file_atomic(const std::string &path, std::string_view bytes, unsigned mode);
+// As write_file_atomic, for files that hold personal data (exports, backups): a new file,
+// and the temporary file before it takes the target's place, get 0600 less the process's
+// mask, so no other account can read it at any moment. A replaced file keeps its own bits:
+// the user may have widened them on purpose.
+Status write_private_file_atomic(const std::string &path, std::string_view bytes);
 
 } // namespace vellacorde::services

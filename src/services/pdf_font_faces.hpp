@@ -37,11 +37,16 @@ struct LoadedFace {
   bool cff = false;
 };
 
-// A font of the document and the glyphs it printed, in order of first use.
+// A font of the document and the glyphs it printed, in order of first use, each with the
+// characters it stands for in the text layer (empty for the further glyphs of a cluster that
+// one glyph already stands for) and the width it declares, in em: the width of its whole
+// cluster, so that a reader spreads the characters over all of the cluster's glyphs.
 struct UsedFace {
+  using Use = std::pair<std::uint32_t, std::u32string>;
   int loaded = 0;
-  std::vector<std::pair<std::uint32_t, char32_t>> glyphs;
-  std::map<std::pair<std::uint32_t, char32_t>, int> seen; // -> index in glyphs
+  std::vector<Use> glyphs;
+  std::vector<double> widths_em; // by index in glyphs
+  std::map<Use, int> seen;       // -> index in glyphs
 };
 
 } // namespace vellacorde::services::pdf_fonts

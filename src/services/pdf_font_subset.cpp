@@ -38,7 +38,7 @@ std::string postscript_name(hb_face_t *face, int fallback) {
 
 // Six capital letters that name the subset, the same for the same glyphs of the same font.
 std::string subset_tag(const std::string &file, int index,
-                       const std::vector<std::pair<std::uint32_t, char32_t>> &glyphs) {
+                       const std::vector<UsedFace::Use> &glyphs) {
   std::uint64_t hash = 1469598103934665603ull;
   auto mix = [&](std::uint64_t v) {
     hash ^= v;
@@ -47,8 +47,11 @@ std::string subset_tag(const std::string &file, int index,
   for (char c : file)
     mix(static_cast<unsigned char>(c));
   mix(static_cast<std::uint64_t>(index));
-  for (auto [gid, c] : glyphs)
-    mix((static_cast<std::uint64_t>(gid) << 32) | c);
+  for (const auto &[gid, text] : glyphs) {
+    mix(gid);
+    for (char32_t c : text)
+      mix(c);
+  }
   std::string tag;
   for (int i = 0; i < 6; ++i) {
     tag += static_cast<char>('A' + hash % 26);
@@ -57,15 +60,23 @@ std::string subset_tag(const std::string &file, int index,
   return tag;
 }
 
-std::string utf16_hex(char32_t c) {
-  if (c < 0x10000)
-    return fmt::format("{:04X}", static_cast<unsigned>(c));
-  c -= 0x10000;
-  return fmt::format("{:04X}{:04X}", 0xD800 + static_cast<unsigned>(c >> 10),
-                     0xDC00 + static_cast<unsigned>(c & 0x3FF));
+std::string utf16_hex(const std::u32string &text) {
+  std::string hex;
+  for (char32_t c : text) {
+    if (c < 0x10000) {
+      hex += fmt::format("{:04X}", static_cast<unsigned>(c));
+    } else {
+      c -= 0x10000;
+      hex += fmt::format("{:04X}{:04X}", 0xD800 + static_cast<unsigned>(c >> 10),
+                         0xDC00 + static_cast<unsigned>(c & 0x3FF));
+    }
+  }
+  return hex;
 }
 
-std::string to_unicode_cmap(const std::map<std::uint16_t, char32_t> &characters) {
+// Codes without characters (the further glyphs of a cluster) are left out of the map, so
+// text extraction gives them nothing.
+std::string to_unicode_cmap(const std::map<std::uint16_t, std::u32string> &characters) {
   std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
@@ -102,9 +113,10 @@ Result<EmbeddedFont> embed(const LoadedFace &source, const UsedFace &used, int n
     return fail("Could not prepare a font subset: out of memory");
   hb_set_t *glyph_set = hb_subset_input_glyph_set(input);
   hb_set_add(glyph_set, 0);
-  for (auto [gid, c] : used.glyphs)
+  for (const auto &[gid, text] : used.glyphs)
     hb_set_add(glyph_set, gid);
-  // Unshaped text needs no layout tables.
+  // The text is shaped before it is embedded: the glyphs are chosen and placed, so the
+  // subset needs no layout tables.
   // Viewers draw PDF text without the fonts' hinting; CFF subroutines kept for a few glyphs
   // cost more (in size and time) than the outlines they share.
   hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_DESUBROUTINIZE);
@@ -123,9 +135,9 @@ Result<EmbeddedFont> embed(const LoadedFace &source, const UsedFace &used, int n
   font.base_font = subset_tag(source.file, source.index, used.glyphs) + "+" +
                    postscript_name(source.face, number);
   font.cff = source.cff;
-  std::map<std::uint16_t, char32_t> characters;
-  auto advance = [&](std::uint32_t gid) {
-    return per_mille(hb_font_get_glyph_h_advance(source.font, gid), source.upem);
+  std::map<std::uint16_t, std::u32string> characters;
+  auto declared = [&](std::size_t use) {
+    return static_cast<int>(std::lround(used.widths_em[use] * 1000.0));
   };
   if (source.cff) {
     std::string cff = table(subset, kCff);
@@ -137,26 +149,30 @@ Result<EmbeddedFont> embed(const LoadedFace &source, const UsedFace &used, int n
     font.cff_cid_keyed = facts->cid_keyed;
     font.program =
         facts->cid_keyed ? std::move(cff) : blob_bytes(Blob(hb_face_reference_blob(subset)));
-    for (auto [gid, c] : used.glyphs) {
+    for (std::size_t use = 0; use < used.glyphs.size(); ++use) {
+      const auto &[gid, text] = used.glyphs[use];
       hb_codepoint_t new_gid = hb_map_get(old_to_new, gid);
       std::uint16_t code = static_cast<std::uint16_t>(new_gid);
       if (facts->cid_keyed)
         code = new_gid < facts->cid_of_glyph.size() ? facts->cid_of_glyph[new_gid] : 0;
       font.codes.push_back(code);
-      font.widths[code] = advance(gid);
-      characters.emplace(code, c); // the first character wins a glyph two characters share
+      font.widths.emplace(code, declared(use)); // a glyph's code is shared: its first width
+      if (!text.empty())
+        characters.emplace(code, text); // the first text wins a glyph two texts share
     }
   } else {
     font.program = blob_bytes(Blob(hb_face_reference_blob(subset)));
-    // Each (glyph, character) pair gets its own code, so text copied out is exact even where
+    // Each (glyph, text) pair gets its own code, so text copied out is exact even where
     // a font draws two characters with one glyph.
     font.cid_to_gid.push_back(0);
-    for (auto [gid, c] : used.glyphs) {
+    for (std::size_t use = 0; use < used.glyphs.size(); ++use) {
+      const auto &[gid, text] = used.glyphs[use];
       auto code = static_cast<std::uint16_t>(font.cid_to_gid.size());
       font.cid_to_gid.push_back(static_cast<std::uint16_t>(hb_map_get(old_to_new, gid)));
       font.codes.push_back(code);
-      font.widths[code] = advance(gid);
-      characters.emplace(code, c);
+      font.widths[code] = declared(use);
+      if (!text.empty())
+        characters.emplace(code, text);
     }
   }
   hb_face_destroy(subset);

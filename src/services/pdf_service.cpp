@@ -6,6 +6,7 @@
 
 #include "services/certificate_document.hpp"
 #include "services/file_output.hpp"
+#include "services/pdf_text.hpp"
 #include "services/text_layout.hpp"
 #include "support/time.hpp"
 
@@ -62,47 +63,18 @@ std::string document_line(const Document &document) {
 
 namespace {
 
-constexpr double kLetterWidthMm = 215.9;
-constexpr double kLetterHeightMm = 279.4;
-// Wrapped text set in measured fonts stays this far from the right edge, as far as the
-// layouts' left margin.
-constexpr double kRightMarginMm = 20;
+using Pen = PdfPen;
 
-// The writer plus the two fonts and the current layer, so layout steps read as
-// one line each.
-struct Pen {
-  PdfWriter &writer;
-  PdfLayerId layer;
-  PdfFontId regular;
-  PdfFontId bold;
-  bool measured = false; // embedded fonts: wrapping also keeps within the right margin
+// Baseline to baseline under text of these sizes: at least 1.2 times the size, rounded up
+// to half a millimetre (10 pt: 4.5 mm, 9 pt: 4 mm).
+constexpr float kStep10 = 4.5F;
+constexpr float kStep9 = 4.0F;
 
-  void regular_text(std::string_view text, double size, double x, double y) const {
-    writer.use_text(layer, regular, size, x, y, text);
-  }
-  void bold_text(std::string_view text, double size, double x, double y) const {
-    writer.use_text(layer, bold, size, x, y, text);
-  }
-  void new_page(std::string_view layer_name) {
-    layer = writer.add_page(kLetterWidthMm, kLetterHeightMm, layer_name);
-  }
-  // Regular text wrapped for printing at x and size: by bytes in the standard fonts; by bytes
-  // and measured width in embedded ones.
-  std::vector<std::string> wrap(std::string_view text, std::size_t limit, bool eager, double x,
-                                double size) const {
-    if (!measured)
-      return eager ? text::wrap_words_eager(text, limit) : text::wrap_words(text, limit);
-    return text::wrap_words_measured(
-        text, limit, eager, kLetterWidthMm - kRightMarginMm - x,
-        [this, size](std::string_view s) { return writer.text_width_mm(regular, size, s); });
-  }
-};
-
-// Every text a document prints; Helvetica is used when WinAnsi holds all of them, embedded
-// fonts otherwise.
+// Every text a document prints; Helvetica is used when WinAnsi holds all of them (as they
+// print), embedded fonts otherwise.
 bool needs_embedded_fonts(std::initializer_list<std::string_view> texts) {
   for (auto t : texts)
-    if (!win_ansi_can_encode(t))
+    if (!win_ansi_can_encode(text::printable(t)))
       return true;
   return false;
 }
@@ -116,7 +88,7 @@ Result<Pen> start_document(PdfWriter &writer, std::string_view title, std::strin
   auto bold =
       embedded_fonts ? writer.add_unicode_font(true) : writer.add_builtin_font("Helvetica-Bold");
   RETURN_IF_ERROR(bold);
-  return Pen{writer, layer, *regular, *bold, embedded_fonts};
+  return Pen{writer, layer, *regular, *bold};
 }
 
 bool terms_need_embedded_fonts(const pdf_service::TermsInput &input) {
@@ -139,7 +111,7 @@ bool terms_need_embedded_fonts(const pdf_service::TermsInput &input) {
 Result<std::string> save_to(PdfWriter &writer, const std::string &output_path) {
   auto bytes = writer.save();
   RETURN_IF_ERROR(bytes);
-  RETURN_IF_ERROR(write_file_atomic(output_path, *bytes));
+  RETURN_IF_ERROR(write_private_file_atomic(output_path, *bytes));
   return output_path;
 }
 
@@ -157,6 +129,13 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
     ++page_count;
     y = 260;
   };
+  // A further line of a wrapped text below 30 goes to the next page, as body lines do.
+  const NextLine keep_above_footer = [&](float &line_y) {
+    if (line_y < 30) {
+      new_page();
+      line_y = y;
+    }
+  };
   // The assets and documents open 15 below the text with a rule, on a new page below 40.
   auto open_appendix = [&] {
     y -= 15;
@@ -165,15 +144,17 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
     pen.regular_text(pdf_service::kRule, 10, 20, y);
   };
 
-  pen.bold_text(input.trust_name, 18, 20, 260);
-  pen.bold_text("TRUST AGREEMENT", 14, 20, 252);
-  pen.regular_text(
+  // Header lines that wrap push the rest of the page down.
+  y = pen.bold_lines(input.trust_name, 18, 20, 260, 8, keep_above_footer);
+  y = pen.bold_lines("TRUST AGREEMENT", 14, 20, y - 8, 6, keep_above_footer);
+  y = pen.regular_lines(
       fmt::format("A {} Trust governed by the laws of {}", input.trust_type, input.state), 10, 20,
-      246);
-  float rule_y = 242;
+      y - 6, 5, keep_above_footer);
+  float rule_y = y - 4;
   if (!input.effective_date.empty()) {
-    pen.regular_text(fmt::format("Effective Date: {}", input.effective_date), 10, 20, 242);
-    rule_y = 234;
+    y = pen.regular_lines(fmt::format("Effective Date: {}", input.effective_date), 10, 20, y - 4, 5,
+                          keep_above_footer);
+    rule_y = y - 8;
   }
   pen.regular_text(pdf_service::kRule, 10, 20, rule_y);
   y = rule_y - 10;
@@ -186,7 +167,7 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
     if (y < 30)
       new_page();
     if (text::is_heading(line)) {
-      pen.bold_text(line, 12, 20, y);
+      y = pen.bold_lines(line, 12, 20, y, 6, keep_above_footer);
       y -= 6;
       continue;
     }
@@ -209,16 +190,19 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
       for (const auto *asset : assets) {
         if (y < 40)
           new_page();
-        pen.regular_text(pdf_service::asset_line(*asset), 10, 25, y);
-        y -= 3;
+        y = pen.regular_lines(pdf_service::asset_line(*asset), 10, 25, y, kStep10,
+                              keep_above_footer);
+        y -= kStep10;
         // No page check before the detail lines: they stay on the asset's page.
         if (asset->institution && !asset->institution->empty()) {
-          pen.regular_text(fmt::format("    Institution: {}", *asset->institution), 9, 25, y);
-          y -= 3;
+          y = pen.regular_lines(fmt::format("    Institution: {}", *asset->institution), 9, 25, y,
+                                kStep9, keep_above_footer);
+          y -= kStep9;
         }
         if (!asset->account_number.empty()) {
-          pen.regular_text(fmt::format("    Account: {}", asset->account_number), 9, 25, y);
-          y -= 3;
+          y = pen.regular_lines(fmt::format("    Account: {}", asset->account_number), 9, 25, y,
+                                kStep9, keep_above_footer);
+          y -= kStep9;
         }
         y -= 2;
       }
@@ -233,8 +217,9 @@ Status PdfService::layout_terms_pdf(const pdf_service::TermsInput &input, PdfWri
     for (const auto &document : input.documents) {
       if (y < 40)
         new_page();
-      pen.regular_text(pdf_service::document_line(document), 10, 25, y);
-      y -= 3;
+      y = pen.regular_lines(pdf_service::document_line(document), 10, 25, y, kStep10,
+                            keep_above_footer);
+      y -= kStep10;
     }
   }
 
@@ -287,14 +272,25 @@ constexpr PageBreak kPageBreaks[] = {{10, 80, "Page 2"}, {11, 80, "Page 3"}, {0,
 // Vertical rhythm, millimetres between baselines: 6 below a heading; 6 between lines (5 in
 // small print), 5 between wrapped lines (4 in small print); 8 across a blank entry. The next
 // section's heading follows 10 below a last line (15 in small print), or the wrapped lines'
-// own step and 8 more; the signature 12 below the last section.
+// own step and 8 more; the signature 12 below the last section. A line that wraps goes on at
+// the wrapped lines' step and moves what follows down.
 void render_certificate(const CertificateDocument &doc, Pen &pen) {
-  auto break_before = [&pen](int section, float &y) {
+  int pages = 1;
+  auto break_before = [&](int section, float &y) {
     for (const auto &page : kPageBreaks) {
       if (page.section == section && y < page.min_y) {
         pen.new_page(page.layer);
+        ++pages;
         y = 260;
       }
+    }
+  };
+  // Text pushed down that far by long texts goes on at the top of a further page.
+  auto keep_on_page = [&](float &y) {
+    if (y < 20) {
+      pen.new_page(fmt::format("Page {}", pages + 1));
+      ++pages;
+      y = 260;
     }
   };
 
@@ -303,15 +299,18 @@ void render_certificate(const CertificateDocument &doc, Pen &pen) {
   float base = y; // the last baseline
   for (const auto &section : doc.sections) {
     break_before(section.number, y);
+    keep_on_page(y);
     pen.bold_text(fmt::format("{}. {}", section.number, section.heading), 11, 20, y);
     const double size = section.small_print ? 9 : 10;
+    const float wrapped_gap = section.small_print ? 4 : 5;
     base = y;
     float gap = 6; // from the last baseline to the next line
     for (const auto &entry : section.entries) {
       switch (entry.kind) {
       case Entry::Kind::line:
         base -= gap;
-        pen.regular_text(entry.text, size, 20, base);
+        keep_on_page(base);
+        base = pen.regular_lines(entry.text, size, 20, base, wrapped_gap, keep_on_page);
         gap = section.small_print ? 5 : 6;
         break;
       case Entry::Kind::blank:
@@ -323,8 +322,9 @@ void render_certificate(const CertificateDocument &doc, Pen &pen) {
         const std::string text = entry.kind == Entry::Kind::list ? list_text(entry) : entry.text;
         for (const auto &wrapped : pen.wrap(text, 55, true, x, size)) {
           base -= gap;
+          keep_on_page(base);
           pen.regular_text(wrapped, size, x, base);
-          gap = section.small_print ? 4 : 5;
+          gap = wrapped_gap;
         }
         break;
       }
@@ -338,7 +338,8 @@ void render_certificate(const CertificateDocument &doc, Pen &pen) {
   break_before(0, y);
   float line_y = y;
   for (const auto &line : doc.signature) {
-    pen.regular_text(line, 10, 20, line_y);
+    keep_on_page(line_y);
+    line_y = pen.regular_lines(line, 10, 20, line_y, 5, keep_on_page);
     line_y -= 6;
   }
 }

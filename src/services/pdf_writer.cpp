@@ -12,6 +12,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "services/helvetica_metrics.hpp"
 #include "services/pdf_fonts.hpp"
 
 namespace vellacorde::services {
@@ -178,39 +180,78 @@ QPDFObjectHandle type0_font(QPDF &pdf, const pdf_fonts::EmbeddedFont &font) {
   return pdf.makeIndirectObject(type0);
 }
 
-// Text operators for the lines set in embedded fonts: one Tj per run of one font.
+// Two bytes a glyph code in a literal string: half the size of hex, which the page streams'
+// compression feels. Delimiters, the escape and CR (read back as LF) are escaped.
+void append_code(std::string &codes_text, unsigned code) {
+  for (unsigned byte : {code >> 8, code & 0xFFu}) {
+    if (byte == '(' || byte == ')' || byte == '\\')
+      codes_text += '\\';
+    if (byte == '\r')
+      codes_text += "\\r";
+    else
+      codes_text += static_cast<char>(byte);
+  }
+}
+
+// Text operators for the lines set in embedded fonts: one TJ array per run of one font and
+// rise. Where shaping moves a glyph from where the font's own width would put it (kerning,
+// marks placed on their base), the array carries the difference; a mark raised or lowered is
+// drawn with a text rise.
 std::string glyph_content(const std::vector<GlyphLine> &lines,
                           const std::vector<pdf_fonts::EmbeddedFont> &fonts) {
   std::string content;
   for (const auto &line : lines) {
     content += fmt::format("BT {} {} Td", number(line.x_pt), number(line.y_pt));
     int face = -1;
+    double rise = 0;
+    bool open = false;
     std::string codes_text;
-    auto flush = [&] {
-      if (face >= 0)
-        content +=
-            fmt::format(" {} {} Tf ({}) Tj", embedded_key(face), number(line.size_pt), codes_text);
+    double pending = 0; // the TJ adjustment (thousandths of the size) owed before the next glyph
+    auto flush_codes = [&] {
+      if (!codes_text.empty())
+        content += "(" + codes_text + ")";
       codes_text.clear();
     };
+    auto close_array = [&] {
+      if (!open)
+        return;
+      flush_codes();
+      content += "] TJ";
+      open = false;
+    };
     for (const auto &g : line.glyphs) {
-      if (g.face != face) {
-        flush();
-        face = g.face;
+      const double glyph_rise = g.y_offset_em * line.size_pt;
+      if (g.face != face || std::abs(glyph_rise - rise) > 1e-6) {
+        close_array();
+        if (g.face != face) {
+          content += fmt::format(" {} {} Tf", embedded_key(g.face), number(line.size_pt));
+          face = g.face;
+        }
+        if (std::abs(glyph_rise - rise) > 1e-6) {
+          content += fmt::format(" {} Ts", number(glyph_rise));
+          rise = glyph_rise;
+        }
       }
-      const auto &codes = fonts[static_cast<std::size_t>(g.face)].codes;
-      unsigned code = static_cast<std::size_t>(g.use) < codes.size() ? codes[g.use] : 0;
-      // Two bytes a glyph in a literal string: half the size of hex, which the page streams'
-      // compression feels. Delimiters, the escape and CR (read back as LF) are escaped.
-      for (unsigned byte : {code >> 8, code & 0xFFu}) {
-        if (byte == '(' || byte == ')' || byte == '\\')
-          codes_text += '\\';
-        if (byte == '\r')
-          codes_text += "\\r";
-        else
-          codes_text += static_cast<char>(byte);
+      if (!open) {
+        content += " [";
+        open = true;
       }
+      const auto &font = fonts[static_cast<std::size_t>(g.face)];
+      const unsigned code =
+          static_cast<std::size_t>(g.use) < font.codes.size() ? font.codes[g.use] : 0;
+      const double adjust = pending - g.x_offset_em * 1000;
+      if (std::abs(adjust) >= 0.05) {
+        flush_codes();
+        content += number(adjust);
+      }
+      append_code(codes_text, code);
+      auto width = font.widths.find(static_cast<std::uint16_t>(code));
+      const double declared = width == font.widths.end() ? 0 : width->second;
+      pending = g.x_offset_em * 1000 + declared - g.advance_em * 1000;
     }
-    flush();
+    close_array();
+    if (rise != 0)
+      content += " 0 Ts";
     content += " ET\n";
   }
   return content;
@@ -341,6 +382,8 @@ PdfWriter make_qpdf_writer() {
       known = known || standard == name;
     if (!known)
       return fail(fmt::format("not a standard PDF font: {}", name));
+    // Text in the standard fonts is wrapped by its measured width.
+    RETURN_IF_ERROR(helvetica::load_metrics());
     doc->fonts.push_back(FontSlot{std::string(name), false});
     return PdfFontId{static_cast<int>(doc->fonts.size()) - 1};
   };
@@ -354,14 +397,15 @@ PdfWriter make_qpdf_writer() {
     return PdfFontId{static_cast<int>(doc->fonts.size()) - 1};
   };
   writer.text_width_mm = [doc](PdfFontId font, double size_pt, std::string_view text) {
-    if (font.index < 0 || static_cast<std::size_t>(font.index) >= doc->fonts.size() ||
-        !doc->unicode)
+    if (font.index < 0 || static_cast<std::size_t>(font.index) >= doc->fonts.size())
       return 0.0;
     const auto &slot = doc->fonts[static_cast<std::size_t>(font.index)];
     if (!slot.standard_name.empty())
+      return helvetica::width_em(slot.standard_name.find("Bold") != std::string::npos, text) *
+             size_pt * 25.4 / 72.0;
+    if (!doc->unicode)
       return 0.0;
-    auto glyphs = pdf_fonts::glyphs_for(*doc->unicode, slot.bold, text);
-    return pdf_fonts::advance_em(glyphs) * size_pt * 25.4 / 72.0;
+    return pdf_fonts::width_em(*doc->unicode, slot.bold, text) * size_pt * 25.4 / 72.0;
   };
   writer.add_page = add_page;
   writer.use_text = [doc](PdfLayerId layer, PdfFontId font, double size_pt, double x_mm,

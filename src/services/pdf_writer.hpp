@@ -25,13 +25,13 @@ struct PdfWriter {
                            std::string_view layer_name)>
       create_document;
   // One of the standard fonts by its standard name ("Helvetica",
-  // "Helvetica-Bold").
+  // "Helvetica-Bold"). Fails when the fonts that measure them are missing.
   std::function<Result<PdfFontId>(std::string_view standard_name)> add_builtin_font;
   // A font for text the standard fonts cannot encode: each character from an installed font
   // that covers it, embedded as a subset when the document is saved. Regular or bold.
   std::function<Result<PdfFontId>(bool bold)> add_unicode_font;
-  // The advance width of one line of text in a font from add_unicode_font, in millimetres.
-  // (The layouts measure only there; the standard fonts keep their byte-count rules.)
+  // The advance width of one line of text in millimetres, in any font of the document (the
+  // standard fonts measured as Helvetica, the embedded ones as shaped).
   std::function<double(PdfFontId font, double size_pt, std::string_view text)> text_width_mm;
   // A further page; yields its layer.
   std::function<PdfLayerId(double width_mm, double height_mm, std::string_view layer_name)>

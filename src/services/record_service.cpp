@@ -26,9 +26,6 @@ using store::EntityTable;
 using store::Value;
 using Kind = store::ValueKind;
 
-// Meeting minutes keep their stored name when an update sends none, a non-text or "".
-constexpr std::string_view kBlankNameKeeps = "meeting_minute";
-
 std::string unknown_type(std::string_view type) {
   return fmt::format("Unknown entity type: {}", type);
 }
@@ -280,8 +277,6 @@ Result<std::string> RecordService::update(sqlite::Connection &conn,
   for (const auto *c : table->update_columns) {
     auto member = stored.find(c->key);
     bool sent = member != stored.end();
-    if (sent && c->column == "name" && table->type == kBlankNameKeeps)
-      sent = member->is_string() && !member->get_ref<const std::string &>().empty();
     if (!sent) {
       changes.emplace_back();
       continue;

@@ -1,7 +1,9 @@
 #include "services/text_layout.hpp"
 
+#include <unicode/ubrk.h>
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <memory>
@@ -31,6 +33,58 @@ std::size_t char_length_at(std::string_view s, std::size_t i) {
 struct CaseMapCloser {
   void operator()(UCaseMap *map) const { ucasemap_close(map); }
 };
+
+struct BreakCloser {
+  void operator()(UBreakIterator *b) const { ubrk_close(b); }
+};
+struct TextCloser {
+  void operator()(UText *t) const { utext_close(t); }
+};
+
+// The byte offsets where the text's user-perceived characters (grapheme clusters) end, in
+// order; the last is the text's size.
+std::vector<std::size_t> grapheme_ends(std::string_view s) {
+  std::vector<std::size_t> ends;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UText, TextCloser> text(
+      utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status));
+  std::unique_ptr<UBreakIterator, BreakCloser> breaks(
+      ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
+  if (U_SUCCESS(status))
+    ubrk_setUText(breaks.get(), text.get(), &status);
+  if (U_FAILURE(status)) {
+    for (std::size_t i = 0; i < s.size();)
+      ends.push_back(i += char_length_at(s, i));
+    return ends;
+  }
+  for (int32_t end = ubrk_following(breaks.get(), 0); end != UBRK_DONE;
+       end = ubrk_next(breaks.get()))
+    ends.push_back(static_cast<std::size_t>(end));
+  if (ends.empty() || ends.back() != s.size())
+    ends.push_back(s.size());
+  return ends;
+}
+
+// The longest start of `word` (at least one character) that fits `max_width`, in bytes. The
+// widths of its characters, added up, find the place; the piece itself is measured, as
+// shaping may make it wider than its characters alone.
+std::size_t fitting_prefix(std::string_view word, double max_width,
+                           const std::function<double(std::string_view)> &width) {
+  const std::vector<std::size_t> ends = grapheme_ends(word);
+  std::size_t count = 0, start = 0;
+  double used = 0;
+  for (std::size_t end : ends) {
+    const double w = width(word.substr(start, end - start));
+    if (count > 0 && used + w > max_width)
+      break;
+    used += w;
+    start = end;
+    ++count;
+  }
+  while (count > 1 && width(word.substr(0, ends[count - 1])) > max_width)
+    --count;
+  return count == 0 ? word.size() : ends[count - 1];
+}
 
 } // namespace
 
@@ -164,32 +218,19 @@ std::vector<std::string> wrap_words_measured(std::string_view paragraph, std::si
   std::vector<std::string> lines;
   std::string current;
   // The word becomes the current line; when it is too wide, all but its last piece are lines
-  // of their own. Breaks never fall before a combining mark. Answers the current width.
+  // of their own. Breaks never fall inside a character's cluster. Answers the current width.
   auto take = [&](std::string_view word) -> double {
-    double used = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < word.size();) {
-      // A character with the combining marks that follow it.
-      std::size_t end = i + char_length_at(word, i);
-      while (end < word.size()) {
-        int32_t pos = static_cast<int32_t>(end);
-        UChar32 c = 0;
-        U8_NEXT(word.data(), pos, static_cast<int32_t>(word.size()), c);
-        if (c < 0 || !(U_GET_GC_MASK(c) & (U_GC_MN_MASK | U_GC_ME_MASK | U_GC_MC_MASK)))
-          break;
-        end = static_cast<std::size_t>(pos);
-      }
-      double w = width(word.substr(i, end - i));
-      if (i > start && used + w > max_width) {
-        lines.emplace_back(word.substr(start, i - start));
-        start = i;
-        used = 0;
-      }
-      used += w;
-      i = end;
+    double w = width(word);
+    while (w > max_width) {
+      const std::size_t cut = fitting_prefix(word, max_width, width);
+      if (cut >= word.size())
+        break;
+      lines.emplace_back(word.substr(0, cut));
+      word.remove_prefix(cut);
+      w = width(word);
     }
-    current.assign(word.substr(start));
-    return used;
+    current.assign(word);
+    return w;
   };
   // Widths add up (no kerning), so the current line's width is kept, not re-measured.
   const double space = width(" ");
@@ -214,6 +255,73 @@ std::vector<std::string> wrap_words_measured(std::string_view paragraph, std::si
   }
   if (!current.empty())
     lines.push_back(std::move(current));
+  return lines;
+}
+
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(text.data(), i, length, c);
+    if (c == '\t' || c == '\n' || c == '\r')
+      out += ' ';
+    else if ((c >= 0 && c < 0x20) || c == 0x7F || c == 0xFFFE || c == 0xFFFF)
+      continue;
+    else
+      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+  }
+  return out;
+}
+
+std::vector<std::string> fit_lines(std::string_view text, double max_width,
+                                   const std::function<double(std::string_view)> &width) {
+  if (width(text) <= max_width)
+    return {std::string(text)};
+  std::vector<std::string> lines;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    if (width(rest) <= max_width) {
+      lines.emplace_back(rest);
+      break;
+    }
+    // The furthest word end whose line fits; the white space after it disappears.
+    std::size_t fits = 0; // bytes of the line
+    bool in_word = false;
+    for (std::size_t i = 0; i < rest.size();) {
+      const std::size_t n = white_space_at(rest, i);
+      if (n == 0) {
+        in_word = true;
+        i += char_length_at(rest, i);
+        continue;
+      }
+      if (in_word) {
+        if (width(rest.substr(0, i)) > max_width)
+          break; // longer lines are wider still
+        fits = i;
+      }
+      in_word = false;
+      i += n;
+    }
+    std::size_t leading = 0; // white space that starts the text (kept on its first line)
+    while (leading < rest.size() && white_space_at(rest, leading) > 0)
+      leading += white_space_at(rest, leading);
+    if (fits <= leading) {
+      // The first word alone is too wide: break it inside, after the white space before it.
+      std::string_view word = rest.substr(leading);
+      std::size_t word_end = 0;
+      while (word_end < word.size() && white_space_at(word, word_end) == 0)
+        word_end += char_length_at(word, word_end);
+      const double lead_width = leading > 0 ? width(rest.substr(0, leading)) : 0;
+      fits = leading + fitting_prefix(word.substr(0, word_end), max_width - lead_width, width);
+    }
+    lines.emplace_back(rest.substr(0, fits));
+    rest.remove_prefix(fits);
+    while (!rest.empty() && white_space_at(rest, 0) > 0)
+      rest.remove_prefix(white_space_at(rest, 0));
+  }
   return lines;
 }
 

@@ -40,6 +40,17 @@ std::vector<std::string> wrap_words(std::string_view paragraph, std::size_t limi
 // an empty line.
 std::vector<std::string> wrap_words_eager(std::string_view paragraph, std::size_t limit);
 
+// What printed text leaves out: control characters (U+0000 to U+001F), U+007F, U+FFFE and
+// U+FFFF. Tab, line feed and carriage return part words, so each becomes a space.
+std::string printable(std::string_view text);
+
+// A single-line text as lines no wider than `max_width` (in the unit `width` answers): the
+// text unchanged when it fits; otherwise broken at white space, which disappears at the
+// break, and inside a word (between characters, never inside a cluster of a character and its
+// marks) where the word alone is wider than the line.
+std::vector<std::string> fit_lines(std::string_view text, double max_width,
+                                   const std::function<double(std::string_view)> &width);
+
 // Either wrap for text set in measured fonts: a line also ends before it would pass
 // `max_width` (in the unit `width` answers), and a word wider than that on its own (a run of
 // CJK characters, which has no spaces) is broken between characters, its last piece

@@ -29,6 +29,7 @@ namespace vellacorde::shell {
 namespace {
 
 constexpr std::size_t kContextThreadStack = 0x800000; // 8 MiB
+constexpr const char *kStartFailedTitle = "Vellacorde could not start";
 
 [[noreturn]] void die(const std::string &line) {
   std::fputs((line + "\n").c_str(), stderr);
@@ -71,6 +72,17 @@ AppContext build_context_on_thread() {
                     job.failure));
   }
   return std::move(*job.context);
+}
+
+// A modal message dialog with the reason a start failed; returns once the user closes it.
+void show_start_failure(const std::string &reason) {
+  GtkWidget *dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_CLOSE, "%s", kStartFailedTitle);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", reason.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), kStartFailedTitle);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
 }
 
 } // namespace
@@ -133,8 +145,12 @@ void run(const RunHooks &hooks) {
     std::exit(0);
   }
   if (!database) {
-    die(fmt::format("Failed to setup app: error encountered during setup hook: {}",
-                    database.error()));
+    std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
+                 database.error().text.c_str());
+    std::fflush(stderr);
+    // Started from a desktop, standard error is seen by no one: the reason is shown too.
+    show_start_failure(database.error().text);
+    std::exit(101);
   }
 
   GtkWindow *window = create_main_window(context);

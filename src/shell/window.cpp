@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "shell/context_menu.hpp"
 #include "shell/scheme.hpp"
 #include "support/app_identity.hpp"
 #include "support/log.hpp"
@@ -50,6 +51,12 @@ gboolean on_decide_policy(WebKitWebView *, WebKitPolicyDecision *decision,
 }
 
 GtkWidget *on_create(WebKitWebView *, WebKitNavigationAction *, gpointer) { return nullptr; }
+
+// The right-click menu offers editing only; with nothing to edit there, no menu opens.
+gboolean on_context_menu(WebKitWebView *, WebKitContextMenu *menu, GdkEvent *,
+                         WebKitHitTestResult *, gpointer) {
+  return keep_editing_entries(menu) ? FALSE : TRUE;
+}
 
 // A page whose process ended would leave an empty window: load it again, which shows the
 // lock screen or the passphrase entry anew. A page that keeps ending is not reloaded
@@ -134,6 +141,7 @@ WebKitWebView *open_web_view(GtkWindow *window, const AppContext &context,
   bridge->view = view;
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

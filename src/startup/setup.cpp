@@ -9,12 +9,16 @@
 
 #include <fmt/format.h>
 
+#include "services/pending_temps.hpp"
 #include "support/app_identity.hpp"
 #include "support/escape.hpp"
 #include "support/log.hpp"
+#include "support/private_files.hpp"
 
 namespace vellacorde::startup {
 namespace {
+
+constexpr const char *kPendingWritesFolder = "pending-writes";
 
 // A path between double quotes with backslash escapes, as the start-up log shows it.
 std::string debug_quoted(const std::string &text) {
@@ -37,11 +41,16 @@ void report(const std::string &log_line, const std::string &stderr_line) {
 }
 
 // Missing parents get the usual permissions; the directory itself only its owner's,
-// since it holds a family's personal records.
+// since it holds a family's personal records. A folder an earlier start left wider is
+// narrowed; failing to narrow it does not stop the start.
 Status create_app_data_dir(const std::filesystem::path &dir) {
   std::error_code ec;
-  if (std::filesystem::is_directory(dir, ec))
+  if (std::filesystem::is_directory(dir, ec)) {
+    if (auto narrowed = support::narrow_mode(dir.string(), support::kPrivateDirMode); !narrowed)
+      log::warn(support::kLogTarget, "Could not make the app data dir private: {}",
+                narrowed.error());
     return {};
+  }
   auto parent = dir.parent_path();
   if (!parent.empty()) {
     std::filesystem::create_directories(parent, ec);
@@ -75,6 +84,10 @@ Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolv
   if (before_open) {
     RETURN_IF_ERROR(before_open(*dir));
   }
+  // Temporary files that a killed run left beside its exports and copies; this process alone
+  // uses the data folder from here on.
+  services::set_pending_temps_dir(*dir / kPendingWritesFolder);
+  services::remove_leftover_temps();
   auto path = (*dir / support::kDatabaseFileName).string();
   log::info(support::kLogTarget, "Database path: {}", debug_quoted(path));
   auto database = db::Database::open(path);

@@ -1,6 +1,5 @@
 #include "support/time.hpp"
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include <mutex>
@@ -25,19 +24,28 @@ void set_clock_for_tests(std::function<Clock::time_point()> clock) {
   pinned_clock() = std::move(clock);
 }
 
+// The civil date and time are computed from the calendar types rather than through fmt's
+// chrono formatting, which renders a system_clock time point in the local time zone.
 std::string to_rfc3339(Clock::time_point when) {
-  auto micros = std::chrono::time_point_cast<std::chrono::microseconds>(when);
-  auto seconds = std::chrono::floor<std::chrono::seconds>(micros);
-  auto fraction = (micros - seconds).count();
-  return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:06d}+00:00", seconds, fraction);
+  using namespace std::chrono;
+  const auto micros = floor<microseconds>(when);
+  const auto day = floor<days>(micros);
+  const year_month_day date{day};
+  const hh_mm_ss time{micros - day};
+  return fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:06d}+00:00", int(date.year()),
+                     unsigned(date.month()), unsigned(date.day()), time.hours().count(),
+                     time.minutes().count(), time.seconds().count(), time.subseconds().count());
 }
 
 std::string now_rfc3339() { return to_rfc3339(now()); }
 
-std::string today_ymd() {
-  auto seconds = std::chrono::floor<std::chrono::seconds>(now());
-  return fmt::format("{:%Y-%m-%d}", seconds);
+std::string to_ymd(Clock::time_point when) {
+  const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(when)};
+  return fmt::format("{:04d}-{:02d}-{:02d}", int(date.year()), unsigned(date.month()),
+                     unsigned(date.day()));
 }
+
+std::string today_ymd() { return to_ymd(now()); }
 
 std::int64_t now_unix_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(now().time_since_epoch()).count();

@@ -14,7 +14,8 @@ Clock::time_point now();
 // RFC 3339, e.g. "2026-12-16T01:25:11.123456+00:00".
 std::string now_rfc3339();
 std::string to_rfc3339(Clock::time_point when);
-// "%Y-%m-%d" of the current UTC date.
+// "%Y-%m-%d" of the UTC date.
+std::string to_ymd(Clock::time_point when);
 std::string today_ymd();
 std::int64_t now_unix_seconds();
 

@@ -32,7 +32,7 @@ protected:
   }
 
   std::string text_of(const std::string &sql) {
-    auto statement = t.db->conn.prepare(sql);
+    auto statement = t.conn().prepare(sql);
     if (!statement)
       throw std::runtime_error(statement.error().text);
     auto value = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });

@@ -88,6 +88,29 @@ TEST_F(AmendmentTest, IncludedClauseAppearsInGeneratedTermsUnderItsAmendmentName
   EXPECT_EQ(t.call("generate_terms_command", {{"trustId", "t1"}}), Json("Base.\n\n").dump());
 }
 
+// The stored terms lose a deleted amendment's clause at once, as after any other change that
+// feeds them; a trust that regenerates nothing by itself keeps its text.
+TEST_F(AmendmentTest, DeletingAnAmendmentRegeneratesTheStoredTerms) {
+  const std::string with_clause =
+      "Base.\n\n\n--- Amendment: First Amendment ---\n\nNew wording.\n\n";
+  for (const char *regenerates : {"1", "0"}) {
+    SCOPED_TRACE(regenerates);
+    const std::string trust = std::string("t") + regenerates;
+    add_trust(trust, regenerates);
+    t.exec("INSERT INTO trust_clause_configs (trust_id, clauses) VALUES ('" + trust +
+           "', '[{\"clause_id\":\"own\",\"is_included\":true,\"custom_text\":\"Base.\","
+           "\"order\":1}]')");
+    std::string amendment = create_amendment(trust, "First Amendment").at("id");
+    add_clause(amendment, "New wording.", /*included=*/true);
+    ASSERT_EQ(t.call("update_trust_terms", {{"trustId", trust}, {"terms", with_clause}}), "null");
+
+    EXPECT_EQ(t.call("delete_amendment", {{"amendmentId", amendment}}), "null");
+    EXPECT_EQ(text_of("SELECT terms FROM trusts WHERE id = '" + trust + "'"),
+              std::string(regenerates) == "1" ? "Base.\n\n" : with_clause);
+  }
+  EXPECT_EQ(t.call("delete_amendment", {{"amendmentId", "never-existed"}}), "null");
+}
+
 TEST_F(AmendmentTest, PromotionWritesOneTemplateThatOutlivesItsAmendment) {
   add_trust("t1");
   std::string amendment = create_amendment("t1", "First Amendment").at("id");

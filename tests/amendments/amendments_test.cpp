@@ -211,7 +211,7 @@ TEST_F(AmendmentTest, FailedDeleteLeavesTheAmendmentWhole) {
     EXPECT_EQ(t.call("delete_amendment", {{"amendmentId", id}}), "ERR: injected failure");
     t.exec("DROP TRIGGER refuse");
     EXPECT_EQ(t.call("get_amendment_detail", {{"amendmentId", id}}), before);
-    EXPECT_FALSE(t.db->conn.in_transaction());
+    EXPECT_FALSE(t.conn().in_transaction());
   }
   EXPECT_EQ(t.call("delete_amendment", {{"amendmentId", id}}), "null");
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM amendment_clauses"), 0);
@@ -221,7 +221,7 @@ TEST_F(AmendmentTest, PoisonedLockRefusesEveryCommandAndChangesNothing) {
   add_trust("t1");
   std::string amendment = create_amendment("t1", "A").at("id");
   std::string clause = add_clause(amendment, "w").at("id");
-  t.db->poisoned = true;
+  t.poison();
 
   const std::pair<const char *, Json> calls[] = {
       {"get_amendments", {{"trustId", "t1"}}},

@@ -91,13 +91,13 @@ TEST_F(TermsVersionTest, RevertRefusesAVersionOfAnotherTrustOrNoVersion) {
 TEST_F(TermsVersionTest, PoisonedLockRefusesEveryCommand) {
   add_trust("t1");
   add_version("v1", "t1", "1", "text");
-  t.db->poisoned = true;
+  t.poison();
   for (const char *command : {"get_terms_versions", "get_version_detail", "revert_to_version"}) {
     EXPECT_EQ(t.call(command, {{"trustId", "t1"}, {"versionId", "v1"}}),
               "ERR: poisoned lock: another task failed inside")
         << command;
   }
-  t.db->poisoned = false;
+  t.reopen();
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM trusts WHERE terms IS NULL"), 1);
 }
 

@@ -121,20 +121,20 @@ TEST_F(WorkingCopyTest, FailedRemovalOfTheCopiesLeavesTheConfigurationAsItWas) {
   EXPECT_EQ(config("t1"), "[]");
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM trust_clause_configs_temp"), 1);
   EXPECT_EQ(trust_column("terms"), "stored terms");
-  EXPECT_FALSE(t.db->conn.in_transaction());
+  EXPECT_FALSE(t.conn().in_transaction());
 }
 
 TEST_F(WorkingCopyTest, PoisonedLockRefusesEveryCommand) {
   add_trust_with_config("t1");
   save("t1", config_with("Waiting."));
-  t.db->poisoned = true;
+  t.poison();
   for (const char *command : {"check_temp_exists", "get_temp_clause_configs",
                               "save_temp_clause_configs", "flush_temp_to_final"}) {
     EXPECT_EQ(t.call(command, {{"trustId", "t1"}, {"clauses", "[]"}}),
               "ERR: poisoned lock: another task failed inside")
         << command;
   }
-  t.db->poisoned = false;
+  t.reopen();
   EXPECT_EQ(config("t1"), "[]");
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM trust_clause_configs_temp"), 1);
 }

@@ -93,7 +93,7 @@ inline std::map<std::string, std::vector<std::string>> dump_tables(TestDb &t) {
   for (const char *table :
        {"trusts", "beneficiaries", "trustees", "grantors", "representatives", "trust_protectors",
         "assets", "documents", "meeting_minutes", "asset_beneficiaries", "trust_clause_configs"}) {
-    auto statement = t.db->conn.prepare(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
+    auto statement = t.conn().prepare(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
     EXPECT_TRUE(statement.has_value());
     if (!statement)
       continue;

@@ -96,7 +96,7 @@ struct DocumentFiles : ::testing::Test {
   }
   void add_document(const std::string &id, const std::string &trust, const std::string &name,
                     const std::string &path) {
-    auto statement = t.db->conn.prepare(
+    auto statement = t.conn().prepare(
         "INSERT INTO documents (id, trust_id, name, type, file_path) VALUES (?1, ?2, ?3, 'x', ?4)");
     ASSERT_TRUE(statement.has_value());
     statement->bind_all(id, trust, name, path);

@@ -44,7 +44,7 @@ using Row = std::map<std::string, Cell>;
 
 std::vector<Row> rows_of(TestDb &t, const std::string &table, const std::string &where = "") {
   std::vector<Row> rows;
-  auto statement = t.db->conn.prepare("SELECT * FROM " + table + where + " ORDER BY rowid");
+  auto statement = t.conn().prepare("SELECT * FROM " + table + where + " ORDER BY rowid");
   EXPECT_TRUE(statement.has_value());
   while (statement) {
     auto step = statement->step();
@@ -716,8 +716,8 @@ TEST_F(ImportFiles, DocumentsWithUnsafeCharactersRoundTrip) {
   for (const auto &[name, safe] : names) {
     const fs::path original = source.dir.path / ("file" + std::to_string(++n));
     write_text(original, "content " + std::to_string(n));
-    auto insert = source.db->conn.prepare("INSERT INTO documents (id, trust_id, name, type, "
-                                          "file_path) VALUES (?1, 't1', ?2, 'x', ?3)");
+    auto insert = source.conn().prepare("INSERT INTO documents (id, trust_id, name, type, "
+                                        "file_path) VALUES (?1, 't1', ?2, 'x', ?3)");
     ASSERT_TRUE(insert);
     insert->bind_all("d" + std::to_string(n), name, original.string());
     ASSERT_TRUE(insert->run());

@@ -65,7 +65,7 @@ TEST_F(AssetLinks, UnknownAssetChangesNothing) {
 TEST_F(AssetLinks, AFailedLinkLeavesTheOldSet) {
   set({b1});
   EXPECT_EQ(set({b2, "no-such-beneficiary"}), "ERR: FOREIGN KEY constraint failed");
-  EXPECT_FALSE(t.db->conn.in_transaction());
+  EXPECT_FALSE(t.conn().in_transaction());
   EXPECT_EQ(linked(), Json({b1}));
 }
 
@@ -87,7 +87,7 @@ TEST_F(AssetLinks, AFailedCommitLeavesTheOldSet) {
          "asset_beneficiaries(asset_id, beneficiary_id) DEFERRABLE INITIALLY DEFERRED)");
   t.exec(fmt::format("INSERT INTO pinned VALUES ('{}', '{}')", asset, b1));
   EXPECT_EQ(set({b2}), "ERR: FOREIGN KEY constraint failed");
-  EXPECT_FALSE(t.db->conn.in_transaction());
+  EXPECT_FALSE(t.conn().in_transaction());
   EXPECT_EQ(linked(), Json({b1}));
 }
 

@@ -13,7 +13,7 @@ using Audit = RecordsTest;
 TEST_F(Audit, WriterStoresOneRowAndRefusesUnknownTrusts) {
   fix_clock();
   auto id = trust();
-  auto written = services::AuditService::log(t.db->conn, id, "export", "terms_pdf", id,
+  auto written = services::AuditService::log(t.conn(), id, "export", "terms_pdf", id,
                                              "Exported terms PDF: /tmp/x.pdf");
   ASSERT_TRUE(written);
   EXPECT_EQ(*written, 1);
@@ -27,7 +27,7 @@ TEST_F(Audit, WriterStoresOneRowAndRefusesUnknownTrusts) {
                         R"("details":"Exported terms PDF: /tmp/x.pdf","timestamp":"{}"}})",
                         entry["id"].get<std::string>(), id, id, kFixedTime));
 
-  auto refused = services::AuditService::log(t.db->conn, "system", "unlock_failed", "app", "app",
+  auto refused = services::AuditService::log(t.conn(), "system", "unlock_failed", "app", "app",
                                              "Failed unlock attempt 1");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "FOREIGN KEY constraint failed");
@@ -39,8 +39,8 @@ TEST_F(Audit, ListingNewestFirstWithLimits) {
   auto a = trust("A");
   auto b = trust("B");
   for (int i = 0; i < 60; ++i) {
-    (void)services::AuditService::log(t.db->conn, a, "update", "trust", a, fmt::format("a{}", i));
-    (void)services::AuditService::log(t.db->conn, b, "update", "trust", b, fmt::format("b{}", i));
+    (void)services::AuditService::log(t.conn(), a, "update", "trust", a, fmt::format("a{}", i));
+    (void)services::AuditService::log(t.conn(), b, "update", "trust", b, fmt::format("b{}", i));
   }
   auto all = t.call_json("get_audit_logs");
   ASSERT_EQ(all.size(), 100u);

@@ -421,14 +421,15 @@ TEST_F(Entities, UpdateWithAnExplicitNullClearsTheColumn) {
   auto meeting = add("meeting_minute", trust_id, "M", {{"meeting_date", "d"}});
   EXPECT_EQ(update("meeting_minute", meeting, trust_id, {{"meeting_date", nullptr}}),
             "ERR: NOT NULL constraint failed: meeting_minutes.meeting_date");
-  // A protector's name may be cleared; a meeting's blank name keeps the stored one.
+  // A protector's and a meeting's name may be cleared (both are optional); a meeting's name
+  // that is not sent stays.
   auto protector = add("trust_protector", trust_id, "P");
   update("trust_protector", protector, trust_id, {{"name", nullptr}});
   EXPECT_TRUE(raw("SELECT name FROM trust_protectors WHERE id = ?1", protector).is_null());
-  for (const Json &blank : {Json(nullptr), Json(""), Json(3)}) {
-    update("meeting_minute", meeting, trust_id, {{"name", blank}});
-    EXPECT_EQ(raw("SELECT name FROM meeting_minutes WHERE id = ?1", meeting), "M");
-  }
+  update("meeting_minute", meeting, trust_id, {{"location", "Hall"}});
+  EXPECT_EQ(raw("SELECT name FROM meeting_minutes WHERE id = ?1", meeting), "M");
+  update("meeting_minute", meeting, trust_id, {{"name", nullptr}});
+  EXPECT_TRUE(raw("SELECT name FROM meeting_minutes WHERE id = ?1", meeting).is_null());
   update("meeting_minute", meeting, trust_id, {{"name", "Renamed"}});
   EXPECT_EQ(raw("SELECT name FROM meeting_minutes WHERE id = ?1", meeting), "Renamed");
 }
@@ -521,7 +522,7 @@ TEST_F(Entities, DeleteRollsBackWhenTheCommitFails) {
   t.exec("INSERT INTO pinned VALUES ('" + grantor + "')");
   auto audits = audit_count(trust_id);
   EXPECT_EQ(remove("grantor", grantor, trust_id), "ERR: FOREIGN KEY constraint failed");
-  EXPECT_FALSE(t.db->conn.in_transaction());
+  EXPECT_FALSE(t.conn().in_transaction());
   // Neither the grantor nor its versions are gone, and nothing was recorded.
   EXPECT_EQ(count("SELECT COUNT(*) FROM grantors WHERE id = ?1", grantor), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM grantor_versions WHERE grantor_id = ?1", grantor), 1);
@@ -621,7 +622,7 @@ TEST_F(Entities, RecordWritesAreAllOrNothing) {
     EXPECT_EQ(update("grantor", grantor, trust_id, {{"city", "New Town"}}), f.error);
     EXPECT_EQ(remove("asset", asset, trust_id), f.error);
     t.exec("DROP TRIGGER fail");
-    EXPECT_FALSE(t.db->conn.in_transaction());
+    EXPECT_FALSE(t.conn().in_transaction());
     EXPECT_EQ(snapshot(), before);
   }
 
@@ -647,7 +648,7 @@ TEST_F(Entities, TermsAreRegeneratedAfterTheWriteCommits) {
   auto terms = raw("SELECT terms FROM trusts WHERE id = ?1", trust_id);
   ASSERT_TRUE(terms.is_string());
   EXPECT_NE(terms, "stale");
-  EXPECT_FALSE(t.db->conn.in_transaction());
+  EXPECT_FALSE(t.conn().in_transaction());
 }
 
 } // namespace

@@ -43,7 +43,7 @@ TEST_F(GrantorHistory, ARefusedStepKeepsWhatWentBefore) {
     t.exec("DROP TRIGGER refuse");
     EXPECT_EQ(version_count(), versions_before + 1) << "the snapshot of the present state stays";
     EXPECT_EQ(city(), c.city_after);
-    EXPECT_FALSE(t.db->conn.in_transaction());
+    EXPECT_FALSE(t.conn().in_transaction());
   }
 
   // Unrefused, the same restore goes through.

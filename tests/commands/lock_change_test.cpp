@@ -85,15 +85,43 @@ TEST_F(PassphraseChange, AKeyringThatCannotBeWrittenChangesNothing) {
   expect_unchanged(verifier);
 }
 
-TEST_F(PassphraseChange, AValueThatDoesNotDecryptStopsTheChange) {
-  const auto verifier = *setting("passphrase_hash");
-  const std::string foreign = *testing::encrypt_with_key_hex(std::string(64, 'e'), "x");
-  t.exec("UPDATE assets SET zip = '" + foreign + "'");
-  EXPECT_EQ(
-      call("change_passphrase", kChange),
-      "ERR: The stored value assets.zip of a-1 cannot be decrypted with the current data key");
-  t.exec("UPDATE assets SET zip = '" + *testing::encrypt_with_key_hex(old_key, "assets.zip") + "'");
-  expect_unchanged(verifier);
+// Values that look encrypted but open under no key held here: a plain 40-digit account number
+// and a value imported from another installation.
+const std::string kPlainAccount(40, '4');
+const std::string &foreign_value() {
+  static const std::string value = *testing::encrypt_with_key_hex(std::string(64, 'e'), "x");
+  return value;
+}
+
+void store_unopenable_values(testing::TestDb &t) {
+  t.exec("UPDATE assets SET account_number = '" + kPlainAccount + "'");
+  t.exec("UPDATE trustees SET email = '" + foreign_value() + "'");
+}
+
+// Those two exactly as stored, everything else under `key_hex`.
+void expect_moved_but_unopenable(testing::TestDb &t, const std::string &key_hex) {
+  for (const auto &[where, value] : rows::stored(t)) {
+    ASSERT_TRUE(value) << where;
+    if (where == "assets.account_number")
+      EXPECT_EQ(*value, kPlainAccount);
+    else if (where == "trustees.email")
+      EXPECT_EQ(*value, foreign_value());
+    else
+      EXPECT_EQ(testing::decrypt_with_key_hex(key_hex, *value),
+                where == "trusts.tax_id" ? rows::kTaxId : where)
+          << where;
+  }
+}
+
+TEST_F(PassphraseChange, AValueTheKeyCannotOpenStaysAsStoredAndTheChangeGoesOn) {
+  store_unopenable_values(t);
+  EXPECT_EQ(call("change_passphrase", kChange), "\"Passphrase changed successfully\"");
+  const std::string new_key = key_of(kNewPassphrase);
+  EXPECT_EQ(held_key(), new_key);
+  EXPECT_EQ(keyring_item(), new_key);
+  expect_moved_but_unopenable(t, new_key);
+  call("lock_app");
+  EXPECT_EQ(unlock(kNewPassphrase)["success"], true);
 }
 
 class RecoveryReset : public PassphraseChange {
@@ -139,6 +167,16 @@ TEST_F(RecoveryReset, ResetsUnlocksAndMovesEveryValue) {
   restart();
   call("get_lock_state");
   EXPECT_EQ(unlock(kPassphrase)["success"], false);
+  EXPECT_EQ(unlock(kNewPassphrase)["success"], true);
+}
+
+TEST_F(RecoveryReset, AValueTheKeyCannotOpenDoesNotKeepTheUserOut) {
+  store_unopenable_values(t);
+  EXPECT_EQ(reset(codes[1]), "\"Passphrase reset successfully\"");
+  EXPECT_EQ(call("check_lock_status"), "false");
+  expect_moved_but_unopenable(t, key_of(kNewPassphrase));
+  restart();
+  call("get_lock_state");
   EXPECT_EQ(unlock(kNewPassphrase)["success"], true);
 }
 

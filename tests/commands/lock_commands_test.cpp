@@ -103,7 +103,7 @@ TEST_F(LockTest, AppLockOffOpensTheDataAtTheNextStart) {
   EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", true}}), "null");
   restart();
   EXPECT_EQ(held_key(), "");
-  ASSERT_TRUE(commands::set_app_lock_enabled(t.db->conn, t.session, false));
+  ASSERT_TRUE(commands::set_app_lock_enabled(t.conn(), t.session, false));
   EXPECT_EQ(held_key(), key);
 }
 
@@ -157,7 +157,7 @@ TEST_F(LockTest, AnUnreadableVerifierFailsTheReadsThatNeedIt) {
   EXPECT_EQ(call("get_lock_state").rfind("ERR: ", 0), 0u);
   EXPECT_EQ(call("has_passphrase").rfind("ERR: ", 0), 0u);
 
-  auto put_back = t.db->conn.prepare("UPDATE settings SET value = ? WHERE key = 'passphrase_hash'");
+  auto put_back = t.conn().prepare("UPDATE settings SET value = ? WHERE key = 'passphrase_hash'");
   put_back->bind(1, *verifier);
   ASSERT_TRUE(put_back->run());
   EXPECT_EQ(call("get_lock_state"),
@@ -216,16 +216,6 @@ TEST_F(LockTest, AppLockAndTimeoutSettings) {
   EXPECT_EQ(call("get_app_lock_enabled"), "true");
 }
 
-TEST_F(LockTest, ACredentialStoreFailureFailsTheUnlockWithItsText) {
-  ASSERT_EQ(call("set_passphrase", {{"passphrase", kPassphrase}}),
-            "\"Passphrase set successfully\"");
-  encryption::set_credential_store(encryption::CredentialStore{
-      []() -> Result<std::optional<std::string>> { return std::optional<std::string>(); },
-      [](std::string_view) -> Status { return fail("The keyring is locked"); }});
-  EXPECT_EQ(call("unlock_app", {{"passphrase", kPassphrase}}), "ERR: The keyring is locked");
-  EXPECT_EQ(call("check_lock_status"), "false"); // the unlock itself took effect
-}
-
 TEST_F(LockTest, ARightPassphraseBeforeTheLockStateIsReadIsNeverAFailure) {
   set_up_passphrase();
   restart(); // nothing has read the lock state in this process yet
@@ -237,7 +227,7 @@ TEST_F(LockTest, ARightPassphraseBeforeTheLockStateIsReadIsNeverAFailure) {
   // The passphrase change checks the current passphrase the same way. (Through the
   // dispatcher the gate refuses it before an unlock or a lock-state read: no key is held.)
   restart();
-  auto changed = commands::change_passphrase(t.db->conn, t.session, kPassphrase, kNewPassphrase);
+  auto changed = commands::change_passphrase(t.conn(), t.session, kPassphrase, kNewPassphrase);
   ASSERT_TRUE(changed) << changed.error();
   EXPECT_EQ(setting("failed_attempts"), std::nullopt);
   EXPECT_EQ(security_events("unlock_failed"), 0u);
@@ -273,7 +263,7 @@ TEST_F(LockTest, APersistedKeyThatDoesNotOpenTheDataIsNotUsed) {
                                    {"name", "Ann"},
                                    {"data", {{"email", "ann@example.org"}}}}),
             "ERR: Application is locked");
-  ASSERT_TRUE(commands::set_app_lock_enabled(t.db->conn, t.session, false));
+  ASSERT_TRUE(commands::set_app_lock_enabled(t.conn(), t.session, false));
   EXPECT_EQ(held_key(), "");
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM beneficiaries"), 1);
 

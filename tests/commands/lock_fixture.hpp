@@ -64,7 +64,7 @@ protected:
   }
 
   std::optional<std::string> setting(const std::string &key) {
-    auto query = t.db->conn.prepare("SELECT value FROM settings WHERE key = ?");
+    auto query = t.conn().prepare("SELECT value FROM settings WHERE key = ?");
     query->bind(1, key);
     if (!*query->step())
       return std::nullopt;
@@ -83,7 +83,7 @@ protected:
   }
   std::size_t security_events(const std::string &action) {
     std::size_t count = 0;
-    auto events = encryption::list_security_events(t.db->conn, 1000);
+    auto events = encryption::list_security_events(t.conn(), 1000);
     for (const auto &event : *events)
       count += event.action == action ? 1 : 0;
     return count;

@@ -105,17 +105,25 @@ TEST_F(LockTest, LockOutReportingAndItsStoredValues) {
   EXPECT_EQ(setting("lockout_until"), std::nullopt);
 }
 
-TEST_F(LockTest, AnAttemptThatCannotBeCountedFails) {
+// A count or an end that cannot be stored still counts: the attempt gets its answer, and the
+// stored count and the one held in memory, whichever is larger, go on from there.
+TEST_F(LockTest, AnAttemptThatCannotBeStoredStillCounts) {
   set_up_passphrase();
   call("lock_app");
   t.exec("CREATE TRIGGER no_count BEFORE INSERT ON settings WHEN NEW.key = 'failed_attempts' "
          "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-  EXPECT_EQ(call("unlock_app", {{"passphrase", "not it 1!"}}), "ERR: disk is full");
+  EXPECT_EQ(call("unlock_app", {{"passphrase", "not it 1!"}}),
+            R"({"success":false,"failed_attempts":1,"lockout_seconds":null})");
+  EXPECT_EQ(setting("failed_attempts"), std::nullopt);
   t.exec("DROP TRIGGER no_count");
   t.exec("CREATE TRIGGER no_end BEFORE INSERT ON settings WHEN NEW.key = 'lockout_until' "
          "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
   t.exec("INSERT OR REPLACE INTO settings (key, value) VALUES ('failed_attempts', '2')");
-  EXPECT_EQ(call("unlock_app", {{"passphrase", "not it 1!"}}), "ERR: disk is full");
+  EXPECT_EQ(call("unlock_app", {{"passphrase", "not it 1!"}}),
+            R"({"success":false,"failed_attempts":3,"lockout_seconds":300})");
+  EXPECT_EQ(setting("lockout_until"), std::nullopt);
+  EXPECT_EQ(call("unlock_app", {{"passphrase", kPassphrase}}),
+            R"({"success":false,"failed_attempts":3,"lockout_seconds":300})");
 }
 
 TEST_F(LockTest, PassphraseChangeRespectsTheLockOut) {

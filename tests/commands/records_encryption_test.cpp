@@ -79,10 +79,10 @@ TEST_F(RecordsEncryption, StreamedReplyEqualsTheRecordsRead) {
     add(p.type, trust_id, "N \"quoted\"", data_for(p));
   add("document", trust_id, "d", {{"type", "uploaded"}, {"is_notarized", false}});
   add("meeting_minute", trust_id, "m", {{"votes_for", 2}});
-  auto records = commands::get_entities(t.db->conn, t.session, trust_id);
+  auto records = commands::get_entities(t.conn(), t.session, trust_id);
   ASSERT_TRUE(records);
   EXPECT_EQ(t.call("get_entities", {{"trustId", trust_id}}), commands::reply_text(*records));
-  auto stored = commands::read_trust_records(t.db->conn, trust_id);
+  auto stored = commands::read_trust_records(t.conn(), trust_id);
   ASSERT_TRUE(stored);
   EXPECT_TRUE(encryption::is_encrypted_data(*stored->grantors[0].email));
   EXPECT_EQ(*records->grantors[0].email, "email of grantor");

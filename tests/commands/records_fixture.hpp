@@ -75,7 +75,7 @@ protected:
   // number or a string; "<no row>" when there is none.
   Json raw(const std::string &sql, std::optional<std::string> p1 = std::nullopt,
            std::optional<std::string> p2 = std::nullopt) {
-    auto statement = t.db->conn.prepare(sql);
+    auto statement = t.conn().prepare(sql);
     if (!statement)
       throw std::runtime_error(statement.error().text);
     if (p1)

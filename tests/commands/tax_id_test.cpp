@@ -79,7 +79,7 @@ TEST_F(TaxId, SettingsOfOtherShapes) {
   };
   for (const auto &c : cases) {
     auto put = [&](const char *settings) {
-      auto s = t.db->conn.prepare("UPDATE trusts SET trust_settings = ?1 WHERE id = ?2");
+      auto s = t.conn().prepare("UPDATE trusts SET trust_settings = ?1 WHERE id = ?2");
       s->bind(1, settings ? std::optional<std::string>(settings) : std::nullopt);
       s->bind(2, id);
       ASSERT_TRUE(s->run());

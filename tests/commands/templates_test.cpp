@@ -22,7 +22,7 @@ protected:
   // Every column of every template row, in row order: what an update may change and what
   // it must leave alone (clauses, trust_type, state_variations).
   Json templates_table() {
-    auto statement = t.db->conn.prepare(
+    auto statement = t.conn().prepare(
         "SELECT id, name, description, type, default_terms, required_fields, category, clauses, "
         "trust_type, state_variations FROM templates ORDER BY rowid");
     Json rows = Json::array();
@@ -39,7 +39,7 @@ protected:
 
   // The trust's stored terms and clause configuration, which an update never rewrites.
   Json trust_state(const std::string &trust_id) {
-    auto terms = t.db->conn.prepare("SELECT COALESCE(terms, '<null>') FROM trusts WHERE id = ?");
+    auto terms = t.conn().prepare("SELECT COALESCE(terms, '<null>') FROM trusts WHERE id = ?");
     terms->bind(1, trust_id);
     EXPECT_TRUE(*terms->step());
     return {*terms->text(0), t.call("get_trust_clause_configs", {{"trustId", trust_id}})};
@@ -136,8 +136,11 @@ TEST_F(TemplateUpdate, EachRefusalNamesItsReasonAndChangesNothing) {
   };
   const std::string bad_id = "`id` must be 1 to 100 characters of a-z, 0-9 and _";
   const Case cases[] = {
-      {"[{\"id\": ", "invalid JSON: "},
-      {"", "invalid JSON: "},
+      // Where the text stops being JSON, never the reader's own wording.
+      {"", "not valid JSON (line 1, column 1)"},
+      {"[{\"id\": ", "not valid JSON (line 1, column 9)"},
+      {"[\n  {\"id\": \"a\",,\n]", "not valid JSON (line 2, column 14)"},
+      {std::string("[\n\0]", 4), "not valid JSON (line 2, column 1)"},
       {huge, "the text is larger than 10 MiB"},
       {deep, "nested deeper than 512 levels"},
       {"42", "expected an array of templates or an object whose `templates` is one"},

@@ -328,7 +328,7 @@ TEST_F(Trusts, DeleteRollsBackOnAFailingStatementAndOnAFailingCommit) {
   add("grantor", id, "G");
   t.exec("CREATE TRIGGER refuse BEFORE DELETE ON trusts BEGIN SELECT RAISE(ABORT, 'kept'); END");
   EXPECT_EQ(t.call("delete_trust", {{"id", id}}), "ERR: kept");
-  EXPECT_FALSE(t.db->conn.in_transaction());
+  EXPECT_FALSE(t.conn().in_transaction());
   EXPECT_EQ(count("SELECT COUNT(*) FROM grantors WHERE trust_id = ?1", id), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM grantor_versions"), 1);
   t.exec("DROP TRIGGER refuse");
@@ -338,7 +338,7 @@ TEST_F(Trusts, DeleteRollsBackOnAFailingStatementAndOnAFailingCommit) {
          "DEFERRED)");
   t.exec("INSERT INTO pinned VALUES ('" + id + "')");
   EXPECT_EQ(t.call("delete_trust", {{"id", id}}), "ERR: FOREIGN KEY constraint failed");
-  EXPECT_FALSE(t.db->conn.in_transaction());
+  EXPECT_FALSE(t.conn().in_transaction());
   EXPECT_EQ(count("SELECT COUNT(*) FROM trusts WHERE id = ?1", id), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM grantors WHERE trust_id = ?1", id), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM trust_clause_configs WHERE trust_id = ?1", id), 1);
@@ -349,7 +349,7 @@ TEST_F(Trusts, DeleteRollsBackOnAFailingStatementAndOnAFailingCommit) {
 
 TEST_F(Trusts, PoisonedLockFailsEveryCommand) {
   auto id = trust();
-  t.db->poisoned = true;
+  t.poison();
   const std::pair<const char *, Json> calls[] = {
       {"get_trusts", Json::object()},
       {"get_trust", {{"id", id}}},
@@ -372,7 +372,7 @@ TEST_F(Trusts, PoisonedLockFailsEveryCommand) {
   };
   for (const auto &[command, args] : calls)
     EXPECT_EQ(t.call(command, args), "ERR: poisoned lock: another task failed inside") << command;
-  t.db->poisoned = false;
+  t.reopen();
 }
 
 } // namespace

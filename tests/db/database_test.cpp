@@ -1,6 +1,9 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "db/database.hpp"
 #include "support_files/test_support.hpp"
@@ -12,15 +15,15 @@ using testing::TempDir;
 using testing::TestDb;
 
 std::string text_of(db::Database &database, const std::string &sql) {
-  auto statement = database.conn.prepare(sql);
+  auto statement = db::lock(database)->conn().prepare(sql);
   EXPECT_TRUE(statement) << statement.error();
   auto value = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });
   return value ? *value : "ERR: " + value.error().text;
 }
 
 std::string versions(TestDb &t) {
-  auto statement = t.db->conn.prepare("SELECT group_concat(version, ',') FROM "
-                                      "(SELECT version FROM schema_version ORDER BY version)");
+  auto statement = t.conn().prepare("SELECT group_concat(version, ',') FROM "
+                                    "(SELECT version FROM schema_version ORDER BY version)");
   auto value =
       sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.optional_text(0); });
   return value && *value ? **value : "";
@@ -37,7 +40,7 @@ TEST(Database, FreshFileHasFullSchemaSeedAndMigrations) {
   TestDb t;
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 22);
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM templates"), 25);
-  EXPECT_EQ(versions(t), "2,3,4,5,6,7,8,9");
+  EXPECT_EQ(versions(t), "2,3,4,5,6,7,8,9,10");
   EXPECT_EQ(
       text_of(*t.db, "SELECT required_fields FROM templates WHERE id = 'beneficiary_designation'"),
       "beneficiary_details");
@@ -76,8 +79,8 @@ TEST(Database, RecordTablesAreIndexedByTrust) {
       EXPECT_EQ(t.scalar(std::string("SELECT COUNT(*) FROM pragma_index_list('") + table +
                          "') AS l JOIN pragma_index_info(l.name) AS i WHERE i.name = 'trust_id'"),
                 1);
-      auto explain = t.db->conn.prepare(std::string("EXPLAIN QUERY PLAN SELECT * FROM ") + table +
-                                        " WHERE trust_id = 'x'");
+      auto explain = t.conn().prepare(std::string("EXPLAIN QUERY PLAN SELECT * FROM ") + table +
+                                      " WHERE trust_id = 'x'");
       ASSERT_TRUE(explain);
       std::string plan;
       while (explain->step().value_or(false))
@@ -106,7 +109,7 @@ TEST(Database, FileAtVersionFiveIsBroughtUp) {
     UPDATE templates SET default_terms = 'Kept as the user had it' WHERE id = 'trust_declaration';
   )sql");
   reopen(t);
-  EXPECT_EQ(versions(t), "2,3,4,5,6,7,8,9");
+  EXPECT_EQ(versions(t), "2,3,4,5,6,7,8,9,10");
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 22);
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM pragma_table_info('amendment_clauses') WHERE name = "
                      "'is_included_in_terms'"),
@@ -119,6 +122,116 @@ TEST(Database, FileAtVersionFiveIsBroughtUp) {
             2);
   EXPECT_EQ(text_of(*t.db, "SELECT default_terms FROM templates WHERE id = 'trust_declaration'"),
             "Kept as the user had it");
+}
+
+// The recorded version decides: a file at the last migration or beyond runs none of them (a
+// later release's file is used as it is), however few rows its table holds; below it only the
+// migrations above the recorded version run.
+TEST(Database, MigrationsFollowTheRecordedVersion) {
+  struct Case {
+    const char *rows; // schema_version rows left in the file
+    const char *after;
+    const char *beneficiary_wording;
+    const char *spendthrift_types;
+  };
+  const Case cases[] = {
+      {"12", "12", "The user's own wording", "all"},
+      {"10", "10", "The user's own wording", "all"},
+      {"2,3,4,5,6,7,8,9", "2,3,4,5,6,7,8,9,10", "The user's own wording",
+       "special,asset_protection"},
+      {"9", "9,10", "The user's own wording", "special,asset_protection"},
+      {"2,3,4,5,6", "2,3,4,5,6,7,8,9,10", "{{BENEFICIARY_DETAILS}}", "special,asset_protection"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.rows);
+    TestDb t;
+    t.exec("DELETE FROM schema_version");
+    std::string rows = c.rows;
+    for (std::size_t at = 0; at != std::string::npos;) {
+      auto comma = rows.find(',', at);
+      t.exec("INSERT INTO schema_version (version, applied_at, description) VALUES (" +
+             rows.substr(at, comma == std::string::npos ? comma : comma - at) + ", 'then', 'x')");
+      at = comma == std::string::npos ? comma : comma + 1;
+    }
+    t.exec("UPDATE templates SET default_terms = 'The user''s own wording' WHERE id = "
+           "'beneficiary_designation'");
+    t.exec("UPDATE templates SET trust_type = 'all' WHERE id = 'spendthrift_clause'");
+    reopen(t);
+    EXPECT_EQ(versions(t), c.after);
+    EXPECT_EQ(
+        text_of(*t.db, "SELECT default_terms FROM templates WHERE id = 'beneficiary_designation'"),
+        c.beneficiary_wording);
+    EXPECT_EQ(text_of(*t.db, "SELECT trust_type FROM templates WHERE id = 'spendthrift_clause'"),
+              c.spendthrift_types);
+  }
+}
+
+// The narrowing of "spendthrift_clause" touches only a row that still holds the old seed's
+// "all"; a value set since is kept.
+TEST(Database, SpendthriftTypesAreNarrowedOnlyWhereTheSeedValueRemains) {
+  TestDb t;
+  EXPECT_EQ(text_of(*t.db, "SELECT trust_type FROM templates WHERE id = 'spendthrift_clause'"),
+            "special,asset_protection");
+  for (const char *stored : {"all", "special"}) {
+    SCOPED_TRACE(stored);
+    t.exec("DELETE FROM schema_version WHERE version = 10");
+    t.exec(std::string("UPDATE templates SET trust_type = '") + stored +
+           "' WHERE id = 'spendthrift_clause'");
+    reopen(t);
+    EXPECT_EQ(text_of(*t.db, "SELECT trust_type FROM templates WHERE id = 'spendthrift_clause'"),
+              std::string(stored) == "all" ? "special,asset_protection" : stored);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM templates WHERE trust_type = 'all'"), 22);
+  }
+}
+
+// Another program's SQLite file at the path is refused before anything is written to it; files
+// of this program, new or from a release that did not mark them, are taken and marked.
+TEST(Database, AnotherProgramsDatabaseIsRefusedAndLeftAsItWas) {
+  TempDir dir;
+  const auto path = (dir.path / "vellacorde.db").string();
+  {
+    auto raw = sqlite::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    ASSERT_TRUE(raw);
+    ASSERT_TRUE(raw->exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); "
+                          "INSERT INTO notes (body) VALUES ('someone else''s data')"));
+  }
+  auto bytes = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+  auto opened = db::Database::open(path);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), path + " is not a Vellacorde database");
+  EXPECT_EQ(bytes(), before);
+
+  // Another program's mark refuses the file even when it has tables named like ours.
+  {
+    auto raw = sqlite::Connection::open(path, SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(raw->exec("CREATE TABLE trusts (id TEXT); CREATE TABLE templates (id TEXT); "
+                          "CREATE TABLE settings (key TEXT); PRAGMA application_id = 1234"));
+  }
+  const std::string marked = bytes();
+  opened = db::Database::open(path);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), path + " is not a Vellacorde database");
+  EXPECT_EQ(bytes(), marked);
+}
+
+TEST(Database, OwnFilesAreMarkedAndOpenAgain) {
+  TestDb t;
+  EXPECT_EQ(t.scalar("PRAGMA application_id"), 0x56434C44);
+  // A file of a release that did not mark it: known by its tables, then marked.
+  t.exec("PRAGMA application_id = 0");
+  reopen(t);
+  EXPECT_EQ(t.scalar("PRAGMA application_id"), 0x56434C44);
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM templates"), 25);
+  // An empty file is a new one.
+  TempDir dir;
+  const auto empty = dir.path / "vellacorde.db";
+  std::ofstream(empty).close();
+  auto opened = db::Database::open(empty.string());
+  ASSERT_TRUE(opened) << opened.error();
 }
 
 TEST(Database, EmptiedTemplatesAreSeededAgainWithoutRerunningMigrationSeven) {
@@ -143,7 +256,9 @@ TEST(Database, FailedMigrationIsNotRecordedAndIsRetried) {
   {
     auto first = db::Database::open(path);
     ASSERT_TRUE(first) << first.error();
-    auto &conn = (*first)->conn;
+    auto held = db::lock(**first);
+    ASSERT_TRUE(held);
+    auto &conn = held->conn();
     auto statement = conn.prepare("SELECT COUNT(*) FROM schema_version WHERE version = 8");
     EXPECT_EQ(*sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int64(0); }), 0);
     ASSERT_TRUE(conn.exec("DROP VIEW amendment_clauses; CREATE TABLE amendment_clauses (id TEXT "
@@ -153,7 +268,7 @@ TEST(Database, FailedMigrationIsNotRecordedAndIsRetried) {
   }
   auto second = db::Database::open(path);
   ASSERT_TRUE(second) << second.error();
-  auto statement = (*second)->conn.prepare(
+  auto statement = db::lock(**second)->conn().prepare(
       "SELECT (SELECT COUNT(*) FROM schema_version WHERE version = 8) * 10 + "
       "(SELECT COUNT(*) FROM pragma_table_info('amendment_clauses') WHERE name = "
       "'is_included_in_terms')");
@@ -183,7 +298,7 @@ TEST(Database, OpenFailuresCarrySqliteText) {
 
 TEST(Database, ForeignKeysAreEnforced) {
   TestDb t;
-  auto &conn = t.db->conn;
+  auto &conn = t.conn();
   auto orphan = conn.execute(
       "INSERT INTO beneficiaries (id, trust_id, name) VALUES ('b1', 'no-such-trust', 'B')");
   ASSERT_FALSE(orphan);
@@ -202,6 +317,52 @@ TEST(Database, ForeignKeysAreEnforced) {
       "VALUES ('a1', 'system', 'unlock_success', 'app', 'app', 'now')");
   EXPECT_FALSE(system_audit);
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM audit_logs"), 0);
+}
+
+mode_t mode_of(const std::string &path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// The database holds every record: no other account may read it, nor the journal SQLite
+// writes beside it, under the usual file-creation mask too.
+TEST(Database, FilesAreTheUsersAloneUnderTheUsualMask) {
+  TempDir dir;
+  const std::string path = (dir.path / "vellacorde.db").string();
+  const mode_t saved = ::umask(022);
+  {
+    auto opened = db::Database::open(path);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(mode_of(path), 0600u);
+    auto lock = db::lock(**opened);
+    ASSERT_TRUE(lock);
+    ASSERT_TRUE(lock->conn().exec("BEGIN; INSERT INTO settings (key, value) VALUES ('k', 'v')"));
+    EXPECT_EQ(mode_of(path + "-journal"), 0600u); // while the write is open
+    ASSERT_TRUE(lock->conn().exec("COMMIT"));
+  }
+
+  // Files an earlier start left readable by others are narrowed; none is widened.
+  struct Case {
+    const char *suffix;
+    mode_t before, after;
+  };
+  const Case cases[] = {{"", 0644, 0600}, {"-wal", 0666, 0600}, {"-shm", 0640, 0600}};
+  for (const auto &c : cases) {
+    std::ofstream(path + c.suffix, std::ios::app).flush();
+    ASSERT_EQ(::chmod((path + c.suffix).c_str(), c.before), 0);
+  }
+  {
+    auto opened = db::Database::open(path);
+    ASSERT_TRUE(opened) << opened.error();
+  }
+  for (const auto &c : cases)
+    EXPECT_EQ(mode_of(path + c.suffix), c.after) << c.suffix;
+
+  ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+  (void)db::Database::open(path); // whether it opens or not, the user's narrower bits stay
+  EXPECT_EQ(mode_of(path), 0400u);
+  ::umask(saved);
 }
 
 TEST(Database, PoisonedLockRefusesLaterTakers) {

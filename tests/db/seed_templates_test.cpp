@@ -315,6 +315,15 @@ TEST_F(SeedTemplatesTest, SeedWritesTheTwentyFiveTemplatesInOrder) {
     EXPECT_EQ(row[6], std::nullopt) << "clauses is not written";
     EXPECT_EQ(row[8], expected.category);
     ++per_category[row[8].value_or("")];
+    // Three clauses are meant for some trust types only; the rest for all.
+    const std::map<std::string, std::string> narrowed = {
+        {"revocability_statement", "living,revocable"},
+        {"irrevocability_statement", "irrevocable,testamentary,charitable,"
+                                     "special_needs,asset_protection,custom"},
+        {"spendthrift_clause", "special,asset_protection"}};
+    const auto trust_type = narrowed.find(expected.id);
+    EXPECT_EQ(row[7],
+              trust_type == narrowed.end() ? "all" : trust_type->second);
 
     V want_placeholders;
     for (const auto &name : expected.placeholders)

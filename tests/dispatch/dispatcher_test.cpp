@@ -149,7 +149,7 @@ TEST(Dispatcher, RefusalsBeforeTheGuardWinOverAPoisonedConnection) {
   encryption::DataKey key;
   key.bytes.fill(7);
   encryption::hold_data_key(t.session, key);
-  t.db->poisoned = true;
+  t.poison();
   const std::string poisoned = std::string("ERR: ") + db::kPoisoned;
   struct Case {
     const char *command;
@@ -195,7 +195,7 @@ TEST(Dispatcher, RefusalsBeforeTheGuardWinOverAPoisonedConnection) {
   // cannot be stored.
   EXPECT_EQ(t.call("lock_app"), poisoned);
   EXPECT_EQ(t.call("check_lock_status"), "true");
-  t.db->poisoned = false;
+  t.reopen();
 }
 
 TEST(Dispatcher, PingAnswersPongWhateverItsArguments) {

@@ -66,14 +66,14 @@ TEST_F(Keyring, AnItemWrittenByAnotherToolOpensTheDataAfterARestart) {
                                         "account db_encryption_key",
                                         kKeyB, support::kAppIdentifier);
   ASSERT_EQ(std::system(store.c_str()), 0);
-  EXPECT_EQ(load_persisted_db_key(t.db->conn), kKeyB);
+  EXPECT_EQ(load_persisted_db_key(t.conn()), kKeyB);
 
   // With the app lock off, a new process opens the data with the key from the keyring.
   t.exec("INSERT INTO settings (key, value) VALUES ('passphrase_hash', 'salt:hash'), "
          "('app_lock_enabled', 'false')");
   t.restart_session(true);
   shell::install_secret_credential_store();
-  auto state = commands::get_lock_state(t.db->conn, t.session);
+  auto state = commands::get_lock_state(t.conn(), t.session);
   ASSERT_TRUE(state);
   EXPECT_FALSE(state->is_locked);
   EXPECT_EQ(held_data_key(t.session)->to_hex(), kKeyB);

@@ -110,7 +110,7 @@ TEST_F(FieldEncryption, EntityTransforms) {
 
 TEST_F(FieldEncryption, NoPlainPersonalDataOnceAPassphraseExists) {
   testing::TestDb t;
-  auto &conn = t.db->conn;
+  auto &conn = t.conn();
   const Json with_email = {{"name", "Ann"}, {"email", "a@x"}};
   const Json without = {{"name", "Ann"}, {"email", ""}, {"phone", nullptr}};
   // Before any passphrase exists, plain storage stands.

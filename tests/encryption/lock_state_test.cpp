@@ -81,7 +81,8 @@ TEST_F(LockState, UnlockHoldsTheDerivedKeyAndLockKeepsIt) {
   EXPECT_FALSE(is_unlocked(session));
   ASSERT_TRUE(unlock_app(session, kGood));
   EXPECT_FALSE(is_app_locked(session));
-  EXPECT_EQ(held_data_key(session), derive_data_key(kGood, *get_salt_from_hash(*verifier)));
+  ASSERT_TRUE(held_data_key(session));
+  EXPECT_EQ(*held_data_key(session), derive_data_key(kGood, *get_salt_from_hash(*verifier)));
 
   lock_app(session);
   EXPECT_TRUE(is_app_locked(session));

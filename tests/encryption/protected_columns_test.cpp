@@ -27,7 +27,7 @@ TEST_F(ProtectedColumns, ReencryptMovesEveryValueAndKeepsTheRest) {
          "'Plain', 'plain@example.com', NULL)");
   const auto before = rows::stored(t);
   ASSERT_TRUE(
-      reencrypt_protected_columns(t.db->conn, *DataKey::from_hex(kOld), *DataKey::from_hex(kNew)));
+      reencrypt_protected_columns(t.conn(), *DataKey::from_hex(kOld), *DataKey::from_hex(kNew)));
   rows::expect_all_under(t, kNew);
   for (const auto &[where, value] : rows::stored(t))
     EXPECT_NE(value, before.at(where)) << where; // a fresh value everywhere, tax id included
@@ -40,23 +40,39 @@ TEST_F(ProtectedColumns, ReencryptMovesEveryValueAndKeepsTheRest) {
   EXPECT_NE(settings.find("\",\"zeta\":1}"), std::string::npos) << settings;
 }
 
-TEST_F(ProtectedColumns, ReencryptRefusesAValueItCannotDecrypt) {
+TEST_F(ProtectedColumns, ReencryptLeavesAValueItCannotDecryptAsStored) {
   rows::seed(t, kOld);
-  // Looks encrypted (valid Base64 of 28+ bytes) but is under no known key.
-  t.exec("UPDATE assets SET zip = '" + base64_of_zeros() + "'");
+  // Each looks encrypted (valid Base64 of 28+ bytes) but opens under no key held here: a plain
+  // 40-digit account number, and a value encrypted by another installation.
+  const std::string account(40, '7');
+  const std::string foreign = *testing::encrypt_with_key_hex(std::string(64, 'e'), "x");
+  t.exec("UPDATE assets SET account_number = '" + account + "', zip = '" + base64_of_zeros() + "'");
+  t.exec("UPDATE beneficiaries SET phone = '" + foreign + "'");
   auto moved =
-      reencrypt_protected_columns(t.db->conn, *DataKey::from_hex(kOld), *DataKey::from_hex(kNew));
-  ASSERT_FALSE(moved);
-  EXPECT_EQ(moved.error(),
-            "The stored value assets.zip of a-1 cannot be decrypted with the current data key");
+      reencrypt_protected_columns(t.conn(), *DataKey::from_hex(kOld), *DataKey::from_hex(kNew));
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_EQ(*moved, 3u);
+  const std::map<std::string, std::string> left = {{"assets.account_number", account},
+                                                   {"assets.zip", base64_of_zeros()},
+                                                   {"beneficiaries.phone", foreign}};
+  for (const auto &[where, value] : rows::stored(t)) {
+    ASSERT_TRUE(value) << where;
+    if (auto kept = left.find(where); kept != left.end()) {
+      EXPECT_EQ(*value, kept->second) << where;
+    } else {
+      EXPECT_EQ(testing::decrypt_with_key_hex(kNew, *value),
+                where == "trusts.tax_id" ? rows::kTaxId : where)
+          << where;
+    }
+  }
 }
 
 TEST_F(ProtectedColumns, RowsWithNothingToConvertAreNotWritten) {
   rows::seed(t, "");
-  auto before = sqlite3_total_changes64(t.db->conn.raw());
+  auto before = sqlite3_total_changes64(t.conn().raw());
   ASSERT_TRUE(
-      reencrypt_protected_columns(t.db->conn, *DataKey::from_hex(kOld), *DataKey::from_hex(kNew)));
-  EXPECT_EQ(sqlite3_total_changes64(t.db->conn.raw()), before);
+      reencrypt_protected_columns(t.conn(), *DataKey::from_hex(kOld), *DataKey::from_hex(kNew)));
+  EXPECT_EQ(sqlite3_total_changes64(t.conn().raw()), before);
 }
 
 TEST_F(ProtectedColumns, MigrationEncryptsEveryPlainProtectedValueOnce) {
@@ -69,11 +85,11 @@ TEST_F(ProtectedColumns, MigrationEncryptsEveryPlainProtectedValueOnce) {
          "('t-2', 'Broken', 'living', 'x', 'x', '{not json')");
 
   t.restart_session(false);
-  ASSERT_TRUE(migrate_plaintext_pii(t.db->conn, t.session)); // no key held: nothing happens
+  ASSERT_TRUE(migrate_plaintext_pii(t.conn(), t.session)); // no key held: nothing happens
   EXPECT_EQ(rows::stored(t).at("beneficiaries.email"), "beneficiaries.email");
 
   t.hold_key(kOld);
-  ASSERT_TRUE(migrate_plaintext_pii(t.db->conn, t.session));
+  ASSERT_TRUE(migrate_plaintext_pii(t.conn(), t.session));
   // Every protected column is covered, city, compensation and grantor snapshots included.
   rows::expect_all_under(t, kOld);
   EXPECT_EQ(rows::stored(t).at("beneficiaries.phone"), encrypted_phone); // left as it was
@@ -83,7 +99,7 @@ TEST_F(ProtectedColumns, MigrationEncryptsEveryPlainProtectedValueOnce) {
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM trusts WHERE trust_settings = '{not json'"), 1);
 
   const auto once = rows::stored(t);
-  ASSERT_TRUE(migrate_plaintext_pii(t.db->conn, t.session));
+  ASSERT_TRUE(migrate_plaintext_pii(t.conn(), t.session));
   EXPECT_EQ(rows::stored(t), once);
 }
 
@@ -93,8 +109,8 @@ TEST_F(ProtectedColumns, SettingsNestedTooDeepAreLeftAlone) {
   rows::seed(t, "");
   const std::string deep = "{\"tax_id\":\"98-7654321\",\"x\":" + std::string(100000, '[') +
                            std::string(100000, ']') + "}";
-  auto insert = t.db->conn.prepare("INSERT INTO trusts (id, name, type, created_at, updated_at, "
-                                   "trust_settings) VALUES ('t-2', 'Deep', 'living', 'x', 'x', ?)");
+  auto insert = t.conn().prepare("INSERT INTO trusts (id, name, type, created_at, updated_at, "
+                                 "trust_settings) VALUES ('t-2', 'Deep', 'living', 'x', 'x', ?)");
   ASSERT_TRUE(insert);
   insert->bind(1, deep);
   ASSERT_TRUE(insert->run());
@@ -105,7 +121,7 @@ TEST_F(ProtectedColumns, SettingsNestedTooDeepAreLeftAlone) {
   ASSERT_EQ(t.call("lock_app").rfind("ERR", 0), std::string::npos);
   EXPECT_EQ(t.call_json("unlock_app", {{"passphrase", "correct horse 1!"}})["success"], true);
   rows::expect_all_under(t, held_data_key(t.session)->to_hex());
-  auto settings = t.db->conn.prepare("SELECT trust_settings FROM trusts WHERE id = 't-2'");
+  auto settings = t.conn().prepare("SELECT trust_settings FROM trusts WHERE id = 't-2'");
   ASSERT_TRUE(settings);
   ASSERT_TRUE(settings->step().value_or(false));
   EXPECT_EQ(settings->text(0).value_or(""), deep);
@@ -120,29 +136,29 @@ TEST_F(ProtectedColumns, SettingsNestedTooDeepAreLeftAlone) {
 TEST_F(ProtectedColumns, PendingMigrationRunsOnceThenMarks) {
   rows::seed(t, "");
   t.restart_session(false);
-  ASSERT_TRUE(run_pending_pii_migration(t.db->conn, t.session)); // no key: no run, no marker
+  ASSERT_TRUE(run_pending_pii_migration(t.conn(), t.session)); // no key: no run, no marker
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM settings WHERE key = 'pii_migration_done'"), 0);
 
   t.exec("INSERT INTO settings (key, value) VALUES ('pii_migration_done', 'TRUE')");
   t.hold_key(kOld);
-  ASSERT_TRUE(run_pending_pii_migration(t.db->conn, t.session));
+  ASSERT_TRUE(run_pending_pii_migration(t.conn(), t.session));
   rows::expect_all_under(t, kOld);
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM settings WHERE key = 'pii_migration_done' AND value "
                      "= 'true'"),
             1);
 
   t.exec("UPDATE beneficiaries SET email = 'late@example.com'");
-  ASSERT_TRUE(run_pending_pii_migration(t.db->conn, t.session));
+  ASSERT_TRUE(run_pending_pii_migration(t.conn(), t.session));
   EXPECT_EQ(rows::stored(t).at("beneficiaries.email"), "late@example.com");
 }
 
 TEST_F(ProtectedColumns, EncryptedValuesAreFoundWherePresent) {
-  EXPECT_EQ(has_encrypted_values(t.db->conn), false);
+  EXPECT_EQ(has_encrypted_values(t.conn()), false);
   rows::seed(t, "");
-  EXPECT_EQ(has_encrypted_values(t.db->conn), false);
+  EXPECT_EQ(has_encrypted_values(t.conn()), false);
   t.exec("UPDATE trusts SET trust_settings = '{\"tax_id\":\"" +
          *testing::encrypt_with_key_hex(kOld, "12-3456789") + "\"}'");
-  EXPECT_EQ(has_encrypted_values(t.db->conn), true);
+  EXPECT_EQ(has_encrypted_values(t.conn()), true);
 }
 
 } // namespace

@@ -44,14 +44,14 @@ inline void seed(testing::TestDb &t, const std::string &key_hex) {
          "'real_estate')");
   for (const auto &entry : encryption::reencrypted_columns()) {
     for (auto column : entry.columns) {
-      auto update = t.db->conn.prepare("UPDATE " + std::string(entry.table) + " SET " +
-                                       std::string(column) + " = ?");
+      auto update = t.conn().prepare("UPDATE " + std::string(entry.table) + " SET " +
+                                     std::string(column) + " = ?");
       update->bind(1, stored_form(site(entry.table, column), key_hex));
       if (!update->run())
         throw std::runtime_error("seed failed");
     }
   }
-  auto settings = t.db->conn.prepare("UPDATE trusts SET trust_settings = ?");
+  auto settings = t.conn().prepare("UPDATE trusts SET trust_settings = ?");
   settings->bind(1, compact(Json{{"zeta", 1},
                                  {"tax_id", stored_form(kTaxId, key_hex)},
                                  {"alpha", {{"b", 2}, {"a", 1}}}}));
@@ -65,12 +65,12 @@ inline std::map<std::string, std::optional<std::string>> stored(testing::TestDb 
   for (const auto &entry : encryption::reencrypted_columns()) {
     for (auto column : entry.columns) {
       auto query =
-          t.db->conn.prepare("SELECT " + std::string(column) + " FROM " + std::string(entry.table));
+          t.conn().prepare("SELECT " + std::string(column) + " FROM " + std::string(entry.table));
       if (query && *query->step())
         values[site(entry.table, column)] = *query->optional_text(0);
     }
   }
-  auto query = t.db->conn.prepare("SELECT trust_settings FROM trusts WHERE id = 't-1'");
+  auto query = t.conn().prepare("SELECT trust_settings FROM trusts WHERE id = 't-1'");
   if (query && *query->step()) {
     auto settings = Json::parse(*query->text(0));
     values["trusts.tax_id"] = settings["tax_id"].get<std::string>();
@@ -79,7 +79,7 @@ inline std::map<std::string, std::optional<std::string>> stored(testing::TestDb 
 }
 
 inline std::string settings_text(testing::TestDb &t) {
-  auto query = t.db->conn.prepare("SELECT trust_settings FROM trusts WHERE id = 't-1'");
+  auto query = t.conn().prepare("SELECT trust_settings FROM trusts WHERE id = 't-1'");
   if (!query || !*query->step())
     return {};
   return *query->text(0);

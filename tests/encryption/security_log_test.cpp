@@ -12,7 +12,7 @@ namespace {
 
 TEST(SecurityLog, NewestFirstWithTheSystemTrustId) {
   testing::TestDb t;
-  auto &conn = t.db->conn;
+  auto &conn = t.conn();
   auto list = list_security_events(conn, 100); // before the first event: no table yet
   ASSERT_TRUE(list);
   EXPECT_TRUE(list->empty());

@@ -261,7 +261,7 @@ TEST_F(Certificate, TextShowsProtectedValuesAsThePdfDoesAndSkipsUnreadableRows) 
   auto bad = add("trustee", id, "Broken", {{"role", "primary"}});
   run("UPDATE trustees SET city = X'00' WHERE id = ?1", {bad});
   ASSERT_EQ(t.call("set_trust_tax_id", {{"trustId", id}, {"taxId", "12-3456789"}}), "null");
-  auto statement = t.db->conn.prepare("SELECT address FROM grantors");
+  auto statement = t.conn().prepare("SELECT address FROM grantors");
   (void)statement->step();
   ASSERT_TRUE(encryption::is_encrypted_data(*statement->text(0)));
 
@@ -330,7 +330,7 @@ public:
 TEST_F(CertificatePdf, ProtectedValuesFollowTheRevealFlag) {
   make_trust();
   auto stored_address = [&](const char *table) {
-    auto statement = t.db->conn.prepare(fmt::format("SELECT address FROM {}", table));
+    auto statement = t.conn().prepare(fmt::format("SELECT address FROM {}", table));
     (void)statement->step();
     return *statement->text(0);
   };

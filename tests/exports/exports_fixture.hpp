@@ -192,7 +192,7 @@ public:
         .get<std::string>();
   }
   void run(const std::string &sql, const std::vector<std::string> &params) {
-    auto statement = t.db->conn.prepare(sql);
+    auto statement = t.conn().prepare(sql);
     if (!statement)
       throw std::runtime_error(statement.error().text);
     for (std::size_t i = 0; i < params.size(); ++i)
@@ -205,8 +205,8 @@ public:
   // (action, entity_type, entity_id, details) of the trust's audit records of `entity_type`.
   std::vector<std::tuple<std::string, std::string, std::string, std::string>>
   audits(const std::string &entity_type) {
-    auto statement = t.db->conn.prepare("SELECT action, entity_type, entity_id, details FROM "
-                                        "audit_logs WHERE entity_type = ?1 ORDER BY timestamp");
+    auto statement = t.conn().prepare("SELECT action, entity_type, entity_id, details FROM "
+                                      "audit_logs WHERE entity_type = ?1 ORDER BY timestamp");
     statement->bind(1, entity_type);
     std::vector<std::tuple<std::string, std::string, std::string, std::string>> rows;
     while (*statement->step()) {

@@ -1,5 +1,7 @@
 // The terms exports through the dispatcher: what the PDF and DOCX files print, the terms JSON
 // document, the audit records, and what a failed export leaves behind.
+#include <sys/stat.h>
+
 #include <fmt/format.h>
 
 #include "exports_fixture.hpp"
@@ -37,8 +39,7 @@ protected:
     auto odd = add("asset", id, "Odd", {{"type", "vehicle"}});
     run("UPDATE assets SET value = 'lots' WHERE id = ?1", {odd});
     add("document", id, "Deed", {{"type", "deed"}});
-    auto statement =
-        t.db->conn.prepare("SELECT account_number FROM assets WHERE name = 'Checking'");
+    auto statement = t.conn().prepare("SELECT account_number FROM assets WHERE name = 'Checking'");
     (void)statement->step();
     account_stored = *statement->text(0);
     ASSERT_TRUE(encryption::is_encrypted_data(account_stored));
@@ -173,6 +174,27 @@ TEST_F(TermsExports, EachFileExportIsAuditedWithItsPath) {
   ASSERT_EQ(t.call("export_terms_json", {{"trustId", id}}).rfind("\"{", 0), 0u);
   EXPECT_EQ(audit_count(), before);
   EXPECT_EQ(files(), files_before);
+}
+
+// Exported documents hold the trust's personal data: other accounts on the machine get no
+// access, whatever the usual file-creation mask would let them read.
+TEST_F(TermsExports, ExportedFilesAreReadableByTheUserAlone) {
+  make_trust();
+  const mode_t saved_mask = ::umask(022);
+  const std::pair<const char *, const char *> exports[] = {
+      {"export_terms_pdf", "private.pdf"},
+      {"export_terms_docx", "private.docx"},
+      {"export_terms_json_to_file", "private.json"},
+      {"export_certificate_pdf", "certificate.pdf"},
+  };
+  for (const auto &[command, file] : exports) {
+    ASSERT_EQ(t.call(command, {{"trustId", id}, {"outputPath", path(file)}}),
+              Json(path(file)).dump());
+    struct stat st {};
+    ASSERT_EQ(::stat(path(file).c_str(), &st), 0) << command;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << command;
+  }
+  ::umask(saved_mask);
 }
 
 TEST_F(TermsExports, UnknownTrustWritesNoFileAndNoAuditRecord) {

@@ -44,10 +44,23 @@ std::vector<FontRow> pdffonts(const std::string &file) {
   return rows;
 }
 
-std::string pdftotext(const std::string &file) {
-  auto out = run_command("pdftotext -enc UTF-8 " + quoted(file) + " -");
+std::string pdftotext(const std::string &file, const std::string &options = "") {
+  auto out = run_command("pdftotext -enc UTF-8 " + options + quoted(file) + " -");
   EXPECT_EQ(out.exit_code, 0) << out.output;
   return out.output;
+}
+
+// The text without the bidi embedding marks (U+202A to U+202E) that pdftotext puts around a
+// right-to-left word in a left-to-right line.
+std::string without_embedding_marks(std::string text) {
+  for (std::size_t at = 0; (at = text.find("\xE2\x80", at)) != std::string::npos;) {
+    const auto third = static_cast<unsigned char>(at + 2 < text.size() ? text[at + 2] : 0);
+    if (third >= 0xAA && third <= 0xAE)
+      text.erase(at, 3);
+    else
+      at += 3;
+  }
+  return text;
 }
 
 void expect_qpdf_check_passes(const std::string &file) {
@@ -145,18 +158,64 @@ TEST_F(UnicodeDocuments, CjkFontsEmbedAsCffAndLatinAsTrueType) {
   EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
-TEST_F(UnicodeDocuments, TextNoFontShapesOrCoversIsNeverAQuestionMark) {
-  // Arabic prints unshaped from a covering font; a private-use character no font covers
-  // prints as the replacement mark.
+// Names written right to left or in joined scripts: printed shaped, in visual order, and
+// given back by pdftotext in the order they were typed.
+const NameCase kShapedNames[] = {
+    // مريم سلامة: its lam and alef print as one glyph
+    {"Arabic", "\xD9\x85\xD8\xB1\xD9\x8A\xD9\x85 \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85\xD8\xA9", true},
+    {"Hebrew", "\xD7\xA9\xD7\xA8\xD7\x94 \xD7\x9B\xD7\x94\xD7\x9F", true}, // שרה כהן
+    {"Devanagari",
+     "\xE0\xA4\xAA\xE0\xA5\x8D\xE0\xA4\xB0\xE0\xA4\xBF\xE0\xA4\xAF\xE0\xA4\xBE "
+     "\xE0\xA4\xB6\xE0\xA4\xB0\xE0\xA5\x8D\xE0\xA4\xAE\xE0\xA4\xBE",
+     true}, // प्रिया शर्मा
+    {"Thai",
+     "\xE0\xB8\xAA\xE0\xB8\xA1\xE0\xB8\x8A\xE0\xB8\xB2\xE0\xB8\xA2 "
+     "\xE0\xB9\x83\xE0\xB8\x88\xE0\xB8\x94\xE0\xB8\xB5",
+     true}, // สมชาย ใจดี
+};
+
+TEST_F(UnicodeDocuments, ShapedNamesReadBackInTheirOwnOrder) {
+  for (const auto &c : kShapedNames) {
+    SCOPED_TRACE(c.label);
+    const std::string id = trust_of(c.name);
+    for (const char *command : {"export_terms_pdf", "export_certificate_pdf"}) {
+      SCOPED_TRACE(command);
+      const std::string file =
+          export_pdf(command, id, std::string(c.label) + "-" + command + ".pdf");
+      const std::string text = pdftotext(file);
+      EXPECT_NE(text.find(c.name), std::string::npos) << text;
+      EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << text; // every letter has a glyph
+      expect_qpdf_check_passes(file);
+    }
+  }
+}
+
+TEST_F(UnicodeDocuments, RightToLeftWordsSitInVisualOrderBesideLatinOnes) {
+  // In a left-to-right line the Arabic name keeps its place between the Latin words; read
+  // back in content order, every word is in typed order.
   const std::string arabic = "\xD9\x85\xD8\xB1\xD9\x8A\xD9\x85"; // مريم
-  const std::string uncovered = "\xF3\xBF\xBF\xBD";              // U+FFFFD
-  const std::string id = trust_of("Ana " + arabic + " " + uncovered);
-  const std::string text = pdftotext(export_pdf("export_certificate_pdf", id, "limits.pdf"));
+  const std::string id = trust_of("Ana " + arabic + " Grant");
+  const std::string text = without_embedding_marks(
+      pdftotext(export_pdf("export_certificate_pdf", id, "mixed.pdf"), "-raw "));
+  EXPECT_NE(text.find("Ana " + arabic + " Grant"), std::string::npos) << text;
+}
+
+TEST_F(UnicodeDocuments, EmojiPrintFromTheMonochromeEmojiFont) {
+  const std::string emoji = "\xF0\x9F\x98\x80";     // 😀
+  const std::string uncovered = "\xF3\xBF\xBF\xBD"; // U+FFFFD: no font has it
+  const std::string id = trust_of("Ana " + emoji + " Grant " + uncovered);
+  const std::string file = export_pdf("export_terms_pdf", id, "emoji.pdf");
+  const std::string text = pdftotext(file);
+  // The text layer keeps each character, whatever glyph printed it.
+  EXPECT_NE(text.find("Ana " + emoji + " Grant " + uncovered), std::string::npos) << text;
+  EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << text;
   EXPECT_EQ(text.find('?'), std::string::npos) << text;
-  EXPECT_NE(text.find("\xEF\xBF\xBD"), std::string::npos) << text; // U+FFFD
-  // pdftotext may give right-to-left letters back in either order; all four are there.
-  for (const char *letter : {"\xD9\x85", "\xD8\xB1", "\xD9\x8A"})
-    EXPECT_NE(text.find(letter), std::string::npos) << text;
+  std::vector<std::string> names;
+  for (const auto &font : pdffonts(file))
+    names.push_back(font.name.substr(font.name.find('+') + 1));
+  EXPECT_NE(std::find(names.begin(), names.end(), "Symbola"), names.end())
+      << ::testing::PrintToString(names);
+  expect_qpdf_check_passes(file);
 }
 
 TEST_F(UnicodeDocuments, LongCjkTextWrapsWithinTheRightMargin) {

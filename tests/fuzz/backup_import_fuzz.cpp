@@ -71,7 +71,7 @@ void fresh_database(State &state) {
   if (!opened)
     die("open: " + opened.error().text);
   state.db = std::move(*opened);
-  auto seeded = state.db->conn.exec(
+  auto seeded = db::lock(*state.db)->conn().exec(
       "INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES ('seed', 'Seed', "
       "'living', 'x', 'x'); INSERT INTO beneficiaries (id, trust_id, name) VALUES ('sb', 'seed', "
       "'S'); INSERT INTO trust_clause_configs (trust_id, clauses) VALUES ('seed', '[]')");
@@ -282,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     write_file(file, generated.dump(2, ' ', false, Json::error_handler_t::replace));
   }
 
-  auto &conn = s.db->conn;
+  auto &conn = db::lock(*s.db)->conn();
   const auto before = dump(conn);
   const auto others = listing(s.base);
   auto reply = dispatch::dispatch_or_reject(s.db.get(), *s.session, "import_full_backup",

@@ -97,7 +97,10 @@ void substitute(Json &value, const std::vector<std::string> &ids) {
 }
 
 void check_sound(db::Database &database) {
-  auto &conn = database.conn;
+  auto lock = db::lock(database);
+  if (!lock)
+    broken("lock", lock.error().text);
+  auto &conn = lock->conn();
   if (conn.in_transaction())
     broken("transaction", "left open");
   auto integrity = conn.prepare("PRAGMA integrity_check");
@@ -121,8 +124,9 @@ void check_sound(db::Database &database) {
   }
 }
 
-// A fresh database for each input: a copy of one opened (schema, seeds, migrations) at start,
-// with the connection settings that Database::open makes.
+// A fresh database for each input: one opened by Database::open (schema, seeds, migrations,
+// connection settings), its contents then replaced by a copy of one opened at start, which is
+// quicker than seeding again.
 std::unique_ptr<db::Database> fresh_database() {
   static auto pristine = [] {
     auto opened = db::Database::open(":memory:");
@@ -130,18 +134,19 @@ std::unique_ptr<db::Database> fresh_database() {
       broken("open", opened.error().text);
     return std::move(*opened);
   }();
-  auto conn = sqlite::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (!conn)
-    broken("open", conn.error().text);
-  sqlite3_extended_result_codes(conn->raw(), 1);
-  auto *copy = sqlite3_backup_init(conn->raw(), "main", pristine->conn.raw(), "main");
+  auto opened = db::Database::open(":memory:");
+  if (!opened)
+    broken("open", opened.error().text);
+  auto database = std::move(*opened);
+  auto target = db::lock(*database);
+  auto source = db::lock(*pristine);
+  if (!target || !source)
+    broken("lock", "not available");
+  auto &conn = target->conn();
+  auto *copy = sqlite3_backup_init(conn.raw(), "main", source->conn().raw(), "main");
   if (copy == nullptr || sqlite3_backup_step(copy, -1) != SQLITE_DONE)
-    broken("copy", conn->error_message());
+    broken("copy", conn.error_message());
   sqlite3_backup_finish(copy);
-  if (auto fk = conn->exec("PRAGMA foreign_keys = ON"); !fk)
-    broken("foreign_keys", fk.error().text);
-  auto database = std::make_unique<db::Database>();
-  database->conn = std::move(*conn);
   return database;
 }
 

@@ -234,6 +234,49 @@ TEST_F(DocumentFiles, CertificatePdfReadsBackInRealReaders) {
   EXPECT_EQ(facts.layers, (std::vector<std::string>{"Layer 1", "Page 2"}));
 }
 
+TEST_F(DocumentFiles, ControlCharactersNeverPrint) {
+  require_tools({"pdftotext", "pdffonts"});
+  struct Case {
+    const char *label;
+    std::string extra; // decides the fonts
+    bool standard_fonts;
+  };
+  const Case cases[] = {
+      {"Helvetica", "", true},
+      {"embedded fonts", " \xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0", false}, // Ольга
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    // A bell, U+FFFE and DEL in the name; a start-of-heading, an escape and a tab in the terms.
+    auto input = sample_terms();
+    input.trust_name = "Rivera\x07 Family\xEF\xBF\xBE Trust\x7F" + c.extra;
+    input.terms = "Clause\x01 one\x1B of\ttwo\n";
+    auto certificate = pdf_service::CertificateInput{};
+    certificate.trust_name = input.trust_name;
+    certificate.grantor_name = "Ann\x02 Grant\xEF\xBF\xBF";
+    TempDir dir;
+    const std::string terms = dir.file("terms.pdf"), cert = dir.file("certificate.pdf");
+    ASSERT_TRUE(PdfService::generate_terms_pdf(input, terms));
+    ASSERT_TRUE(PdfService::generate_certificate_pdf(certificate, cert));
+    for (const auto &[path, expected] :
+         {std::pair{terms,
+                    std::vector<std::string>{"Rivera Family Trust" + c.extra, "Clause one of two"}},
+          std::pair{cert, std::vector<std::string>{"Rivera Family Trust" + c.extra +
+                                                       " (the \"Trust\") was established on",
+                                                   "Ann Grant"}}}) {
+      auto out = run_command("pdftotext -raw -enc UTF-8 " + quoted(path) + " -");
+      ASSERT_EQ(out.exit_code, 0) << out.output;
+      for (const auto &line : expected)
+        EXPECT_NE(out.output.find(line), std::string::npos) << line << "\n" << out.output;
+      EXPECT_EQ(out.output.find("\xEF\xBF\xBD"), std::string::npos) << out.output;
+      for (char control : {'\x01', '\x02', '\x07', '\x1B', '\x7F'})
+        EXPECT_EQ(out.output.find(control), std::string::npos) << out.output;
+      if (c.standard_fonts)
+        expect_standard_fonts_not_embedded(path);
+    }
+  }
+}
+
 std::map<std::string, std::string> unzip(const std::string &path) {
   std::map<std::string, std::string> entries;
   int error = 0;

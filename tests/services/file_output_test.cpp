@@ -3,9 +3,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,64 @@ TEST(FileOutput, NewFileReplacedFileAndPermissions) {
   ::umask(old_mask);
 }
 
+TEST(FileOutput, PrivateFilesAreTheUsersAlone) {
+  struct Case {
+    mode_t mask;
+    std::optional<mode_t> existing; // the bits of a file already at the target
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {022, std::nullopt, 0600}, // the usual mask would give 0644
+      {002, std::nullopt, 0600},  {077, std::nullopt, 0600},
+      {0277, std::nullopt, 0400}, // never wider than the mask allows
+      {022, 0644, 0644},          // a file the user widened stays as the user left it
+      {022, 0600, 0600},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.mask) + " " +
+                 ::testing::PrintToString(c.existing.value_or(0)));
+    TempDir dir;
+    const std::string target = dir.file("export.pdf");
+    if (c.existing) {
+      write_file(target, "older");
+      ::chmod(target.c_str(), *c.existing);
+    }
+    const mode_t saved = ::umask(c.mask);
+    auto written = write_private_file_atomic(target, "personal data");
+    ::umask(saved);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(read_file(target), "personal data");
+    EXPECT_EQ(mode_of(target), c.expected);
+    EXPECT_EQ(dir.entry_count(), 1u);
+  }
+}
+
+// A process that dies mid-write leaves its temporary file behind: even that one is private.
+TEST(FileOutput, PrivateTemporaryFileIsPrivateWhileWritten) {
+  TempDir dir;
+  const std::string target = dir.file("terms.json");
+  const mode_t saved = ::umask(022);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{1000, 1000};
+    ::signal(SIGXFSZ, SIG_DFL); // exceeding the limit kills the writer mid-file
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    (void)write_private_file_atomic(target, std::string(100000, 'p'));
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::umask(saved);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::vector<std::string> left;
+  for (const auto &entry : std::filesystem::directory_iterator(dir.path))
+    left.push_back(entry.path().string());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_NE(left[0], target);
+  EXPECT_EQ(mode_of(left[0]), 0600u);
+}
+
 TEST(FileOutput, FailuresLeaveTargetAsItWasAndNoTemporaryFile) {
   TempDir dir;
   // A folder that does not exist: the system's text, nothing created.
@@ -136,8 +197,15 @@ TEST(FileOutput, DocumentWritersReportAndLeaveNothingBehind) {
     auto written = generator.write(target);
     ASSERT_TRUE(written) << written.error();
     EXPECT_EQ(*written, target);
+
+    // A new document holds personal data: the user's alone, under the usual mask too.
+    const mode_t saved = ::umask(022);
+    auto fresh = generator.write(dir.file("fresh"));
+    ::umask(saved);
+    ASSERT_TRUE(fresh) << fresh.error();
+    EXPECT_EQ(mode_of(dir.file("fresh")), 0600u);
     EXPECT_GT(read_file(target).size(), 200u);
-    EXPECT_EQ(dir.entry_count(), 1u);
+    EXPECT_EQ(dir.entry_count(), 2u);
   }
 }
 

@@ -125,14 +125,20 @@ TEST_F(TermsPdfLayout, BodyLinesHeadingsParagraphsAndBlanks) {
 }
 
 TEST_F(TermsPdfLayout, ParagraphsWrapAtEightyBytes) {
-  const std::string long_word = repeat("x", 120);
-  auto rec = lay_out(trust(repeat("a", 200, " ") + "\nbefore it " + long_word + " after it"));
+  // A narrow word of 120 bytes stands on a line of its own; one as wide as the page is broken
+  // where the line ends, its rest starting the next line with the words after it.
+  const std::string narrow_word = repeat("i", 120); // 94 mm at 10 pt
+  const std::string wide_word = repeat("x", 120);   // 212 mm: 99 of its letters fit
+  auto rec = lay_out(trust(repeat("a", 200, " ") + "\nbefore it " + narrow_word + " after it" +
+                           "\nbefore it " + wide_word + " after it"));
   const std::string line79 = repeat("a", 40, " ");
   std::vector<RecordedText> expected;
   double y = 232;
   for (int i = 0; i < 5; ++i, y -= 5)
     expected.push_back({line79, R, 10, 20, y, "Page 1"});
-  for (const auto &piece : {std::string("before it"), long_word, std::string("after it")}) {
+  for (const auto &piece :
+       {std::string("before it"), narrow_word, std::string("after it"), std::string("before it"),
+        repeat("x", 99), repeat("x", 21) + " after it"}) {
     expected.push_back({piece, R, 10, 20, y, "Page 1"});
     y -= 5;
   }
@@ -155,8 +161,8 @@ TEST_F(TermsPdfLayout, PageBreaksBelowThirtyMillimetres) {
       // A heading is checked the same way.
       {to_thirty + "\nHEADING", {{"HEADING", B, 12, 20, 260, "Page 2"}}},
       // Every wrapped line is checked: the second half of a paragraph moves on.
-      {to_thirty + repeat("w", 70) + " " + repeat("v", 70),
-       {{repeat("w", 70), R, 10, 20, 30, "Page 1"}, {repeat("v", 70), R, 10, 20, 260, "Page 2"}}},
+      {to_thirty + repeat("n", 70) + " " + repeat("u", 70),
+       {{repeat("n", 70), R, 10, 20, 30, "Page 1"}, {repeat("u", 70), R, 10, 20, 260, "Page 2"}}},
   };
   for (const auto &c : cases) {
     auto rec = lay_out(trust(c.terms));
@@ -201,21 +207,23 @@ TEST_F(TermsPdfLayout, SchedulesGroupAssetsInTitleOrder) {
   };
   auto rec = lay_out(input);
   const std::string rule(pdf_service::kRule);
+  // An asset line steps 4.5 mm (10 pt), its detail lines 4 mm (9 pt); 2 more after each asset
+  // and 5 after each group.
   EXPECT_EQ(body(rec, 4), (std::vector<RecordedText>{
                               {rule, R, 10, 20, 217, "Page 1"},
                               {"SCHEDULE A - REAL PROPERTY", B, 12, 20, 207, "Page 1"},
                               {"House  - $250000.00", R, 10, 25, 202, "Page 1"},
-                              // y: 199, -2 → 197, group -5 → 192
-                              {"SCHEDULE B - FINANCIAL ACCOUNTS", B, 12, 20, 192, "Page 1"},
-                              {"Savings  - $0.00", R, 10, 25, 187, "Page 1"},
-                              {"    Institution: First Bank", R, 9, 25, 184, "Page 1"},
-                              {"    Account: 12345678", R, 9, 25, 181, "Page 1"},
-                              {"SCHEDULE C - PERSONAL PROPERTY", B, 12, 20, 171, "Page 1"},
-                              {"Car  - $15000.00", R, 10, 25, 166, "Page 1"},
-                              {"Painting ", R, 10, 25, 161, "Page 1"},
-                              {"SCHEDULE E - OTHER ASSETS", B, 12, 20, 151, "Page 1"},
-                              {"Collection  - $123.45", R, 10, 25, 146, "Page 1"},
-                              {"Shares ", R, 10, 25, 141, "Page 1"},
+                              // y: 197.5, -2 → 195.5, group -5 → 190.5
+                              {"SCHEDULE B - FINANCIAL ACCOUNTS", B, 12, 20, 190.5, "Page 1"},
+                              {"Savings  - $0.00", R, 10, 25, 185.5, "Page 1"},
+                              {"    Institution: First Bank", R, 9, 25, 181, "Page 1"},
+                              {"    Account: 12345678", R, 9, 25, 177, "Page 1"},
+                              {"SCHEDULE C - PERSONAL PROPERTY", B, 12, 20, 166, "Page 1"},
+                              {"Car  - $15000.00", R, 10, 25, 161, "Page 1"},
+                              {"Painting ", R, 10, 25, 154.5, "Page 1"},
+                              {"SCHEDULE E - OTHER ASSETS", B, 12, 20, 143, "Page 1"},
+                              {"Collection  - $123.45", R, 10, 25, 138, "Page 1"},
+                              {"Shares ", R, 10, 25, 131.5, "Page 1"},
                           }));
 }
 
@@ -233,10 +241,11 @@ TEST_F(TermsPdfLayout, ScheduleAndExhibitPageChecks) {
     const auto &t = rec.texts[i];
     if (t.text.rfind("Account ", 0) == 0) {
       EXPECT_GE(t.y, 40) << t.text;
-      // Its detail lines follow on the same page, 3 mm apart, without a page check.
+      // Its detail lines follow on the same page, 4.5 and 4 mm apart, without a page check.
       EXPECT_EQ(rec.texts[i + 1].layer, t.layer);
       EXPECT_EQ(rec.texts[i + 2].layer, t.layer);
-      EXPECT_EQ(rec.texts[i + 2].y, t.y - 6);
+      EXPECT_EQ(rec.texts[i + 1].y, t.y - 4.5);
+      EXPECT_EQ(rec.texts[i + 2].y, t.y - 8.5);
     }
     if (t.text.rfind("SCHEDULE", 0) == 0) {
       EXPECT_GE(t.y, 50) << t.text;
@@ -256,7 +265,7 @@ TEST_F(TermsPdfLayout, ScheduleAndExhibitPageChecks) {
                                        {std::string(pdf_service::kRule), R, 10, 20, 260, "Page 2"},
                                        {"EXHIBIT - TRUST DOCUMENTS", B, 12, 20, 250, "Page 2"},
                                        {"Deed (deed)", R, 10, 25, 245, "Page 2"},
-                                       {"Will (will)", R, 10, 25, 242, "Page 2"}}));
+                                       {"Will (will)", R, 10, 25, 240.5, "Page 2"}}));
 }
 
 TEST_F(TermsPdfLayout, ListsOnlyWhenAskedAndPresent) {
@@ -266,10 +275,29 @@ TEST_F(TermsPdfLayout, ListsOnlyWhenAskedAndPresent) {
   EXPECT_EQ(lay_out(input).texts.size(), 6u); // not asked
   input.include_assets = input.include_documents = true;
   auto rec = lay_out(input);
-  // Schedule rule at 217, title 207, asset 202; y 197 → 192; exhibit: 177, 167, 162.
-  EXPECT_EQ(rec.find("EXHIBIT - TRUST DOCUMENTS")->y, 167);
-  EXPECT_EQ(rec.find("Deed (deed)")->y, 162);
+  // Schedule rule at 217, title 207, asset 202; y 195.5 → 190.5; exhibit: 175.5, 165.5, 160.5.
+  EXPECT_EQ(rec.find("EXHIBIT - TRUST DOCUMENTS")->y, 165.5);
+  EXPECT_EQ(rec.find("Deed (deed)")->y, 160.5);
   EXPECT_EQ(rec.texts.size(), 12u);
+}
+
+TEST_F(TermsPdfLayout, LongHeaderLinesWrapAndPushThePageDown) {
+  // Bold 18 ends at 237 mm on one line: the name goes on 8 mm lower at the same x and size,
+  // and everything below it moves down by as much.
+  auto input = trust("Body line", "2024-01-15");
+  input.trust_name = "The Jonathan and Elizabeth Worthington Family Revocable Living Trust";
+  const std::string rule(pdf_service::kRule);
+  auto rec = lay_out(input);
+  EXPECT_EQ(std::vector<RecordedText>(rec.texts.begin(), rec.texts.begin() + 7),
+            (std::vector<RecordedText>{
+                {"The Jonathan and Elizabeth Worthington Family", B, 18, 20, 260, "Page 1"},
+                {"Revocable Living Trust", B, 18, 20, 252, "Page 1"},
+                {"TRUST AGREEMENT", B, 14, 20, 244, "Page 1"},
+                {"A living Trust governed by the laws of CA", R, 10, 20, 238, "Page 1"},
+                {"Effective Date: 2024-01-15", R, 10, 20, 234, "Page 1"},
+                {rule, R, 10, 20, 226, "Page 1"},
+                {"Body line", R, 10, 20, 216, "Page 1"},
+            }));
 }
 
 TEST_F(TermsPdfLayout, FontFailureEndsBeforeAnyText) {
@@ -399,6 +427,38 @@ TEST_F(CertificatePdfLayout, PowersWrapAtFiftyFiveBytes) {
     EXPECT_EQ(rec.find("10. TRUST DETAILS")->y, 260);
     EXPECT_EQ(rec.find("11. NOTARY ACKNOWLEDGMENT")->layer, "Page 2");
   }
+}
+
+TEST_F(CertificatePdfLayout, LongLinesWrapAndPushTheSectionsDown) {
+  // The section 1 sentence of a long name and the section 8 line go on 5 mm lower at x 20;
+  // each following section starts that much lower.
+  auto input = certificate("");
+  input.trust_name = "The Jonathan and Elizabeth Worthington Family Revocable Living Trust";
+  input.title_manner = "Ana Rivera, Trustee of the " + input.trust_name + " dated 2024-01-15";
+  auto rec = lay_out(input);
+  using Lines = std::vector<std::pair<std::string, double>>;
+  Lines lines;
+  for (const auto &t : rec.texts)
+    if (t.layer == "Layer 1" && t.y >= 112 && t.y <= 242)
+      lines.emplace_back(t.text, t.y);
+  const Lines expected = {
+      {"The Jonathan and Elizabeth Worthington Family Revocable Living Trust (the \"Trust\") "
+       "was established on",
+       242},
+      {"2024-01-15 under the laws of CA.", 237},
+      {"2. SETTLOR/GRANTOR", 227},
+  };
+  ASSERT_GE(lines.size(), expected.size());
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + 3), expected);
+  EXPECT_EQ(rec.find("8. MANNER OF TAKING TITLE")->y, 119);
+  EXPECT_EQ(rec.find("Ana Rivera, Trustee of the The Jonathan and Elizabeth Worthington Family "
+                     "Revocable Living Trust dated")
+                ->y,
+            113);
+  EXPECT_EQ(rec.find("2024-01-15")->y, 108);
+  EXPECT_EQ(rec.find("9. CONFIRMATION")->y, 98);
+  for (const auto &t : rec.texts)
+    EXPECT_LE(t.x + testing::helvetica_width_mm(t), 215.9 - 20) << t.text;
 }
 
 TEST_F(CertificatePdfLayout, AddressesJoinOnlyWhenPresent) {

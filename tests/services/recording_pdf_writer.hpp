@@ -1,9 +1,11 @@
 #pragma once
 // A PDF writer that only remembers what the layout asked for, call by call.
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "services/helvetica_metrics.hpp"
 #include "services/pdf_writer.hpp"
 
 namespace vellacorde::services::testing {
@@ -18,6 +20,17 @@ struct RecordedText {
 
   bool operator==(const RecordedText &) const = default;
 };
+
+// Failures show the text and where it went.
+inline void PrintTo(const RecordedText &t, std::ostream *os) {
+  *os << "{\"" << t.text << "\", " << t.font << ", " << t.size << ", " << t.x << ", " << t.y << ", "
+      << t.layer << "}";
+}
+
+// The width a text recorded in a standard font takes on the page.
+inline double helvetica_width_mm(const RecordedText &t) {
+  return helvetica::width_em(t.font == "Helvetica-Bold", t.text) * t.size * 25.4 / 72;
+}
 
 struct PdfRecording {
   std::string title;
@@ -59,8 +72,11 @@ inline PdfWriter recording_writer(PdfRecording &rec) {
     rec.fonts.emplace_back(bold ? "embedded-bold" : "embedded");
     return PdfFontId{static_cast<int>(rec.fonts.size()) - 1};
   };
-  // Half an em per character.
-  writer.text_width_mm = [](PdfFontId, double size, std::string_view text) {
+  // Helvetica as the real writer measures it; the embedded fonts half an em per character.
+  writer.text_width_mm = [&rec](PdfFontId font, double size, std::string_view text) {
+    const std::string &name = rec.fonts.at(font.index);
+    if (name.rfind("Helvetica", 0) == 0)
+      return helvetica::width_em(name == "Helvetica-Bold", text) * size * 25.4 / 72;
     double chars = 0;
     for (unsigned char c : text)
       chars += (c & 0xC0) != 0x80;

@@ -199,5 +199,63 @@ TEST(TextLayout, MeasuredWrapBreaksRunsThatPassTheMargin) {
         << c.label;
 }
 
+// One unit per character again: a single-line text keeps its own spacing when it fits, and
+// otherwise breaks at white space or, for a word wider than the line, inside it.
+TEST(TextLayout, FitLinesKeepsWhatFitsAndBreaksWhatDoesNot) {
+  auto chars = [](std::string_view s) {
+    double n = 0;
+    for (unsigned char c : s)
+      n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  const std::string mark = "e\xCC\x81"; // e + combining acute: one cluster
+  struct Case {
+    const char *label;
+    std::string text;
+    double max_width;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"a text that fits stays as it is, spaces and all", "    Account:  12", 16,
+       Lines{"    Account:  12"}},
+      {"breaks fall at the last space that fits; the spaces go", "aaa bbb  ccc ddd", 8,
+       Lines{"aaa bbb", "ccc ddd"}},
+      {"the leading spaces stay on the first line", "  aa bb cc", 6, Lines{"  aa", "bb cc"}},
+      {"a word wider than the line breaks inside", "ab cdefghij k", 4,
+       Lines{"ab", "cdef", "ghij", "k"}},
+      {"the rest of a broken word takes the words that still fit", "abcdefg h", 5,
+       Lines{"abcde", "fg h"}},
+      {"a first word wider than the line breaks after the leading spaces", "  abcdef", 4,
+       Lines{"  ab", "cdef"}},
+      {"no break falls inside a character's cluster", "ab" + mark + "cd", 3,
+       Lines{"ab", mark + "c", "d"}},
+      {"a width below one character still moves on, one character a line", "abc", 0.5,
+       Lines{"a", "b", "c"}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(text::fit_lines(c.text, c.max_width, chars), c.expected) << c.label;
+}
+
+TEST(TextLayout, PrintableLeavesOutWhatNeverPrints) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Ann\x01 Grant\x7F", "Ann Grant"},
+      {std::string("a\0b", 3), "ab"},
+      {"\x1F\x1B[0mName", "[0mName"},
+      {"non\xEF\xBF\xBE"
+       "char\xEF\xBF\xBF"
+       "s",
+       "nonchars"},                                  // U+FFFE, U+FFFF
+      {"tab\tline\nreturn\r.", "tab line return ."}, // they part words
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80 \xEF\xBF\xBD",
+       "caf\xC3\xA9 \xF0\x9F\x98\x80 \xEF\xBF\xBD"}, // kept
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(text::printable(c.text), c.shown) << c.text;
+}
+
 } // namespace
 } // namespace vellacorde::services

@@ -29,6 +29,14 @@
 // first: [{"kind": "save", "title": ..., "defaultPath": ..., "filters": [{"name",
 // "extensions"}], "multiple": ..., "directory": ...}].
 //
+// The right-click menu never pops up here: each menu the window would show is recorded
+// instead (the stock action of each entry by its nick, such as "copy" or "reload", and
+// "separator"), and `automation:context-menus` answers the menus recorded since it was last
+// called, oldest first, as lists of those names. A right-click that shows no menu records
+// nothing. `automation:right-click` {x, y} presses and releases the right mouse button at that
+// point of the view (CSS pixels from its top-left corner) through GTK, as the user's mouse
+// does.
+//
 // `automation:sleep` {ms} is a command like the product's (it runs on the command worker,
 // in turn with them) that takes that long and answers null; tests use it to show that the
 // window keeps drawing while a command runs and that commands run in arrival order.
@@ -60,12 +68,15 @@ constexpr const char *kBrowserName = "vellacorde-automation";
 constexpr const char *kQueueCall = "plugin:dialog|queue";
 constexpr const char *kHistoryCall = "plugin:dialog|history";
 constexpr const char *kSleepCommand = "automation:sleep";
+constexpr const char *kContextMenusCall = "automation:context-menus";
+constexpr const char *kRightClickCall = "automation:right-click";
 
 struct State {
   GtkWindow *window = nullptr;
   WebKitWebView *view = nullptr;
   std::deque<Json> answers;
   Json history = Json::array();
+  Json context_menus = Json::array();
 };
 
 State state;
@@ -133,10 +144,52 @@ void answer_dialog(const DialogOptions &options, WebKitScriptMessageReply *reply
   vellacorde::shell::reply_json(reply, vellacorde::shell::dialog_reply(options, chosen));
 }
 
+// A press or release of the right button delivered to the view as GTK delivers the mouse's.
+void send_right_button(GdkEventType type, double x, double y) {
+  GtkWidget *widget = GTK_WIDGET(state.view);
+  GdkWindow *window = gtk_widget_get_window(widget);
+  GdkEvent *event = gdk_event_new(type);
+  event->button.window = GDK_WINDOW(g_object_ref(window));
+  event->button.send_event = TRUE;
+  event->button.time = GDK_CURRENT_TIME;
+  event->button.x = x;
+  event->button.y = y;
+  event->button.button = GDK_BUTTON_SECONDARY;
+  int origin_x = 0, origin_y = 0;
+  gdk_window_get_origin(window, &origin_x, &origin_y);
+  event->button.x_root = origin_x + x;
+  event->button.y_root = origin_y + y;
+  gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window))));
+  gtk_widget_event(widget, event);
+  gdk_event_free(event);
+}
+
+void right_click(const Json &args, WebKitScriptMessageReply *reply) {
+  if (!args.is_object() || !args.contains("x") || !args.contains("y") || !args["x"].is_number() ||
+      !args["y"].is_number()) {
+    reject(reply, "invalid right-click: `x` and `y` must be numbers");
+    return;
+  }
+  const double x = args["x"].get<double>();
+  const double y = args["y"].get<double>();
+  send_right_button(GDK_BUTTON_PRESS, x, y);
+  send_right_button(GDK_BUTTON_RELEASE, x, y);
+  vellacorde::shell::reply_json(reply, "null");
+}
+
 bool serve_call(vellacorde::shell::Bridge &, const std::string &name, const Json &args,
                 WebKitScriptMessageReply *reply) {
+  if (name == kRightClickCall) {
+    right_click(args, reply);
+    return true;
+  }
   if (name == kQueueCall) {
     queue_answers(args, reply);
+    return true;
+  }
+  if (name == kContextMenusCall) {
+    vellacorde::shell::reply_json(reply, state.context_menus.dump());
+    state.context_menus = Json::array();
     return true;
   }
   if (name == kHistoryCall) {
@@ -156,6 +209,25 @@ std::optional<vellacorde::Result<std::string>> serve_command(const std::string &
     return vellacorde::fail("invalid args: `ms` must be a whole number up to 60000");
   std::this_thread::sleep_for(std::chrono::milliseconds(ms->get<std::uint64_t>()));
   return std::string("null");
+}
+
+// Runs after the window's own handler, only when that one left something to show.
+gboolean on_context_menu(WebKitWebView *, WebKitContextMenu *menu, GdkEvent *,
+                         WebKitHitTestResult *, gpointer) {
+  Json entries = Json::array();
+  auto *actions = static_cast<GEnumClass *>(g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION));
+  for (GList *l = webkit_context_menu_get_items(menu); l != nullptr; l = l->next) {
+    auto *item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    if (webkit_context_menu_item_is_separator(item)) {
+      entries.push_back("separator");
+      continue;
+    }
+    GEnumValue *value = g_enum_get_value(actions, webkit_context_menu_item_get_stock_action(item));
+    entries.push_back(value ? value->value_nick : "unknown");
+  }
+  g_type_class_unref(actions);
+  state.context_menus.push_back(std::move(entries));
+  return TRUE;
 }
 
 WebKitWebView *on_create_web_view(WebKitAutomationSession *, gpointer) { return state.view; }
@@ -200,6 +272,7 @@ int main(int argc, char **argv) {
     state.window = window;
     state.view = view;
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   };
   vellacorde::shell::run(hooks);
   return 0;

@@ -49,6 +49,8 @@ struct Child {
   fs::path root;
   std::map<std::string, std::string> env;
   std::vector<std::string> unset;
+  // Standard input, when set; otherwise the test's own.
+  std::optional<fs::path> input;
   pid_t pid = -1;
 
   explicit Child(const fs::path &dir) : root(dir) {
@@ -64,6 +66,7 @@ struct Child {
   }
 
   fs::path err_path() const { return root / "stderr.txt"; }
+  std::string out() const { return read_file(root / "stdout.txt"); }
   std::string err() const { return read_file(err_path()); }
 
   void start(const std::vector<std::string> &argv, bool log_info) {
@@ -82,6 +85,10 @@ struct Child {
       int err = open(err_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(out, 1);
       dup2(err, 2);
+      if (input) {
+        int in = open(input->c_str(), O_RDONLY);
+        dup2(in, 0);
+      }
       std::vector<char *> args;
       for (const std::string &a : argv)
         args.push_back(const_cast<char *>(a.c_str()));

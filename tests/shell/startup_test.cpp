@@ -21,9 +21,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "child_process.hpp"
 #include "support/json.hpp"
+#include "x11_windows.hpp"
 
 namespace vellacorde {
 namespace {
@@ -240,6 +242,30 @@ TEST_F(Startup, ASecondStartOnTheSameDataFolderShowsTheRunningWindowAndEndsWitho
   first.stop();
 }
 
+// Each kind of request the harness cannot serve gets its own answer: a text past the parser's
+// limits says which limit, anything else that is no request says what a request is.
+TEST_F(Startup, TheHarnessTellsEachUnusableRequestApart) {
+  Child child(dir / "harness");
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  child.input = dir / "requests.txt";
+  std::ofstream(*child.input) << "1e400\n"
+                              << deep << "\n[1]\nnot json\n"
+                              << R"({"cmd":"has_passphrase"})"
+                              << "\n";
+  const fs::path app_dir = dir / "harness-data";
+  child.start({VELLACORDE_INVOKE, "--data-dir", app_dir.string()}, /*log_info=*/false);
+  Finished f = child.wait(60s);
+  ASSERT_FALSE(f.timed_out) << f.err;
+  EXPECT_EQ(f.exit_code, 0) << f.err;
+  const std::string not_a_request =
+      R"({"err":"request must be a JSON object with a string \"cmd\""})";
+  EXPECT_EQ(lines_of(child.out()),
+            (std::vector<std::string>{R"({"err":"invalid request: number out of range: 1e400"})",
+                                      R"({"err":"invalid request: nested deeper than 512 levels"})",
+                                      not_a_request, not_a_request, R"({"ok":false})"}))
+      << f.err;
+}
+
 // Lines of ours on standard error, the logger's prefix (time and level) cut off.
 std::vector<std::string> our_lines(const std::string &err) {
   std::vector<std::string> out;
@@ -256,6 +282,8 @@ std::vector<std::string> our_lines(const std::string &err) {
   return out;
 }
 
+// Each failed start shows why in a message dialog, then ends with status 101 once the dialog is
+// closed; its lines on standard error are written before.
 TEST_F(Startup, SetupFailuresEndTheProcessWithStatus101AndTheirLines) {
   struct Case {
     const char *name;
@@ -282,6 +310,20 @@ TEST_F(Startup, SetupFailuresEndTheProcessWithStatus101AndTheirLines) {
         "Database initialization failed: file is not a database",
         "Failed to setup app: error encountered during setup hook: Database initialization "
         "failed: file is not a database"}},
+      {"another program's database",
+       [](const fs::path &app_dir) {
+         fs::create_directories(app_dir);
+         sqlite3 *db = nullptr;
+         ASSERT_EQ(sqlite3_open((app_dir / "vellacorde.db").c_str(), &db), SQLITE_OK);
+         EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES (1)",
+                                nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         sqlite3_close(db);
+       },
+       {"log: Failed to initialize database: {db} is not a Vellacorde database",
+        "Database initialization failed: {db} is not a Vellacorde database",
+        "Failed to setup app: error encountered during setup hook: Database initialization "
+        "failed: {db} is not a Vellacorde database"}},
   };
   int n = 0;
   for (const Case &c : cases) {
@@ -292,10 +334,18 @@ TEST_F(Startup, SetupFailuresEndTheProcessWithStatus101AndTheirLines) {
     const std::string before =
         fs::is_directory(app_dir) ? read_file(app_dir / "vellacorde.db") : read_file(app_dir);
     child.start(app(), /*log_info=*/false);
+    EXPECT_TRUE(child.wait_for_output("Failed to setup app:", 60s)) << child.err();
+    EXPECT_TRUE(child.running()) << "the dialog keeps the process until it is closed";
+    EXPECT_TRUE(close_window_titled("Vellacorde could not start", 30s)) << child.err();
     Finished f = child.wait(60s);
     ASSERT_FALSE(f.timed_out) << f.err;
     EXPECT_EQ(f.exit_code, 101) << f.err;
-    EXPECT_EQ(our_lines(f.err), c.lines) << f.err;
+    std::vector<std::string> lines = c.lines;
+    for (auto &line : lines) {
+      if (auto at = line.find("{db}"); at != std::string::npos)
+        line.replace(at, 4, (app_dir / "vellacorde.db").string());
+    }
+    EXPECT_EQ(our_lines(f.err), lines) << f.err;
     const std::string after =
         fs::is_directory(app_dir) ? read_file(app_dir / "vellacorde.db") : read_file(app_dir);
     EXPECT_EQ(after, before) << "a failed start leaves the file as it was";

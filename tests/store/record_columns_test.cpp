@@ -17,7 +17,7 @@ namespace vellacorde::store {
 namespace {
 
 std::vector<std::string> schema_columns(testing::TestDb &t, std::string_view table) {
-  auto query = t.db->conn.prepare(fmt::format("PRAGMA table_info({})", table));
+  auto query = t.conn().prepare(fmt::format("PRAGMA table_info({})", table));
   EXPECT_TRUE(query);
   std::vector<std::string> names;
   while (query && query->step().value_or(false))
@@ -39,7 +39,7 @@ const std::set<std::pair<std::string, std::string>> kReadElsewhere = {
 // A database holding every table; the security events' own is made on first use.
 struct EveryTableDb {
   testing::TestDb t;
-  EveryTableDb() { EXPECT_TRUE(encryption::list_security_events(t.db->conn, 1)); }
+  EveryTableDb() { EXPECT_TRUE(encryption::list_security_events(t.conn(), 1)); }
 };
 
 TEST(RecordColumns, EveryColumnOfTheSchemaIsInItsTable) {
@@ -60,7 +60,7 @@ TEST(RecordColumns, EveryColumnOfTheSchemaIsInItsTable) {
       EXPECT_NE(std::find(stored.begin(), stored.end(), name), stored.end())
           << table.name << "." << name << " is not in the schema";
     // Every table's SELECT list prepares against the real schema.
-    EXPECT_TRUE(t.db->conn.prepare(select_sql(table))) << select_sql(table);
+    EXPECT_TRUE(t.conn().prepare(select_sql(table))) << select_sql(table);
   }
 }
 
@@ -70,7 +70,7 @@ TEST(RecordColumns, EveryNotNullColumnIsRequired) {
   EveryTableDb every;
   auto &t = every.t;
   for (const auto &table : record_tables()) {
-    auto query = t.db->conn.prepare(fmt::format("PRAGMA table_info({})", table.name));
+    auto query = t.conn().prepare(fmt::format("PRAGMA table_info({})", table.name));
     ASSERT_TRUE(query);
     std::set<std::string> not_null;
     while (query->step().value_or(false)) {

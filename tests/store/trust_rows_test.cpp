@@ -20,8 +20,8 @@ TEST(TrustRows, AStoredTrustReadsBackAsWritten) {
   trust.is_draft = true;
   trust.trust_settings = R"({"auto_regenerate":true})";
   trust.terms_notarized = true;
-  ASSERT_TRUE(insert_trust(t.db->conn, trust));
-  auto back = read_trust(t.db->conn, "t1");
+  ASSERT_TRUE(insert_trust(t.conn(), trust));
+  auto back = read_trust(t.conn(), "t1");
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(reply_text(*back), reply_text(trust));
 }
@@ -30,14 +30,14 @@ TEST(TrustRows, ANotarizedFlagThatIsNoIntegerReadsAsAbsent) {
   vellacorde::testing::TestDb t;
   t.exec("INSERT INTO trusts (id, name, type, created_at, updated_at, terms_notarized) "
          "VALUES ('t1', 'T', 'living', 'c', 'u', 'yes')");
-  auto trust = read_trust(t.db->conn, "t1");
+  auto trust = read_trust(t.conn(), "t1");
   ASSERT_TRUE(trust) << trust.error();
   EXPECT_FALSE(trust->terms_notarized.has_value());
 
   // Any other column that cannot be read fails the row.
   t.exec("UPDATE trusts SET is_draft = 'x'");
-  EXPECT_FALSE(read_trust(t.db->conn, "t1"));
-  EXPECT_FALSE(read_all_trusts(t.db->conn));
+  EXPECT_FALSE(read_trust(t.conn(), "t1"));
+  EXPECT_FALSE(read_all_trusts(t.conn()));
 }
 
 } // namespace

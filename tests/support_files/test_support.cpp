@@ -1,5 +1,7 @@
 #include "support_files/test_support.hpp"
 
+#include <new>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,14 +47,35 @@ void TestDb::hold_key(std::string_view key_hex) {
 }
 
 void TestDb::restart_session(bool locked) {
-  std::lock_guard guard(session.mutex);
-  session.is_locked = locked;
-  session.passphrase_hash.reset();
-  session.data_key.reset();
-  session.failed_attempts = 0;
-  session.lockout_until.reset();
-  session.first_codes_pending = false;
-  session.export_reveal = false;
+  // What a new process starts with: a fresh session in the same place, so that the references
+  // tests hold to it stay valid. Nothing else uses it meanwhile (tests run one at a time).
+  session.~Session();
+  new (&session) encryption::Session();
+  if (!locked)
+    encryption::force_unlock(session);
+}
+
+db::Lock TestDb::lock() {
+  auto held = db::lock(*db);
+  if (!held)
+    throw std::runtime_error("connection guard: " + held.error().text);
+  return std::move(*held);
+}
+
+void TestDb::poison() {
+  try {
+    auto held = lock();
+    throw std::runtime_error("a command failed inside");
+  } catch (const std::runtime_error &) {
+  }
+}
+
+void TestDb::reopen() {
+  db.reset();
+  auto opened = db::Database::open(path());
+  if (!opened)
+    throw std::runtime_error("open failed: " + opened.error().text);
+  db = std::move(*opened);
 }
 
 std::string TestDb::call(const std::string &command, const Json &args) {
@@ -68,7 +91,7 @@ Json TestDb::call_json(const std::string &command, const Json &args) {
 }
 
 long long TestDb::scalar(const std::string &sql) {
-  auto statement = db->conn.prepare(sql);
+  auto statement = conn().prepare(sql);
   if (!statement)
     throw std::runtime_error(statement.error().text);
   auto value = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int64(0); });
@@ -78,7 +101,7 @@ long long TestDb::scalar(const std::string &sql) {
 }
 
 void TestDb::exec(const std::string &sql) {
-  auto done = db->conn.exec(sql);
+  auto done = conn().exec(sql);
   if (!done)
     throw std::runtime_error(done.error().text);
 }

@@ -33,6 +33,16 @@ struct TestDb {
   // A fresh session: what a new process holds (locked when `locked`).
   void restart_session(bool locked);
   std::string path() const { return (dir.path / "vellacorde.db").string(); }
+  // The connection guard, as a command takes it.
+  db::Lock lock();
+  // The connection for a test's own statements: the guard is taken and let go at once (tests
+  // run one call at a time), so dispatching in between does not wait on it.
+  sqlite::Connection &conn() { return lock().conn(); }
+  // What a command that dies by an exception while holding the guard leaves: every later
+  // command fails with the poisoned-lock text.
+  void poison();
+  // Closes and opens the database file again, as a new process would.
+  void reopen();
   // Dispatches through the real command table; the result text, or "ERR: <text>".
   std::string call(const std::string &command, const Json &args = Json::object());
   Json call_json(const std::string &command, const Json &args = Json::object());

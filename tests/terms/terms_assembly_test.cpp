@@ -171,8 +171,8 @@ TEST(TermsAssembly, SeedGoverningLawFollowsTheState) {
   TermsDb t;
   t.add_trust("t1", "living", "TX");
   t.set_config("t1", R"([{"clause_id":"governing_law","is_included":true}])");
-  auto texas = services::TermsService::get_default_terms(t.db->conn, "governing_law", "TX");
-  auto plain = services::TermsService::get_default_terms(t.db->conn, "governing_law", std::nullopt);
+  auto texas = services::TermsService::get_default_terms(t.conn(), "governing_law", "TX");
+  auto plain = services::TermsService::get_default_terms(t.conn(), "governing_law", std::nullopt);
   ASSERT_TRUE(texas && plain);
   EXPECT_NE(*texas, *plain);
   EXPECT_EQ(t.terms("t1"), *texas + "\n\n");
@@ -198,7 +198,7 @@ TEST(TermsAssembly, AmendmentOrderAndUnreadableClauses) {
                            "\n--- Amendment: Old ---\n\nold first\n\n"
                            "\n--- Amendment: Old ---\n\nold second\n\n");
 
-  auto clauses = services::TermsService::get_included_amendment_clauses(t.db->conn, "t1");
+  auto clauses = services::TermsService::get_included_amendment_clauses(t.conn(), "t1");
   ASSERT_TRUE(clauses) << clauses.error();
   EXPECT_EQ(clauses->size(), 3u);
 }
@@ -213,7 +213,7 @@ TEST(TermsAssembly, NewTrustDefaultConfiguration) {
   std::string expected;
   for (const char *clause : {"grantor_identification", "revocability_statement",
                              "trust_declaration", "trust_effective_date"}) {
-    auto text = services::TermsService::get_default_terms(t.db->conn, clause, std::nullopt);
+    auto text = services::TermsService::get_default_terms(t.conn(), clause, std::nullopt);
     ASSERT_TRUE(text) << text.error();
     expected += *text + "\n\n";
   }

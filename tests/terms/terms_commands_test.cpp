@@ -327,22 +327,22 @@ TEST(ClauseConfigCommands, WritesRefuseWhatNoReaderCouldRead) {
 
 TEST(CheckAndRegenerate, ReportsOnlyFlagAndStoreFailures) {
   TermsDb t;
-  auto missing = services::check_and_regenerate(t.db->conn, "nobody");
+  auto missing = services::check_and_regenerate(t.conn(), "nobody");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "Query returned no rows");
 
   t.add_trust("t1");
-  EXPECT_TRUE(services::check_and_regenerate(t.db->conn, "t1")); // no configuration: success
+  EXPECT_TRUE(services::check_and_regenerate(t.conn(), "t1")); // no configuration: success
   EXPECT_EQ(t.text_column("SELECT terms FROM trusts WHERE id = 't1'"), std::nullopt);
   EXPECT_EQ(t.text_column("SELECT updated_at FROM trusts WHERE id = 't1'"), kOldStamp);
 
   t.set_config("t1", "[]");
-  EXPECT_TRUE(services::check_and_regenerate(t.db->conn, "t1"));
+  EXPECT_TRUE(services::check_and_regenerate(t.conn(), "t1"));
   EXPECT_EQ(t.text_column("SELECT terms FROM trusts WHERE id = 't1'"), "");
   EXPECT_NE(t.text_column("SELECT updated_at FROM trusts WHERE id = 't1'"), kOldStamp);
 
   t.run("UPDATE trusts SET auto_regenerate = 4294967296 WHERE id = 't1'");
-  EXPECT_FALSE(services::check_and_regenerate(t.db->conn, "t1"));
+  EXPECT_FALSE(services::check_and_regenerate(t.conn(), "t1"));
 }
 
 } // namespace

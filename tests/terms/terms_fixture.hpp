@@ -16,7 +16,7 @@ namespace vellacorde::testing {
 struct TermsDb : TestDb {
   // Runs one statement; each parameter binds by its JSON kind (string, null, integer, float).
   void run(const std::string &sql, const std::vector<Json> &params = {}) {
-    auto statement = db->conn.prepare(sql);
+    auto statement = conn().prepare(sql);
     ASSERT_TRUE(statement) << statement.error();
     for (std::size_t i = 0; i < params.size(); ++i) {
       int index = static_cast<int>(i + 1);
@@ -89,23 +89,23 @@ struct TermsDb : TestDb {
   }
 
   std::string terms(const std::string &trust_id) {
-    auto text = services::TermsService::generate_terms(db->conn, trust_id);
+    auto text = services::TermsService::generate_terms(conn(), trust_id);
     return text ? *text : "ERR: " + text.error().text;
   }
   std::string final_terms(const std::string &trust_id, bool reveal = false) {
-    auto text = services::TermsService::generate_final_terms_with_values(db->conn, session,
-                                                                         trust_id, reveal);
+    auto text =
+        services::TermsService::generate_final_terms_with_values(conn(), session, trust_id, reveal);
     return text ? *text : "ERR: " + text.error().text;
   }
   services::ValueMap values(const std::string &trust_id, bool reveal = false) {
-    auto map = services::TermsService::build_entity_data(db->conn, session, trust_id, reveal);
+    auto map = services::TermsService::build_entity_data(conn(), session, trust_id, reveal);
     EXPECT_TRUE(map) << map.error();
     return map ? *map : services::ValueMap{};
   }
   // The one text (or NULL) that `sql` selects, with `param` bound when given.
   std::optional<std::string> text_column(const std::string &sql,
                                          const std::optional<std::string> &param = std::nullopt) {
-    auto statement = db->conn.prepare(sql);
+    auto statement = conn().prepare(sql);
     EXPECT_TRUE(statement) << statement.error();
     if (!statement)
       return std::nullopt;

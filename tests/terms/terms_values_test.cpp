@@ -139,13 +139,13 @@ TEST(TermsValues, UnreadableBeneficiaryFailsTheMap) {
   TermsDb t;
   t.add_trust("t1");
   t.add_beneficiary("t1", "A", "fifty", 1);
-  auto map = services::TermsService::build_entity_data(t.db->conn, t.session, "t1", false);
+  auto map = services::TermsService::build_entity_data(t.conn(), t.session, "t1", false);
   ASSERT_FALSE(map);
   EXPECT_EQ(map.error(), "Invalid column type Text at index: 1, name: percentage");
   TermsDb u;
   u.add_trust("t1");
   u.add_beneficiary("t1", "A", 10, 1.5);
-  map = services::TermsService::build_entity_data(u.db->conn, u.session, "t1", false);
+  map = services::TermsService::build_entity_data(u.conn(), u.session, "t1", false);
   ASSERT_FALSE(map);
   EXPECT_EQ(map.error(), "Invalid column type Real at index: 3, name: is_primary");
 }
@@ -320,7 +320,7 @@ TEST(TermsValues, GrantorsAndTheirSnapshots) {
   // A NULL snapshot name cannot be read.
   t.run("INSERT INTO grantor_versions (id, grantor_id, version, name) VALUES ('v4', 't1-g-Bob', 2, "
         "NULL)");
-  auto failed = services::TermsService::build_entity_data(t.db->conn, t.session, "t1", false);
+  auto failed = services::TermsService::build_entity_data(t.conn(), t.session, "t1", false);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "Invalid column type Null at index: 0, name: name");
 }

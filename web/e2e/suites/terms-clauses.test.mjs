@@ -127,6 +127,26 @@ journey("clause editor", (step) => {
     assert.equal((await entry(app)).custom_text, `${defaultTerms(CLAUSE)}abcQL`);
   });
 
+  step("a wording typed just before Done never wipes what is typed in the terms afterwards", async (app) => {
+    const section = await openTermsTab(app, TRUST);
+    const dialog = await openClauses(app);
+    await wordingEditor(app, dialog, CLAUSE_NAME);
+    await typeSlowly(app, "D", 0);
+    await app.click("button", "Done", { within: dialog });
+    await app.waitGone("dialog", "Add/Remove Clauses");
+    await app.waitForText("Trust Agreement.abcQLD", { within: section });
+    await app.click("button", "Edit Document", { within: section });
+    const editor = await app.find("textbox", "Trust Document", { within: section });
+    await caretToEnd(app, editor);
+    await typeSlowly(app, "MINE", 50);
+    // The clause's own wording sync would have come 3 s after its key.
+    await sleep(4500);
+    assert.ok((await app.text(editor)).trim().endsWith("MINE"), "the typed terms are still in the editor");
+    const stored = (await storedTrust(app, trustId)).terms;
+    assert.ok(stored.includes("Trust Agreement.abcQLD") && stored.endsWith("MINE"), "the typing was auto-saved with the wording");
+    await app.click("button", "Cancel", { within: section });
+  });
+
   step("a line break typed before a badge and taken back with Backspace keeps the wording whole", async (app) => {
     const before = (await entry(app)).custom_text;
     await openTermsTab(app, TRUST);

@@ -101,7 +101,7 @@ journey("terms panel", (step) => {
     assert.equal(await storedTerms(app), `${before}L`);
   });
 
-  step("Cancel shows freshly generated terms and stores nothing, not even later", async (app) => {
+  step("Cancel shows the stored terms and stores nothing, not even later", async (app) => {
     const section = await openTermsTab(app, TRUST);
     const before = await storedTerms(app);
     await app.waitForText("xyzQ1L", { within: section });
@@ -109,18 +109,16 @@ journey("terms panel", (step) => {
     await typeSlowly(app, "CAN", 100);
     await app.click("button", "Cancel", { within: section });
     await app.find("button", "Edit Document", { within: section });
-    const generated = await app.invoke("generate_terms_command", { trustId });
-    await eventually(() => app.text(section), (t) => !t.includes("xyzQ1L") && !t.includes("CAN"), {
-      message: "the shown text is not the generated one",
+    await eventually(() => app.text(section), (t) => t.includes("xyzQ1L") && !t.includes("CAN"), {
+      message: "the shown text is not the stored one",
     });
-    await app.waitForText(generated.trim().slice(-60), { within: section });
     await sleep(3800);
     assert.equal(await storedTerms(app), before, "the stale auto-save did not fire after Cancel");
   });
 
   step("Save stores the text at once and shows the notice", async (app) => {
     const section = await app.find("region", "Trust Document");
-    const base = await app.invoke("generate_terms_command", { trustId });
+    const base = await storedTerms(app);
     await editAtEnd(app, section);
     await typeSlowly(app, "S", 0);
     await app.click("button", "Save", { within: section });

@@ -1,6 +1,7 @@
 // The terms document panel against the stored terms: one auto-save 3 s after the last of three
-// keystrokes, Cancel dropping the pending save, leaving the page and locking the app both
-// writing a pending edit at once, explicit Save, and auto-save switched off in the settings.
+// keystrokes, Cancel dropping the pending save (back to the stored text), leaving the page and
+// locking the app both writing a pending edit at once, explicit Save, and auto-save switched
+// off in the settings.
 import assert from "node:assert/strict";
 import { setTimeout as sleep } from "node:timers/promises";
 import { Key } from "webdriverio";
@@ -57,7 +58,7 @@ journey("terms document panel", (step) => {
     await app.waitForText("Saved");
   });
 
-  step("Cancel drops the pending auto-save and shows regenerated terms", async (app) => {
+  step("Cancel drops the pending auto-save and shows the stored terms", async (app) => {
     const before = await storedTerms(app);
     const editor = await app.find("textbox", "Trust Document");
     await typeAtEnd(app, editor, "DROPPED");
@@ -66,7 +67,7 @@ journey("terms document panel", (step) => {
     await sleep(4000);
     assert.equal(await storedTerms(app), before, "the stale timer stored nothing after Cancel");
     const shown = await app.text();
-    assert.ok(!shown.includes("DROPPED") && !shown.includes("Q7Z"), "Cancel shows freshly generated terms");
+    assert.ok(!shown.includes("DROPPED") && shown.includes("Q7Z"), "Cancel shows the stored terms, the saved Q7Z included");
   });
 
   step("Save stores the text at once and shows the notice", async (app) => {

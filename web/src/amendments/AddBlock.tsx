@@ -2,7 +2,7 @@ import type { ReactNode } from "react";
 
 const ADD_BUTTON_COLOURS = {
   blue: "bg-blue-600 hover:bg-blue-700",
-  green: "bg-green-600 hover:bg-green-700",
+  green: "bg-green-700 hover:bg-green-800",
 } as const;
 
 interface AddBlockProps {
@@ -17,17 +17,24 @@ interface AddBlockProps {
 /** The fields that add one more item to the list above them, with their button. */
 export function AddBlock({ title, action, colour, busy, onAdd, children }: AddBlockProps) {
   return (
-    <div className="space-y-2 border-t border-gray-200 pt-4 dark:border-gray-700">
+    // A form, so that Enter in one of its one-line fields adds as the button does.
+    <form
+      aria-label={title}
+      onSubmit={(event) => {
+        event.preventDefault();
+        if (!busy) onAdd();
+      }}
+      className="space-y-2 border-t border-gray-200 pt-4 dark:border-gray-700"
+    >
       <h4 className="font-medium">{title}</h4>
       {children}
       <button
-        type="button"
-        onClick={onAdd}
+        type="submit"
         disabled={busy}
         className={`rounded-md px-4 py-2 font-medium text-white disabled:cursor-not-allowed disabled:opacity-50 ${ADD_BUTTON_COLOURS[colour]}`}
       >
         {action}
       </button>
-    </div>
+    </form>
   );
 }

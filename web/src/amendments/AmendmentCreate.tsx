@@ -1,5 +1,6 @@
 import { useState, type FormEvent } from "react";
 import { useNavigate, useParams } from "react-router";
+import { useDraft } from "../shared/drafts";
 import { commands } from "../core/commands";
 import { LabelledField } from "../shared/LabelledField";
 import { ResultModal } from "../shared/ResultModal";
@@ -13,9 +14,11 @@ export function AmendmentCreate() {
   const { trustId } = useParams();
   const navigate = useNavigate();
 
-  const [name, setName] = useState("");
-  const [description, setDescription] = useState("");
-  const [effectiveDate, setEffectiveDate] = useState("");
+  // What is typed is kept across the app lock.
+  const draft = `amendment-create:${trustId ?? ""}`;
+  const [name, setName] = useDraft(`${draft}:name`, "");
+  const [description, setDescription] = useDraft(`${draft}:description`, "");
+  const [effectiveDate, setEffectiveDate] = useDraft(`${draft}:effective-date`, "");
   const { busy, run } = useSingleFlight();
   const [failed, setFailed] = useState(false);
 

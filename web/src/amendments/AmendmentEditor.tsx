@@ -1,5 +1,6 @@
 import { useId, useState } from "react";
 import { useNavigate, useParams } from "react-router";
+import { useDraft } from "../shared/drafts";
 import { commands } from "../core/commands";
 import { AddBlock } from "./AddBlock";
 import { utcDate } from "../core/invokeCommand";
@@ -59,12 +60,14 @@ export function AmendmentEditor() {
     async (id) => parseAmendmentDetail(await commands.getAmendmentDetail(id)),
     "Failed to load amendment:",
   );
-  const [newClauseText, setNewClauseText] = useState("");
-  const [signerName, setSignerName] = useState("");
-  const [signerType, setSignerType] = useState<SignerType>("grantor");
-  const [signedDate, setSignedDate] = useState(() => utcDate());
-  const [signatureNotes, setSignatureNotes] = useState("");
-  const [clausesCollapsed, setClausesCollapsed] = useState(false);
+  // A clause or signature not yet added is kept across the app lock.
+  const draft = `amendment-editor:${amendmentId ?? ""}`;
+  const [newClauseText, setNewClauseText] = useDraft(`${draft}:clause`, "");
+  const [signerName, setSignerName] = useDraft(`${draft}:signer-name`, "");
+  const [signerType, setSignerType] = useDraft<SignerType>(`${draft}:signer-type`, "grantor");
+  const [signedDate, setSignedDate] = useDraft(`${draft}:signed-date`, () => utcDate());
+  const [signatureNotes, setSignatureNotes] = useDraft(`${draft}:signature-notes`, "");
+  const [clausesCollapsed, setClausesCollapsed] = useDraft(`${draft}:collapsed`, false);
   const [result, setResult] = useState<ResultState | null>(null);
   const clauseWrite = useSingleFlight();
   const signatureWrite = useSingleFlight();
@@ -242,7 +245,7 @@ export function AmendmentEditor() {
             {signatures.map((signature) => (
               <li key={signature.id} className="rounded-md bg-gray-50 p-3 dark:bg-gray-700">
                 <p className="font-medium">{signature.signer_name}</p>
-                <p className="text-sm text-gray-600 dark:text-gray-400">
+                <p className="text-sm text-gray-600 dark:text-gray-300">
                   {signature.signer_type} - {signature.signed_date}
                   {signature.notes ? ` - ${signature.notes}` : ""}
                 </p>

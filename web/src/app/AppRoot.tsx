@@ -4,6 +4,7 @@ import { LockScreen } from "../security/LockScreen";
 import { PassphraseSetup } from "../security/PassphraseSetup";
 import { RecoveryFlow } from "../security/RecoveryFlow";
 import { useAppStore } from "../core/appStore";
+import { showsLockScreen } from "../core/stores/sessionSlice";
 import { AppRoutes } from "./AppRoutes";
 import { InactivityLock } from "./InactivityLock";
 import { StartupFailure } from "./StartupFailure";
@@ -49,7 +50,7 @@ export function AppRoot() {
   // not appear (and read data) for a frame first.
   if (setupOpen || setupNeeded) return <PassphraseSetup onComplete={() => setSetupOpen(false)} />;
   // With the app lock off only a missing key locks: the Lock button then leaves the routes.
-  if (isLocked && hasPassphrase && (appLockEnabled || keyMissing)) {
+  if (showsLockScreen({ isLocked, hasPassphrase, appLockEnabled, keyMissing })) {
     return <LockScreen onUnlock={() => undefined} onForgotPassphrase={() => setRecoveryOpen(true)} />;
   }
   return (

@@ -1,5 +1,5 @@
-import type { ReactNode } from "react";
-import { Navigate, Route, Routes } from "react-router";
+import { useEffect, useRef, type ReactNode } from "react";
+import { Navigate, Route, Routes, useLocation } from "react-router";
 import { AmendmentCreate } from "../amendments/AmendmentCreate";
 import { AmendmentEditor } from "../amendments/AmendmentEditor";
 import { AmendmentList } from "../amendments/AmendmentList";
@@ -9,6 +9,7 @@ import { GrantorVersionHistory } from "../trusts/GrantorVersionHistory";
 import { TrustDetailPage } from "../trusts/TrustDetailPage";
 import { TrustList } from "../trusts/TrustList";
 import { TrustWizard } from "../trusts/TrustWizard";
+import { dropHeldDrafts } from "../shared/drafts";
 import { AppLayout } from "../shared/layout/AppLayout";
 
 function framed(title: string, screen: ReactNode) {
@@ -17,6 +18,16 @@ function framed(title: string, screen: ReactNode) {
 
 // The router ranks a literal segment above a parameter, so "/trusts/new" is the wizard.
 export function AppRoutes() {
+  // Drafts held across a lock belong to the screen shown when it came; once the user moves on,
+  // none of them is handed to a later visit.
+  const { pathname } = useLocation();
+  const shown = useRef(pathname);
+  useEffect(() => {
+    if (shown.current === pathname) return;
+    shown.current = pathname;
+    dropHeldDrafts();
+  }, [pathname]);
+
   return (
     <Routes>
       <Route path="/" element={framed("Dashboard", <Dashboard />)} />

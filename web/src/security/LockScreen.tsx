@@ -46,15 +46,17 @@ export function LockScreen({ onUnlock, onForgotPassphrase }: LockScreenProps) {
   async function submit(event: FormEvent) {
     event.preventDefault();
     if (busy || lockedOut || passphrase === "") return;
+    // The typed passphrase leaves the page's state as it is sent.
+    const entered = passphrase;
+    setPassphrase("");
     setError("");
     setBusy(true);
     try {
-      const reply = await unlock(passphrase);
+      const reply = await unlock(entered);
       if (reply.success) {
         onUnlock?.();
         return;
       }
-      setPassphrase("");
       if (reply.lockout_seconds > 0) {
         setError(`Too many failed attempts. Try again in ${formatCountdown(reply.lockout_seconds)}`);
       } else {

@@ -32,23 +32,36 @@ export interface NewPassphraseFormProps {
   onError: (message: string) => void;
   /** Called only with a passphrase that keeps the rules and matches its confirmation. */
   onSubmit: (passphrase: string) => Promise<void>;
+  /**
+   * The passphrase was taken already and a later step failed: the button repeats that step
+   * without the fields (emptied when they were sent), calling onSubmit with "".
+   */
+  retry?: boolean;
 }
 
 /** A new passphrase, its confirmation and the button that takes them, as setup and recovery ask. */
-export function NewPassphraseForm({ texts, busy, guidance, passphraseRef, onError, onSubmit }: NewPassphraseFormProps) {
+export function NewPassphraseForm({ texts, busy, guidance, passphraseRef, onError, onSubmit, retry }: NewPassphraseFormProps) {
   const [passphrase, setPassphrase] = useState("");
   const [confirmation, setConfirmation] = useState("");
-  const incomplete = passphrase === "" || confirmation === "";
+  const incomplete = !retry && (passphrase === "" || confirmation === "");
 
   async function submit(event: FormEvent) {
     event.preventDefault();
     if (incomplete) return;
+    if (retry && passphrase === "" && confirmation === "") {
+      onError("");
+      await onSubmit("");
+      return;
+    }
     onError("");
     const invalid = passphrasePairError(passphrase, confirmation);
     if (invalid) {
       onError(invalid);
       return;
     }
+    // The typed passphrase leaves the page's state as it is sent.
+    setPassphrase("");
+    setConfirmation("");
     await onSubmit(passphrase);
   }
 

@@ -2,8 +2,8 @@ import { passphraseRequirements, passphraseStrength } from "./passphrase";
 
 const TEXT_COLORS = {
   1: "text-red-600 dark:text-red-400",
-  2: "text-yellow-600 dark:text-yellow-400",
-  3: "text-green-600 dark:text-green-400",
+  2: "text-yellow-700 dark:text-yellow-400",
+  3: "text-green-700 dark:text-green-400",
 } as const;
 
 /** Three bars and a word; nothing while the field is empty. */
@@ -33,7 +33,7 @@ function Requirement({ met, children }: { met: boolean; children: string }) {
       <span
         role="img"
         aria-label={met ? "Met" : "Not met"}
-        className={met ? "text-green-600" : "text-gray-400"}
+        className={met ? "text-green-700 dark:text-green-400" : "text-gray-500 dark:text-gray-400"}
       >
         {met ? "✓" : "✗"}
       </span>

@@ -26,6 +26,7 @@ export function PassphraseSetup({ onComplete }: { onComplete: () => void }) {
   // Once set, a second submit (after the codes could not be fetched) only fetches the codes:
   // the native half refuses a second set.
   const passphraseSet = useRef(false);
+  const [retry, setRetry] = useState(false);
 
   const field = useRef<HTMLInputElement>(null);
   useEffect(() => field.current?.focus(), []);
@@ -37,6 +38,7 @@ export function PassphraseSetup({ onComplete }: { onComplete: () => void }) {
         if (!passphraseSet.current) {
           await setPassphrase(passphrase);
           passphraseSet.current = true;
+          setRetry(true);
         }
         const received = await getRecoveryCodes();
         setCodes(received);
@@ -58,6 +60,7 @@ export function PassphraseSetup({ onComplete }: { onComplete: () => void }) {
         busy={busy}
         guidance
         passphraseRef={field}
+        retry={retry}
         onError={setError}
         onSubmit={submit}
       />

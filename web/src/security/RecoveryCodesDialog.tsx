@@ -11,6 +11,26 @@ const CODE_COPIED_MS = 2000;
 const ALL_COPIED_MS = 3000;
 const ALL = -1;
 
+/** Two overlapping sheets, drawn by the page itself: no installed font needs to have a glyph. */
+function CopyIcon() {
+  return (
+    <svg
+      aria-hidden="true"
+      data-icon="copy"
+      viewBox="0 0 24 24"
+      className="h-4 w-4"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth={2}
+      strokeLinecap="round"
+      strokeLinejoin="round"
+    >
+      <rect x="9" y="9" width="12" height="12" rx="2" />
+      <path d="M5 15H4a1 1 0 0 1-1-1V4a1 1 0 0 1 1-1h10a1 1 0 0 1 1 1v1" />
+    </svg>
+  );
+}
+
 /** Shows the recovery codes once, right after the passphrase is set. */
 export function RecoveryCodesDialog({ isOpen, codes, onClose }: RecoveryCodesDialogProps) {
   const titleId = useId();
@@ -86,11 +106,11 @@ export function RecoveryCodesDialog({ isOpen, codes, onClose }: RecoveryCodesDia
               className="ml-2 rounded p-1 text-gray-500 hover:bg-gray-200 hover:text-gray-800 dark:text-gray-300 dark:hover:bg-slate-600 dark:hover:text-white"
             >
               {copied === index ? (
-                <span aria-hidden="true" className="text-green-600">
+                <span aria-hidden="true" className="text-green-700 dark:text-green-400">
                   ✓
                 </span>
               ) : (
-                <span aria-hidden="true">⧉</span>
+                <CopyIcon />
               )}
             </button>
           </li>

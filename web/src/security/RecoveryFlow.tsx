@@ -45,6 +45,7 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
   const { busy, run } = useSingleFlight();
   // The code is spent once the reset went through: a retry after a failed unlock only unlocks.
   const resetTo = useRef<string | null>(null);
+  const [resetDone, setResetDone] = useState(false);
 
   const codeField = useRef<HTMLInputElement>(null);
   const passphraseField = useRef<HTMLInputElement>(null);
@@ -84,8 +85,12 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
         if (resetTo.current === null) {
           await commands.resetPassphraseWithRecovery(plainCode, passphrase);
           resetTo.current = passphrase;
+          setResetDone(true);
         }
         await unlock(resetTo.current);
+        // Spent and used: neither the code nor the new passphrase stays in the page's state.
+        resetTo.current = null;
+        setCode("");
         setStep("success");
       } catch (failure) {
         setError(errorText(failure));
@@ -156,6 +161,7 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
         passphraseRef={passphraseField}
         onError={setError}
         onSubmit={reset}
+        retry={resetDone}
       />
       {back}
     </SecurityCard>

@@ -69,7 +69,8 @@ export function AuditLogCard() {
           onChange={(event) => setFilter(event.target.value)}
           className={INPUT_CLASS}
         />
-        <button type="button" onClick={() => void load()} className={BUTTON_CLASS}>
+        {/* Never squeezed by the filter field into two lines of half a word each. */}
+        <button type="button" onClick={() => void load()} className={`${BUTTON_CLASS} shrink-0 whitespace-nowrap`}>
           Refresh
         </button>
       </div>

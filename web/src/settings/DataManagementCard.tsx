@@ -124,7 +124,7 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
         <p
           role={unencryptedFailed ? "alert" : "status"}
           className={`mt-2 text-sm break-words ${
-            unencryptedFailed ? "text-red-600 dark:text-red-400" : "text-green-600 dark:text-green-400"
+            unencryptedFailed ? "text-red-600 dark:text-red-400" : "text-green-700 dark:text-green-400"
           }`}
         >
           {unencryptedMessage}

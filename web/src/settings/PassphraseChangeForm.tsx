@@ -69,12 +69,14 @@ export function PassphraseChangeForm() {
       setError("New passphrase must be at least 8 characters with a number and symbol");
       return;
     }
+    // The typed passphrases leave the page's state as they are sent.
+    const [currentEntered, nextEntered] = [current, next];
+    clearFields();
     // One press at a time: the guard holds from the press until the reply is acted on.
     await run(async () => {
       try {
-        await changePassphrase(current, next);
+        await changePassphrase(currentEntered, nextEntered);
         setSuccess("Passphrase changed successfully");
-        clearFields();
         if (closeTimer.current !== null) clearTimeout(closeTimer.current);
         closeTimer.current = setTimeout(() => {
           closeTimer.current = null;
@@ -119,7 +121,7 @@ export function PassphraseChangeForm() {
         </p>
       )}
       {success && (
-        <p role="status" className="text-sm text-green-600 dark:text-green-400">
+        <p role="status" className="text-sm text-green-700 dark:text-green-400">
           {success}
         </p>
       )}

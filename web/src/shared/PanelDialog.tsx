@@ -28,7 +28,7 @@ export function PanelDialog({ title, onClose, sizeClassName, footer, children }:
           type="button"
           title="Close"
           onClick={onClose}
-          className="rounded px-2 text-2xl leading-none text-gray-500 hover:text-gray-800 dark:hover:text-gray-200"
+          className="rounded px-2 text-2xl leading-none text-gray-500 hover:text-gray-800 dark:text-gray-300 dark:hover:text-white"
         >
           <span aria-hidden="true">×</span>
         </button>

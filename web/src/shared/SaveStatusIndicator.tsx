@@ -25,7 +25,7 @@ export function SaveStatusIndicator({
       )}
       {status === "saved" && (
         <>
-          <span aria-hidden="true" className="text-green-600">
+          <span aria-hidden="true" className="text-green-700 dark:text-green-400">
             ✓
           </span>
           {saved}

@@ -101,7 +101,7 @@ export function ClauseCard({
             aria-label={`${collapsed ? "Expand" : "Collapse"} ${name}`}
             aria-expanded={!collapsed}
             onClick={onToggleCollapse}
-            className="w-6 text-gray-500 hover:text-gray-800 dark:hover:text-gray-200"
+            className="w-6 text-gray-500 hover:text-gray-800 dark:text-gray-300 dark:hover:text-white"
           >
             <span aria-hidden="true">{collapsed ? "▶" : "▼"}</span>
           </button>

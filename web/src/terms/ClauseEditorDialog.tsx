@@ -18,8 +18,21 @@ const LINK_CLASS = "text-blue-600 hover:underline dark:text-blue-400";
 export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }: ClauseEditorDialogProps) {
   const editor = useClauseEditor(trustId, isOpen, onTermsUpdated);
   const [activeTab, setActiveTab] = useState<string>("core");
+  // × and Done close once what is pending has been stored and the terms handed back.
+  const [closing, setClosing] = useState(false);
 
   if (!isOpen) return null;
+
+  const close = async () => {
+    if (closing) return;
+    setClosing(true);
+    try {
+      await editor.finish();
+    } finally {
+      setClosing(false);
+    }
+    onClose();
+  };
 
   const { collapsed, openVariables } = editor;
   const entries = editor.config.filter(isConfigEntry).filter((entry) => entry.category === activeTab);
@@ -29,13 +42,14 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
   return (
     <PanelDialog
       title="Add/Remove Clauses"
-      onClose={onClose}
+      onClose={() => void close()}
       sizeClassName="h-[85vh] max-w-4xl"
       footer={
         <button
           type="button"
-          onClick={onClose}
-          className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
+          onClick={() => void close()}
+          disabled={closing}
+          className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700 disabled:cursor-wait disabled:opacity-75"
         >
           Done
         </button>
@@ -65,7 +79,7 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
         <button type="button" onClick={() => editor.setCollapsedFor(shownIds, false)} className={LINK_CLASS}>
           Expand All
         </button>
-        <span aria-hidden="true" className="text-gray-400">
+        <span aria-hidden="true" className="text-gray-500 dark:text-gray-400">
           |
         </span>
         <button type="button" onClick={() => editor.setCollapsedFor(shownIds, true)} className={LINK_CLASS}>

@@ -54,7 +54,7 @@ export function ExportRevealPrompt({ isOpen, onClose, onExport, variant = "sensi
           <button
             type="button"
             onClick={() => onExport(true)}
-            className="rounded-md bg-amber-600 px-4 py-2 font-medium text-white hover:bg-amber-700"
+            className="rounded-md bg-amber-700 px-4 py-2 font-medium text-white hover:bg-amber-800"
           >
             {texts.reveal}
           </button>

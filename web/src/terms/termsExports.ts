@@ -1,8 +1,18 @@
-// The four exports of the terms panel: what each asks, where it saves and what it reports.
+// The four exports of the terms panel: what each asks, where it saves, which command writes
+// the file and what it reports.
+import { commands } from "../core/commands";
 
 export type ExportKind = "pdf" | "certificate" | "docx" | "json";
 
 export type RevealVariant = "sensitive" | "taxId";
+
+/** What the panel's check boxes chose, for the exports that read it. */
+export interface ExportChoices {
+  includeAssets: boolean;
+  includeDocuments: boolean;
+  /** Certificate powers, in the order they were ticked. */
+  selectedPowers: readonly string[];
+}
 
 export interface ExportSpec {
   button: string;
@@ -16,6 +26,8 @@ export interface ExportSpec {
   failure: string;
   /** Logged with the error. */
   log: string;
+  /** Writes the file at the chosen path. */
+  write: (trustId: string, outputPath: string, choices: ExportChoices) => Promise<unknown>;
 }
 
 /** In the order the buttons are shown. */
@@ -32,6 +44,7 @@ export const EXPORTS: Record<ExportKind, ExportSpec> = {
     success: "PDF exported successfully.",
     failure: "Failed to export PDF: ",
     log: "Failed to export PDF:",
+    write: (trustId, outputPath, c) => commands.exportTermsPdf(trustId, outputPath, c.includeAssets, c.includeDocuments),
   },
   certificate: {
     button: "Export Certificate",
@@ -43,6 +56,7 @@ export const EXPORTS: Record<ExportKind, ExportSpec> = {
     success: "Certificate exported successfully.",
     failure: "Failed to export certificate: ",
     log: "Failed to export certificate:",
+    write: (trustId, outputPath, c) => commands.exportCertificatePdf(trustId, outputPath, [...c.selectedPowers]),
   },
   docx: {
     button: "Export DOCX",
@@ -54,6 +68,7 @@ export const EXPORTS: Record<ExportKind, ExportSpec> = {
     success: "DOCX exported successfully.",
     failure: "Failed to export Word document: ",
     log: "Failed to export Word document:",
+    write: (trustId, outputPath, c) => commands.exportTermsDocx(trustId, outputPath, c.includeAssets, c.includeDocuments),
   },
   json: {
     button: "Export JSON",
@@ -65,6 +80,7 @@ export const EXPORTS: Record<ExportKind, ExportSpec> = {
     success: "JSON exported successfully.",
     failure: "Failed to export JSON: ",
     log: "Failed to export JSON:",
+    write: (trustId, outputPath) => commands.exportTermsJsonToFile(trustId, outputPath),
   },
 };
 

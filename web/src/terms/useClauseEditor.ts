@@ -224,6 +224,16 @@ export function useClauseEditor(trustId: string, isOpen: boolean, onTermsUpdated
     });
   };
 
+  /**
+   * Writes a pending wording change at once and waits until every save and regeneration
+   * asked for has answered, so the terms they produce reach the caller before the dialog
+   * says it is done, never later over what the user types next.
+   */
+  const finish = async (): Promise<void> => {
+    await sync.flush();
+    await queue.idle();
+  };
+
   const setCollapsedFor = (ids: Iterable<string>, collapse: boolean) =>
     setCollapsed((current) => withMembership(current, ids, collapse));
 
@@ -245,5 +255,6 @@ export function useClauseEditor(trustId: string, isOpen: boolean, onTermsUpdated
     toggleAmendmentClause,
     setCollapsedFor,
     toggleVariables,
+    finish,
   };
 }

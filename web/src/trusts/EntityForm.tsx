@@ -4,13 +4,14 @@ import { useAppStore } from "../core/appStore";
 import { commands } from "../core/commands";
 import { utcDate } from "../core/invokeCommand";
 import type { Beneficiary, Trustee } from "../core/types";
+import { useDraft } from "../shared/drafts";
 import { fieldErrors, type FieldErrors } from "../shared/schemas";
 import { useSingleFlight } from "../shared/useSingleFlight";
 import type { EntityRecord, EntityTab } from "./entityTabs";
 import { KindFields } from "./forms/KindFields";
 import type { FieldContext, FormApi } from "./kinds/descriptor";
 import { KINDS } from "./kinds";
-import { numberErrors } from "./kinds/values";
+import { checkedValues, createData, numberErrors, sentData } from "./kinds/values";
 
 type Values = Record<string, unknown>;
 
@@ -60,10 +61,12 @@ export function EntityForm({
   const createEntity = useAppStore((s) => s.createEntity);
   const updateEntity = useAppStore((s) => s.updateEntity);
   const kind = KINDS[tab];
-  const [values, setValues] = useState<Values>(() =>
+  // What is typed is kept across the app lock, with the messages shown under the fields.
+  const draft = `entity-form:${trustId}:${tab}:${editing?.id ?? "new"}`;
+  const [values, setValues] = useDraft<Values>(`${draft}:values`, () =>
     editing ? kind.fill(editing, utcDate()) : kind.initial(utcDate()),
   );
-  const [errors, setErrors] = useState<FieldErrors>({});
+  const [errors, setErrors] = useDraft<FieldErrors>(`${draft}:errors`, {});
   const { busy, run } = useSingleFlight();
   const formRef = useRef<HTMLFormElement>(null);
   // A refused or failed save is also told beside the form, where the user is (the page's
@@ -84,16 +87,19 @@ export function EntityForm({
   const links = kind.beneficiaryLinks;
   // Whether the ticks show the record's stored links: until they are read, an Update with
   // nothing ticked must not remove links the user never saw.
-  const storedLinksShown = useRef(false);
+  const [linksShown, setLinksShown] = useDraft(`${draft}:links-shown`, false);
+  const storedLinksShown = useRef(linksShown);
+  storedLinksShown.current = linksShown;
 
-  // A record that links to beneficiaries shows its current links once they are read.
+  // A record that links to beneficiaries shows its current links once they are read (kept
+  // ticks that came back after an unlock stay as the user left them).
   useEffect(() => {
-    if (links === undefined || editingId === null) return;
+    if (links === undefined || editingId === null || storedLinksShown.current) return;
     let current = true;
     commands.getAssetBeneficiaries(editingId)
       .then((ids) => {
         if (current && Array.isArray(ids)) {
-          storedLinksShown.current = true;
+          setLinksShown(true);
           setValues((v) => ({ ...v, [links]: ids }));
         }
       })
@@ -103,7 +109,7 @@ export function EntityForm({
     return () => {
       current = false;
     };
-  }, [links, editingId]);
+  }, [links, editingId, setLinksShown, setValues]);
 
   // Stable, so that the long lists inside the form (beneficiary links, primary trustees) can
   // skip redrawing on every keystroke in another field.
@@ -117,7 +123,7 @@ export function EntityForm({
         return next;
       });
     }
-  }, []);
+  }, [setValues, setErrors]);
 
   const context: FieldContext<Values> = {
     form: { values, errors, set },
@@ -141,7 +147,7 @@ export function EntityForm({
     setErrors({});
     setRefusal(null);
     // A number field's text that states no number would be read as 0: it is refused instead.
-    const found = { ...fieldErrors(kind.schema, kind.checked(values)), ...numberErrors(kind.numberFields, values) };
+    const found = { ...fieldErrors(kind.schema, checkedValues(kind, values)), ...numberErrors(kind.numberFields, values) };
     if (Object.keys(found).length > 0) {
       setErrors(found);
       // The messages stand under their fields; the focus goes to the first, which reads it.
@@ -150,9 +156,9 @@ export function EntityForm({
     }
     const { entityType } = kind;
     const linked = links === undefined ? [] : (values[links] as string[]);
+    const data = sentData(kind, values, new Date());
 
     if (editing) {
-      const data = kind.updateData(values, new Date());
       try {
         await updateEntity(entityType, editing.id, trustId, data);
       } catch (error) {
@@ -168,7 +174,6 @@ export function EntityForm({
       return;
     }
 
-    const data = kind.createData(values, new Date());
     const refused = kind.refuseAdd?.(values);
     if (refused) {
       setError(refused.text);
@@ -177,7 +182,7 @@ export function EntityForm({
     }
     let id: string;
     try {
-      id = await createEntity(entityType, trustId, kind.createName(values), data);
+      id = await createEntity(entityType, trustId, values.name as string, createData(data));
     } catch (error) {
       const text = failureText(error, "Failed to add entity");
       setError(text);

@@ -1,11 +1,12 @@
 // Everything about one trust: overview, one list per kind of record, terms and tax ID.
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { AppLayout } from "../shared/layout/AppLayout";
 import { useAppStore } from "../core/appStore";
 import { commands } from "../core/commands";
 import type { EntityResponse } from "../core/types";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
+import { useDraft } from "../shared/drafts";
 import { TermsTab } from "../terms/TermsTab";
 import { EntityList, type FormState } from "./detail/EntityList";
 import { OverviewTab } from "./detail/OverviewTab";
@@ -36,31 +37,45 @@ export function TrustDetailPage() {
   const navigate = useNavigate();
   const currentTrust = useAppStore((s) => s.currentTrust);
   const currentEntities = useAppStore((s) => s.currentEntities);
+  const missingTrustId = useAppStore((s) => s.missingTrustId);
   const fetchTrust = useAppStore((s) => s.fetchTrust);
   const fetchEntities = useAppStore((s) => s.fetchEntities);
   const updateTrust = useAppStore((s) => s.updateTrust);
   const deleteEntity = useAppStore((s) => s.deleteEntity);
 
-  const [view, setView] = useState<DetailView>("overview");
-  const [form, setForm] = useState<FormState>(CLOSED_FORM);
+  // The view, the open form and the tax ID editor are kept across the app lock; revealed
+  // values are masked again.
+  const [view, setView, restored] = useDraft<DetailView>(`trust-page:${id}:view`, "overview");
+  const [form, setForm] = useDraft<FormState>(`trust-page:${id}:form`, CLOSED_FORM);
   const [error, setErrorText] = useState<string | null>(null);
   const [pendingDelete, setPendingDelete] = useState<{ tab: EntityTab; record: EntityRecord } | null>(null);
   const [revealed] = useState(createRevealedValues);
   const [taxId, setTaxId] = useState<string | null>(null);
-  const [taxEditor, setTaxEditor] = useState<TaxIdEditorState>(CLOSED_TAX_ID_EDITOR);
+  const [taxEditor, setTaxEditor] = useDraft<TaxIdEditorState>(`trust-page:${id}:tax-editor`, CLOSED_TAX_ID_EDITOR);
   const [amendmentCount, setAmendmentCount] = useState(0);
   const [linksRefresh, setLinksRefresh] = useState(0);
+  // After a confirmed delete: the record whose card takes the focus (null: the list's Add
+  // button), once the dialog has gone.
+  const [focusAfterDelete, setFocusAfterDelete] = useState<{ next: string | null } | null>(null);
 
-  // Opening the page (or another trust) starts from a masked, empty state.
+  // The trust whose state the page shows: none yet, or the one whose drafts came back.
+  const shownTrust = useRef<string | null>(restored ? id : null);
+
+  // Opening the page (or another trust) starts from a masked, empty state; coming back after
+  // an unlock starts from what was kept.
   useEffect(() => {
     let current = true;
-    setView("overview");
-    setForm(CLOSED_FORM);
+    if (shownTrust.current !== id) {
+      setView("overview");
+      setForm(CLOSED_FORM);
+      setTaxEditor(CLOSED_TAX_ID_EDITOR);
+    }
+    shownTrust.current = id;
+    setTaxEditor((editor) => ({ ...editor, saving: false, revealed: false }));
     setErrorText(null);
     setPendingDelete(null);
     revealed.getState().clear();
     setTaxId(null);
-    setTaxEditor(CLOSED_TAX_ID_EDITOR);
     setAmendmentCount(0);
     void fetchTrust(id);
     void fetchEntities(id);
@@ -79,7 +94,7 @@ export function TrustDetailPage() {
     return () => {
       current = false;
     };
-  }, [id, fetchTrust, fetchEntities, revealed]);
+  }, [id, fetchTrust, fetchEntities, revealed, setView, setForm, setTaxEditor]);
 
   const trust = currentTrust && currentTrust.id === id ? currentTrust : null;
   const lists: Lists =
@@ -113,6 +128,21 @@ export function TrustDetailPage() {
     [lists, trust?.terms, amendmentCount, taxId],
   );
 
+  if (!trust && missingTrustId === id) {
+    return (
+      <AppLayout title="Trust not found">
+        <p className="mb-4 text-gray-700 dark:text-gray-300">This trust does not exist or has been deleted.</p>
+        <button
+          type="button"
+          onClick={() => navigate("/trusts")}
+          className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
+        >
+          Back to Trusts
+        </button>
+      </AppLayout>
+    );
+  }
+
   if (!trust) {
     return (
       <AppLayout title="Loading...">
@@ -136,8 +166,12 @@ export function TrustDetailPage() {
   async function confirmDelete() {
     const request = pendingDelete;
     if (!request) return;
+    const records: EntityRecord[] = lists[request.tab];
+    const index = records.findIndex((r) => r.id === request.record.id);
+    const next = index >= 0 ? (records[index + 1] ?? null) : null;
     try {
       await deleteEntity(KINDS[request.tab].entityType, request.record.id, id);
+      setFocusAfterDelete({ next: next?.id ?? null });
       // A form still editing the deleted record could only fail on Update.
       setForm((f) =>
         f.editing?.id === request.record.id ? { open: false, editing: null, generation: f.generation } : f,
@@ -195,6 +229,7 @@ export function TrustDetailPage() {
             onCloseForm={closeForm}
             onDelete={requestDelete}
             onLinksChanged={linksChanged}
+            focusAfterDelete={focusAfterDelete}
           />
         </RevealedValuesContext>
       )}

@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useId, useMemo, useState } from "react";
+import { memo, useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { useAppStore } from "../core/appStore";
 import { trustTypeLabel } from "../core/trustTypes";
@@ -69,7 +69,7 @@ const TrustCard = memo(function TrustCard({ trust, onView, onDelete }: TrustCard
   // Every card has a "View" and a "Delete": the trust's name tells a screen reader which.
   const nameId = useId();
   return (
-    <li className="flex flex-col rounded-lg bg-white p-5 shadow dark:bg-gray-800">
+    <li data-trust-id={trust.id} className="flex flex-col rounded-lg bg-white p-5 shadow dark:bg-gray-800">
       <div className="mb-3 flex items-start justify-between gap-2">
         <h3 id={nameId} className="min-w-0 text-lg font-semibold [overflow-wrap:anywhere]">
           {trust.name}
@@ -141,6 +141,11 @@ export function TrustList() {
   const [typeFilter, setTypeFilter] = useState("");
   const [sortKey, setSortKey] = useState<SortKey>("updated_at");
   const [direction, setDirection] = useState<SortDirection>("desc");
+  const newTrustButton = useRef<HTMLButtonElement>(null);
+  const list = useRef<HTMLUListElement>(null);
+  // Where the focus goes once a confirmed delete has redrawn the list: the next card (by id),
+  // or the "+ New Trust" button when none follows.
+  const focusAfterDelete = useRef<{ next: string | null } | null>(null);
 
   useEffect(() => {
     void fetchTrusts();
@@ -148,12 +153,29 @@ export function TrustList() {
 
   // Computed from the store's list: typing never goes back to the native half. The sort is
   // kept across keystrokes, so a keystroke only filters.
-  const sorted = useMemo(() => sortTrusts(trusts, sortKey, direction), [trusts, sortKey, direction]);
-  const shown = useMemo(() => filterTrusts(sorted, search, typeFilter), [sorted, search, typeFilter]);
   const presentTypes = useMemo(
     () => [...new Set(trusts.map((t) => t.type).filter((type): type is string => !!type))].sort(),
     [trusts],
   );
+  // A filter on a type no trust has any more (its last trust was deleted) shows and applies
+  // "All types", so the drop-down always reads what the list shows.
+  const appliedType = presentTypes.includes(typeFilter) ? typeFilter : "";
+  useEffect(() => {
+    if (!isLoading && typeFilter !== appliedType) setTypeFilter(appliedType);
+  }, [isLoading, typeFilter, appliedType]);
+  const sorted = useMemo(() => sortTrusts(trusts, sortKey, direction), [trusts, sortKey, direction]);
+  const shown = useMemo(() => filterTrusts(sorted, search, appliedType), [sorted, search, appliedType]);
+
+  useEffect(() => {
+    const target = focusAfterDelete.current;
+    // After the dialog has gone, which gives the focus back to where it was (the deleted card).
+    if (!target || isLoading || pendingDelete) return;
+    focusAfterDelete.current = null;
+    const next = target.next
+      ? list.current?.querySelector<HTMLElement>(`li[data-trust-id="${CSS.escape(target.next)}"] button`)
+      : null;
+    (next ?? newTrustButton.current)?.focus();
+  });
 
   const onView = useCallback((id: string) => navigate(`/trusts/${id}`), [navigate]);
   const onDelete = useCallback((trust: Trust) => setPendingDelete({ id: trust.id, name: trust.name }), []);
@@ -170,6 +192,9 @@ export function TrustList() {
   // The dialog stays (its button shut) until the trust is gone, so a second press sends nothing.
   const confirmDelete = async () => {
     if (!pendingDelete) return;
+    const index = shown.findIndex((t) => t.id === pendingDelete.id);
+    const next = index >= 0 ? (shown[index + 1] ?? null) : null;
+    focusAfterDelete.current = { next: next?.id ?? null };
     await deleteTrust(pendingDelete.id);
     setPendingDelete(null);
   };
@@ -183,6 +208,7 @@ export function TrustList() {
       <div className="flex items-center justify-between">
         <h2 className="text-xl font-semibold">All Trusts</h2>
         <button
+          ref={newTrustButton}
           type="button"
           onClick={() => navigate("/trusts/new")}
           className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
@@ -209,7 +235,7 @@ export function TrustList() {
           </label>
           <select
             id={typeId}
-            value={typeFilter}
+            value={appliedType}
             onChange={(e) => setTypeFilter(e.target.value)}
             className="rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-800"
           >
@@ -261,7 +287,7 @@ export function TrustList() {
           <p className="text-gray-600 dark:text-gray-400">No trusts match your search</p>
         </div>
       ) : (
-        <ul className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3">
+        <ul ref={list} className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3">
           {shown.map((trust) => (
             <TrustCard key={trust.id} trust={trust} onView={onView} onDelete={onDelete} />
           ))}

@@ -4,6 +4,7 @@ import { useAppStore } from "../core/appStore";
 import { commands } from "../core/commands";
 import type { Trust } from "../core/types";
 import { taxIdSchema } from "../shared/schemas";
+import { useDraft } from "../shared/drafts";
 import { ResultModal } from "../shared/ResultModal";
 import { ClausesStep } from "./wizard/ClausesStep";
 import { PartiesStep } from "./wizard/PartiesStep";
@@ -27,19 +28,20 @@ export function TrustWizard() {
   const createTrust = useAppStore((s) => s.createTrust);
   const createEntity = useAppStore((s) => s.createEntity);
 
-  const [step, setStep] = useState(1);
-  const [info, setInfo] = useState<TrustInfo>(EMPTY_INFO);
-  const [parties, setParties] = useState<WizardParties>(NO_PARTIES);
+  // Everything entered is kept across the app lock (the wizard comes back at the same step).
+  const [step, setStep] = useDraft("trust-wizard:step", 1);
+  const [info, setInfo] = useDraft<TrustInfo>("trust-wizard:info", EMPTY_INFO);
+  const [parties, setParties] = useDraft<WizardParties>("trust-wizard:parties", NO_PARTIES);
   const [creating, setCreating] = useState(false);
-  const [createdTrust, setCreatedTrust] = useState<Trust | null>(null);
+  const [createdTrust, setCreatedTrust] = useDraft<Trust | null>("trust-wizard:created", null);
   const [errorText, setErrorText] = useState<string | null>(null);
   // Set by a "Next" refused for a percentage that states no number: its field says so.
-  const [checkNumbers, setCheckNumbers] = useState(false);
+  const [checkNumbers, setCheckNumbers] = useDraft("trust-wizard:check-numbers", false);
   // Guards against a second run before the disabled button has been drawn.
   const running = useRef(false);
 
   const step1Ready =
-    info.name !== "" && info.trustType !== "" && info.state !== "" && taxIdMessage(info.taxIdType, info.taxId) === null;
+    info.name.trim() !== "" && info.trustType !== "" && info.state !== "" && taxIdMessage(info.taxIdType, info.taxId) === null;
 
   const runCreation = async () => {
     if (running.current || createdTrust) return;
@@ -52,7 +54,7 @@ export function TrustWizard() {
     try {
       let trust: Trust | null = null;
       try {
-        trust = await createTrust(info.name, info.trustType, info.state, info.effectiveDate || null);
+        trust = await createTrust(info.name.trim(), info.trustType, info.state, info.effectiveDate || null);
       } catch (error) {
         console.error("Failed to create trust:", error);
         setErrorText(`Failed to create trust: ${String(error)}`);

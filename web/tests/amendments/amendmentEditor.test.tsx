@@ -215,6 +215,18 @@ describe("AmendmentEditor", () => {
     expect(screen.getByLabelText("Signed date")).toHaveValue("2026-03-05");
   });
 
+  it("Enter in the signer name adds the signature once; Enter in the clause text is a line break", async () => {
+    const user = userEvent.setup();
+    await shown();
+    await user.type(screen.getByRole("textbox", { name: "Signer name" }), "Jane Doe{Enter}");
+    await screen.findByText("Jane Doe");
+    expect(native.argsOf("add_amendment_signature")).toHaveLength(1);
+    expect(native.argsOf("add_amendment_signature")[0]).toMatchObject({ signerName: "Jane Doe" });
+    await user.type(screen.getByPlaceholderText("Enter new clause text"), "Line one{Enter}Line two");
+    expect(native.argsOf("add_amendment_clause")).toEqual([]);
+    expect(screen.getByPlaceholderText("Enter new clause text")).toHaveValue("Line one\nLine two");
+  });
+
   it("dates a new signature with today's UTC date, not the local one", async () => {
     const zone = process.env.TZ;
     process.env.TZ = "Pacific/Auckland";

@@ -229,6 +229,17 @@ describe("state changes", () => {
     expect(store().isLoading).toBe(false);
   });
 
+  it("a deleted trust leaves no old copy behind for its detail page", async () => {
+    const entities = { trust: trust("a"), beneficiaries: [], trustees: [], grantors: [], representatives: [], trust_protectors: [], assets: [], documents: [], meeting_minutes: [] };
+    useAppStore.setState({ trusts: [trust("a"), trust("b")], currentTrust: trust("a"), currentEntities: entities });
+    native.set("delete_trust", null);
+    native.set("get_trusts", [trust("b")]);
+    await store().deleteTrust("a");
+    expect(store().currentTrust).toBeNull();
+    expect(store().currentEntities).toBeNull();
+    expect(store().trusts.map((t) => t.id)).toEqual(["b"]);
+  });
+
   it("toggles the sidebar and the dark mode", () => {
     store().toggleSidebar();
     store().toggleDarkMode();

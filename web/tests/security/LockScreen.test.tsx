@@ -47,6 +47,7 @@ describe("LockScreen", () => {
     await user.type(field, "abcdefg1!{Enter}");
     expect(native.calls).toEqual([{ name: "unlock_app", args: { passphrase: "abcdefg1!" } }]);
     expect(useAppStore.getState().isLocked).toBe(false);
+    expect(field).toHaveValue(""); // the passphrase does not stay in the page's state
     expect(screen.queryByRole("alert")).not.toBeInTheDocument();
   });
 
@@ -104,7 +105,10 @@ describe("LockScreen", () => {
     expect(field).toBeDisabled();
     await act(async () => refuse("poisoned lock: another task failed inside"));
     expect(screen.getByRole("alert")).toHaveTextContent(/^poisoned lock: another task failed inside$/);
-    expect(screen.getByRole("button", { name: "Unlock" })).toBeEnabled();
+    // The passphrase left the field when it was sent; the field is usable again.
+    expect(field).toHaveValue("");
+    expect(field).toBeEnabled();
+    expect(screen.getByRole("button", { name: "Unlock" })).toBeDisabled();
   });
 
   it("a native failure text passes unchanged", async () => {

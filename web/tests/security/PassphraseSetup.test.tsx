@@ -76,6 +76,9 @@ describe("PassphraseSetup", () => {
       { name: "set_passphrase", args: { passphrase: "correct horse 1" } },
       { name: "get_recovery_codes", args: {} },
     ]);
+    // Sent, the passphrase leaves the page's state.
+    expect(passphrase).toHaveValue("");
+    expect(confirmation).toHaveValue("");
     for (const code of CODES) expect(dialog).toHaveTextContent(code);
     expect(onComplete).not.toHaveBeenCalled();
 
@@ -90,7 +93,10 @@ describe("PassphraseSetup", () => {
     await user.type(confirmation, "abcdefg1!");
     await user.click(screen.getByRole("button", { name: "Set Passphrase" }));
     expect(await screen.findByRole("alert")).toHaveTextContent(/^A passphrase is already set$/);
-    expect(screen.getByRole("button", { name: "Set Passphrase" })).toBeEnabled();
+    // Nothing was taken: the fields, emptied when they were sent, are typed again.
+    expect(passphrase).toHaveValue("");
+    expect(confirmation).toHaveValue("");
+    expect(screen.getByRole("button", { name: "Set Passphrase" })).toBeDisabled();
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
   });
 

@@ -33,6 +33,14 @@ describe("RecoveryCodesDialog", () => {
     );
   });
 
+  it("draws its own copy icon, needing no font's glyph", () => {
+    open();
+    for (const button of screen.getAllByRole("button", { name: /^Copy code/ })) {
+      expect(button.querySelector("svg[data-icon='copy']")).not.toBeNull();
+      expect(button.textContent).toBe("");
+    }
+  });
+
   it("copies one code and shows the check for 2 seconds", async () => {
     const { user } = open();
     const buttons = screen.getAllByRole("button", { name: /^Copy code/ });

@@ -110,7 +110,10 @@ describe("RecoveryFlow", () => {
     await user.type(screen.getByLabelText("New Passphrase"), "abcdefg1!");
     await user.type(screen.getByLabelText("Confirm New Passphrase"), "abcdefg1!{Enter}");
     expect(await screen.findByRole("alert")).toHaveTextContent(/^Invalid or already used recovery code$/);
-    expect(screen.getByRole("button", { name: "Reset Passphrase" })).toBeEnabled();
+    // The typed passphrase left the fields when it was sent: a new try is typed again.
+    expect(screen.getByLabelText("New Passphrase")).toHaveValue("");
+    expect(screen.getByLabelText("Confirm New Passphrase")).toHaveValue("");
+    expect(screen.getByRole("button", { name: "Reset Passphrase" })).toBeDisabled();
     expect(native.names()).not.toContain("unlock_app");
   });
 

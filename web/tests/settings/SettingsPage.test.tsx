@@ -77,6 +77,18 @@ describe("Security card", () => {
     expect(await within(card("Security")).findByRole("alert")).toHaveTextContent(/^Application is locked$/);
   });
 
+  it("without a keyring the lock stays on, the interface stays unlocked and says why", async () => {
+    const refusal = "The app lock can't be switched off: no keyring is available to keep the key";
+    native.set("set_app_lock_enabled", fails(refusal));
+    renderSettings();
+    const lock = screen.getByRole("switch", { name: "App Lock" });
+    await user.click(lock);
+    expect(lock).toHaveAttribute("aria-checked", "true");
+    expect(screen.getByRole("combobox", { name: "Auto-lock Timeout" })).toBeEnabled();
+    expect(useAppStore.getState().appLockEnabled).toBe(true);
+    expect(await within(card("Security")).findByRole("alert")).toHaveTextContent(refusal, { normalizeWhitespace: true });
+  });
+
   it("offers the four timeouts and stores the chosen minutes", async () => {
     renderSettings();
     const timeout = screen.getByRole("combobox", { name: "Auto-lock Timeout" });
@@ -163,16 +175,19 @@ describe("Passphrase change", () => {
     expect(screen.getByRole("button", { name: "Change Passphrase" })).toHaveFocus();
   });
 
-  it("shows the native refusal, keeps the fields and ends the busy state", async () => {
+  it("empties the fields as they are sent, shows the native refusal and ends the busy state", async () => {
     let refuse!: (text: string) => void;
     native.set("change_passphrase", () => new Promise((_, reject) => (refuse = reject)));
     const fields = await fill(["wrong1!x", "new1!pass", "new1!pass"]);
     await user.click(screen.getByRole("button", { name: "Update Passphrase" }));
     expect(screen.getByRole("button", { name: "Changing..." })).toBeDisabled();
+    // No typed passphrase stays in the page while the reply is awaited.
+    for (const field of Object.values(fields)) expect(field).toHaveValue("");
     await act(async () => refuse("Current passphrase is incorrect"));
     expect(screen.getByRole("alert")).toHaveTextContent(/^Current passphrase is incorrect$/);
-    expect(fields.next).toHaveValue("new1!pass");
-    expect(screen.getByRole("button", { name: "Update Passphrase" })).toBeEnabled();
+    expect(native.argsOf("change_passphrase")).toEqual([{ currentPassphrase: "wrong1!x", newPassphrase: "new1!pass" }]);
+    for (const field of Object.values(fields)) expect(field).toHaveValue("");
+    expect(screen.getByRole("button", { name: "Update Passphrase" })).toBeDisabled(); // retyped first
   });
 
   it("Cancel closes the form and forgets the fields and the error", async () => {

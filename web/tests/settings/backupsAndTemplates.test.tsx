@@ -184,7 +184,7 @@ describe("unencrypted backup", () => {
       { name: "export_unencrypted_backup", args: { outputPath: "/home/u/plain.json" } },
     ]);
     const message = screen.getByText("Unencrypted backup saved successfully!");
-    expect(message).toHaveClass("text-green-600");
+    expect(message).toHaveClass("text-green-700");
     await after(3000);
     expect(screen.queryByText("Unencrypted backup saved successfully!")).not.toBeInTheDocument();
   });

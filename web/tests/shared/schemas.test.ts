@@ -1,16 +1,13 @@
 import { describe, expect, it } from "vitest";
-import {
-  assetSchema,
-  beneficiarySchema,
-  documentSchema,
-  fieldErrors,
-  grantorSchema,
-  meetingMinuteSchema,
-  representativeSchema,
-  taxIdSchema,
-  trustProtectorSchema,
-  trusteeSchema,
-} from "../../src/shared/schemas";
+import { fieldErrors, taxIdSchema } from "../../src/shared/schemas";
+import { assetSchema } from "../../src/trusts/kinds/asset";
+import { beneficiarySchema } from "../../src/trusts/kinds/beneficiary";
+import { documentSchema } from "../../src/trusts/kinds/document";
+import { grantorSchema } from "../../src/trusts/kinds/grantor";
+import { meetingMinuteSchema } from "../../src/trusts/kinds/meeting";
+import { representativeSchema } from "../../src/trusts/kinds/representative";
+import { trustProtectorSchema } from "../../src/trusts/kinds/trustProtector";
+import { trusteeSchema } from "../../src/trusts/kinds/trustee";
 
 const STATE_MESSAGE = "Must be a valid US state (2-letter code, abbreviation, or full name)";
 const ZIP_MESSAGE = 'Must be 5-digit ZIP, ZIP+4 format, or "exempt"';
@@ -51,9 +48,9 @@ describe("per-record schemas", () => {
     ["beneficiary without percentage", beneficiarySchema, { name: "Al", percentage: null }, {}],
     ["beneficiary above 100%", beneficiarySchema, { name: "Al", percentage: 100.5 }, { percentage: "Percentage cannot exceed 100" }],
     ["beneficiary below 0%", beneficiarySchema, { name: "Al", percentage: -1 }, { percentage: "Percentage cannot be negative" }],
-    ["asset", assetSchema, { name: "House", type: "real_estate", value: 0, allocated_to: null }, {}],
-    ["asset without name or type", assetSchema, { name: "", type: "" }, { name: "Name is required", type: "Asset type is required" }],
-    ["asset of negative value", assetSchema, { name: "House", type: "x", value: -0.01 }, { value: "Value cannot be negative" }],
+    ["asset", assetSchema, { name: "House", asset_type: "real_estate", value: 0, allocated_to: null }, {}],
+    ["asset without name or type", assetSchema, { name: "", asset_type: "" }, { name: "Name is required", asset_type: "Asset type is required" }],
+    ["asset of negative value", assetSchema, { name: "House", asset_type: "x", value: -0.01 }, { value: "Value cannot be negative" }],
     ["document", documentSchema, { name: "Deed", is_notarized: true }, {}],
     ["document without name", documentSchema, { name: "" }, { name: "Document name is required" }],
     ["document of one letter", documentSchema, { name: "D" }, { name: "Name must be at least 2 characters" }],

@@ -151,7 +151,9 @@ describe("loading", () => {
     fireEvent.mouseDown(dialog.parentElement!);
     expect(onClose).not.toHaveBeenCalled();
     fireEvent.click(within(dialog).getByRole("button", { name: "Close" }));
+    await flush();
     fireEvent.click(within(dialog).getByRole("button", { name: "Done" }));
+    await flush();
     expect(onClose).toHaveBeenCalledTimes(2);
   });
 });
@@ -282,6 +284,27 @@ describe("wording", () => {
     expect(card("Trust Declaration")).toHaveTextContent("(not included)");
     // Terms of the old trust are not handed to the new one's panel.
     expect(onTermsUpdated).not.toHaveBeenCalled();
+  });
+
+  it.each(["Done", "Close"])("%s stores a pending wording change and hands its terms back before closing", async (button) => {
+    const view = await editDeclaration();
+    typeAtEnd(view.editor, "!");
+    let answer: (value: unknown) => void = () => {};
+    native.set("update_trust_terms", () => new Promise((resolve) => (answer = resolve)));
+    fireEvent.click(within(view.dialog).getByRole("button", { name: button }));
+    await flush();
+    expect(savedConfigs()[0][0].custom_text).toBe("Known as {{TRUST_NAME}} from {{EFFECTIVE_DATE}}.!");
+    // Not done while the regenerated terms are still on their way.
+    expect(onClose).not.toHaveBeenCalled();
+    answer(null);
+    await flush();
+    expect(onTermsUpdated.mock.calls).toEqual([["Terms #1"]]);
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(onTermsUpdated.mock.invocationCallOrder[0]).toBeLessThan(onClose.mock.invocationCallOrder[0]);
+    // Nothing arrives later.
+    await wait(10_000);
+    expect(onTermsUpdated).toHaveBeenCalledTimes(1);
+    expect(savedConfigs()).toHaveLength(1);
   });
 
   it("closing keeps the pending wording change, and reopening stores it before reading", async () => {

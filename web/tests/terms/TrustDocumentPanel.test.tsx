@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useAppStore } from "../../src/core/appStore";
 import { useSettingsStore } from "../../src/core/settingsStore";
@@ -207,6 +207,24 @@ describe("auto-save", () => {
     expect(native.argsOf("update_trust_terms")).toEqual([{ trustId: "t1", terms: `${STORED}?` }]);
   });
 
+  it("with auto-save off, the open editor and its typed text come back after the lock, and nothing is stored", async () => {
+    useSettingsStore.setState({ autoSave: false });
+    useAppStore.setState({ hasPassphrase: true, isLocked: false });
+    const { editor, unmount } = await editPanel();
+    typeAtEnd(editor, " kept");
+    await act(() => useAppStore.getState().lock());
+    // The lock screen takes the panel out of the document.
+    unmount();
+    useAppStore.setState({ isLocked: false });
+    await openPanel();
+    expect(screen.getByRole("textbox", { name: "Trust Document" }).textContent).toBe(`${STORED} kept`);
+    expect(native.argsOf("update_trust_terms")).toEqual([]);
+    // Handed back once: the next visit shows the stored terms again.
+    cleanup();
+    await openPanel();
+    expect(screen.getByRole("button", { name: "Edit Document" })).toBeInTheDocument();
+  });
+
   it("a pending save is written to its own trust when the trust changes", async () => {
     const view = await openPanel();
     fireEvent.click(screen.getByRole("button", { name: "Edit Document" }));
@@ -220,7 +238,40 @@ describe("auto-save", () => {
     expect(native.argsOf("update_trust_terms")).toHaveLength(1);
   });
 
-  it("Cancel clears the pending save and shows newly generated terms", async () => {
+  it("Cancel drops the typing and its pending save and shows the stored terms", async () => {
+    const editor = await startEditing();
+    typeAtEnd(editor, "typed");
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await flush();
+    expect(screen.getByText(STORED)).toBeInTheDocument();
+    expect(screen.queryByText(GENERATED)).toBeNull();
+    await wait(10_000);
+    expect(native.argsOf("update_trust_terms")).toEqual([]);
+  });
+
+  it("Cancel after a Save shows the saved edit, and typing after it stores nothing else", async () => {
+    let stored = STORED;
+    native.set("get_trust", (args: Record<string, unknown>) => trust(args.id as string, stored));
+    native.set("update_trust_terms", (args: Record<string, unknown>) => {
+      stored = args.terms as string;
+      return null;
+    });
+    const editor = await startEditing();
+    typeAtEnd(editor, " KEEP-ME");
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    await flush();
+    fireEvent.click(screen.getByRole("button", { name: "Edit Document" }));
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await flush();
+    expect(screen.getByText(`${STORED} KEEP-ME`)).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Edit Document" }));
+    typeAtEnd(screen.getByRole("textbox", { name: "Trust Document" }), "!");
+    await wait(3000);
+    expect(native.argsOf("update_trust_terms").map((a) => a.terms)).toEqual([`${STORED} KEEP-ME`, `${STORED} KEEP-ME!`]);
+  });
+
+  it("with nothing stored, Cancel shows freshly generated terms and stores none", async () => {
+    native.set("get_trust", (args: Record<string, unknown>) => trust(args.id as string, ""));
     const editor = await startEditing();
     typeAtEnd(editor, "typed");
     fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
@@ -230,14 +281,18 @@ describe("auto-save", () => {
     expect(native.argsOf("update_trust_terms")).toEqual([]);
   });
 
-  it("a failed Cancel regeneration leaves the text as it was", async () => {
-    native.set("generate_terms_command", fails("boom"));
+  it("a failed read on Cancel still leaves the typing behind", async () => {
     const editor = await startEditing();
     typeAtEnd(editor, "!");
+    native.set("get_trust", fails("boom"));
+    native.set("generate_terms_command", fails("boom"));
     fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
     await flush();
-    expect(screen.getByText(`${STORED}!`)).toBeInTheDocument();
+    expect(screen.getByText(STORED)).toBeInTheDocument();
+    expect(screen.queryByText(`${STORED}!`)).toBeNull();
     expect(screen.queryByRole("dialog")).toBeNull();
+    await wait(10_000);
+    expect(native.argsOf("update_trust_terms")).toEqual([]);
   });
 
   it("Save stores the text, clears the pending save and leaves the editor", async () => {
@@ -472,5 +527,32 @@ describe("clauses and variables", () => {
     expect(screen.getByRole("textbox", { name: "Trust Document" }).textContent).toBe("Regenerated {{TRUST_NAME}}");
     await wait(10_000);
     expect(native.argsOf("update_trust_terms")).toHaveLength(1);
+  });
+
+  it("a clause wording typed just before Done never replaces what is typed in the terms afterwards", async () => {
+    native.set("get_templates", [{ id: "trust_declaration", name: "Trust Declaration", category: "core", default_terms: "T" }]);
+    native.set("get_trust_clause_configs", JSON.stringify({ clauses: JSON.stringify([
+      { clause_id: "trust_declaration", category: "core", is_included: true, custom_text: null, order: 1 },
+    ]) }));
+    native.set("save_trust_clause_configs", null);
+    native.set("generate_terms_command", "Regenerated {{TRUST_NAME}}");
+    await startEditing();
+    fireEvent.click(screen.getByRole("button", { name: "+/- Clauses" }));
+    await flush();
+    const dialog = screen.getByRole("dialog", { name: "Add/Remove Clauses" });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Expand Trust Declaration" }));
+    typeAtEnd(within(dialog).getByRole("textbox", { name: "Trust Declaration" }), "W");
+    fireEvent.click(within(dialog).getByRole("button", { name: "Done" }));
+    await flush();
+    expect(screen.queryByRole("dialog", { name: "Add/Remove Clauses" })).toBeNull();
+    const editor = screen.getByRole("textbox", { name: "Trust Document" });
+    expect(editor.textContent).toBe("Regenerated {{TRUST_NAME}}");
+    typeAtEnd(editor, " mine");
+    await wait(10_000);
+    expect(editor.textContent).toBe("Regenerated {{TRUST_NAME}} mine");
+    expect(native.argsOf("update_trust_terms").map((a) => a.terms)).toEqual([
+      "Regenerated {{TRUST_NAME}}",
+      "Regenerated {{TRUST_NAME}} mine",
+    ]);
   });
 });

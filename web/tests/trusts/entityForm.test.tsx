@@ -201,13 +201,13 @@ const ADD_CASES: [string, AddCase][] = [
         name: "House",
         type: "real_estate",
         value: 1999,
+        institution: null,
+        account_number: null,
+        description: "I transfer this asset on 2026-03-01.\n\n---\n\nGarage included",
         address: "1 Elm St",
         city: "Reno",
         state: "NV",
         zip: "",
-        institution: null,
-        account_number: null,
-        description: "I transfer this asset on 2026-03-01.\n\n---\n\nGarage included",
       },
     },
   ],
@@ -228,13 +228,13 @@ const ADD_CASES: [string, AddCase][] = [
         name: "Checking",
         type: "bank_account",
         value: 125050,
+        institution: "First Bank",
+        account_number: "0012345",
+        description: null,
         address: null,
         city: null,
         state: null,
         zip: null,
-        institution: "First Bank",
-        account_number: "0012345",
-        description: null,
       },
     },
   ],
@@ -253,13 +253,13 @@ const ADD_CASES: [string, AddCase][] = [
         name: "Coins",
         type: "custom",
         value: 0,
+        institution: null,
+        account_number: null,
+        description: "Gold coins",
         address: null,
         city: null,
         state: null,
         zip: null,
-        institution: null,
-        account_number: null,
-        description: "Gold coins",
       },
     },
   ],
@@ -298,8 +298,7 @@ const ADD_CASES: [string, AddCase][] = [
       },
       name: "Q1 Review",
       data: {
-        name: "2026-03-01",
-        meeting_name: "Q1 Review",
+        name: "Q1 Review",
         meeting_date: "2026-03-01T00:00:00.000Z",
         meeting_time: null,
         meeting_type: "Regular",
@@ -332,6 +331,18 @@ describe("adding", () => {
     expectData(sent.data, data);
     expect(setError).not.toHaveBeenCalled();
     expect(onClose).toHaveBeenCalledOnce();
+  });
+
+  it("does not send an account number typed under Bank Account once the type is Real Estate", async () => {
+    const user = userEvent.setup();
+    showForm("assets");
+    await type(user, "Name *", "House");
+    await user.selectOptions(field("Asset Type *"), "bank_account");
+    await type(user, "Institution", "First Bank");
+    await type(user, "Account Number", "0012345");
+    await user.selectOptions(field("Asset Type *"), "real_estate");
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect(native.argsOf("create_entity")[0].data).toMatchObject({ type: "real_estate", institution: null, account_number: null });
   });
 
   it("links an asset to its beneficiaries in the order ticked, after the record exists", async () => {
@@ -565,8 +576,6 @@ const EDIT_CASES: [string, EditCase][] = [
         city: "Dallas",
         state: "TX",
         zip: "78701",
-        powers: null,
-        conditions: "While living",
       },
     },
   ],
@@ -665,7 +674,7 @@ const EDIT_CASES: [string, EditCase][] = [
       entityType: "document",
       record: document("d1", "deed.pdf", { is_notarized: true }),
       change: (user) => user.click(field("Notarized")),
-      data: { name: "deed.pdf", is_notarized: false },
+      data: { name: "deed.pdf", doc_type: "uploaded", file_path: "/home/ann/deed.pdf", is_notarized: false },
     },
   ],
   [
@@ -677,7 +686,6 @@ const EDIT_CASES: [string, EditCase][] = [
       change: (user) => type(user, "Location", "Office"),
       data: {
         name: "Q1 Review",
-        meeting_name: "Q1 Review",
         meeting_date: "2026-03-01T00:00:00.000Z",
         meeting_time: "10:30",
         meeting_type: null,
@@ -758,6 +766,68 @@ describe("editing", () => {
     else expect(screen.queryByLabelText("Transfer Wording (Editable)")).not.toBeInTheDocument();
     await user.click(screen.getByRole("button", { name: "Update" }));
     expect((native.argsOf("update_entity")[0].data as { description: string }).description).toBe(stored);
+  });
+
+  it.each([
+    [
+      "a successor trustee made primary no longer succeeds anyone",
+      "trustees",
+      trustee("tr2", "Sam Second", { role: "successor", successor_for: "tr1" }),
+      (user: UserEvent) => user.selectOptions(field("Role"), "primary"),
+      { role: "primary", successor_for: null },
+    ],
+    [
+      "a contingent beneficiary ticked Primary again loses its conditions",
+      "beneficiaries",
+      beneficiary("b9", "Ann Lee", { is_primary: false, conditions: "Only if surviving" }),
+      (user: UserEvent) => user.click(field("Primary Beneficiary")),
+      { is_primary: true, conditions: null },
+    ],
+    [
+      "a bank account turned real estate loses its institution and account number",
+      "assets",
+      asset("a3", "Checking", { asset_type: "bank_account", institution: "First Bank", account_number: "0012345" }),
+      (user: UserEvent) => user.selectOptions(field("Asset Type *"), "real_estate"),
+      { asset_type: "real_estate", institution: null, account_number: null, address: "" },
+    ],
+    [
+      "real estate turned a vehicle loses its place",
+      "assets",
+      asset("a4", "House", { address: "1 Elm St", city: "Reno", state: "NV", zip: "89501" }),
+      (user: UserEvent) => user.selectOptions(field("Asset Type *"), "vehicle"),
+      { asset_type: "vehicle", address: null, city: null, state: null, zip: null },
+    ],
+  ] as const)("clears what a choice hides: %s", async (_case, tab, record, change, sent) => {
+    const user = userEvent.setup();
+    showForm(tab, record);
+    await change(user);
+    await user.click(screen.getByRole("button", { name: "Update" }));
+    expect(native.argsOf("update_entity")[0].data).toMatchObject(sent);
+  });
+
+  it("shows a document's stored file, and stores a file chosen while editing with its name", async () => {
+    const user = userEvent.setup();
+    showForm("documents", document("d1", "deed.pdf"));
+    expect(screen.getByText("/home/ann/deed.pdf")).toBeInTheDocument();
+    expect(screen.queryByText("No file chosen")).not.toBeInTheDocument();
+    native.set("dialog:open", "/home/ann/papers/will.pdf");
+    await user.click(screen.getByRole("button", { name: "Upload File" }));
+    expect(field("Document Name *").value).toBe("will.pdf");
+    await user.click(screen.getByRole("button", { name: "Update" }));
+    expect(native.argsOf("update_entity")[0].data).toEqual({
+      name: "will.pdf",
+      doc_type: "uploaded",
+      file_path: "/home/ann/papers/will.pdf",
+      is_notarized: false,
+    });
+  });
+
+  it("sends an emptied meeting name as null, so the meeting loses its name", async () => {
+    const user = userEvent.setup();
+    showForm("meeting_minutes", meeting("m1", "Q1 Review"));
+    await type(user, "Meeting Name", "");
+    await user.click(screen.getByRole("button", { name: "Update" }));
+    expect(native.argsOf("update_entity")[0].data).toMatchObject({ name: null });
   });
 
   it("ticks an asset's stored links and removes them all when every one is unticked", async () => {

@@ -1,4 +1,4 @@
-import { screen, within, fireEvent } from "@testing-library/react";
+import { act, screen, within, fireEvent } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { initialAppState, useAppStore } from "../../src/core/appStore";
@@ -43,6 +43,32 @@ beforeEach(() => {
     get_asset_beneficiaries: [],
     update_trust: (args: Record<string, unknown>) => ({ ...TRUST, is_draft: args.isDraft ?? TRUST.is_draft }),
     delete_entity: null,
+  });
+});
+
+describe("a trust that is not there", () => {
+  it.each([
+    ["an unknown id", () => {}],
+    ["a deleted trust whose old copy the store still holds", () => useAppStore.setState({ currentTrust: TRUST })],
+  ])("%s shows Trust not found with a way back to the list", async (_name, arrange) => {
+    arrange();
+    native.set("get_trust", fails("Query returned no rows"));
+    native.set("get_trusts", [trust("t2", "Other Trust")]);
+    showPage();
+    expect(await screen.findByRole("heading", { name: "Trust not found", level: 1 })).toBeInTheDocument();
+    expect(screen.queryByText("Smith Family Trust")).toBeNull();
+    expect(screen.queryByText("Loading trust...")).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Back to Trusts" }));
+    expect(screen.getByText("Trust list page")).toBeInTheDocument();
+  });
+
+  it("a failed read of a trust that still exists keeps the page as it was", async () => {
+    native.set("get_trust", fails("database is locked"));
+    native.set("get_trusts", [TRUST]);
+    showPage();
+    await vi.waitFor(() => expect(native.names()).toContain("get_trusts"));
+    expect(screen.getByText("Loading trust...")).toBeInTheDocument();
+    expect(screen.queryByText("Trust not found")).toBeNull();
   });
 });
 
@@ -211,6 +237,23 @@ describe("entity lists", () => {
   });
 
   it.each([
+    ["the next card's first button", "g1", () => within(card("Hal Grant")).getByRole("button", { name: /^Edit\b/ })],
+    ["the Add button after the last card", "g2", () => screen.getByRole("button", { name: "+ Add grantor" })],
+  ])("a confirmed delete moves the focus to %s", async (_name, id, target) => {
+    const user = userEvent.setup();
+    const both = [grantor("g1", "Gail Grant"), grantor("g2", "Hal Grant")];
+    showPage({ grantors: both });
+    await openTab("Grantors");
+    native.set("get_entities", entities({ grantors: both.filter((g) => g.id !== id) }));
+    const name = id === "g1" ? "Gail Grant" : "Hal Grant";
+    await user.click(within(card(name)).getByRole("button", { name: /^Delete\b/ }));
+    await user.click(screen.getByRole("button", { name: "Confirm" }));
+    await vi.waitFor(() => expect(window.document.activeElement).toBe(target()), { timeout: 10_000 });
+    expect(screen.queryByRole("article", { name })).toBeNull();
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+  });
+
+  it.each([
     ["its native text", "FOREIGN KEY constraint failed", "FOREIGN KEY constraint failed"],
     ["a fallback", "", "Failed to delete"],
   ])("shows a failed delete as %s in the page error", async (_case, text, shown) => {
@@ -335,18 +378,61 @@ describe("tax ID tab", () => {
     expect(tab("Tax ID")).toHaveAccessibleName("Tax ID 0 items");
   });
 
-  it("stores a new effective date, and an emptied one as null that shows the stored date again", async () => {
+  it("stores a date chosen and left, and an emptied one as null that shows the stored date again", async () => {
     showPage();
     await openTab("Tax ID");
     const date = screen.getByLabelText("Effective Date");
     expect(date).toHaveValue("2026-03-01");
+    fireEvent.focus(date);
     fireEvent.change(date, { target: { value: "2026-04-02" } });
+    fireEvent.blur(date);
+    await vi.waitFor(() => expect(native.argsOf("update_trust")).toHaveLength(1));
+    fireEvent.focus(date);
     fireEvent.change(date, { target: { value: "" } });
+    fireEvent.blur(date);
     await vi.waitFor(() => expect(native.argsOf("update_trust")).toHaveLength(2));
     expect(native.argsOf("update_trust")).toEqual([
       { id: "t1", effectiveDate: "2026-04-02" },
       { id: "t1", effectiveDate: null },
     ]);
     await vi.waitFor(() => expect(date).toHaveValue("2026-03-01"));
+  });
+
+  it("stores a typed year once it is complete, and a re-read leaves the field being typed in alone", async () => {
+    let stored = TRUST;
+    native.set("update_trust", ({ effectiveDate }: Record<string, unknown>) => {
+      stored = { ...stored, effective_date: effectiveDate as string };
+      return stored;
+    });
+    native.set("get_trust", () => stored);
+    showPage();
+    await openTab("Tax ID");
+    const date = screen.getByLabelText("Effective Date");
+    fireEvent.focus(date);
+    // What the engine's field reports while 2031 is typed into its year part.
+    for (const value of ["0002-12-25", "0020-12-25", "0203-12-25", "2031-12-25"]) {
+      fireEvent.change(date, { target: { value } });
+    }
+    expect(native.argsOf("update_trust")).toEqual([]);
+    await vi.waitFor(() => expect(native.argsOf("update_trust")).toEqual([{ id: "t1", effectiveDate: "2031-12-25" }]), {
+      timeout: 3000,
+    });
+    await vi.waitFor(() => expect(native.argsOf("get_trust").length).toBeGreaterThan(1));
+    // Leaving the field sends nothing again.
+    fireEvent.blur(date);
+    expect(native.argsOf("update_trust")).toHaveLength(1);
+    expect(date).toHaveValue("2031-12-25");
+  });
+
+  it("keeps what is being typed when the trust is read again meanwhile", async () => {
+    showPage();
+    await openTab("Tax ID");
+    const date = screen.getByLabelText("Effective Date");
+    fireEvent.focus(date);
+    fireEvent.change(date, { target: { value: "0203-12-25" } });
+    await act(() => useAppStore.getState().fetchTrust("t1"));
+    expect(date).toHaveValue("0203-12-25");
+    fireEvent.blur(date);
+    await vi.waitFor(() => expect(native.argsOf("update_trust")).toEqual([{ id: "t1", effectiveDate: "0203-12-25" }]));
   });
 });

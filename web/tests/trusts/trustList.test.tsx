@@ -148,6 +148,39 @@ describe("TrustList", () => {
     expect(native.argsOf("delete_trust")).toEqual([{ id: "t3" }]);
   });
 
+  it.each([
+    ["the next card's View button", "t3", () => within(cardOf("Adams Trust")).getByRole("button", { name: "View" })],
+    ["the + New Trust button after the last card", "t4", () => screen.getByRole("button", { name: "+ New Trust" })],
+  ])("a confirmed delete moves the focus to %s", async (_name, id, target) => {
+    const user = userEvent.setup();
+    await showList();
+    native.set("get_trusts", TRUSTS.filter((t) => t.id !== id));
+    const name = TRUSTS.find((t) => t.id === id)!.name;
+    await user.click(within(cardOf(name)).getByRole("button", { name: "Delete" }));
+    await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Confirm" }));
+    await waitFor(() => expect(document.activeElement).toBe(target()), { timeout: 10_000 });
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+  });
+
+  it("deleting the last trust of the filtered type shows and applies All types", async () => {
+    const user = userEvent.setup();
+    await showList();
+    const filter = screen.getByRole("combobox", { name: "Trust type" });
+    await user.selectOptions(filter, "special_needs");
+    expect(cardNames()).toEqual(["Baker Living Trust"]);
+    native.set("get_trusts", TRUSTS.filter((t) => t.id !== "t2"));
+    await user.click(within(cardOf("Baker Living Trust")).getByRole("button", { name: "Delete" }));
+    await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Confirm" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());
+    const after = screen.getByRole("combobox", { name: "Trust type" }) as HTMLSelectElement;
+    expect(after.value).toBe("");
+    expect(after.selectedOptions[0].textContent).toBe("All types");
+    expect(cardNames()).toEqual(["Smith Family Trust", "Carter Estate", "Adams Trust"]);
+    // Choosing a type again still works.
+    await user.selectOptions(after, "living");
+    expect(cardNames()).toEqual(["Smith Family Trust", "Carter Estate"]);
+  });
+
   it("keeps the trust when delete_trust fails", async () => {
     const user = userEvent.setup();
     vi.spyOn(console, "error").mockImplementation(() => {});

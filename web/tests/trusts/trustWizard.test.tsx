@@ -74,6 +74,23 @@ describe("step 1", () => {
     expect(next()).toBeDisabled();
   });
 
+  it("refuses a name of blanks with the required-field message, and sends a name without its surrounding blanks", async () => {
+    const user = userEvent.setup({ delay: null });
+    showWizard();
+    await fillStep1(user, { name: "   " });
+    expect(next()).toBeDisabled();
+    const name = screen.getByRole("textbox", { name: "Trust Name" });
+    expect(name).toHaveAccessibleDescription("Name is required");
+    await user.type(name, "Smith Family Trust  ");
+    expect(screen.queryByText("Name is required")).not.toBeInTheDocument();
+    await user.click(next());
+    await user.click(next());
+    await screen.findByTestId("terms-panel");
+    expect(native.argsOf("create_trust")).toEqual([
+      { name: "Smith Family Trust", trustType: "living", state: "CA", effectiveDate: null },
+    ]);
+  });
+
   it("masks the tax id for the chosen type and empties it when the type changes", async () => {
     const user = userEvent.setup({ delay: null });
     showWizard();

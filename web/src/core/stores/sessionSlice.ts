@@ -39,6 +39,11 @@ export interface SessionSlice {
   flushPendingEdits(): Promise<void>;
 }
 
+/** Whether the lock screen stands in for every other screen (with the app lock off only a missing key locks). */
+export function showsLockScreen(s: Pick<SessionSlice, "isLocked" | "hasPassphrase" | "appLockEnabled" | "keyMissing">) {
+  return s.isLocked && s.hasPassphrase && (s.appLockEnabled || s.keyMissing);
+}
+
 export const initialSessionState = {
   isLocked: true,
   keyMissing: false,

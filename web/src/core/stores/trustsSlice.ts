@@ -17,6 +17,8 @@ export interface TrustChanges {
 export interface TrustsSlice {
   trusts: Trust[];
   currentTrust: Trust | null;
+  /** The id of a trust that fetchTrust found missing (deleted, or never there). */
+  missingTrustId: string | null;
   fetchTrusts(): Promise<void>;
   fetchTrust(id: string): Promise<void>;
   createTrust(name: string, trustType: string, state: string | null, effectiveDate: string | null): Promise<Trust>;
@@ -27,6 +29,7 @@ export interface TrustsSlice {
 export const initialTrustsState = {
   trusts: [] as Trust[],
   currentTrust: null,
+  missingTrustId: null as string | null,
 };
 
 export const createTrustsSlice: StateCreator<AppState, [], [], TrustsSlice> = (set, get) => ({
@@ -39,9 +42,19 @@ export const createTrustsSlice: StateCreator<AppState, [], [], TrustsSlice> = (s
   },
 
   async fetchTrust(id) {
-    await whileLoading(set, () =>
-      reported("Failed to fetch trust:", async () => set({ currentTrust: await commands.getTrust(id) })),
-    );
+    await whileLoading(set, async () => {
+      try {
+        set({ currentTrust: await commands.getTrust(id), missingTrustId: null });
+        return;
+      } catch (error) {
+        console.error("Failed to fetch trust:", error);
+      }
+      // A trust the list no longer holds is gone: its old copy must not stay on screen.
+      const trusts = await reported("Failed to fetch trusts:", () => commands.getTrusts());
+      if (!trusts || trusts.some((t) => t.id === id)) return;
+      const shown = get().currentTrust;
+      set({ missingTrustId: id, currentTrust: shown?.id === id ? null : shown });
+    });
   },
 
   createTrust(name, trustType, state, effectiveDate) {
@@ -74,7 +87,15 @@ export const createTrustsSlice: StateCreator<AppState, [], [], TrustsSlice> = (s
         await commands.deleteTrust(id);
         return true;
       });
-      if (deleted) await get().fetchTrusts();
+      if (!deleted) return;
+      // The detail page of the deleted trust, reached again through the history, must not
+      // show its old copy.
+      const { currentTrust, currentEntities } = get();
+      set({
+        currentTrust: currentTrust?.id === id ? null : currentTrust,
+        currentEntities: currentEntities?.trust?.id === id ? null : currentEntities,
+      });
+      await get().fetchTrusts();
     });
   },
 });

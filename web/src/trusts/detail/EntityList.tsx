@@ -29,6 +29,8 @@ interface EntityListProps {
   onCloseForm: () => void;
   onDelete: (record: EntityRecord) => void;
   onLinksChanged: () => void;
+  /** Set after a confirmed delete: the card that takes the focus, or null for the Add button. */
+  focusAfterDelete?: { next: string | null } | null;
 }
 
 export function EntityList(props: EntityListProps) {
@@ -38,6 +40,17 @@ export function EntityList(props: EntityListProps) {
   // buttons (not when a tab change abandons it).
   const opener = useRef<HTMLElement | null>(null);
   const returnFocus = useRef(false);
+  const cards = useRef<HTMLDivElement>(null);
+
+  // The deleted card had the focus: it goes to the next card's first button, else to Add.
+  useEffect(() => {
+    const target = props.focusAfterDelete;
+    if (!target) return;
+    const next = target.next
+      ? cards.current?.querySelector<HTMLElement>(`[data-record-id="${CSS.escape(target.next)}"] button`)
+      : null;
+    (next ?? addButton.current)?.focus();
+  }, [props.focusAfterDelete]);
 
   const openAdd = useCallback(() => {
     opener.current = null;
@@ -66,9 +79,9 @@ export function EntityList(props: EntityListProps) {
     <div>
       <ErrorBox text={props.error} />
       {records.length === 0 ? (
-        <p className="text-gray-500 dark:text-gray-400">{`No ${tab} added yet`}</p>
+        <p className="text-gray-600 dark:text-gray-400">{`No ${tab} added yet`}</p>
       ) : (
-        <div className="grid grid-cols-1 gap-4 md:grid-cols-2">
+        <div ref={cards} className="grid grid-cols-1 gap-4 md:grid-cols-2">
           {records.map((record) => (
             <RecordCard
               key={record.id}

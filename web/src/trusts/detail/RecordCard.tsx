@@ -31,6 +31,7 @@ function RecordCardView({
   return (
     <article
       aria-label={title}
+      data-record-id={record.id}
       className="rounded-lg border border-gray-200 bg-white p-4 dark:border-gray-700 dark:bg-gray-800"
     >
       <div className="flex items-start justify-between gap-2">

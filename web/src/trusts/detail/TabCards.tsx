@@ -24,7 +24,7 @@ function CardBody({ card }: { card: TabCard }) {
         {card.icon}
       </span>
       <span className="font-medium">{card.title}</span>
-      <span className="text-xs text-gray-500 dark:text-gray-400">{`${card.count} items`}</span>
+      <span className="text-xs text-gray-600 dark:text-gray-300">{`${card.count} items`}</span>
     </>
   );
 }

@@ -1,11 +1,12 @@
 // The tax ID tab: the masked tax id with its editor, and the trust's effective date.
-import { useEffect, useId, useState } from "react";
+import { useId } from "react";
 import { commands } from "../../core/commands";
 import type { Trust } from "../../core/types";
 import { MaskedInput, taxIdMask } from "../../shared/MaskedInput";
 import { detectTaxIdType, type TaxIdType } from "../../shared/masks";
 import { taxIdSchema } from "../../shared/schemas";
 import { Message } from "../forms/fields";
+import { EffectiveDateField } from "./EffectiveDateField";
 import { ErrorBox } from "./ErrorBox";
 import { maskValue } from "./mask";
 import { RevealButton } from "./RevealButton";
@@ -41,10 +42,6 @@ interface TaxIdTabProps {
   refetchTrust: () => Promise<Trust | null>;
 }
 
-function dayOf(trust: Trust): string {
-  return (trust.effective_date ?? "").split("T")[0];
-}
-
 const CARD = "rounded-lg border border-gray-200 bg-white p-4 shadow-sm dark:border-gray-700 dark:bg-gray-800";
 const BUTTON =
   "rounded-md border border-gray-300 px-3 py-1.5 text-sm hover:bg-gray-100 disabled:cursor-not-allowed disabled:opacity-50 dark:border-gray-600 dark:hover:bg-gray-700";
@@ -61,15 +58,6 @@ export function TaxIdTab({
 }: TaxIdTabProps) {
   const fieldId = useId();
   const messageId = useId();
-  const dateId = useId();
-  const storedDay = dayOf(trust);
-  const [effectiveDate, setEffectiveDate] = useState(storedDay);
-
-  // Every re-read of the trust shows its stored date again.
-  useEffect(() => {
-    setEffectiveDate(storedDay);
-  }, [trust, storedDay]);
-
   const openEditor = () =>
     setEditor(() => ({
       ...CLOSED_TAX_ID_EDITOR,
@@ -112,18 +100,6 @@ export function TaxIdTab({
       setError(String(failure));
     }
   });
-
-  async function changeEffectiveDate(value: string) {
-    setEffectiveDate(value);
-    try {
-      await commands.updateTrust({ id: trust.id, effectiveDate: value === "" ? null : value });
-      // The field shows what is stored, also when an emptied field left the date in place.
-      const reread = await refetchTrust();
-      if (reread) setEffectiveDate(dayOf(reread));
-    } catch (failure) {
-      setError(String(failure));
-    }
-  }
 
   const ein = editor.type === "ein";
 
@@ -219,19 +195,7 @@ export function TaxIdTab({
       </section>
 
       <section className={CARD}>
-        <h3 className="text-lg font-semibold">
-          <label htmlFor={dateId}>Effective Date</label>
-        </h3>
-        <p className="mb-4 text-sm text-gray-600 dark:text-gray-400">
-          The date this trust becomes effective. Used in generated documents.
-        </p>
-        <input
-          id={dateId}
-          type="date"
-          value={effectiveDate}
-          onChange={(event) => void changeEffectiveDate(event.target.value)}
-          className="rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-700"
-        />
+        <EffectiveDateField trust={trust} setError={setError} refetchTrust={refetchTrust} />
       </section>
     </div>
   );

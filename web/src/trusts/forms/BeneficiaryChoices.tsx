@@ -18,7 +18,7 @@ const BeneficiaryChoices = memo(function BeneficiaryChoices({
   const groupId = useId();
   const toggleLink = (id: string, tick: boolean) => {
     const rest = linked.filter((x) => x !== id);
-    set("linkedBeneficiaries", tick ? [...rest, id] : rest);
+    set("linked_beneficiaries", tick ? [...rest, id] : rest);
   };
   return (
     <div role="group" aria-labelledby={groupId}>
@@ -41,5 +41,5 @@ const BeneficiaryChoices = memo(function BeneficiaryChoices({
 
 export function BeneficiaryLinks({ form, beneficiaries }: FieldContext<AssetValues>) {
   if (beneficiaries.length === 0) return null;
-  return <BeneficiaryChoices beneficiaries={beneficiaries} linked={form.values.linkedBeneficiaries} set={form.set} />;
+  return <BeneficiaryChoices beneficiaries={beneficiaries} linked={form.values.linked_beneficiaries} set={form.set} />;
 }

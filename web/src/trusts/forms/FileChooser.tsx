@@ -1,4 +1,5 @@
-// A document's file, chosen through the native dialog; the document is named after it.
+// A document's file, chosen through the native dialog; the document is named after it. An
+// edit shows the stored file, and a file chosen then replaces it.
 import { useId } from "react";
 import { openDialog } from "../../core/invokeCommand";
 import type { FieldContext } from "../kinds/descriptor";
@@ -22,7 +23,7 @@ export function FileChooser({ form, setError }: FieldContext<DocumentValues>) {
     }
     if (!path) return;
     // The absolute path is kept so that the backup can find the file again.
-    form.set("filePath", path);
+    form.set("file_path", path);
     form.set("name", baseName(path));
   }
 
@@ -40,7 +41,7 @@ export function FileChooser({ form, setError }: FieldContext<DocumentValues>) {
         >
           Upload File
         </button>
-        <span className="truncate text-sm text-gray-600 dark:text-gray-400">{form.values.filePath ?? "No file chosen"}</span>
+        <span className="truncate text-sm text-gray-600 dark:text-gray-400">{form.values.file_path || "No file chosen"}</span>
       </div>
     </div>
   );

@@ -29,12 +29,12 @@ const SuccessorField = memo(function SuccessorField({
     <SelectField
       label="Succeeds (Primary Trustee)"
       value={value}
-      onChange={(x) => set("successorFor", x)}
+      onChange={(x) => set("successor_for", x)}
       options={options}
     />
   );
 });
 
 export function SuccessorChoice({ form, trustees, editingId }: FieldContext<TrusteeValues>) {
-  return <SuccessorField value={form.values.successorFor} trustees={trustees} editingId={editingId} set={form.set} />;
+  return <SuccessorField value={form.values.successor_for} trustees={trustees} editingId={editingId} set={form.set} />;
 }

@@ -12,18 +12,18 @@ export function TransferWording({ form, trustId, setError }: FieldContext<AssetV
 
   async function generate() {
     try {
-      const wording = await commands.generateTransferWording(trustId, v.assetType);
-      set("transferWording", typeof wording === "string" ? wording : "");
+      const wording = await commands.generateTransferWording(trustId, v.asset_type);
+      set("transfer_wording", typeof wording === "string" ? wording : "");
     } catch (error) {
       setError(String(error));
     }
   }
 
   const changeWordingDate = (date: string) => {
-    set("wordingDate", date);
+    set("wording_date", date);
     // The generated wording leaves its effective date open; the chosen date fills it once.
-    if (v.transferWording && date && v.transferWording.includes("{{EFFECTIVE_DATE}}")) {
-      set("transferWording", v.transferWording.replace("{{EFFECTIVE_DATE}}", () => date));
+    if (v.transfer_wording && date && v.transfer_wording.includes("{{EFFECTIVE_DATE}}")) {
+      set("transfer_wording", v.transfer_wording.replace("{{EFFECTIVE_DATE}}", () => date));
     }
   };
 
@@ -38,7 +38,7 @@ export function TransferWording({ form, trustId, setError }: FieldContext<AssetV
           + Generate Transfer Wording
         </button>
       </div>
-      {v.transferWording && (
+      {v.transfer_wording && (
         <div className="space-y-2 rounded-md border border-gray-200 p-3 dark:border-gray-700">
           <div className="flex items-center justify-between">
             <label htmlFor={wordingId} className="text-sm font-medium text-gray-700 dark:text-gray-300">
@@ -46,19 +46,19 @@ export function TransferWording({ form, trustId, setError }: FieldContext<AssetV
             </label>
             <button
               type="button"
-              onClick={() => set("transferWording", "")}
+              onClick={() => set("transfer_wording", "")}
               className="text-sm text-red-600 hover:underline dark:text-red-400"
             >
               ✕ Clear
             </button>
           </div>
-          <InputField label="Effective Date" type="date" value={v.wordingDate} onChange={changeWordingDate} />
+          <InputField label="Effective Date" type="date" value={v.wording_date} onChange={changeWordingDate} />
           <textarea
             id={wordingId}
             rows={3}
             placeholder="Transfer wording will appear here..."
-            value={v.transferWording}
-            onChange={(event) => set("transferWording", event.target.value)}
+            value={v.transfer_wording}
+            onChange={(event) => set("transfer_wording", event.target.value)}
             className={inputClass(false)}
           />
         </div>

@@ -1,17 +1,18 @@
+import * as z from "zod/mini";
 import type { Asset } from "../../core/types";
-import { assetSchema } from "../../shared/schemas";
 import { KEEP_ADDRESS, KEEP_DEFAULT } from "../detail/mask";
 import { BeneficiaryLinks } from "../forms/BeneficiaryChoices";
 import { stateOptions } from "../forms/fields";
 import { TransferWording } from "../forms/TransferWording";
 import type { KindDescriptor } from "./descriptor";
-import { absentIfEmpty, absentIfZero, readNumber, textOf, textOrNull } from "./values";
+import { nameField, optionalText } from "./person";
+import { readNumber, textOf, textOrNull } from "./values";
 
 export interface AssetValues {
   name: string;
   /** The drop-down's value; "custom" for a type of the user's own. */
-  assetType: string;
-  customAssetType: string;
+  asset_type: string;
+  custom_asset_type: string;
   /** Dollars, as typed; sent as whole cents. */
   value: string;
   address: string;
@@ -19,12 +20,26 @@ export interface AssetValues {
   state: string;
   zip: string;
   institution: string;
-  accountNumber: string;
-  linkedBeneficiaries: string[];
-  transferWording: string;
-  wordingDate: string;
+  account_number: string;
+  /** The ids of the beneficiaries the asset goes to, in the order ticked (stored apart). */
+  linked_beneficiaries: string[];
+  /** The description is stored as the transfer wording and these notes together. */
+  transfer_wording: string;
+  wording_date: string;
   description: string;
 }
+
+export const assetSchema = z.object({
+  name: nameField,
+  asset_type: z.string({ error: "Asset type is required" }).check(z.minLength(1, "Asset type is required")),
+  description: optionalText,
+  value: z.optional(z.nullable(z.number().check(z.gte(0, "Value cannot be negative")))),
+  account_number: optionalText,
+  institution: optionalText,
+  address: optionalText,
+  allocated_to: z.optional(z.nullable(z.string())),
+  notes: optionalText,
+});
 
 export const ASSET_TYPES: readonly { value: string; label: string }[] = [
   { value: "real_estate", label: "Real Estate" },
@@ -73,19 +88,8 @@ export function splitAssetDescription(
 
 /** The asset type sent: the drop-down value, or for custom the custom text ("custom" when empty). */
 function assetTypeSent(v: AssetValues): string {
-  if (v.assetType !== "custom") return v.assetType;
-  return v.customAssetType === "" ? "custom" : v.customAssetType;
-}
-
-/** Real estate sends the four address texts as entered (empty ones too); other types null. */
-function assetPlace(v: AssetValues) {
-  const realEstate = v.assetType === "real_estate";
-  return {
-    address: realEstate ? v.address : null,
-    city: realEstate ? v.city : null,
-    state: realEstate ? v.state : null,
-    zip: realEstate ? v.zip : null,
-  };
+  if (v.asset_type !== "custom") return v.asset_type;
+  return v.custom_asset_type === "" ? "custom" : v.custom_asset_type;
 }
 
 /** What the trust holds: a place, an account or a thing, its value and who it goes to. */
@@ -94,19 +98,19 @@ export const assetKind: KindDescriptor<AssetValues, Asset> = {
   list: { icon: "💰", title: "Assets", addLabel: "+ Add asset" },
   fields: [
     { control: "input", key: "name", label: "Name *", placeholder: "Full name", check: "name" },
-    { control: "select", key: "assetType", label: "Asset Type *", options: ASSET_TYPES, check: "type" },
+    { control: "select", key: "asset_type", label: "Asset Type *", options: ASSET_TYPES, check: "asset_type" },
     {
       control: "input",
-      key: "customAssetType",
+      key: "custom_asset_type",
       label: "Custom Asset Type *",
       placeholder: "e.g., Cryptocurrency, Domain Name, Intellectual Property",
-      when: (v) => v.assetType === "custom",
+      when: (v) => v.asset_type === "custom",
     },
     {
       control: "group",
-      when: (v) => v.assetType === "real_estate",
+      when: (v) => v.asset_type === "real_estate",
       fields: [
-        { control: "input", key: "address", label: "Property Address", placeholder: "Street address", check: "location" },
+        { control: "input", key: "address", label: "Property Address", placeholder: "Street address", check: "address" },
         {
           control: "row",
           columns: 3,
@@ -121,32 +125,32 @@ export const assetKind: KindDescriptor<AssetValues, Asset> = {
     {
       control: "row",
       columns: 2,
-      when: (v) => ACCOUNT_ASSET_TYPES.includes(v.assetType),
+      when: (v) => ACCOUNT_ASSET_TYPES.includes(v.asset_type),
       fields: [
         { control: "input", key: "institution", label: "Institution", placeholder: "Bank/Firm name", check: "institution" },
-        { control: "input", key: "accountNumber", label: "Account Number", check: "account_number" },
+        { control: "input", key: "account_number", label: "Account Number", check: "account_number" },
       ],
     },
     // A text field: a number input hands over "" for "$1,250.50", which would be stored as 0.
     { control: "input", key: "value", label: "Value ($)", inputMode: "decimal", check: "value" },
-    { control: "custom", Component: BeneficiaryLinks },
-    { control: "custom", Component: TransferWording },
+    { control: "custom", Component: BeneficiaryLinks, keys: ["linked_beneficiaries"] },
+    { control: "custom", Component: TransferWording, keys: ["transfer_wording", "wording_date"] },
     { control: "textarea", key: "description", label: "Description / Notes" },
   ],
   initial: (today) => ({
     name: "",
-    assetType: "real_estate",
-    customAssetType: "",
+    asset_type: "real_estate",
+    custom_asset_type: "",
     value: "0",
     address: "",
     city: "",
     state: "",
     zip: "",
     institution: "",
-    accountNumber: "",
-    linkedBeneficiaries: [],
-    transferWording: "",
-    wordingDate: today,
+    account_number: "",
+    linked_beneficiaries: [],
+    transfer_wording: "",
+    wording_date: today,
     description: "",
   }),
   fill: (record, today) => {
@@ -155,53 +159,38 @@ export const assetKind: KindDescriptor<AssetValues, Asset> = {
     const split = splitAssetDescription(record.description ?? "");
     return {
       name: textOf(record, "name"),
-      assetType: fixed ? type : "custom",
-      customAssetType: fixed ? "" : type,
+      asset_type: fixed ? type : "custom",
+      custom_asset_type: fixed ? "" : type,
       value: typeof record.value === "number" ? String(record.value / 100) : "0",
       address: textOf(record, "address"),
       city: textOf(record, "city"),
       state: textOf(record, "state"),
       zip: textOf(record, "zip"),
-      institution: record.institution ?? "",
-      accountNumber: record.account_number ?? "",
+      institution: textOf(record, "institution"),
+      account_number: textOf(record, "account_number"),
       // Read separately once the form is open.
-      linkedBeneficiaries: [],
-      transferWording: split.wording,
-      wordingDate: split.wordingDate ?? today,
+      linked_beneficiaries: [],
+      transfer_wording: split.wording,
+      wording_date: split.wordingDate ?? today,
       description: split.description,
     };
   },
   schema: assetSchema,
-  checked: (v) => ({
-    name: v.name,
-    type: v.assetType,
-    description: absentIfEmpty(v.description),
-    value: absentIfZero(v.value),
-    account_number: absentIfEmpty(v.accountNumber),
-    institution: absentIfEmpty(v.institution),
-    location: absentIfEmpty(v.address),
-  }),
-  numberFields: [["value", "value"]],
+  numberFields: ["value"],
   firstField: "name",
-  beneficiaryLinks: "linkedBeneficiaries",
-  createName: (v) => v.name,
-  createData: (v) => ({
-    name: v.name,
-    type: assetTypeSent(v),
-    value: dollarsToCents(v.value),
-    ...assetPlace(v),
-    institution: textOrNull(v.institution),
-    account_number: textOrNull(v.accountNumber),
-    description: joinAssetDescription(v.transferWording, v.description),
-  }),
-  updateData: (v) => ({
+  beneficiaryLinks: "linked_beneficiaries",
+  // A real-estate asset sends its place as entered, empty texts included; other types hide it.
+  data: (v) => ({
     name: v.name,
     asset_type: assetTypeSent(v),
     value: dollarsToCents(v.value),
     institution: textOrNull(v.institution),
-    account_number: textOrNull(v.accountNumber),
-    description: joinAssetDescription(v.transferWording, v.description),
-    ...assetPlace(v),
+    account_number: textOrNull(v.account_number),
+    description: joinAssetDescription(v.transfer_wording, v.description),
+    address: v.address,
+    city: v.city,
+    state: v.state,
+    zip: v.zip,
   }),
   card: {
     title: (record) => textOf(record, "name") || "Unnamed",

@@ -1,29 +1,44 @@
+import * as z from "zod/mini";
 import type { Beneficiary } from "../../core/types";
-import { beneficiarySchema } from "../../shared/schemas";
-import { personKind, type ContactValues } from "./person";
-import { absentIfEmpty, absentIfZero, numberText, readNumber, textOf, textOrNull } from "./values";
+import { optionalText, personKind, personSchema, type ContactValues } from "./person";
+import { numberText, readNumber, textOf, textOrNull } from "./values";
 
 export interface BeneficiaryValues extends ContactValues {
   relationship: string;
   /** The field's text; an empty entry reads as 0. */
   percentage: string;
-  isPrimary: boolean;
+  is_primary: boolean;
   conditions: string;
 }
+
+const checks = {
+  relationship: optionalText,
+  percentage: z.optional(
+    z.nullable(
+      z.number().check(z.gte(0, "Percentage cannot be negative"), z.lte(100, "Percentage cannot exceed 100")),
+    ),
+  ),
+  is_primary: z.optional(z.boolean()),
+  conditions: optionalText,
+  date_of_birth: optionalText,
+};
+
+export const beneficiarySchema = personSchema(checks);
 
 /** Who receives from the trust: primary, or contingent on conditions. */
 export const beneficiaryKind = personKind<BeneficiaryValues, Beneficiary>({
   entityType: "beneficiary",
   list: { icon: "👥", title: "Beneficiaries", addLabel: "+ Add Beneficiary" },
-  initial: { relationship: "", percentage: "0", isPrimary: true, conditions: "" },
+  checks,
+  initial: { relationship: "", percentage: "0", is_primary: true, conditions: "" },
   fill: (record) => ({
     relationship: textOf(record, "relationship"),
     percentage: numberText(record.percentage),
-    isPrimary: record.is_primary !== false,
+    is_primary: record.is_primary !== false,
     conditions: textOf(record, "conditions"),
   }),
   fields: [
-    { control: "checkbox", key: "isPrimary", label: "Primary Beneficiary", note: "(uncheck for contingent)" },
+    { control: "checkbox", key: "is_primary", label: "Primary Beneficiary", note: "(uncheck for contingent)" },
     {
       control: "row",
       columns: 2,
@@ -43,21 +58,14 @@ export const beneficiaryKind = personKind<BeneficiaryValues, Beneficiary>({
       key: "conditions",
       label: "Conditions (contingent)",
       placeholder: "e.g., Upon reaching age 25, or surviving the grantor...",
-      when: (v) => !v.isPrimary,
+      when: (v) => !v.is_primary,
     },
   ],
-  numberFields: [["percentage", "percentage"]],
-  schema: beneficiarySchema,
-  checked: (v) => ({
-    relationship: absentIfEmpty(v.relationship),
-    percentage: absentIfZero(v.percentage),
-    is_primary: v.isPrimary,
-    conditions: absentIfEmpty(v.conditions),
-  }),
+  numberFields: ["percentage"],
   data: (v) => ({
     relationship: textOrNull(v.relationship),
     percentage: readNumber(v.percentage),
-    is_primary: v.isPrimary,
+    is_primary: v.is_primary,
     conditions: textOrNull(v.conditions),
   }),
   rows: [

@@ -1,6 +1,8 @@
-// What describes one kind of record: its form (values, fields, checks), the data objects
-// create_entity and update_entity receive, and the rows of its card on the detail page.
-// Plain data and small functions; the form and the card are drawn from it generically.
+// What describes one kind of record: its form (values, fields, checks), the data object the
+// entity commands receive, and the rows of its card on the detail page. The form's values are
+// keyed by the record's own keys (its column names), so a value, its check and the member sent
+// share one name. Plain data and small functions; the form and the card are drawn from it
+// generically.
 import type { ComponentType } from "react";
 import type * as z from "zod/mini";
 import type { Beneficiary, Trustee } from "../../core/types";
@@ -85,6 +87,8 @@ export interface GroupSpec<V> extends Shown<V> {
 export interface CustomSpec<V> extends Shown<V> {
   control: "custom";
   Component: ComponentType<FieldContext<V>>;
+  /** The values the component shows and changes. */
+  keys: readonly (keyof V & string)[];
 }
 
 export type FieldSpec<V> =
@@ -126,15 +130,14 @@ export interface KindDescriptor<V, R extends EntityRecord> {
   /** How the detail page lists the kind: its tab card's icon and title, the add button. */
   list: { icon: string; title: string; addLabel: string };
 
+  /** Checks the values the form shows (empty texts and zero numbers count as absent). */
   schema: z.ZodMiniType;
   fields: readonly FieldSpec<V>[];
   initial(today: string): V;
   /** The form's values for "Edit". */
   fill(record: R, today: string): V;
-  /** The values the schema checks. */
-  checked(values: V): Record<string, unknown>;
-  /** Number fields, by the name their messages go under: "Enter a number" when no number. */
-  numberFields?: readonly (readonly [KeysOf<V, string>, string])[];
+  /** Number fields (their text states a number; "Enter a number" when it does not). */
+  numberFields?: readonly KeysOf<V, string>[];
   /** The field that must hold text before Save. */
   firstField: KeysOf<V, string>;
   /** A reason to refuse an add that the schema does not see. */
@@ -142,10 +145,12 @@ export interface KindDescriptor<V, R extends EntityRecord> {
   /** The value holding the ids of the beneficiaries the record is linked to (kinds that link). */
   beneficiaryLinks?: KeysOf<V, string[]>;
 
-  /** The name argument of create_entity. */
-  createName(values: V): string;
-  createData(values: V, now: Date): Record<string, unknown>;
-  updateData(values: V, now: Date): Record<string, unknown>;
+  /**
+   * The data object of create_entity and update_entity, keyed as the record is, in the order
+   * sent. Members of fields the form does not show are sent as null by the form (so an update
+   * clears them), whatever this gives.
+   */
+  data(values: V, now: Date): Record<string, unknown>;
 
   card: {
     title(record: R): string;

@@ -1,21 +1,20 @@
 import type { Grantor } from "../../core/types";
-import { grantorSchema } from "../../shared/schemas";
-import { personKind } from "./person";
-import { powersAndConditions, powersData, type TrustProtectorValues } from "./trustProtector";
+import { optionalText, personKind, personSchema, type ContactValues } from "./person";
 
-/** Powers and conditions are not in the form: kept from the record, Update sends them back. */
-export type GrantorValues = TrustProtectorValues;
+/** The form shows the contact only; the stored conditions are left as they are. */
+export type GrantorValues = ContactValues;
+
+export const grantorSchema = personSchema({ conditions: optionalText });
 
 /** Who made the trust; each stored change keeps a version of the record. */
 export const grantorKind = personKind<GrantorValues, Grantor>({
   entityType: "grantor",
   list: { icon: "📝", title: "Grantors", addLabel: "+ Add grantor" },
-  ...powersAndConditions,
+  checks: { conditions: optionalText },
+  initial: {},
+  fill: () => ({}),
   fields: [],
-  schema: grantorSchema,
-  checked: () => ({}),
   data: () => ({}),
-  updateData: powersData,
   rows: [],
   versionHistory: true,
 });

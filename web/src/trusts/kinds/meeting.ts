@@ -1,29 +1,52 @@
+import * as z from "zod/mini";
 import type { MeetingMinute } from "../../core/types";
-import { meetingMinuteSchema } from "../../shared/schemas";
 import { formatCalendarDay } from "../detail/mask";
 import type { FieldSpec, KindDescriptor } from "./descriptor";
+import { optionalText } from "./person";
 import { nullIfZero, numberText, textOrNull } from "./values";
 
 export interface MeetingValues {
-  meetingName: string;
-  /** A calendar day, YYYY-MM-DD. */
-  meetingDate: string;
-  meetingTime: string;
-  meetingType: string;
+  /** The meeting's name; it may stay empty. */
+  name: string;
+  /** A calendar day, YYYY-MM-DD; sent as that day at 00:00 UTC. */
+  meeting_date: string;
+  meeting_time: string;
+  meeting_type: string;
   location: string;
   attendees: string;
   agenda: string;
   discussion: string;
   decisions: string;
-  actionItems: string;
+  action_items: string;
   notes: string;
-  conductedBy: string;
-  nextMeetingDate: string;
+  conducted_by: string;
+  next_meeting_date: string;
   /** Vote counts as typed; an empty entry reads as 0. */
-  votesFor: string;
-  votesAgainst: string;
-  votesAbstain: string;
+  votes_for: string;
+  votes_against: string;
+  votes_abstain: string;
 }
+
+const voteCount = z.optional(z.nullable(z.number().check(z.int("Must be a whole number"), z.gte(0, "Cannot be negative"))));
+
+export const meetingMinuteSchema = z.object({
+  name: optionalText,
+  meeting_date: z.string({ error: "Meeting date is required" }).check(z.minLength(1, "Meeting date is required")),
+  meeting_time: optionalText,
+  meeting_type: optionalText,
+  location: optionalText,
+  attendees: optionalText,
+  agenda: optionalText,
+  discussion: optionalText,
+  decisions: optionalText,
+  votes_for: voteCount,
+  votes_against: voteCount,
+  votes_abstain: voteCount,
+  action_items: optionalText,
+  next_meeting_date: optionalText,
+  conducted_by: optionalText,
+  notes: optionalText,
+});
 
 /** The chosen calendar day at 00:00 UTC; the current time when no day is chosen. */
 export function meetingDateStamp(date: string, now: Date = new Date()): string {
@@ -44,30 +67,30 @@ export function utcDayOf(stamp: string | null | undefined): string {
 const NOTES: readonly [keyof MeetingValues & string, string, string][] = [
   ["discussion", "Discussion", "Key discussion points..."],
   ["decisions", "Decisions", "Decisions made during the meeting..."],
-  ["actionItems", "Action Items", "Action items and responsible parties..."],
+  ["action_items", "Action Items", "Action items and responsible parties..."],
   ["notes", "Notes", "Additional notes..."],
 ];
 
-const VOTES: readonly [keyof MeetingValues & string, string, string][] = [
-  ["votesFor", "Votes For", "votes_for"],
-  ["votesAgainst", "Votes Against", "votes_against"],
-  ["votesAbstain", "Abstain", "votes_abstain"],
+const VOTES: readonly [keyof MeetingValues & string, string][] = [
+  ["votes_for", "Votes For"],
+  ["votes_against", "Votes Against"],
+  ["votes_abstain", "Abstain"],
 ];
 
 const FIELDS: readonly FieldSpec<MeetingValues>[] = [
   {
     control: "input",
-    key: "meetingName",
+    key: "name",
     label: "Meeting Name",
     placeholder: "e.g., Q1 2026 Review, Annual Trust Meeting",
-    check: "meeting_name",
+    check: "name",
   },
   {
     control: "row",
     columns: 2,
     fields: [
-      { control: "input", key: "meetingDate", label: "Meeting Date", type: "date", check: "meeting_date" },
-      { control: "input", key: "meetingTime", label: "Meeting Time", type: "time", check: "meeting_time" },
+      { control: "input", key: "meeting_date", label: "Meeting Date", type: "date", check: "meeting_date" },
+      { control: "input", key: "meeting_time", label: "Meeting Time", type: "time", check: "meeting_time" },
     ],
   },
   {
@@ -76,7 +99,7 @@ const FIELDS: readonly FieldSpec<MeetingValues>[] = [
     fields: [
       {
         control: "input",
-        key: "meetingType",
+        key: "meeting_type",
         label: "Meeting Type",
         placeholder: "Regular, Special, etc.",
         check: "meeting_type",
@@ -97,37 +120,16 @@ const FIELDS: readonly FieldSpec<MeetingValues>[] = [
     control: "row",
     columns: 2,
     fields: [
-      { control: "input", key: "conductedBy", label: "Conducted By", placeholder: "Chairperson, Secretary..." },
-      { control: "input", key: "nextMeetingDate", label: "Next Meeting", type: "date" },
+      { control: "input", key: "conducted_by", label: "Conducted By", placeholder: "Chairperson, Secretary..." },
+      { control: "input", key: "next_meeting_date", label: "Next Meeting", type: "date" },
     ],
   },
   {
     control: "row",
     columns: "3 always",
-    fields: VOTES.map(([key, label, check]) => ({ control: "input" as const, key, label, inputMode: "numeric", check })),
+    fields: VOTES.map(([key, label]) => ({ control: "input" as const, key, label, inputMode: "numeric", check: key })),
   },
 ];
-
-function minutes(v: MeetingValues, now: Date) {
-  return {
-    meeting_name: textOrNull(v.meetingName),
-    meeting_date: meetingDateStamp(v.meetingDate, now),
-    meeting_time: textOrNull(v.meetingTime),
-    meeting_type: textOrNull(v.meetingType),
-    location: textOrNull(v.location),
-    attendees: textOrNull(v.attendees),
-    agenda: textOrNull(v.agenda),
-    discussion: textOrNull(v.discussion),
-    decisions: textOrNull(v.decisions),
-    votes_for: nullIfZero(v.votesFor),
-    votes_against: nullIfZero(v.votesAgainst),
-    votes_abstain: nullIfZero(v.votesAbstain),
-    action_items: textOrNull(v.actionItems),
-    next_meeting_date: textOrNull(v.nextMeetingDate),
-    conducted_by: textOrNull(v.conductedBy),
-    notes: textOrNull(v.notes),
-  };
-}
 
 /** The minutes of a meeting about the trust. */
 export const meetingKind: KindDescriptor<MeetingValues, MeetingMinute> = {
@@ -135,53 +137,63 @@ export const meetingKind: KindDescriptor<MeetingValues, MeetingMinute> = {
   list: { icon: "📅", title: "Meetings", addLabel: "+ Add Meeting" },
   fields: FIELDS,
   initial: () => ({
-    meetingName: "",
-    meetingDate: "",
-    meetingTime: "",
-    meetingType: "",
+    name: "",
+    meeting_date: "",
+    meeting_time: "",
+    meeting_type: "",
     location: "",
     attendees: "",
     agenda: "",
     discussion: "",
     decisions: "",
-    actionItems: "",
+    action_items: "",
     notes: "",
-    conductedBy: "",
-    nextMeetingDate: "",
-    votesFor: "0",
-    votesAgainst: "0",
-    votesAbstain: "0",
+    conducted_by: "",
+    next_meeting_date: "",
+    votes_for: "0",
+    votes_against: "0",
+    votes_abstain: "0",
   }),
   fill: (m) => ({
-    meetingName: m.name ?? "",
-    meetingDate: utcDayOf(m.meeting_date),
-    meetingTime: m.meeting_time ?? "",
-    meetingType: m.meeting_type ?? "",
+    name: m.name ?? "",
+    meeting_date: utcDayOf(m.meeting_date),
+    meeting_time: m.meeting_time ?? "",
+    meeting_type: m.meeting_type ?? "",
     location: m.location ?? "",
     attendees: m.attendees ?? "",
     agenda: m.agenda ?? "",
     discussion: m.discussion ?? "",
     decisions: m.decisions ?? "",
-    actionItems: m.action_items ?? "",
+    action_items: m.action_items ?? "",
     notes: m.notes ?? "",
-    conductedBy: m.conducted_by ?? "",
-    nextMeetingDate: m.next_meeting_date ?? "",
-    votesFor: numberText(m.votes_for),
-    votesAgainst: numberText(m.votes_against),
-    votesAbstain: numberText(m.votes_abstain),
+    conducted_by: m.conducted_by ?? "",
+    next_meeting_date: m.next_meeting_date ?? "",
+    votes_for: numberText(m.votes_for),
+    votes_against: numberText(m.votes_against),
+    votes_abstain: numberText(m.votes_abstain),
   }),
   schema: meetingMinuteSchema,
-  // What is sent, with absent for null, but the day as chosen.
-  checked: (v) => ({
-    ...Object.fromEntries(Object.entries(minutes(v, new Date())).map(([key, value]) => [key, value ?? undefined])),
-    meeting_date: v.meetingDate,
+  numberFields: VOTES.map(([key]) => key),
+  firstField: "meeting_date",
+  // An emptied name is sent as null, so an edit can take the name away.
+  data: (v, now) => ({
+    name: textOrNull(v.name),
+    meeting_date: meetingDateStamp(v.meeting_date, now),
+    meeting_time: textOrNull(v.meeting_time),
+    meeting_type: textOrNull(v.meeting_type),
+    location: textOrNull(v.location),
+    attendees: textOrNull(v.attendees),
+    agenda: textOrNull(v.agenda),
+    discussion: textOrNull(v.discussion),
+    decisions: textOrNull(v.decisions),
+    votes_for: nullIfZero(v.votes_for),
+    votes_against: nullIfZero(v.votes_against),
+    votes_abstain: nullIfZero(v.votes_abstain),
+    action_items: textOrNull(v.action_items),
+    next_meeting_date: textOrNull(v.next_meeting_date),
+    conducted_by: textOrNull(v.conducted_by),
+    notes: textOrNull(v.notes),
   }),
-  numberFields: VOTES.map(([key, , check]) => [key, check] as const),
-  firstField: "meetingDate",
-  // The meeting's name; the data's name member is the day, as the list has always stored it.
-  createName: (v) => v.meetingName,
-  createData: (v, now) => ({ name: v.meetingDate, ...minutes(v, now) }),
-  updateData: (v, now) => ({ name: v.meetingName, ...minutes(v, now) }),
   card: {
     title: (m) => m.name || "Unnamed Meeting",
     rows: [

@@ -1,11 +1,14 @@
 // The five person kinds share a name and a contact block: its fields, checks, data, masked
 // card rows and the contact an add needs. `personKind` puts a kind's own parts after them.
+import * as z from "zod/mini";
 import { PHONE_MASK } from "../../shared/MaskedInput";
+import { isValidUsState } from "../../shared/states";
+import "../../shared/zodLocale";
 import type { EntityRecord } from "../entityTabs";
 import { stateOptions } from "../forms/fields";
 import { KEEP_ADDRESS, KEEP_DEFAULT } from "../detail/mask";
 import type { CardRow, FieldSpec, KindDescriptor, MaskedRow, Refusal } from "./descriptor";
-import { absentIfEmpty, textOf, textOrNull } from "./values";
+import { textOf, textOrNull } from "./values";
 
 export interface ContactValues {
   name: string;
@@ -18,6 +21,38 @@ export interface ContactValues {
 }
 
 export const CONTACT_KEYS = ["email", "phone", "address", "city", "state", "zip"] as const;
+
+export const optionalText = z.optional(z.string());
+
+export const nameField = z
+  .string({ error: "Name is required" })
+  .check(z.minLength(1, "Name is required"), z.minLength(2, "Name must be at least 2 characters"));
+
+const emailFormat = z.email();
+
+function digitCount(text: string): number {
+  return text.replace(/\D/g, "").length;
+}
+
+/** The checks of the name and contact, shared by the five person schemas. */
+export const personBaseFields = {
+  name: nameField,
+  email: optionalText.check(z.refine((v) => !v || emailFormat.safeParse(v).success, "Invalid email address")),
+  phone: optionalText.check(
+    z.refine(
+      (v) => !v || (digitCount(v) >= 10 && digitCount(v) <= 15),
+      "Phone must be 10-15 digits (include country code for non-US numbers)",
+    ),
+  ),
+  address: optionalText,
+  city: optionalText,
+  state: optionalText.check(
+    z.refine((v) => !v || isValidUsState(v), "Must be a valid US state (2-letter code, abbreviation, or full name)"),
+  ),
+  zip: optionalText.check(
+    z.refine((v) => !v || /^(exempt|\d{5}(-\d{4})?)$/i.test(v), 'Must be 5-digit ZIP, ZIP+4 format, or "exempt"'),
+  ),
+};
 
 const CONTACT_FIELDS: readonly FieldSpec<ContactValues>[] = [
   { control: "input", key: "name", label: "Name *", placeholder: "Full name", check: "name" },
@@ -91,30 +126,33 @@ function contactData(v: ContactValues) {
 type Own<V> = Omit<V, keyof ContactValues>;
 
 interface PersonParts<V extends ContactValues, R extends EntityRecord>
-  extends Pick<KindDescriptor<V, R>, "entityType" | "list" | "schema" | "numberFields"> {
+  extends Pick<KindDescriptor<V, R>, "entityType" | "list" | "numberFields"> {
+  /** The checks of the kind's own values, after the contact's. */
+  checks: Record<string, z.ZodMiniType>;
   /** The kind's own values, after the contact's. */
   initial: Own<V>;
   fill(record: R): Own<V>;
   /** The kind's own fields, below the contact block. */
   fields: readonly FieldSpec<V>[];
-  checked(v: V): Record<string, unknown>;
   /** The kind's own members of the data sent, after the contact's. */
   data(v: V): Record<string, unknown>;
-  /** Where Update sends other members than Save. */
-  updateData?(v: V): Record<string, unknown>;
   /** The kind's own card rows, below the masked contact. */
   rows: readonly CardRow<R>[];
   versionHistory?: boolean;
 }
 
+/** The schema of a person kind: the contact's checks, then the kind's own. */
+export function personSchema(checks: Record<string, z.ZodMiniType>) {
+  return z.object({ ...personBaseFields, ...checks });
+}
+
 export function personKind<V extends ContactValues, R extends EntityRecord>(
   parts: PersonParts<V, R>,
 ): KindDescriptor<V, R> {
-  const update = parts.updateData ?? parts.data;
   return {
     entityType: parts.entityType,
     list: parts.list,
-    schema: parts.schema,
+    schema: personSchema(parts.checks),
     // Every person kind's values hold the contact's.
     fields: [...(CONTACT_FIELDS as unknown as readonly FieldSpec<V>[]), ...parts.fields],
     initial: () => ({ name: "", email: "", phone: "", address: "", city: "", state: "", zip: "", ...parts.initial }) as V,
@@ -123,22 +161,10 @@ export function personKind<V extends ContactValues, R extends EntityRecord>(
       for (const key of CONTACT_KEYS) contact[key] = textOf(record, key);
       return { ...contact, ...parts.fill(record) } as unknown as V;
     },
-    checked: (v) => ({
-      name: v.name,
-      email: absentIfEmpty(v.email),
-      phone: absentIfEmpty(v.phone),
-      address: absentIfEmpty(v.address),
-      city: absentIfEmpty(v.city),
-      state: absentIfEmpty(v.state),
-      zip: absentIfEmpty(v.zip),
-      ...parts.checked(v),
-    }),
     numberFields: parts.numberFields,
     firstField: "name" as KindDescriptor<V, R>["firstField"],
     refuseAdd: missingContact,
-    createName: (v) => v.name,
-    createData: (v) => ({ ...contactData(v), ...parts.data(v) }),
-    updateData: (v) => ({ ...contactData(v), ...update(v) }),
+    data: (v) => ({ ...contactData(v), ...parts.data(v) }),
     card: {
       title: (record) => textOf(record, "name") || "Unnamed",
       versionHistory: parts.versionHistory,

@@ -1,16 +1,20 @@
 import type { Representative } from "../../core/types";
-import { representativeSchema } from "../../shared/schemas";
-import { personKind, type ContactValues } from "./person";
-import { absentIfEmpty, textOf, textOrNull } from "./values";
+import { optionalText, personKind, personSchema, type ContactValues } from "./person";
+import { textOf, textOrNull } from "./values";
 
 export interface RepresentativeValues extends ContactValues {
   authority: string;
 }
 
+const checks = { authority: optionalText };
+
+export const representativeSchema = personSchema(checks);
+
 /** Who acts for the trust, with the authority given. */
 export const representativeKind = personKind<RepresentativeValues, Representative>({
   entityType: "representative",
   list: { icon: "👔", title: "Representatives", addLabel: "+ Add representative" },
+  checks,
   initial: { authority: "" },
   fill: (record) => ({ authority: textOf(record, "authority") }),
   fields: [
@@ -24,8 +28,6 @@ export const representativeKind = personKind<RepresentativeValues, Representativ
       keepsMessage: true,
     },
   ],
-  schema: representativeSchema,
-  checked: (v) => ({ authority: absentIfEmpty(v.authority) }),
   data: (v) => ({ authority: textOrNull(v.authority) }),
   rows: [{ line: (r) => r.authority && `Authority: ${r.authority}` }],
 });

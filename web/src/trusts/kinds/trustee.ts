@@ -1,14 +1,14 @@
+import * as z from "zod/mini";
 import type { Trustee } from "../../core/types";
-import { trusteeSchema } from "../../shared/schemas";
 import { SuccessorChoice } from "../forms/SuccessorField";
-import { personKind, type ContactValues } from "./person";
-import { absentIfEmpty, textOf, textOrNull } from "./values";
+import { optionalText, personKind, personSchema, type ContactValues } from "./person";
+import { textOf, textOrNull } from "./values";
 
 export interface TrusteeValues extends ContactValues {
   role: string;
   compensation: string;
   /** The id of the primary trustee a successor succeeds. */
-  successorFor: string;
+  successor_for: string;
 }
 
 export const TRUSTEE_ROLE_OPTIONS = [
@@ -17,15 +17,26 @@ export const TRUSTEE_ROLE_OPTIONS = [
   { value: "co_trustee", label: "Co-Trustee" },
 ] as const;
 
+export const TRUSTEE_ROLES = ["primary", "successor", "co_trustee"] as const;
+
+const checks = {
+  role: z.enum(TRUSTEE_ROLES, { error: "Role must be primary, successor, or co-trustee" }),
+  compensation: optionalText,
+  successor_for: optionalText,
+};
+
+export const trusteeSchema = personSchema(checks);
+
 /** Who manages the trust: a primary trustee, a successor to one, or a co-trustee. */
 export const trusteeKind = personKind<TrusteeValues, Trustee>({
   entityType: "trustee",
   list: { icon: "🛡️", title: "Trustees", addLabel: "+ Add trustee" },
-  initial: { role: "primary", compensation: "", successorFor: "" },
+  checks,
+  initial: { role: "primary", compensation: "", successor_for: "" },
   fill: (record) => ({
     role: textOf(record, "role") || "primary",
     compensation: textOf(record, "compensation"),
-    successorFor: textOf(record, "successor_for"),
+    successor_for: textOf(record, "successor_for"),
   }),
   fields: [
     { control: "select", key: "role", label: "Role", options: TRUSTEE_ROLE_OPTIONS },
@@ -35,18 +46,12 @@ export const trusteeKind = personKind<TrusteeValues, Trustee>({
       label: "Compensation",
       placeholder: "e.g., Reasonable compensation per state law, or $X per year...",
     },
-    { control: "custom", Component: SuccessorChoice, when: (v) => v.role === "successor" },
+    { control: "custom", Component: SuccessorChoice, keys: ["successor_for"], when: (v) => v.role === "successor" },
   ],
-  schema: trusteeSchema,
-  checked: (v) => ({
-    role: v.role,
-    compensation: absentIfEmpty(v.compensation),
-    successor_for: absentIfEmpty(v.successorFor),
-  }),
   data: (v) => ({
     role: v.role,
     compensation: textOrNull(v.compensation),
-    successor_for: textOrNull(v.successorFor),
+    successor_for: textOrNull(v.successor_for),
   }),
   rows: [
     {

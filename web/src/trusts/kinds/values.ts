@@ -2,6 +2,7 @@
 // records read back, shared by the kinds.
 import { numberMessage, readNumberText } from "../../shared/numberText";
 import type { EntityRecord } from "../entityTabs";
+import type { FieldSpec, KindDescriptor } from "./descriptor";
 
 /**
  * The number in a number field's text; an empty entry is 0. Only for texts that passed
@@ -12,14 +13,11 @@ export function readNumber(text: string): number {
 }
 
 /** "Enter a number" under each listed number field whose text states no number. */
-export function numberErrors<V>(
-  fields: readonly (readonly [keyof V, string])[] | undefined,
-  values: V,
-): Record<string, string> {
+export function numberErrors<V>(fields: readonly (keyof V & string)[] | undefined, values: V): Record<string, string> {
   const errors: Record<string, string> = {};
-  for (const [key, name] of fields ?? []) {
+  for (const key of fields ?? []) {
     const message = numberMessage(values[key] as string);
-    if (message) errors[name] = message;
+    if (message) errors[key] = message;
   }
   return errors;
 }
@@ -58,4 +56,69 @@ export function textOf(record: EntityRecord, key: string): string {
 /** A stored number as the text of its field; "0" when there is none. */
 export function numberText(value: unknown): string {
   return typeof value === "number" && Number.isFinite(value) ? String(value) : "0";
+}
+
+/** Calls `visit` with the values each field shows, and whether the field is shown now. */
+function walkFields<V>(fields: readonly FieldSpec<V>[], values: V, shown: boolean, visit: (key: string, shown: boolean) => void) {
+  for (const field of fields) {
+    const here = shown && (field.when?.(values) ?? true);
+    switch (field.control) {
+      case "row":
+      case "group":
+        walkFields(field.fields, values, here, visit);
+        break;
+      case "custom":
+        for (const key of field.keys) visit(key, here);
+        break;
+      default:
+        visit(field.key, here);
+    }
+  }
+}
+
+/** The values that only fields the form does not show now hold (a choice hid them). */
+export function hiddenKeys<V>(fields: readonly FieldSpec<V>[], values: V): Set<string> {
+  const shown = new Set<string>();
+  const hidden = new Set<string>();
+  walkFields(fields, values, true, (key, isShown) => (isShown ? shown : hidden).add(key));
+  for (const key of shown) hidden.delete(key);
+  return hidden;
+}
+
+type Kind = KindDescriptor<any, EntityRecord>;
+
+/**
+ * The data object sent for the form's values. What a hidden field holds is sent as null:
+ * a successor trustee made primary no longer succeeds anyone, and an account number typed
+ * before the type became real estate is not stored (an update clears it).
+ */
+export function sentData(kind: Kind, values: Record<string, unknown>, now: Date): Record<string, unknown> {
+  const data = kind.data(values, now);
+  for (const key of hiddenKeys(kind.fields, values)) {
+    if (key in data) data[key] = null;
+  }
+  return data;
+}
+
+/** The values the schema checks: empty texts, zero numbers and hidden fields count as absent. */
+export function checkedValues(kind: Kind, values: Record<string, unknown>): Record<string, unknown> {
+  const hidden = hiddenKeys(kind.fields, values);
+  const numbers: readonly string[] = kind.numberFields ?? [];
+  const checked: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(values)) {
+    if (hidden.has(key)) continue;
+    if (typeof value !== "string") checked[key] = value;
+    else checked[key] = numbers.includes(key) ? absentIfZero(value) : absentIfEmpty(value);
+  }
+  return checked;
+}
+
+/**
+ * create_entity takes each member under its column's name where the record's key differs
+ * (an asset's or a document's type); update_entity takes the record's keys.
+ */
+const CREATE_NAMES: Readonly<Record<string, string>> = { asset_type: "type", doc_type: "type" };
+
+export function createData(data: Record<string, unknown>): Record<string, unknown> {
+  return Object.fromEntries(Object.entries(data).map(([key, value]) => [CREATE_NAMES[key] ?? key, value]));
 }

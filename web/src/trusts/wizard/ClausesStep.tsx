@@ -17,7 +17,7 @@ export function ClausesStep({ trustId, onComplete }: ClausesStepProps) {
         <button
           type="button"
           onClick={onComplete}
-          className="rounded-md bg-green-600 px-6 py-2 font-medium text-white hover:bg-green-700"
+          className="rounded-md bg-green-700 px-6 py-2 font-medium text-white hover:bg-green-800"
         >
           Save &amp; Complete Trust
         </button>

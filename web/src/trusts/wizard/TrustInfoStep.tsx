@@ -43,23 +43,36 @@ interface TrustInfoStepProps {
 export function TrustInfoStep({ info, onChange }: TrustInfoStepProps) {
   const typeLabelId = useId();
   const taxErrorId = useId();
+  const nameErrorId = useId();
+  // A name of blanks is no name: said once the user leaves the field; any change clears it.
+  const [nameError, setNameError] = useState<string | null>(null);
   // Shown once the user leaves a tax id that fails its check; any change clears it.
   const [taxError, setTaxError] = useState<string | null>(null);
   const taxType = TAX_ID_TYPES.find((t) => t.value === info.taxIdType) ?? TAX_ID_TYPES[0];
-  const input = (id: string, type: string, key: "name" | "effectiveDate", placeholder?: string) => (
-    <input
-      id={id}
-      type={type}
-      value={info[key]}
-      onChange={(e) => onChange({ [key]: e.target.value })}
-      placeholder={placeholder}
-      className={fieldClass}
-    />
-  );
 
   return (
     <div className="space-y-6">
-      <Labelled label="Trust Name">{(id) => input(id, "text", "name", "e.g., Smith Family Trust")}</Labelled>
+      <Labelled label="Trust Name">
+        {(id) => (
+          <>
+            <input
+              id={id}
+              type="text"
+              value={info.name}
+              onChange={(e) => {
+                setNameError(null);
+                onChange({ name: e.target.value });
+              }}
+              onBlur={() => setNameError(info.name !== "" && info.name.trim() === "" ? "Name is required" : null)}
+              placeholder="e.g., Smith Family Trust"
+              aria-invalid={nameError ? true : undefined}
+              aria-describedby={nameError ? nameErrorId : undefined}
+              className={nameError ? errorFieldClass : fieldClass}
+            />
+            <Message id={nameErrorId} text={nameError} />
+          </>
+        )}
+      </Labelled>
 
       <div role="group" aria-labelledby={typeLabelId}>
         <p id={typeLabelId} className="mb-2 font-medium">
@@ -102,7 +115,15 @@ export function TrustInfoStep({ info, onChange }: TrustInfoStepProps) {
       </Labelled>
 
       <Labelled label="Effective Date" optional>
-        {(id) => input(id, "date", "effectiveDate")}
+        {(id) => (
+          <input
+            id={id}
+            type="date"
+            value={info.effectiveDate}
+            onChange={(e) => onChange({ effectiveDate: e.target.value })}
+            className={fieldClass}
+          />
+        )}
       </Labelled>
 
       <Labelled label="Tax Identification Number" optional>

@@ -89,14 +89,15 @@ const PARTY_DATA: { [K in PartyKind]: [EntityTab, (entry: WizardParties[K][numbe
 
 /**
  * The create_entity calls for the entered parties, in creation order: grantors, trustees,
- * beneficiaries, trust protectors, each in its shown order; entries without a name are skipped.
+ * beneficiaries, trust protectors, each in its shown order; entries without a name (or with
+ * only blanks) are skipped, and names are sent without surrounding blanks.
  */
 export function partyCreations(parties: WizardParties): PartyCreation[] {
   return (Object.keys(PARTY_DATA) as PartyKind[]).flatMap((kind) => {
     const [tab, data] = PARTY_DATA[kind] as [EntityTab, (entry: PartyEntry) => Record<string, unknown>];
     return parties[kind]
-      .filter((entry) => entry.name !== "")
-      .map((entry) => ({ entityType: KINDS[tab].entityType, name: entry.name, data: data(entry) }));
+      .filter((entry) => entry.name.trim() !== "")
+      .map((entry) => ({ entityType: KINDS[tab].entityType, name: entry.name.trim(), data: data(entry) }));
   });
 }
 

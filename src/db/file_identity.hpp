@@ -1,0 +1,24 @@
+#pragma once
+// Telling this program's database file from another program's before anything is written to
+// it. New files are marked with an application id in the SQLite header; files of earlier
+// releases, which carry none, are known by their tables.
+#include <cstdint>
+#include <string>
+
+#include "support/result.hpp"
+#include "support/sqlite.hpp"
+
+namespace vellacorde::db {
+
+// "VCLD" in the header's application_id field.
+inline constexpr std::int32_t kApplicationId = 0x56434C44;
+
+// Accepts an empty (new) file, a file marked as this program's and an unmarked file that has
+// this program's tables; refuses any other with "{path} is not a Vellacorde database". A file
+// SQLite cannot read fails with SQLite's own text. Reads only.
+Status check_file_identity(sqlite::Connection &conn, const std::string &path);
+
+// Marks the file as this program's unless it already is.
+Status mark_file_identity(sqlite::Connection &conn);
+
+} // namespace vellacorde::db

@@ -1,0 +1,75 @@
+#include "x11_windows.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <optional>
+#include <thread>
+
+namespace vellacorde::shell_test {
+namespace {
+
+std::string title_of(Display *display, Window window) {
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char *data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    title.assign(reinterpret_cast<char *>(data), count);
+  }
+  if (data != nullptr)
+    XFree(data);
+  return title;
+}
+
+std::optional<Window> find_titled(Display *display, Window under, const std::string &title) {
+  if (title_of(display, under) == title)
+    return under;
+  Window root = 0, parent = 0;
+  Window *children = nullptr;
+  unsigned int count = 0;
+  std::optional<Window> found;
+  if (XQueryTree(display, under, &root, &parent, &children, &count) != 0) {
+    for (unsigned int i = 0; i < count && !found; ++i)
+      found = find_titled(display, children[i], title);
+  }
+  if (children != nullptr)
+    XFree(children);
+  return found;
+}
+
+} // namespace
+
+bool close_window_titled(const std::string &title, std::chrono::milliseconds limit) {
+  Display *display = XOpenDisplay(nullptr);
+  if (display == nullptr)
+    return false;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() < deadline) {
+    if (auto window = find_titled(display, DefaultRootWindow(display), title)) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = *window;
+      event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+      event.xclient.data.l[1] = CurrentTime;
+      XSendEvent(display, *window, False, NoEventMask, &event);
+      XFlush(display);
+      closed = true;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  XCloseDisplay(display);
+  return closed;
+}
+
+} // namespace vellacorde::shell_test

@@ -1,0 +1,109 @@
+// The terms panel's exports: what to include, the certificate's powers, and the four export
+// buttons, each asking first whether protected values are to be shown.
+import { useState } from "react";
+import { commands } from "../core/commands";
+import { saveDialog } from "../core/invokeCommand";
+import { CheckboxField } from "../shared/CheckboxField";
+import { ExportRevealPrompt } from "./ExportRevealPrompt";
+import {
+  CERTIFICATE_POWERS,
+  DEFAULT_POWERS,
+  EXPORTS,
+  EXPORT_KINDS,
+  defaultExportFileName,
+  togglePower,
+  type ExportKind,
+} from "./termsExports";
+import type { Notice } from "./useTermsDraft";
+
+export const PRIMARY_BUTTON_CLASS =
+  "rounded-md bg-blue-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50";
+
+interface TermsExportSectionProps {
+  trustId: string;
+  notify: (notice: Notice) => void;
+}
+
+export function TermsExportSection({ trustId, notify }: TermsExportSectionProps) {
+  const [exporting, setExporting] = useState(false);
+  const [includeAssets, setIncludeAssets] = useState(false);
+  const [includeDocuments, setIncludeDocuments] = useState(false);
+  const [selectedPowers, setSelectedPowers] = useState<string[]>([...DEFAULT_POWERS]);
+  // The export waiting for the reveal prompt's answer.
+  const [pending, setPending] = useState<ExportKind | null>(null);
+
+  const runExport = async (kind: ExportKind) => {
+    const spec = EXPORTS[kind];
+    setExporting(true);
+    try {
+      const outputPath = await saveDialog({
+        title: spec.dialogTitle,
+        defaultPath: defaultExportFileName(kind),
+        filters: [{ name: spec.filterName, extensions: [spec.extension] }],
+      });
+      if (!outputPath) return;
+      await spec.write(trustId, outputPath, { includeAssets, includeDocuments, selectedPowers });
+      notify({ title: "Export Complete", message: spec.success, icon: "success" });
+    } catch (error) {
+      console.error(spec.log, error);
+      notify({ title: "Export Failed", message: `${spec.failure}${String(error)}`, icon: "error" });
+    } finally {
+      setExporting(false);
+    }
+  };
+
+  const answerReveal = async (reveal: boolean) => {
+    const kind = pending;
+    setPending(null);
+    if (!kind) return;
+    // The buttons are disabled from the answer on, so a second export cannot start meanwhile.
+    setExporting(true);
+    try {
+      await commands.setExportReveal(reveal);
+    } catch (error) {
+      console.error("Failed to set reveal state:", error);
+    }
+    await runExport(kind);
+  };
+
+  return (
+    <section aria-label="Export" className="space-y-4 rounded-lg bg-white p-4 shadow dark:bg-gray-800">
+      <div className="flex flex-wrap gap-6 text-sm">
+        <CheckboxField label="Include Asset Schedules" checked={includeAssets} onChange={setIncludeAssets} />
+        <CheckboxField label="Include Documents" checked={includeDocuments} onChange={setIncludeDocuments} />
+      </div>
+      <fieldset className="rounded-md border border-gray-200 p-3 dark:border-gray-700">
+        <legend className="px-1 text-sm font-medium">Certificate Powers (for Certificate of Trust)</legend>
+        <div className="grid grid-cols-2 gap-2 text-sm">
+          {CERTIFICATE_POWERS.map((power) => (
+            <CheckboxField
+              key={power.key}
+              label={power.label}
+              checked={selectedPowers.includes(power.key)}
+              onChange={(checked) => setSelectedPowers((list) => togglePower(list, power.key, checked))}
+            />
+          ))}
+        </div>
+      </fieldset>
+      <div className="flex flex-wrap gap-3">
+        {EXPORT_KINDS.map((kind) => (
+          <button
+            key={kind}
+            type="button"
+            className={PRIMARY_BUTTON_CLASS}
+            disabled={exporting}
+            onClick={() => setPending(kind)}
+          >
+            {exporting ? "Exporting..." : EXPORTS[kind].button}
+          </button>
+        ))}
+      </div>
+      <ExportRevealPrompt
+        isOpen={pending !== null}
+        variant={pending ? EXPORTS[pending].prompt : "sensitive"}
+        onClose={() => setPending(null)}
+        onExport={(reveal) => void answerReveal(reveal)}
+      />
+    </section>
+  );
+}
