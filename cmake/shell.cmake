@@ -123,3 +123,27 @@ if(VELLACORDE_BENCH AND NOT VELLACORDE_SANITIZE)
   target_compile_definitions(bench_ui_pages PRIVATE VELLACORDE_INVOKE="$<TARGET_FILE:vellacorde-invoke>")
   add_dependencies(bench_ui_pages vellacorde-invoke)
 endif()
+include(cmake/install.cmake)
+
+# The installed application: `cmake --install` into a scratch prefix read back with the
+# desktop's validators, the installed binary's first screen, and the Debian package.
+find_program(DESKTOP_FILE_VALIDATE_EXECUTABLE desktop-file-validate REQUIRED)
+find_program(APPSTREAMCLI_EXECUTABLE appstreamcli REQUIRED)
+pkg_check_modules(INSTALL_TEST_DEPS REQUIRED IMPORTED_TARGET gio-unix-2.0 atspi-2 x11)
+add_executable(tests_install tests/shell/install_test.cpp)
+target_link_libraries(tests_install PRIVATE PkgConfig::INSTALL_TEST_DEPS GTest::gtest
+  GTest::gtest_main)
+target_compile_definitions(tests_install PRIVATE
+  VELLACORDE_BINARY_DIR="${CMAKE_BINARY_DIR}"
+  VELLACORDE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  VELLACORDE_APP_ID="${VELLACORDE_APP_ID}"
+  VELLACORDE_VERSION="${PROJECT_VERSION}"
+  CMAKE_COMMAND="${CMAKE_COMMAND}"
+  CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
+  DESKTOP_FILE_VALIDATE="${DESKTOP_FILE_VALIDATE_EXECUTABLE}"
+  APPSTREAMCLI="${APPSTREAMCLI_EXECUTABLE}")
+add_dependencies(tests_install vellacorde)
+add_test(NAME shell.install
+  COMMAND "${DBUS_RUN_SESSION_EXECUTABLE}" -- "${XVFB_RUN_EXECUTABLE}" -a
+    -s "-screen 0 1400x1000x24" "$<TARGET_FILE:tests_install>")
+set_tests_properties(shell.install PROPERTIES LABELS "shell;window" TIMEOUT 600)

@@ -95,7 +95,9 @@ void run(const RunHooks &hooks) {
 
   AppContext context = build_context_on_thread();
 
-  g_set_prgname(support::kPackageName);
+  // The window's class (and its application id under Wayland) is the identifier, which the
+  // installed desktop entry names as its StartupWMClass: the desktop groups the window there.
+  g_set_prgname(support::kAppIdentifier);
   g_set_application_name(context.config.product_name.c_str());
   GError *error = nullptr;
   int argc = 0;
@@ -107,6 +109,8 @@ void run(const RunHooks &hooks) {
     die(fmt::format("error while running the {} application: {}", context.config.product_name,
                     reason));
   }
+  // After GTK's start-up, which names the class after the program with a capital letter.
+  gdk_set_program_class(support::kAppIdentifier);
 
   // The setup step resolves the data folder itself; keep what it found for the web view.
   std::optional<std::filesystem::path> data_dir;

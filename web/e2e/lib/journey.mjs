@@ -5,13 +5,15 @@
 import { after, before, describe, it } from "node:test";
 import { App } from "./rig.mjs";
 
-export function journey(name, body, { stepTimeout = 120000 } = {}) {
+// A start (the first, or a restart inside a step) may take one retried session: a minute for
+// the session given up on, then the retry (lib/rig.mjs).
+export function journey(name, body, { stepTimeout = 180000 } = {}) {
   describe(name, () => {
     const app = { current: null };
     let failed = null;
     before(async () => {
       app.current = await App.start();
-    }, { timeout: 90000 });
+    }, { timeout: 180000 });
     after(async () => {
       await app.current?.stop().catch(() => undefined);
     }, { timeout: 30000 });

@@ -4,10 +4,12 @@
 //   E2E_PORT       the port WebKitWebDriver listens on (127.0.0.1)
 //   E2E_APP        the automation executable
 //   E2E_DRIVER_PID the driver's process id (its children are the app processes)
-//   E2E_OUT        where screenshots of this suite go
+//   E2E_OUT        where screenshots and logs of this suite go
 //   XDG_DATA_HOME  this suite's fresh data folder (the app's lives below it)
-import { execFileSync } from "node:child_process";
-import { mkdirSync, readdirSync, readFileSync, readlinkSync } from "node:fs";
+// A driver this module starts in place of a stuck one writes its id to E2E_OUT/driver-pids,
+// which scripts/e2e ends with the suite.
+import { execFileSync, spawn } from "node:child_process";
+import { appendFileSync, existsSync, mkdirSync, openSync, readdirSync, readFileSync, readlinkSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { remote } from "webdriverio";
@@ -15,6 +17,10 @@ import { locateInPage, textInPage } from "./locate.mjs";
 
 export const BROWSER_NAME = "vellacorde-automation";
 export const APP_DIR_NAME = "com.vellacorde.app";
+// The file the app holds an exclusive flock on while it runs (see src/shell/instance.hpp).
+const INSTANCE_LOCK = "vellacorde.lock";
+// A session whose app has not come up by then is given up and tried once more.
+const SESSION_START_TIMEOUT = 60000;
 
 function required(name) {
   const value = process.env[name];
@@ -37,7 +43,7 @@ export function workDir(name) {
 let shotCount = 0;
 
 /** Child processes of the driver running the app (the app of an ended session may linger). */
-function appProcesses() {
+export function appProcesses() {
   const driver = Number(process.env.E2E_DRIVER_PID);
   const app = required("E2E_APP");
   const found = [];
@@ -54,6 +60,134 @@ function appProcesses() {
   return found;
 }
 
+/**
+ * Whether some process holds the app's instance lock on this suite's data folder. Tried by
+ * taking it for an instant (util-linux flock): the kernel's lock table (/proc/locks) does not
+ * list every held lock here.
+ */
+export function instanceLockHeld() {
+  const file = join(appDataDir(), INSTANCE_LOCK);
+  if (!existsSync(file)) return false; // no app has run on this folder yet
+  try {
+    execFileSync("flock", ["--nonblock", "--conflict-exit-code", "75", file, "true"], { stdio: "ignore", timeout: 5000 });
+    return false;
+  } catch (e) {
+    if (e.status === 75) return true;
+    throw e;
+  }
+}
+
+/**
+ * Waits until the previous app is gone: no app process under the driver and its instance lock
+ * released. The lock is the one that matters: a start that finds it held takes itself for a
+ * second instance and ends at once, and the driver then waits for it without end. The lock
+ * outlives the process as the test sees it: once the main thread has ended, the process's
+ * executable can no longer be read while its last threads, still holding the lock, finish.
+ */
+async function waitForPreviousApp() {
+  const deadline = Date.now() + 30000;
+  for (;;) {
+    const running = appProcesses();
+    if (running.length === 0 && !instanceLockHeld()) return;
+    if (Date.now() > deadline) {
+      throw new Error(
+        running.length > 0
+          ? `the previous app process did not end (${running.join(", ")})`
+          : "the previous app still holds the data folder's instance lock",
+      );
+    }
+    await sleep(100);
+  }
+}
+
+/**
+ * A new WebDriver session on the current driver, which starts the app. Fails after
+ * SESSION_START_TIMEOUT, or as soon as the app it started has ended without a session.
+ */
+async function startSession() {
+  const pending = remote({
+    hostname: "127.0.0.1",
+    port: Number(required("E2E_PORT")),
+    logLevel: process.env.E2E_WDIO_LOG ?? "error",
+    connectionRetryTimeout: SESSION_START_TIMEOUT,
+    connectionRetryCount: 1,
+    waitforTimeout: 10000,
+    capabilities: {
+      browserName: BROWSER_NAME,
+      "wdio:enforceWebDriverClassic": true,
+      "webkitgtk:browserOptions": { binary: required("E2E_APP"), args: ["--automation"] },
+    },
+  });
+  let settled = false;
+  const watch = (async () => {
+    const deadline = Date.now() + SESSION_START_TIMEOUT;
+    let seen = false;
+    while (!settled) {
+      const running = appProcesses().length > 0;
+      if (running) seen = true;
+      else if (seen) throw timedOut("the app ended before its session started");
+      if (Date.now() > deadline) throw timedOut(`no session within ${SESSION_START_TIMEOUT / 1000} s`);
+      await sleep(200);
+    }
+  })();
+  try {
+    return await Promise.race([pending, watch]);
+  } catch (e) {
+    // The client's own time-out of the request (UND_ERR_HEADERS_TIMEOUT and the like).
+    if (/timeout|timed out/i.test(String(e?.message ?? e))) e.sessionStartTimedOut = true;
+    throw e;
+  } finally {
+    settled = true;
+    // A session given up on may still fail or even start later; either way it is not ours.
+    pending.catch(() => undefined);
+    watch.catch(() => undefined);
+  }
+}
+
+function timedOut(text) {
+  const e = new Error(text);
+  e.sessionStartTimedOut = true;
+  return e;
+}
+
+/** Ends the current driver and whatever app it started, and starts a new driver in its place. */
+async function replaceDriver() {
+  const old = Number(required("E2E_DRIVER_PID"));
+  for (const pid of appProcesses()) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  }
+  try {
+    process.kill(old, "SIGTERM");
+  } catch {
+    // already gone
+  }
+  const out = required("E2E_OUT");
+  for (let attempt = 0; attempt < 10; attempt += 1) {
+    const port = 20000 + Math.floor(Math.random() * 30000);
+    const log = openSync(join(out, "driver.log"), "a");
+    const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", log, log] });
+    appendFileSync(join(out, "driver-pids"), `${driver.pid}\n`);
+    let exited = false;
+    driver.on("exit", () => (exited = true));
+    for (let i = 0; i < 50 && !exited; i += 1) {
+      const up = await fetch(`http://127.0.0.1:${port}/status`).then((r) => r.ok, () => false);
+      if (up) {
+        process.env.E2E_PORT = String(port);
+        process.env.E2E_DRIVER_PID = String(driver.pid);
+        console.log(`e2e: a fresh driver listens on port ${port}`);
+        return;
+      }
+      await sleep(100);
+    }
+    driver.kill("SIGKILL");
+  }
+  throw new Error("a fresh WebKitWebDriver did not start (see driver.log)");
+}
+
 export class App {
   constructor(browser) {
     this.browser = browser;
@@ -61,25 +195,20 @@ export class App {
 
   /** Starts the app in a new session and waits until the page has drawn its first screen. */
   static async start() {
-    // A restart must find the previous process gone, its database and local storage closed.
-    const deadline = Date.now() + 15000;
-    while (appProcesses().length > 0) {
-      if (Date.now() > deadline) throw new Error("the previous app process did not end");
-      await sleep(100);
+    await waitForPreviousApp();
+    let browser;
+    try {
+      browser = await startSession();
+    } catch (e) {
+      if (!e.sessionStartTimedOut) throw e;
+      // Once, with a driver of its own: a driver that lost its app during a session start
+      // never answers that request again.
+      console.log(`e2e: the app's session did not start (${e.message}); retrying once with a fresh driver`);
+      await replaceDriver();
+      await waitForPreviousApp();
+      browser = await startSession();
+      console.log("e2e: the retried session started");
     }
-    const browser = await remote({
-      hostname: "127.0.0.1",
-      port: Number(required("E2E_PORT")),
-      logLevel: process.env.E2E_WDIO_LOG ?? "error",
-      connectionRetryTimeout: 60000,
-      connectionRetryCount: 1,
-      waitforTimeout: 10000,
-      capabilities: {
-        browserName: BROWSER_NAME,
-        "wdio:enforceWebDriverClassic": true,
-        "webkitgtk:browserOptions": { binary: required("E2E_APP"), args: ["--automation"] },
-      },
-    });
     const app = new App(browser);
     await browser.waitUntil(
       () => browser.execute(() => document.readyState === "complete" && !!document.getElementById("root")?.firstChild),
