@@ -69,7 +69,8 @@ target_link_libraries(vellacorde-automation PRIVATE vellacorde_shell)
 find_program(XVFB_RUN_EXECUTABLE xvfb-run REQUIRED)
 find_program(DBUS_RUN_SESSION_EXECUTABLE dbus-run-session REQUIRED)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-add_executable(tests_startup tests/shell/startup_test.cpp tests/shell/x11_windows.cpp)
+add_executable(tests_startup tests/shell/startup_test.cpp tests/shell/x11_windows.cpp
+  tests/shell/secrets_test.cpp)
 target_include_directories(tests_startup PRIVATE src)
 target_link_libraries(tests_startup PRIVATE nlohmann_json::nlohmann_json GTest::gtest
   GTest::gtest_main PkgConfig::X11 PkgConfig::SQLITE3)
