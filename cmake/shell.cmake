@@ -70,7 +70,8 @@ target_link_libraries(vellacorde-automation PRIVATE vellacorde_shell)
 find_program(XVFB_RUN_EXECUTABLE xvfb-run REQUIRED)
 find_program(DBUS_RUN_SESSION_EXECUTABLE dbus-run-session REQUIRED)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-add_executable(tests_startup tests/shell/startup_test.cpp tests/shell/x11_windows.cpp)
+add_executable(tests_startup tests/shell/startup_test.cpp tests/shell/x11_windows.cpp
+  tests/shell/secrets_test.cpp)
 target_include_directories(tests_startup PRIVATE src)
 target_link_libraries(tests_startup PRIVATE nlohmann_json::nlohmann_json GTest::gtest
   GTest::gtest_main PkgConfig::X11 PkgConfig::SQLITE3)
@@ -78,8 +79,10 @@ target_compile_definitions(tests_startup PRIVATE
   VELLACORDE_APP="$<TARGET_FILE:vellacorde>"
   VELLACORDE_PROBE="$<TARGET_FILE:vellacorde-startup-probe>"
   VELLACORDE_INVOKE="$<TARGET_FILE:vellacorde-invoke>"
+  VELLACORDE_AUTOMATION="$<TARGET_FILE:vellacorde-automation>"
   VELLACORDE_WEB_DIST="${VELLACORDE_WEB_DIST}")
-add_dependencies(tests_startup vellacorde vellacorde-startup-probe vellacorde-invoke)
+add_dependencies(tests_startup vellacorde vellacorde-startup-probe vellacorde-invoke
+  vellacorde-automation)
 # A private session bus and a virtual X server of its own, whatever the machine has.
 add_test(NAME shell.startup
   COMMAND "${DBUS_RUN_SESSION_EXECUTABLE}" -- "${XVFB_RUN_EXECUTABLE}" -a

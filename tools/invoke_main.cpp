@@ -2,7 +2,10 @@
 // window, then serves one JSON request per line ({"cmd": ..., "args": {...}}) from standard
 // input through the same dispatcher, answering {"ok": <result>} or {"err": "<text>"} per line.
 // Like the app it holds the data directory's one-instance lock: while another process holds
-// it, it prints "Vellacorde is already running" and exits with status 0.
+// it, it prints "Vellacorde is already running" and exits with status 0. With
+// --memory-credential-store the persisted data key is kept in memory instead of the Secret
+// Service. Like the app's bridge it cleanses each request and reply once used, so a test can
+// look for secrets left in its memory.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -11,26 +14,37 @@
 #include <utility>
 
 #include "dispatch/dispatcher.hpp"
+#include "encryption/credential_store.hpp"
 #include "shell/credential_store.hpp"
 #include "shell/instance.hpp"
 #include "startup/setup.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
+#include "support/secrets.hpp"
 
 using namespace vellacorde;
 
 int main(int argc, char **argv) {
   std::string data_dir;
+  bool memory_store = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--data-dir") == 0 && i + 1 < argc)
       data_dir = argv[++i];
+    else if (std::strcmp(argv[i], "--memory-credential-store") == 0)
+      memory_store = true;
   }
   if (data_dir.empty()) {
     std::fprintf(stderr, "usage: vellacorde-invoke --data-dir DIR\n");
     return 2;
   }
   log::init_from_env();
-  shell::install_secret_credential_store();
+  if (memory_store)
+    encryption::set_credential_store(encryption::make_memory_credential_store());
+  else
+    shell::install_secret_credential_store();
+  // No stdio buffer keeps a copy of a request or a reply.
+  std::setvbuf(stdin, nullptr, _IONBF, 0);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   // The same one-instance lock as the app: never two processes on one database.
   std::optional<shell::InstanceLock> instance;
   auto take_instance_lock = [&instance](const std::filesystem::path &dir) -> Status {
@@ -68,13 +82,20 @@ int main(int argc, char **argv) {
     } else if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
       reply = compact(Json{{"err", "request must be a JSON object with a string \"cmd\""}});
     } else {
-      Json args = request.contains("args") ? request["args"] : Json::object();
+      Json args = request.contains("args") ? std::move(request["args"]) : Json::object();
       auto result = dispatch::dispatch_or_reject(database->get(), session,
                                                  request["cmd"].get<std::string>(), args);
+      support::cleanse(args);
       // The reply text is embedded as written, so its key order survives.
       reply = result ? "{\"ok\":" + *result + "}" : compact(Json{{"err", result.error().text}});
+      if (result)
+        support::cleanse(*result);
     }
     std::cout << reply << '\n' << std::flush;
+    support::cleanse(request);
+    support::cleanse(line);
+    support::cleanse(reply);
+    support::cleanse_stack();
   }
   return 0;
 }

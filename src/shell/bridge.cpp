@@ -1,5 +1,6 @@
 #include "shell/bridge.hpp"
 
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "shell/script_reply.hpp"
 #include "support/json.hpp"
 #include "support/page_codes.hpp"
+#include "support/secrets.hpp"
 
 namespace vellacorde::shell {
 
@@ -46,15 +48,20 @@ std::string rejection_text(const Error &error) {
 }
 
 // The command runs on the worker behind every call sent before it; its reply is delivered
-// on the main loop, which keeps drawing meanwhile.
-void run_command(Bridge &bridge, const std::string &name, const Json &args,
+// on the main loop, which keeps drawing meanwhile. The arguments (a passphrase) and the reply
+// (decrypted values) are cleansed once used, and so is the stack the command ran on.
+void run_command(Bridge &bridge, const std::string &name, Json args,
                  WebKitScriptMessageReply *reply) {
   webkit_script_message_reply_ref(reply);
-  bridge.worker->post([&bridge, name, args, reply] {
-    auto result = std::make_shared<Result<std::string>>(execute(bridge, name, args));
+  auto held = std::make_shared<Json>(std::move(args));
+  bridge.worker->post([&bridge, name, held, reply] {
+    auto result = std::make_shared<Result<std::string>>(execute(bridge, name, *held));
+    support::cleanse(*held);
+    support::cleanse_stack();
     run_on_main_loop([reply, result] {
       if (*result) {
         reply_json(reply, **result);
+        support::cleanse(**result);
       } else {
         reject(reply, rejection_text(result->error()));
       }
@@ -73,6 +80,8 @@ void handle(Bridge &bridge, JSCValue *message, WebKitScriptMessageReply *reply) 
 
   char *text = jsc_value_to_json(message, 0);
   Result<Json> parsed = text ? support::parse_json_checked(text) : Result<Json>(Json());
+  if (text)
+    support::cleanse(text, std::strlen(text));
   g_free(text);
   if (!parsed && support::is_json_limit(parsed.error())) {
     reject(reply, "invalid call: " + parsed.error().text);
@@ -84,7 +93,8 @@ void handle(Bridge &bridge, JSCValue *message, WebKitScriptMessageReply *reply) 
     return;
   }
   const std::string name = call["cmd"].get<std::string>();
-  const Json args = call.contains("args") ? call["args"] : Json::object();
+  Json args = call.contains("args") ? std::move(call["args"]) : Json::object();
+  support::cleanse(call);
   if (bridge.hooks.call && bridge.hooks.call(bridge, name, args, reply))
     return;
 
@@ -107,7 +117,7 @@ void handle(Bridge &bridge, JSCValue *message, WebKitScriptMessageReply *reply) 
     return;
   }
 
-  run_command(bridge, name, args, reply);
+  run_command(bridge, name, std::move(args), reply);
 }
 
 gboolean on_message(WebKitUserContentManager *, JSCValue *message, WebKitScriptMessageReply *reply,

@@ -1,6 +1,7 @@
 #include "shell/run.hpp"
 
 #include <pthread.h>
+#include <sys/prctl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,18 @@ void show_start_failure(const std::string &reason) {
 } // namespace
 
 void run(const RunHooks &hooks) {
+  // With either variable set, WebKit opens an inspector port on which any local account, or a
+  // web page in the user's browser, could run script in the page and read decrypted records.
+  // Cleared before GTK or WebKit start, while the process has no other thread.
+  if (!hooks.keep_inspector_server) {
+    ::unsetenv("WEBKIT_INSPECTOR_SERVER");
+    ::unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+  }
+  // No core dump of this process (it holds the data key and, briefly, decrypted records), and
+  // no attaching by other processes of the same user (reading its memory, ptrace). The cost:
+  // a crash leaves no core file, and a debugger must start the program rather than attach to
+  // it (or run as root).
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   log::init_from_env();
   log::info(support::kLogTarget, "Vellacorde starting...");
   // The persisted data key lives in the user's Secret Service keyring.

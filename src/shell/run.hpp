@@ -12,6 +12,9 @@ struct RunHooks {
   std::function<void(WebKitWebContext *)> on_web_context;
   // The view is created as one that a WebDriver session may take over.
   bool controlled_by_automation = false;
+  // Leaves WebKit's inspector-server variables in the environment: WebKitWebDriver reaches the
+  // automation program's window through the one it sets. The product clears them.
+  bool keep_inspector_server = false;
   // Calls the bridge offers beside the product's (see BridgeHooks).
   BridgeHooks bridge;
   // Called once the page has started loading in the window.

@@ -243,6 +243,7 @@ TEST_F(AmendmentTest, PoisonedLockRefusesEveryCommandAndChangesNothing) {
   for (const auto &[command, args] : calls)
     EXPECT_EQ(t.call(command, args), "ERR: poisoned lock: another task failed inside") << command;
 
+  t.reopen(); // what is stored, as the next process finds it
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM amendments"), 1);
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM amendment_clauses WHERE is_included_in_terms = 0"), 1);
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM amendment_signatures"), 0);

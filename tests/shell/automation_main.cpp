@@ -259,6 +259,7 @@ int main(int argc, char **argv) {
 
   vellacorde::shell::RunHooks hooks;
   hooks.controlled_by_automation = automation;
+  hooks.keep_inspector_server = automation;
   if (automation) {
     hooks.on_web_context = [](WebKitWebContext *context) {
       webkit_web_context_set_automation_allowed(context, TRUE);

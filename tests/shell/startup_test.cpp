@@ -1,8 +1,11 @@
 // Start-up of the real executable in a real window. Runs under a virtual X server and a
 // private session bus (CTest starts it through xvfb-run and dbus-run-session). Every child
 // gets its own home and XDG folders, so nothing of the user's is touched.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -362,6 +365,107 @@ TEST_F(Startup, WithoutADisplayTheRunFailsWithStatus101BeforeTheSetupStep) {
   EXPECT_NE(f.err.find("error while running the Vellacorde application: "), std::string::npos)
       << f.err;
   EXPECT_FALSE(fs::exists(fs::path(child.env["XDG_DATA_HOME"]) / "com.vellacorde.app"));
+}
+
+mode_t mode_of(const fs::path &path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST_F(Startup, FilesAnEarlierStartLeftReadableByOthersAreMadePrivate) {
+  const mode_t saved = umask(022); // the children inherit the usual mask
+  Child first(dir / "wide");
+  const fs::path app_dir = fs::path(first.env["XDG_DATA_HOME"]) / "com.vellacorde.app";
+  const fs::path db = app_dir / "vellacorde.db";
+  first.start(app(), /*log_info=*/true);
+  ASSERT_TRUE(first.wait_for_output("Vellacorde initialized successfully", 60s)) << first.err();
+  first.stop();
+  EXPECT_EQ(mode_of(app_dir), 0700u);
+  EXPECT_EQ(mode_of(db), 0600u);
+
+  // As an earlier version left them: readable by every account on the machine.
+  fs::permissions(app_dir, static_cast<fs::perms>(0755));
+  fs::permissions(db, static_cast<fs::perms>(0644));
+  for (const char *suffix : {"-wal", "-shm"}) {
+    std::ofstream(db.string() + suffix).flush();
+    fs::permissions(db.string() + suffix, static_cast<fs::perms>(0644));
+  }
+  Child again(dir / "wide-again"); // its own standard error, not the first start's
+  again.env["XDG_DATA_HOME"] = first.env["XDG_DATA_HOME"];
+  again.start(app(), /*log_info=*/true);
+  ASSERT_TRUE(again.wait_for_output("Vellacorde initialized successfully", 60s)) << again.err();
+  again.stop();
+  umask(saved);
+  EXPECT_EQ(mode_of(app_dir), 0700u);
+  EXPECT_EQ(mode_of(db), 0600u);
+  EXPECT_EQ(mode_of(db.string() + "-wal"), 0600u);
+  EXPECT_EQ(mode_of(db.string() + "-shm"), 0600u);
+}
+
+// A port on 127.0.0.1 that nothing listens on at the moment.
+int free_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// Whether something accepts connections on 127.0.0.1:`port`, tried for up to `limit`.
+bool accepts(int port, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool connected = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    close(fd);
+    if (connected)
+      return true;
+    std::this_thread::sleep_for(200ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+// WebKit opens an inspector port when either variable is set; through it another local account,
+// or a web page in the user's browser, could run script in the page and read decrypted records.
+// The shipped program clears both; the automation program, which WebKitWebDriver reaches through
+// the first, keeps them.
+TEST_F(Startup, TheShippedWindowOpensNoInspectorPort) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> argv;
+    bool port_expected;
+  };
+  const Case cases[] = {
+      {"automation program", {VELLACORDE_AUTOMATION, "--automation"}, true},
+      {"shipped program", app(), false},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Child child(dir / ("inspector" + std::to_string(n++)));
+    const int remote = free_port();
+    const int http = free_port();
+    child.env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(remote);
+    child.env["WEBKIT_INSPECTOR_HTTP_SERVER"] = "127.0.0.1:" + std::to_string(http);
+    child.start(c.argv, /*log_info=*/true);
+    ASSERT_TRUE(child.wait_for_output("Vellacorde initialized successfully", 60s)) << child.err();
+    // The ports open with the web view; the page is being loaded by now. (The remote
+    // inspector's port waits for WebKitWebDriver, so only the HTTP one shows it is honoured.)
+    EXPECT_EQ(accepts(http, c.port_expected ? 30s : 5s), c.port_expected) << "HTTP inspector";
+    if (!c.port_expected) {
+      EXPECT_FALSE(accepts(remote, 1s)) << "remote inspector";
+    }
+    child.stop();
+  }
 }
 
 } // namespace
