@@ -57,7 +57,7 @@ public:
       for (const auto &column : table.columns) {
         if (!column.is_protected)
           continue;
-        auto statement = t.db->conn.prepare(fmt::format("SELECT {} FROM {} WHERE {} IS NOT NULL",
+        auto statement = t.conn().prepare(fmt::format("SELECT {} FROM {} WHERE {} IS NOT NULL",
                                                         column.column, table.name, column.column));
         if (!statement)
           continue; // a kind not kept per trust

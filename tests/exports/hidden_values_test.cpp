@@ -30,7 +30,7 @@ public:
                                                   : joined(docx_paragraphs(path(file)));
   }
   std::string stored(const std::string &sql) {
-    auto statement = t.db->conn.prepare(sql);
+    auto statement = t.conn().prepare(sql);
     (void)statement->step();
     return *statement->text(0);
   }
