@@ -149,4 +149,4 @@ add_dependencies(tests_install vellacorde)
 add_test(NAME shell.install
   COMMAND "${DBUS_RUN_SESSION_EXECUTABLE}" -- "${XVFB_RUN_EXECUTABLE}" -a
     -s "-screen 0 1400x1000x24" "$<TARGET_FILE:tests_install>")
-set_tests_properties(shell.install PROPERTIES LABELS "shell;window" TIMEOUT 600)
+set_tests_properties(shell.install PROPERTIES LABELS "shell;window" TIMEOUT 600 RUN_SERIAL TRUE)
