@@ -8,7 +8,11 @@
 #include <type_traits>
 
 #include "encryption/session.hpp"
+// The column walk needs C++20; the few test files that build as C++17 (they read PDFs through
+// qpdf, whose headers clang 14 cannot build as C++20) use only the functions above it.
+#if __cplusplus >= 202002L
 #include "store/record_columns.hpp"
+#endif
 
 namespace vellacorde::services {
 
@@ -40,6 +44,7 @@ std::string shown_protected(const encryption::Session &session, std::string_view
 // "****" when no held key opens it (the tail of the ciphertext is not the tail of the tax id).
 std::string shown_tax_id(const encryption::Session &session, std::string_view stored, bool reveal);
 
+#if __cplusplus >= 202002L
 // Every protected text column of `record` in its shown form; the other columns stay as read.
 template <class R>
 void show_protected_columns(const encryption::Session &session, R &record, bool reveal) {
@@ -56,5 +61,7 @@ void show_protected_columns(const encryption::Session &session, R &record, bool 
     }
   });
 }
+
+#endif
 
 } // namespace vellacorde::services
