@@ -78,7 +78,7 @@ journey("terms exports", (step) => {
       "SCHEDULE B - FINANCIAL ACCOUNTS",
       "Harbor Checking - $25000.00",
       "Institution: First Harbor Bank",
-      `Account: *****${ACCOUNT.slice(-4)}`,
+      `Account: ****${ACCOUNT.slice(-4)}`,
       "EXHIBIT - TRUST DOCUMENTS",
       "Deed of Trust",
     ]) {
@@ -107,7 +107,7 @@ journey("terms exports", (step) => {
     await exportThrough(app, "Export DOCX", { prompt: SENSITIVE, answer: "Keep Hidden (****)", path: hiddenPath });
     await closeNotice(app, "Export Complete", "DOCX exported successfully.");
     const hidden = docxText(hiddenPath);
-    assert.ok(hidden.includes(`Account: *****${ACCOUNT.slice(-4)}`), "the masked account number");
+    assert.ok(hidden.includes(`Account: ****${ACCOUNT.slice(-4)}`), "the masked account number");
     assert.ok(!hidden.includes(ACCOUNT) && !hidden.includes(sample.grantor.address), "nothing in the clear after a revealing export");
     assert.ok(!CIPHERTEXT.test(hidden), "no encrypted value reaches the document");
   });

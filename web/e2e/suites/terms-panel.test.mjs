@@ -135,7 +135,7 @@ journey("terms panel", (step) => {
     const section = await app.find("region", "Trust Document");
     await app.click("button", "Edit Document", { within: section });
     await app.click("button", "Preview", { within: section });
-    const text = await app.waitForText(`${sample.grantor.name}, residing at *****reet`, { within: section });
+    const text = await app.waitForText(`${sample.grantor.name}, residing at ****,`, { within: section });
     assert.ok(!text.includes(sample.grantor.address), "the grantor's address is masked in the preview");
     assert.ok(!text.includes("{{GRANTOR_NAME}}"));
     assert.equal(await (await app.find("button", "Save", { within: section })).isEnabled(), false, "Save is off while previewing");
