@@ -104,8 +104,10 @@ std::vector<Run> visual_runs(const std::u32string &text) {
   char_at.push_back(text.size());
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_open());
+  // The documents are written left to right: a line that opens with a right-to-left name
+  // keeps its Latin words in order (a detected base direction would reverse them).
   ubidi_setPara(bidi.get(), reinterpret_cast<const UChar *>(utf16.data()),
-                static_cast<int32_t>(utf16.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+                static_cast<int32_t>(utf16.size()), UBIDI_LTR, nullptr, &status);
   const int32_t count = U_SUCCESS(status) ? ubidi_countRuns(bidi.get(), &status) : 0;
   if (U_FAILURE(status) || count <= 0)
     return {Run{0, text.size(), false}};

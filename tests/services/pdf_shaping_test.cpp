@@ -66,6 +66,17 @@ TEST_F(PdfShaping, MixedLinesKeepLatinLeftToRight) {
   EXPECT_EQ(line[3].face, alone(reh).face);
 }
 
+// The documents are written left to right: a line that opens with a right-to-left name (a
+// grantor list such as "<Arabic name>, Ann, residing at ...") keeps its Latin words in order.
+TEST_F(PdfShaping, ALineOpeningWithARightToLeftNameStaysLeftToRight) {
+  const std::string meem = "\xD9\x85", reh = "\xD8\xB1";
+  const auto line = glyphs(meem + reh + " ab");
+  ASSERT_EQ(line.size(), 5u);
+  EXPECT_EQ(line[0].face, alone(reh).face); // the Arabic word first, its last letter leftmost
+  EXPECT_TRUE(same_glyph(line[3], alone("a")));
+  EXPECT_TRUE(same_glyph(line[4], alone("b")));
+}
+
 TEST_F(PdfShaping, UncoveredCharactersPrintTheReplacementMark) {
   const auto mark = alone("\xEF\xBF\xBD");                               // U+FFFD
   for (const char *uncovered : {"\xF3\xBF\xBF\xBD", "\xF4\x8F\xBF\xBD"}) // U+FFFFD, U+10FFFD
