@@ -5,14 +5,14 @@
 // on either side alone fails one of the two.
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
-import { describe, expect, it } from "vitest";
+import { describe, expect, expectTypeOf, it } from "vitest";
 import type * as z from "zod/mini";
 import {
   amendmentClauseSchema,
   amendmentSchema,
   amendmentSignatureSchema,
 } from "../../src/core/amendmentTypes";
-import { arg, COMMANDS, ENTITY_TYPES } from "../../src/core/commands";
+import { arg, COMMANDS, ENTITY_TYPES, type CommandName, type CommandReply } from "../../src/core/commands";
 import { clauseTemplateSchema, termsVersionSchema } from "../../src/core/termsTypes";
 import {
   assetSchema,
@@ -89,6 +89,11 @@ function table(name: string) {
 describe("commands", () => {
   it("declares every native command, and only those", () => {
     expect(Object.keys(COMMANDS).sort()).toEqual(native.commands.map((c) => c.name).sort());
+  });
+
+  it("types every reply: none is left unknown", () => {
+    type UnknownReplies = { [N in CommandName]: unknown extends CommandReply<N> ? N : never }[CommandName];
+    expectTypeOf<UnknownReplies>().toBeNever();
   });
 
   it.each(native.commands.map((c) => [c.name, c.args] as const))(
