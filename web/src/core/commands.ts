@@ -48,7 +48,7 @@ export type EntityType = (typeof ENTITY_TYPES)[number];
 /** A record's fields by their stored (snake_case) keys. */
 export type EntityData = Record<string, unknown>;
 
-const U32_MAX = 4294967295;
+const u32 = z.int().check(z.minimum(0), z.maximum(4294967295));
 
 /** How the native half reads each type of argument (an optional one may be left out or null). */
 export const arg = {
@@ -56,8 +56,8 @@ export const arg = {
   optionalText: z.optional(z.nullable(z.string())),
   boolean: z.boolean(),
   optionalBoolean: z.optional(z.nullable(z.boolean())),
-  u32: z.int().check(z.minimum(0), z.maximum(U32_MAX)),
-  optionalU32: z.optional(z.nullable(z.int().check(z.minimum(0), z.maximum(U32_MAX)))),
+  u32,
+  optionalU32: z.optional(z.nullable(u32)),
   textList: z.array(z.string()),
   optionalTextList: z.optional(z.nullable(z.array(z.string()))),
   json: z.custom<EntityData | null>(),
@@ -83,7 +83,7 @@ function jsonText<T extends z.ZodMiniType>(inner: T) {
   return z.pipe(z.pipe(z.string(), parsedJson), inner);
 }
 
-/** What the reply's member `member` holds. */
+/** What the member `key` of the decoded reply holds. */
 function member<T extends z.ZodMiniType, K extends keyof z.output<T>>(outer: T, key: K) {
   return z.pipe(outer, z.transform((reply: z.output<T>) => reply[key]));
 }
@@ -108,7 +108,7 @@ function command<A extends z.core.$ZodShape, R extends z.ZodMiniType>(args: A, r
   return { args, reply };
 }
 
-const kTrustId = { trustId: arg.text };
+const byTrust = { trustId: arg.text };
 
 export const COMMANDS = {
   ping: command({}, text),
@@ -130,7 +130,7 @@ export const COMMANDS = {
     trustSchema,
   ),
   delete_trust: command({ id: arg.text }, nothing),
-  get_entities: command(kTrustId, entityResponseSchema),
+  get_entities: command(byTrust, entityResponseSchema),
   /** Answers the new record's id. */
   create_entity: command({ entityType: arg.text, trustId: arg.text, name: arg.text, data: arg.json }, text),
   update_entity: command({ entityType: arg.text, id: arg.text, trustId: arg.text, data: arg.json }, text),
@@ -140,9 +140,9 @@ export const COMMANDS = {
   restore_grantor_version: command({ versionId: arg.text }, grantorVersionSchema),
   get_asset_beneficiaries: command({ assetId: arg.text }, texts),
   set_asset_beneficiaries: command({ assetId: arg.text, beneficiaryIds: arg.textList }, nothing),
-  get_trust_tax_id: command(kTrustId, z.nullable(text)),
+  get_trust_tax_id: command(byTrust, z.nullable(text)),
   set_trust_tax_id: command({ trustId: arg.text, taxId: arg.text }, nothing),
-  clear_trust_tax_id: command(kTrustId, nothing),
+  clear_trust_tax_id: command(byTrust, nothing),
   get_audit_logs: command({ trustId: arg.optionalText, limit: arg.optionalU32 }, z.array(auditLogEntrySchema)),
 
   check_lock_status: command({}, flag),
@@ -164,32 +164,32 @@ export const COMMANDS = {
 
   get_templates: command({}, z.array(clauseTemplateSchema)),
   import_template_update: command({ jsonContent: arg.text }, text),
-  generate_terms_command: command(kTrustId, text),
-  generate_terms_preview_command: command(kTrustId, text),
+  generate_terms_command: command(byTrust, text),
+  generate_terms_preview_command: command(byTrust, text),
   generate_transfer_wording: command({ trustId: arg.text, assetType: arg.text }, text),
   update_trust_terms: command({ trustId: arg.text, terms: arg.text }, nothing),
   update_trust_terms_notarized: command({ trustId: arg.text, notarized: arg.boolean }, nothing),
   /** The stored configuration's entries; an empty list when the trust has none yet. */
   get_trust_clause_configs: command(
-    kTrustId,
+    byTrust,
     member(jsonText(z.object({ clauses: storedConfig })), "clauses"),
   ),
   save_trust_clause_configs: command({ trustId: arg.text, clauses: arg.text }, nothing),
   /** The newest working copy's entries, or null when there is none. */
   get_temp_clause_configs: command(
-    kTrustId,
+    byTrust,
     member(jsonText(z.object({ clauses: z.nullable(storedConfig) })), "clauses"),
   ),
   save_temp_clause_configs: command({ trustId: arg.text, clauses: arg.text }, nothing),
-  check_temp_exists: command(kTrustId, flag),
-  flush_temp_to_final: command(kTrustId, nothing),
-  get_terms_versions: command(kTrustId, jsonText(z.array(termsVersionSchema))),
+  check_temp_exists: command(byTrust, flag),
+  flush_temp_to_final: command(byTrust, nothing),
+  get_terms_versions: command(byTrust, jsonText(z.array(termsVersionSchema))),
   get_version_detail: command({ versionId: arg.text }, jsonText(termsVersionSchema)),
   /** Answers the restored terms text. */
   revert_to_version: command({ trustId: arg.text, versionId: arg.text }, text),
 
-  get_amendments: command(kTrustId, jsonText(z.array(amendmentSchema))),
-  get_amendment_count: command(kTrustId, z.int()),
+  get_amendments: command(byTrust, jsonText(z.array(amendmentSchema))),
+  get_amendment_count: command(byTrust, z.int()),
   get_amendment_detail: command({ amendmentId: arg.text }, jsonText(amendmentDetailSchema)),
   create_amendment: command(
     { trustId: arg.text, name: arg.text, description: arg.optionalText, effectiveDate: arg.optionalText },
@@ -218,7 +218,7 @@ export const COMMANDS = {
     },
     amendmentSignatureSchema,
   ),
-  get_amendment_clauses_for_terms: command(kTrustId, jsonText(z.array(amendmentClauseEntrySchema))),
+  get_amendment_clauses_for_terms: command(byTrust, jsonText(z.array(amendmentClauseEntrySchema))),
   toggle_amendment_clause_in_terms: command({ clauseId: arg.text, isIncluded: arg.boolean }, nothing),
   promote_amendment_clause_to_global: command({ clauseId: arg.text }, nothing),
 
@@ -232,7 +232,7 @@ export const COMMANDS = {
     text,
   ),
   /** Answers the terms document itself, a JSON text kept as the text it is. */
-  export_terms_json: command(kTrustId, text),
+  export_terms_json: command(byTrust, text),
   export_terms_json_to_file: command({ trustId: arg.text, outputPath: arg.text }, text),
   generate_certificate: command({ trustId: arg.text, selectedPowers: arg.optionalTextList }, text),
   export_certificate_pdf: command(
