@@ -37,10 +37,7 @@ std::string fill(TestDb &t) {
                                                       {"state", "TX"},
                                                       {"effectiveDate", "2025-02-02"}})["id"];
   auto create = [&](const std::string &type, const std::string &name, const Json &data) {
-    return t
-        .call_json("create_entity",
-                   {{"entityType", type}, {"trustId", id}, {"name", name}, {"data", data}})
-        .get<std::string>();
+    return add_record(t, id, type, name, data);
   };
   const std::string ben = create("beneficiary", "Kim Lee",
                                  {{"email", "kim@example.com"},

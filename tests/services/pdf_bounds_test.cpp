@@ -160,6 +160,15 @@ const FontPath kFontPaths[] = {
     {"Helvetica", "Ann"}, {"embedded fonts", "\xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0"}, // Ольга
 };
 
+// The written PDF keeps every word inside the margins and apart, and gives each of `wholes`
+// back unbroken.
+void expect_laid_out(const std::string &pdf, const std::vector<std::string> &wholes) {
+  expect_inside_and_apart(pdf);
+  const std::string text = squeezed(all_text(pdf));
+  for (const std::string &whole : wholes)
+    EXPECT_NE(text.find(squeezed(whole)), std::string::npos) << whole << "\n" << text;
+}
+
 class PdfBounds : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -178,15 +187,11 @@ TEST_F(PdfBounds, TermsKeepEveryWordOnThePage) {
     const auto input = long_terms(path.extra);
     auto written = PdfService::generate_terms_pdf(terms_document::build_document(input), pdf);
     ASSERT_TRUE(written) << written.error();
-    expect_inside_and_apart(pdf);
-    const std::string text = squeezed(all_text(pdf));
-    for (const std::string &whole : std::vector<std::string>{
-             input.trust_name, "A revocable Trust governed by the laws of California",
-             input.terms.substr(0, input.terms.find('\n')), kWideWord, input.assets[0].name,
-             "Account: " + input.assets[1].account_number,
-             "Institution: " + *input.assets[1].institution,
-             terms_document::document_line(input.documents[0])})
-      EXPECT_NE(text.find(squeezed(whole)), std::string::npos) << whole << "\n" << text;
+    expect_laid_out(pdf, {input.trust_name, "A revocable Trust governed by the laws of California",
+                          input.terms.substr(0, input.terms.find('\n')), kWideWord,
+                          input.assets[0].name, "Account: " + input.assets[1].account_number,
+                          "Institution: " + *input.assets[1].institution,
+                          terms_document::document_line(input.documents[0])});
   }
 }
 
@@ -198,19 +203,16 @@ TEST_F(PdfBounds, CertificateKeepsEveryWordOnThePage) {
     const auto input = long_certificate(path.extra);
     auto written = PdfService::generate_certificate_pdf(input, pdf);
     ASSERT_TRUE(written) << written.error();
-    expect_inside_and_apart(pdf);
-    const std::string text = squeezed(all_text(pdf));
-    for (const std::string &whole : std::vector<std::string>{
-             kLongName + " (the \"Trust\") was established on 2024-01-15 under the laws of "
-                         "California.",
-             input.grantor_name + ", " + kAddress,
-             input.trustee_name + " - " + kAddress,
-             "Successor Trustee: " + input.successor,
-             "Person(s) holding power to revoke: " + input.revoke_power_holders,
-             input.powers,
-             input.title_manner,
-         })
-      EXPECT_NE(text.find(squeezed(whole)), std::string::npos) << whole << "\n" << text;
+    expect_laid_out(pdf, {
+                             kLongName + " (the \"Trust\") was established on 2024-01-15 under "
+                                         "the laws of California.",
+                             input.grantor_name + ", " + kAddress,
+                             input.trustee_name + " - " + kAddress,
+                             "Successor Trustee: " + input.successor,
+                             "Person(s) holding power to revoke: " + input.revoke_power_holders,
+                             input.powers,
+                             input.title_manner,
+                         });
   }
 }
 
