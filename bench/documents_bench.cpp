@@ -178,20 +178,9 @@ std::string bare_docx(const std::vector<std::string> &lines) {
   return bytes;
 }
 
-void BM_TermsPdf(benchmark::State &state) {
-  const auto input =
-      terms_document::build_document(terms_of_pages(static_cast<int>(state.range(0))));
-  for (auto _ : state) {
-    PdfWriter writer = make_qpdf_writer();
-    (void)PdfService::layout_terms_pdf(input, writer);
-    auto bytes = writer.save();
-    benchmark::DoNotOptimize(bytes);
-  }
-}
-
-void BM_TermsPdfCjk(benchmark::State &state) {
-  const auto input =
-      terms_document::build_document(cjk_terms_of_pages(static_cast<int>(state.range(0))));
+// The terms PDF of `terms` at state.range(0) pages, laid out and written to memory.
+void time_terms_pdf(benchmark::State &state, terms_document::TermsFields (*terms)(int)) {
+  const auto input = terms_document::build_document(terms(static_cast<int>(state.range(0))));
   for (auto _ : state) {
     PdfWriter writer = make_qpdf_writer();
     (void)PdfService::layout_terms_pdf(input, writer);
@@ -202,17 +191,10 @@ void BM_TermsPdfCjk(benchmark::State &state) {
   }
 }
 
+void BM_TermsPdf(benchmark::State &state) { time_terms_pdf(state, terms_of_pages); }
+void BM_TermsPdfCjk(benchmark::State &state) { time_terms_pdf(state, cjk_terms_of_pages); }
 void BM_TermsPdfArabicEmoji(benchmark::State &state) {
-  const auto input =
-      terms_document::build_document(arabic_emoji_terms_of_pages(static_cast<int>(state.range(0))));
-  for (auto _ : state) {
-    PdfWriter writer = make_qpdf_writer();
-    (void)PdfService::layout_terms_pdf(input, writer);
-    auto bytes = writer.save();
-    if (!bytes)
-      state.SkipWithError(bytes.error().text.c_str());
-    benchmark::DoNotOptimize(bytes);
-  }
+  time_terms_pdf(state, arabic_emoji_terms_of_pages);
 }
 
 void BM_BarePdf(benchmark::State &state) {

@@ -27,8 +27,8 @@ Result<std::string> export_full_backup(sqlite::Connection &conn, const encryptio
 // point the next export at a local file.
 // Protected values written under another data key are stored under the current one: the file's
 // key is derived from `backup_passphrase`, which, when it is needed and absent, fails with
-// page_codes::kBackupPassphraseRequired and, when wrong, with kBackupPassphraseWrong. An older
-// file whose values the current key cannot read fails with kBackupValuesUnreadable (telling
+// ErrorCode::backup_passphrase_required and, when wrong, with backup_passphrase_wrong. An older
+// file whose values the current key cannot read fails with backup_values_unreadable (telling
 // how many) unless `accept_unreadable` is true. Every refusal imports nothing.
 Result<std::string> import_full_backup(sqlite::Connection &conn, const encryption::Session &session,
                                        const std::string &backup_path,

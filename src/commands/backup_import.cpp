@@ -12,7 +12,6 @@
 #include "encryption/backup_key.hpp"
 #include "encryption/lock_state.hpp"
 #include "support/json.hpp"
-#include "support/page_codes.hpp"
 
 namespace vellacorde::commands {
 namespace {
@@ -49,11 +48,11 @@ Result<backup::ValueKeys> settle_keys(const encryption::Session &session,
     if (keys.current && encryption::key_matches(*document.key, *keys.current))
       return keys;
     if (!backup_passphrase)
-      return fail(page_codes::kBackupPassphraseRequired,
+      return fail(ErrorCode::backup_passphrase_required,
                   "Enter the passphrase that was in use when this backup was made");
     keys.backup = encryption::backup_key_from_passphrase(*document.key, *backup_passphrase);
     if (!keys.backup)
-      return fail(page_codes::kBackupPassphraseWrong,
+      return fail(ErrorCode::backup_passphrase_wrong,
                   "This is not the passphrase that was in use when this backup was made; nothing "
                   "was imported");
     return keys;
@@ -61,7 +60,7 @@ Result<backup::ValueKeys> settle_keys(const encryption::Session &session,
   const std::size_t unreadable =
       backup::count_unreadable_values(document.trusts, keys.current.get());
   if (unreadable > 0 && !accept_unreadable.value_or(false))
-    return fail(page_codes::kBackupValuesUnreadable, unreadable_text(unreadable));
+    return fail(ErrorCode::backup_values_unreadable, unreadable_text(unreadable));
   told_unreadable = unreadable;
   return keys;
 }

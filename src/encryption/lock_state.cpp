@@ -250,14 +250,8 @@ std::shared_ptr<const DataKey> held_data_key(const Session &session) {
   return session.data_key_;
 }
 
-bool export_reveal_chosen(const Session &session) {
-  Guard guard(session.mutex_);
-  return session.export_reveal_;
-}
+bool export_reveal_chosen(const Session &session) { return session.export_reveal_.load(); }
 
-void choose_export_reveal(Session &session, bool reveal) {
-  Guard guard(session.mutex_);
-  session.export_reveal_ = reveal;
-}
+void choose_export_reveal(Session &session, bool reveal) { session.export_reveal_.store(reveal); }
 
 } // namespace vellacorde::encryption

@@ -6,9 +6,10 @@
 // protected values. The dispatcher hands it to the commands that declare it.
 //
 // The state is private: only the named operations below (encryption/lock_state.hpp, defined in
-// lock_state.cpp) reach it, each taking the mutex for its own duration only. The data key is
-// never handed out as a copy: holders share the one key object, which is wiped when the last
-// of them lets it go.
+// lock_state.cpp) reach it, each taking the mutex for its own duration only (the export-reveal
+// flag, which stands alone, is an atomic). The data key is never handed out as a copy: holders
+// share the one key object, which is wiped when the last of them lets it go.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -66,8 +67,9 @@ private:
   // issued: the one time codes may be issued while the app is locked.
   bool first_codes_pending_ GUARDED_BY(mutex_) = false;
   // Whether the next exports show protected values in full. False at start, changed only by
-  // the set_export_reveal command, never stored, never reset by an export.
-  bool export_reveal_ GUARDED_BY(mutex_) = false;
+  // the set_export_reveal command, never stored, never reset by an export. Read and written on
+  // its own, never together with the fields above, so it needs no mutex.
+  std::atomic<bool> export_reveal_{false};
 };
 
 } // namespace vellacorde::encryption

@@ -75,6 +75,15 @@ std::string vesting_age(Connection &conn, const std::string &trust_id) {
 // A record's text as the terms show it; NULL is the empty text.
 std::string text(const store::OptText &value) { return value.value_or(""); }
 
+// A party's address as "<PREFIX>_ADDRESS", "_CITY", "_STATE" and "_ZIP".
+template <class Party>
+void add_address_values(std::string_view prefix, const Party &party, ValueMap &map) {
+  map[fmt::format("{}_ADDRESS", prefix)] = text(party.address);
+  map[fmt::format("{}_CITY", prefix)] = text(party.city);
+  map[fmt::format("{}_STATE", prefix)] = text(party.state);
+  map[fmt::format("{}_ZIP", prefix)] = text(party.zip);
+}
+
 // Names of all grantors, contact fields of the first, names of their snapshots.
 Status add_grantor_values(Connection &conn, const encryption::Session &session,
                           const std::string &trust_id, bool reveal, ValueMap &map) {
@@ -84,10 +93,7 @@ Status add_grantor_values(Connection &conn, const encryption::Session &session,
   for (auto &grantor : *grantors) {
     if (grantor_ids.empty()) {
       show_protected_columns(session, grantor, reveal);
-      map["GRANTOR_ADDRESS"] = text(grantor.address);
-      map["GRANTOR_CITY"] = text(grantor.city);
-      map["GRANTOR_STATE"] = text(grantor.state);
-      map["GRANTOR_ZIP"] = text(grantor.zip);
+      add_address_values("GRANTOR", grantor, map);
       map["GRANTOR_EMAIL"] = text(grantor.email);
     }
     grantor_ids.push_back(std::move(grantor.id));
@@ -111,10 +117,7 @@ Status add_trustee_values(Connection &conn, const encryption::Session &session,
   if (auto t = store::find_primary_trustee(conn, trust_id)) {
     show_protected_columns(session, *t, reveal);
     map["TRUSTEE_NAME"] = t->name;
-    map["TRUSTEE_ADDRESS"] = text(t->address);
-    map["TRUSTEE_CITY"] = text(t->city);
-    map["TRUSTEE_STATE"] = text(t->state);
-    map["TRUSTEE_ZIP"] = text(t->zip);
+    add_address_values("TRUSTEE", *t, map);
     map["TRUSTEE_EMAIL"] = text(t->email);
     map["TRUSTEE_PHONE"] = text(t->phone);
     const std::string powers = text(t->powers);
@@ -162,10 +165,7 @@ void add_beneficiary_share_values(std::vector<Beneficiary> &beneficiaries,
     store::Beneficiary &source = (first_primary ? *first_primary : beneficiaries.front()).record;
     show_protected_columns(session, source, reveal);
     map["BENEFICIARY_RELATIONSHIP"] = text(source.relationship);
-    map["BENEFICIARY_ADDRESS"] = text(source.address);
-    map["BENEFICIARY_CITY"] = text(source.city);
-    map["BENEFICIARY_STATE"] = text(source.state);
-    map["BENEFICIARY_ZIP"] = text(source.zip);
+    add_address_values("BENEFICIARY", source, map);
     if (first_primary) {
       map["BENEFICIARY_NAME"] = join(primary_names, ", ");
       map["BENEFICIARY_PERCENTAGE"] = fmt::format("{}%", primary_total);

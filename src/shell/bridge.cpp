@@ -11,7 +11,6 @@
 #include "shell/scheme.hpp"
 #include "shell/script_reply.hpp"
 #include "support/json.hpp"
-#include "support/page_codes.hpp"
 #include "support/secrets.hpp"
 
 namespace vellacorde::shell {
@@ -41,7 +40,7 @@ Result<std::string> execute(Bridge &bridge, const std::string &name, const Json 
 // acts on, "\x1e" code "\x1e" text, which the page's bridge splits again (no error text starts
 // with that control character).
 std::string rejection_text(const Error &error) {
-  const std::string_view code = page_codes::name(error.code);
+  const std::string_view code = page_code_name(error.code);
   if (code.empty())
     return error.text;
   return fmt::format("\x1e{}\x1e{}", code, error.text);

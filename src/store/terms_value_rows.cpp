@@ -8,11 +8,7 @@ namespace vellacorde::store {
 
 std::optional<std::string> find_clause_config(sqlite::Connection &conn,
                                               const std::string &trust_id) {
-  auto row = first_text_row(conn, "SELECT clauses FROM trust_clause_configs WHERE trust_id = ?",
-                            trust_id, 1);
-  if (!row)
-    return std::nullopt;
-  return std::move((*row)[0]);
+  return first_text(conn, "SELECT clauses FROM trust_clause_configs WHERE trust_id = ?", trust_id);
 }
 
 std::optional<TrustTermsFields> find_trust_terms_fields(sqlite::Connection &conn,
@@ -54,12 +50,9 @@ std::optional<Trustee> find_primary_trustee(sqlite::Connection &conn, const std:
 
 std::optional<std::string> find_successor_trustee_name(sqlite::Connection &conn,
                                                        const std::string &trust_id) {
-  auto row = first_text_row(
-      conn, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'successor' LIMIT 1", trust_id,
-      1);
-  if (!row)
-    return std::nullopt;
-  return std::move((*row)[0]);
+  return first_text(conn,
+                    "SELECT name FROM trustees WHERE trust_id = ? AND role = 'successor' LIMIT 1",
+                    trust_id);
 }
 
 Result<std::vector<std::string>> read_co_trustee_names(sqlite::Connection &conn,
@@ -106,13 +99,10 @@ std::optional<std::string> find_protector_name(sqlite::Connection &conn,
 
 std::optional<std::string> find_protector_powers(sqlite::Connection &conn,
                                                  const std::string &trust_id) {
-  auto row = first_text_row(conn,
-                            "SELECT powers FROM trust_protectors WHERE trust_id = ? AND powers IS "
-                            "NOT NULL AND powers != '' LIMIT 1",
-                            trust_id, 1);
-  if (!row)
-    return std::nullopt;
-  return std::move((*row)[0]);
+  return first_text(conn,
+                    "SELECT powers FROM trust_protectors WHERE trust_id = ? AND powers IS NOT "
+                    "NULL AND powers != '' LIMIT 1",
+                    trust_id);
 }
 
 Result<double> read_total_asset_value(sqlite::Connection &conn, const std::string &trust_id) {

@@ -47,4 +47,12 @@ std::optional<std::vector<std::string>> first_text_row(sqlite::Connection &conn,
   return std::move(*values);
 }
 
+std::optional<std::string> first_text(sqlite::Connection &conn, std::string_view sql,
+                                      const std::string &param) {
+  auto row = first_text_row(conn, sql, param, 1);
+  if (!row)
+    return std::nullopt;
+  return std::move((*row)[0]);
+}
+
 } // namespace vellacorde::store

@@ -28,5 +28,8 @@ Result<std::vector<std::vector<std::string>>> read_text_rows(sqlite::Connection 
 std::optional<std::vector<std::string>> first_text_row(sqlite::Connection &conn,
                                                        std::string_view sql,
                                                        const std::string &param, int columns);
+// The same for a statement that reads one text: the first row's.
+std::optional<std::string> first_text(sqlite::Connection &conn, std::string_view sql,
+                                      const std::string &param);
 
 } // namespace vellacorde::store

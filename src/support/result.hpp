@@ -18,7 +18,28 @@ enum class ErrorCode {
   not_found,       // a record, or the one row a query must give, is not there
   json_limit,      // a JSON text nests too deep or holds a number out of range
   already_running, // another instance holds the app-data folder
+  // The page acts on these besides showing their text; it knows them by page_code_name().
+  backup_passphrase_required, // a backup's values are under another data key: its passphrase
+  backup_passphrase_wrong,    // the passphrase given for a backup is not the one it was made with
+  backup_values_unreadable,   // an older backup holds values the current key cannot read
 };
+
+// The codes the page acts on, by the names it knows them by; the command bridge hands the name
+// on with the text.
+inline constexpr std::pair<ErrorCode, std::string_view> kPageCodeNames[] = {
+    {ErrorCode::backup_passphrase_required, "backup_passphrase_required"},
+    {ErrorCode::backup_passphrase_wrong, "backup_passphrase_wrong"},
+    {ErrorCode::backup_values_unreadable, "backup_values_unreadable"},
+};
+
+// The name the page knows a code by; empty for the codes only the native half acts on.
+constexpr std::string_view page_code_name(ErrorCode code) {
+  for (const auto &entry : kPageCodeNames) {
+    if (entry.first == code)
+      return entry.second;
+  }
+  return {};
+}
 
 struct Error {
   ErrorCode code = ErrorCode::other;

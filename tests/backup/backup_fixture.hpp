@@ -29,6 +29,15 @@ inline void write_text(const std::filesystem::path &path, const std::string &tex
   out << text;
 }
 
+// A record of `type` made through the record commands; its id.
+inline std::string add_record(TestDb &t, const std::string &trust_id, const std::string &type,
+                              const std::string &name, const Json &data) {
+  return t
+      .call_json("create_entity",
+                 {{"entityType", type}, {"trustId", trust_id}, {"name", name}, {"data", data}})
+      .get<std::string>();
+}
+
 // Every call of the clock answers 2025-03-01T12:00:00 UTC while it lives.
 struct PinnedClock {
   PinnedClock() {

@@ -18,10 +18,9 @@ namespace fs = std::filesystem;
 constexpr const char *kKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
 struct UnencryptedBackup : ::testing::Test {
-  TestDb t;
+  // Not locked, and holding no data key: what the command itself must refuse.
+  TestDb t{StartsWith::no_key};
   fs::path out = t.dir.path / "plain.json";
-  // The test database's session is not locked and holds no data key: what the command itself
-  // must refuse.
   std::string run() { return t.call("export_unencrypted_backup", {{"outputPath", out.string()}}); }
 };
 

@@ -12,6 +12,7 @@
 #include "backup/backup_fixture.hpp"
 #include "encryption/field_encryption.hpp"
 #include "encryption/lock_state.hpp"
+#include "encryption/protected_columns.hpp"
 #include "support/json.hpp"
 
 namespace vellacorde::testing {
@@ -62,13 +63,24 @@ std::vector<Row> rows_of(TestDb &t, const std::string &table, const std::string 
   return rows;
 }
 
+// The protected columns of `table`, as the product walks them.
+std::vector<std::string_view> protected_columns(const std::string &table) {
+  for (const auto &entry : encryption::reencrypted_columns()) {
+    if (entry.table == table)
+      return entry.columns;
+  }
+  return {};
+}
+
 const std::vector<std::string> kRecordTables = {"beneficiaries",   "trustees",         "grantors",
                                                 "representatives", "trust_protectors", "assets",
                                                 "documents",       "meeting_minutes"};
 
 // Exporting a database and importing the file into an empty one gives the same stored
 // values: every column of every row, the clause configurations and the links, with only
-// the ids (consistently), the times and the document copies' paths new.
+// the ids (consistently), the times and the document copies' paths new. With the data key
+// held, a protected value the source holds in plain is stored encrypted, as the record
+// commands store it, and opens to the same text.
 TEST(ImportFullBackup, RoundTripKeepsEveryStoredValue) {
   TestDb source;
   insert_small_database(source);
@@ -131,6 +143,17 @@ TEST(ImportFullBackup, RoundTripKeepsEveryStoredValue) {
         EXPECT_EQ(read_text(after[i]["file_path"].text), std::string("scan\0bytes", 10));
         expected["file_path"] = after[i]["file_path"];
       }
+      for (const std::string_view column : protected_columns(table)) {
+        Cell &stored = after[i][std::string(column)];
+        const Cell &source = expected[std::string(column)];
+        if (stored.type != SQLITE_TEXT)
+          continue;
+        if (auto plain = decrypt_with_key_hex(kTestDataKey, stored.text))
+          stored.text = *plain;
+        else
+          EXPECT_TRUE(source.text.empty() || encryption::is_encrypted_data(source.text))
+              << "stored in plain: " << column;
+      }
       EXPECT_EQ(after[i], expected) << "row " << i;
     }
   }
@@ -166,10 +189,7 @@ TEST(ImportFullBackup, RoundTripOfRecordsMadeByTheCommandsWithEncryption) {
                                                   {"effectiveDate", "2025-02-02"}});
   const std::string id = trust["id"];
   auto create = [&](const std::string &type, const std::string &name, const Json &data) {
-    return t
-        .call_json("create_entity",
-                   {{"entityType", type}, {"trustId", id}, {"name", name}, {"data", data}})
-        .get<std::string>();
+    return add_record(t, id, type, name, data);
   };
   const std::string ben = create("beneficiary", "Kim Lee",
                                  {{"email", "kim@example.com"},
@@ -810,6 +830,7 @@ TEST_F(ImportFiles, PlainProtectedValuesAreEncryptedWithAHeldKey) {
 // Once a passphrase exists, a file with personal data in plain text waits for the key (the
 // record commands' own refusal); one whose personal data is all encrypted goes through.
 TEST_F(ImportFiles, PlainPersonalDataWaitsForTheKeyOnceAPassphraseExists) {
+  t.restart_session(/*locked=*/false); // a new process, holding no data key
   ASSERT_TRUE(encryption::set_app_passphrase(t.session, "correct horse 1!"));
   encryption::force_unlock(t.session); // past the lock screen, no data key held
   const std::string refusal = "ERR: Personal data cannot be saved while the encryption key is "

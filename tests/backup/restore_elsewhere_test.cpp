@@ -11,7 +11,6 @@
 #include "dispatch/dispatcher.hpp"
 #include "encryption/field_encryption.hpp"
 #include "support/json.hpp"
-#include "support/page_codes.hpp"
 
 namespace vellacorde::testing {
 namespace {
@@ -38,10 +37,7 @@ std::string fill(TestDb &t) {
                                                       {"state", "TX"},
                                                       {"effectiveDate", "2025-02-02"}})["id"];
   auto create = [&](const std::string &type, const std::string &name, const Json &data) {
-    return t
-        .call_json("create_entity",
-                   {{"entityType", type}, {"trustId", id}, {"name", name}, {"data", data}})
-        .get<std::string>();
+    return add_record(t, id, type, name, data);
   };
   const std::string ben = create("beneficiary", "Kim Lee",
                                  {{"email", "kim@example.com"},
@@ -158,10 +154,10 @@ TEST(RestoreElsewhere, AnotherInstallationReadsEverythingBackWithTheBackupsPassp
     set_up(target, target_passphrase);
     const auto before = dump_tables(target);
     for (const auto &[extra, code, text] :
-         {std::tuple{Json::object(), page_codes::kBackupPassphraseRequired, kAsk},
+         {std::tuple{Json::object(), ErrorCode::backup_passphrase_required, kAsk},
           std::tuple{Json{{"backupPassphrase", "Not-the-one-1"}},
-                     page_codes::kBackupPassphraseWrong, kWrong},
-          std::tuple{Json{{"backupPassphrase", ""}}, page_codes::kBackupPassphraseWrong, kWrong}}) {
+                     ErrorCode::backup_passphrase_wrong, kWrong},
+          std::tuple{Json{{"backupPassphrase", ""}}, ErrorCode::backup_passphrase_wrong, kWrong}}) {
       auto refused = import(target, backup, extra);
       ASSERT_FALSE(refused.has_value());
       EXPECT_EQ(refused.error().code, code);
@@ -205,7 +201,7 @@ TEST(RestoreElsewhere, ABackupFromBeforeAPassphraseChangeNeedsTheOldPassphrase) 
 
   auto asked = import(t, backup, {{"backupPassphrase", kSecond}});
   ASSERT_FALSE(asked.has_value());
-  EXPECT_EQ(asked.error().code, page_codes::kBackupPassphraseWrong);
+  EXPECT_EQ(asked.error().code, ErrorCode::backup_passphrase_wrong);
   auto imported = import(t, backup, {{"backupPassphrase", kFirst}});
   ASSERT_TRUE(imported.has_value()) << imported.error().text;
   for (const auto &trust_row : t.call_json("get_trusts")) {
@@ -239,7 +235,7 @@ TEST(RestoreElsewhere, OlderBackupsTellHowManyValuesCannotBeRead) {
   const auto before = dump_tables(target);
   auto refused = import(target, old_backup);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().code, page_codes::kBackupValuesUnreadable);
+  EXPECT_EQ(refused.error().code, ErrorCode::backup_values_unreadable);
   // Beneficiary 3, trustee 2, grantor 2, grantor versions 2 + 2, representative 2, protector 1,
   // asset 1, tax id 1.
   EXPECT_EQ(refused.error().text, "16 protected values of this backup cannot be read with the "

@@ -2,8 +2,10 @@
 // deleting them.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 
+#include "encryption/field_encryption.hpp"
 #include "records_fixture.hpp"
 
 namespace vellacorde::records_test {
@@ -397,9 +399,13 @@ TEST_F(Entities, UpdateKeepsColumnsWhoseKeysAreAbsent) {
   for (const auto &c : cases) {
     auto id = add(c.type, trust_id, "x", Json::parse(c.create));
     EXPECT_EQ(update(c.type, id, trust_id, Json::parse(c.update)), "\"" + id + "\"") << c.type;
+    const auto &protected_columns = encryption::protected_fields(c.type);
     for (const auto &[column, value] : c.expect) {
-      EXPECT_EQ(raw(fmt::format("SELECT {} FROM {} WHERE id = ?1", column, tables.at(c.type)), id),
-                value)
+      const std::string sql =
+          fmt::format("SELECT {} FROM {} WHERE id = ?1", column, tables.at(c.type));
+      const bool is_protected = std::find(protected_columns.begin(), protected_columns.end(),
+                                          column) != protected_columns.end();
+      EXPECT_EQ(is_protected ? stored_plain(sql, id) : raw(sql, id), value)
           << c.type << "." << column;
     }
   }
@@ -445,8 +451,9 @@ TEST_F(Entities, UpdateAuditsStampsAndSnapshotsTheGrantorFirst) {
   EXPECT_EQ(logs[0]["details"], "Updated grantor: " + id);
   EXPECT_EQ(logs[0]["action"], "update");
   EXPECT_EQ(logs[1]["details"], "Created grantor version 2");
-  EXPECT_EQ(raw("SELECT city FROM grantor_versions WHERE grantor_id = ?1 AND version = 2", id),
-            "Old Town");
+  EXPECT_EQ(
+      stored_plain("SELECT city FROM grantor_versions WHERE grantor_id = ?1 AND version = 2", id),
+      "Old Town");
   EXPECT_EQ(raw("SELECT updated_at FROM trusts WHERE id = ?1", trust_id),
             raw("SELECT updated_at FROM grantors WHERE id = ?1", id));
 }
@@ -631,7 +638,7 @@ TEST_F(Entities, RecordWritesAreAllOrNothing) {
          "END");
   EXPECT_EQ(update("grantor", grantor, trust_id, {{"city", "New Town"}}), "\"" + grantor + "\"");
   t.exec("DROP TRIGGER quiet");
-  EXPECT_EQ(raw("SELECT city FROM grantors WHERE id = ?1", grantor), "New Town");
+  EXPECT_EQ(stored_plain("SELECT city FROM grantors WHERE id = ?1", grantor), "New Town");
   EXPECT_EQ(audit_count(trust_id), before[5]);
 
   // The retry stores one record, with its version and audit entries.

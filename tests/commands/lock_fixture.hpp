@@ -63,6 +63,25 @@ protected:
     ASSERT_EQ(unlock(passphrase)["success"], true);
   }
 
+  // A trust with a beneficiary whose e-mail is a protected value, made through the record
+  // commands; its id in `trust_id`.
+  void add_trust_with_email(const std::string &trust_name, Json &trust_id) {
+    auto trust = t.call_json("create_trust", {{"name", trust_name}, {"trustType", "living"}});
+    ASSERT_TRUE(trust.contains("id")) << trust.dump();
+    trust_id = trust["id"];
+    ASSERT_EQ(call("create_entity", {{"trustId", trust_id},
+                                     {"entityType", "beneficiary"},
+                                     {"name", "Ada"},
+                                     {"data", {{"email", "ada@example.com"}}}})
+                  .rfind("ERR", 0),
+              std::string::npos);
+  }
+  // The e-mail of add_trust_with_email reads back in plain text.
+  void expect_email_reads_back(const Json &trust_id) {
+    auto read = t.call_json("get_entities", {{"trustId", trust_id}});
+    EXPECT_EQ(read["beneficiaries"][0]["email"], "ada@example.com") << read.dump();
+  }
+
   std::optional<std::string> setting(const std::string &key) {
     auto query = t.conn().prepare("SELECT value FROM settings WHERE key = ?");
     query->bind(1, key);

@@ -78,14 +78,8 @@ TEST_F(LockTest, OnARealFullDiskTheUnlockSucceedsAndTheDataCanBeRead) {
   ASSERT_TRUE(opened) << opened.error();
   t.db = std::move(*opened);
   set_up_passphrase();
-  auto trust = t.call_json("create_trust", {{"name", "Full Disk Trust"}, {"trustType", "living"}});
-  ASSERT_TRUE(trust.contains("id")) << trust.dump();
-  ASSERT_EQ(call("create_entity", {{"trustId", trust["id"]},
-                                   {"entityType", "beneficiary"},
-                                   {"name", "Ada"},
-                                   {"data", {{"email", "ada@example.com"}}}})
-                .rfind("ERR", 0),
-            std::string::npos);
+  Json trust_id;
+  ASSERT_NO_FATAL_FAILURE(add_trust_with_email("Full Disk Trust", trust_id));
   ASSERT_EQ(call("lock_app"), "null");
 
   // Fill the disk to the last byte.
@@ -106,8 +100,7 @@ TEST_F(LockTest, OnARealFullDiskTheUnlockSucceedsAndTheDataCanBeRead) {
             R"({"success":false,"failed_attempts":1,"lockout_seconds":null})");
   EXPECT_EQ(call("unlock_app", {{"passphrase", kPassphrase}}), kRight);
   EXPECT_EQ(call("check_lock_status"), "false");
-  auto read = t.call_json("get_entities", {{"trustId", trust["id"]}});
-  EXPECT_EQ(read["beneficiaries"][0]["email"], "ada@example.com") << read.dump();
+  expect_email_reads_back(trust_id);
   t.db.reset(); // closed before the disk goes
 }
 

@@ -48,16 +48,9 @@ TEST_F(NoKeyring, TheRightPassphraseUnlocksEveryTime) {
               R"({"success":true,"failed_attempts":0,"lockout_seconds":null})");
     EXPECT_EQ(call("check_lock_status"), "false");
     // The data opens: a protected value is written and read back.
-    auto trust = t.call_json("create_trust", {{"name", "Keyring Trust"}, {"trustType", "living"}});
-    ASSERT_TRUE(trust.contains("id")) << trust.dump();
-    ASSERT_EQ(call("create_entity", {{"trustId", trust["id"]},
-                                     {"entityType", "beneficiary"},
-                                     {"name", "Ada"},
-                                     {"data", {{"email", "ada@example.com"}}}})
-                  .rfind("ERR", 0),
-              std::string::npos);
-    auto read = t.call_json("get_entities", {{"trustId", trust["id"]}});
-    EXPECT_EQ(read["beneficiaries"][0]["email"], "ada@example.com") << read.dump();
+    Json trust_id;
+    ASSERT_NO_FATAL_FAILURE(add_trust_with_email("Keyring Trust", trust_id));
+    expect_email_reads_back(trust_id);
   }
   // A wrong passphrase is still a failed attempt, not an error.
   EXPECT_EQ(call("unlock_app", {{"passphrase", "not it 1!"}}),

@@ -9,7 +9,8 @@
 namespace vellacorde::records_test {
 namespace {
 
-using RecordsEncryption = RecordsTest;
+// Starts with no data key held; the cases with one hold it first.
+using RecordsEncryption = KeylessRecordsTest;
 
 struct Protected {
   const char *type;

@@ -1,6 +1,7 @@
 #pragma once
-// A fresh database per test, the lock state reset to "no key held", and small helpers for
-// creating trusts and records through the dispatcher and for looking at raw rows.
+// A fresh database per test, holding the test data key unless a suite starts without one, and
+// small helpers for creating trusts and records through the dispatcher and for looking at raw
+// rows.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,19 +16,20 @@
 
 namespace vellacorde::records_test {
 
-// A data key for tests: 32 bytes as 64 hexadecimal digits.
-inline constexpr const char *kTestKey =
-    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+// The data key the test database holds: 32 bytes as 64 hexadecimal digits.
+inline constexpr const char *kTestKey = vellacorde::testing::kTestDataKey;
 
 // Texts of the fixed test clock: every call answers the same instant.
 inline constexpr const char *kFixedTime = "2026-03-04T05:06:07.000000+00:00";
 
 class RecordsTest : public ::testing::Test {
 protected:
+  // The session starts unlocked, holding kTestKey as after an unlock, unless told otherwise.
+  explicit RecordsTest(vellacorde::testing::StartsWith start =
+                           vellacorde::testing::StartsWith::data_key)
+      : t(start) {}
   vellacorde::testing::TestDb t;
 
-  // The test database's session starts unlocked with no data key held: the state of a fresh
-  // install before any passphrase.
   void TearDown() override { timeutil::set_clock_for_tests({}); }
 
   // Every timestamp becomes kFixedTime.
@@ -50,6 +52,17 @@ protected:
   void hold_key() {
     t.restart_session(false);
     t.hold_key(kTestKey);
+  }
+  // Lets the key go: an unlocked process that holds none, as a fresh install before its first
+  // passphrase.
+  void without_key() { t.restart_session(false); }
+  // A protected value as stored, opened with kTestKey; a value that is not ciphertext under it
+  // comes back marked, so a comparison with the plain text fails.
+  static Json opened(const Json &stored) {
+    if (!stored.is_string())
+      return stored;
+    auto plain = vellacorde::testing::decrypt_with_key_hex(kTestKey, stored.get<std::string>());
+    return plain ? Json(*plain) : Json("<not encrypted: " + stored.get<std::string>() + ">");
   }
 
   std::string trust(const std::string &name = "Family Trust", const std::string &type = "living") {
@@ -98,12 +111,22 @@ protected:
       return *statement->text(0);
     }
   }
+  // A protected column's stored value, opened with kTestKey.
+  Json stored_plain(const std::string &sql, std::optional<std::string> p1 = std::nullopt) {
+    return opened(raw(sql, p1));
+  }
   long long count(const std::string &sql, std::optional<std::string> p1 = std::nullopt) {
     return raw(sql, p1).get<long long>();
   }
   long long audit_count(const std::string &trust_id) {
     return count("SELECT COUNT(*) FROM audit_logs WHERE trust_id = ?1", trust_id);
   }
+};
+
+// The same, starting with no data key held: a fresh install before any passphrase.
+class KeylessRecordsTest : public RecordsTest {
+protected:
+  KeylessRecordsTest() : RecordsTest(vellacorde::testing::StartsWith::no_key) {}
 };
 
 } // namespace vellacorde::records_test

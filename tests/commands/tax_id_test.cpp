@@ -46,6 +46,7 @@ TEST_F(TaxId, SetGetClearWithAHeldKey) {
 }
 
 TEST_F(TaxId, WithoutAKeyBeforeAnyPassphrase) {
+  without_key();
   auto id = trust();
   t.call("set_trust_tax_id", {{"trustId", id}, {"taxId", "98-7654321"}});
   EXPECT_EQ(raw("SELECT trust_settings FROM trusts WHERE id = ?1", id),
@@ -87,7 +88,14 @@ TEST_F(TaxId, SettingsOfOtherShapes) {
     put(c.settings);
     EXPECT_EQ(t.call("get_trust_tax_id", {{"trustId", id}}), c.read) << c.label;
     t.call("set_trust_tax_id", {{"trustId", id}, {"taxId", "X"}});
-    EXPECT_EQ(raw("SELECT trust_settings FROM trusts WHERE id = ?1", id), c.after_set) << c.label;
+    // The tax id is stored encrypted; the rest of the text is as expected around it.
+    const std::string after = raw("SELECT trust_settings FROM trusts WHERE id = ?1", id);
+    const Json settings = Json::parse(after, nullptr, false);
+    const Json stored = settings.is_object() ? settings.value("tax_id", Json()) : Json();
+    EXPECT_EQ(opened(stored), "X") << c.label;
+    std::string expected = c.after_set;
+    expected.replace(expected.find(R"("X")"), 3, stored.dump());
+    EXPECT_EQ(after, expected) << c.label;
     put(c.settings);
     t.call("clear_trust_tax_id", {{"trustId", id}});
     EXPECT_EQ(raw("SELECT trust_settings FROM trusts WHERE id = ?1", id), c.after_clear) << c.label;

@@ -70,6 +70,12 @@ void expect_qpdf_check_passes(const std::string &file) {
       << check.output;
 }
 
+struct NameCase {
+  const char *label;
+  const char *name;
+  bool embedded; // false: WinAnsi holds it, the standard Helvetica sets it
+};
+
 class UnicodeDocuments : public ExportsTest {
 protected:
   void SetUp() override {
@@ -90,12 +96,20 @@ protected:
     EXPECT_EQ(reply, Json(path(file)).dump());
     return path(file);
   }
-};
-
-struct NameCase {
-  const char *label;
-  const char *name;
-  bool embedded; // false: WinAnsi holds it, the standard Helvetica sets it
+  // The terms and the certificate PDF of a trust whose parties bear the case's name: each gives
+  // the name back and passes qpdf's check, and `check` looks further at its file and text.
+  template <class Check> void in_both_pdfs(const NameCase &c, Check check) {
+    const std::string id = trust_of(c.name);
+    for (const char *command : {"export_terms_pdf", "export_certificate_pdf"}) {
+      SCOPED_TRACE(command);
+      const std::string file =
+          export_pdf(command, id, std::string(c.label) + "-" + command + ".pdf");
+      const std::string text = pdftotext(file);
+      EXPECT_NE(text.find(c.name), std::string::npos) << text;
+      expect_qpdf_check_passes(file);
+      check(file, text);
+    }
+  }
 };
 
 const NameCase kNames[] = {
@@ -111,16 +125,8 @@ const NameCase kNames[] = {
 TEST_F(UnicodeDocuments, EveryNamePrintsInBothPdfs) {
   for (const auto &c : kNames) {
     SCOPED_TRACE(c.label);
-    const std::string id = trust_of(c.name);
-    for (const char *command : {"export_terms_pdf", "export_certificate_pdf"}) {
-      SCOPED_TRACE(command);
-      const std::string file =
-          export_pdf(command, id, std::string(c.label) + "-" + command + ".pdf");
-      const std::string text = pdftotext(file);
-      EXPECT_NE(text.find(c.name), std::string::npos) << text;
+    in_both_pdfs(c, [&](const std::string &file, const std::string &text) {
       EXPECT_EQ(text.find('?'), std::string::npos) << text;
-      expect_qpdf_check_passes(file);
-
       auto fonts = pdffonts(file);
       ASSERT_FALSE(fonts.empty());
       for (const auto &font : fonts) {
@@ -134,7 +140,7 @@ TEST_F(UnicodeDocuments, EveryNamePrintsInBothPdfs) {
           EXPECT_EQ(font.name.rfind("Helvetica", 0), 0u) << font.name;
         }
       }
-    }
+    });
   }
 }
 
@@ -177,16 +183,9 @@ const NameCase kShapedNames[] = {
 TEST_F(UnicodeDocuments, ShapedNamesReadBackInTheirOwnOrder) {
   for (const auto &c : kShapedNames) {
     SCOPED_TRACE(c.label);
-    const std::string id = trust_of(c.name);
-    for (const char *command : {"export_terms_pdf", "export_certificate_pdf"}) {
-      SCOPED_TRACE(command);
-      const std::string file =
-          export_pdf(command, id, std::string(c.label) + "-" + command + ".pdf");
-      const std::string text = pdftotext(file);
-      EXPECT_NE(text.find(c.name), std::string::npos) << text;
+    in_both_pdfs(c, [](const std::string &, const std::string &text) {
       EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << text; // every letter has a glyph
-      expect_qpdf_check_passes(file);
-    }
+    });
   }
 }
 

@@ -160,6 +160,24 @@ const FontPath kFontPaths[] = {
     {"Helvetica", "Ann"}, {"embedded fonts", "\xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0"}, // Ольга
 };
 
+// For each font path: the PDF written from `make`'s input (given the path's word) keeps every
+// word inside the margins and apart, and gives each of `wholes` of that input back unbroken.
+template <class Make, class Write, class Wholes>
+void expect_laid_out_on_each_font_path(const char *file, Make make, Write write, Wholes wholes) {
+  for (const auto &path : kFontPaths) {
+    SCOPED_TRACE(path.label);
+    TempDir dir;
+    const std::string pdf = dir.file(file);
+    const auto input = make(path.extra);
+    auto written = write(input, pdf);
+    ASSERT_TRUE(written) << written.error();
+    expect_inside_and_apart(pdf);
+    const std::string text = squeezed(all_text(pdf));
+    for (const std::string &whole : wholes(input))
+      EXPECT_NE(text.find(squeezed(whole)), std::string::npos) << whole << "\n" << text;
+  }
+}
+
 class PdfBounds : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -171,47 +189,41 @@ protected:
 };
 
 TEST_F(PdfBounds, TermsKeepEveryWordOnThePage) {
-  for (const auto &path : kFontPaths) {
-    SCOPED_TRACE(path.label);
-    TempDir dir;
-    const std::string pdf = dir.file("terms.pdf");
-    const auto input = long_terms(path.extra);
-    auto written = PdfService::generate_terms_pdf(terms_document::build_document(input), pdf);
-    ASSERT_TRUE(written) << written.error();
-    expect_inside_and_apart(pdf);
-    const std::string text = squeezed(all_text(pdf));
-    for (const std::string &whole : std::vector<std::string>{
-             input.trust_name, "A revocable Trust governed by the laws of California",
-             input.terms.substr(0, input.terms.find('\n')), kWideWord, input.assets[0].name,
-             "Account: " + input.assets[1].account_number,
-             "Institution: " + *input.assets[1].institution,
-             terms_document::document_line(input.documents[0])})
-      EXPECT_NE(text.find(squeezed(whole)), std::string::npos) << whole << "\n" << text;
-  }
+  expect_laid_out_on_each_font_path(
+      "terms.pdf", long_terms,
+      [](const auto &input, const std::string &pdf) {
+        return PdfService::generate_terms_pdf(terms_document::build_document(input), pdf);
+      },
+      [](const auto &input) {
+        return std::vector<std::string>{input.trust_name,
+                                        "A revocable Trust governed by the laws of California",
+                                        input.terms.substr(0, input.terms.find('\n')),
+                                        kWideWord,
+                                        input.assets[0].name,
+                                        "Account: " + input.assets[1].account_number,
+                                        "Institution: " + *input.assets[1].institution,
+                                        terms_document::document_line(input.documents[0])};
+      });
 }
 
 TEST_F(PdfBounds, CertificateKeepsEveryWordOnThePage) {
-  for (const auto &path : kFontPaths) {
-    SCOPED_TRACE(path.label);
-    TempDir dir;
-    const std::string pdf = dir.file("certificate.pdf");
-    const auto input = long_certificate(path.extra);
-    auto written = PdfService::generate_certificate_pdf(input, pdf);
-    ASSERT_TRUE(written) << written.error();
-    expect_inside_and_apart(pdf);
-    const std::string text = squeezed(all_text(pdf));
-    for (const std::string &whole : std::vector<std::string>{
-             kLongName + " (the \"Trust\") was established on 2024-01-15 under the laws of "
-                         "California.",
-             input.grantor_name + ", " + kAddress,
-             input.trustee_name + " - " + kAddress,
-             "Successor Trustee: " + input.successor,
-             "Person(s) holding power to revoke: " + input.revoke_power_holders,
-             input.powers,
-             input.title_manner,
-         })
-      EXPECT_NE(text.find(squeezed(whole)), std::string::npos) << whole << "\n" << text;
-  }
+  expect_laid_out_on_each_font_path(
+      "certificate.pdf", long_certificate,
+      [](const auto &input, const std::string &pdf) {
+        return PdfService::generate_certificate_pdf(input, pdf);
+      },
+      [](const auto &input) {
+        return std::vector<std::string>{
+            kLongName + " (the \"Trust\") was established on 2024-01-15 under the laws of "
+                        "California.",
+            input.grantor_name + ", " + kAddress,
+            input.trustee_name + " - " + kAddress,
+            "Successor Trustee: " + input.successor,
+            "Person(s) holding power to revoke: " + input.revoke_power_holders,
+            input.powers,
+            input.title_manner,
+        };
+      });
 }
 
 } // namespace

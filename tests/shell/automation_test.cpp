@@ -3,9 +3,6 @@
 // suites rely on (capabilities, the command bridge, the dialog queue, closing) and that the
 // window keeps drawing while a command runs. CTest starts it under xvfb-run and
 // dbus-run-session.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
@@ -14,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
+#include "loopback.hpp"
 #include "support/json.hpp"
 
 namespace vellacorde {
@@ -29,17 +27,9 @@ struct HttpReply {
 // One request on its own connection (the driver speaks plain HTTP/1.1 on loopback).
 std::optional<HttpReply> http(int port, const std::string &method, const std::string &path,
                               const std::optional<Json> &body = std::nullopt) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int fd = connect_loopback(port);
   if (fd < 0)
     return std::nullopt;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return std::nullopt;
-  }
   std::string payload = body ? body->dump() : "";
   std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
                         "Connection: close\r\nContent-Type: application/json\r\n" +
@@ -85,18 +75,6 @@ std::optional<HttpReply> http(int port, const std::string &method, const std::st
   reply.status = std::stoi(raw.substr(9, 3));
   reply.body = Json::parse(content, nullptr, false);
   return reply;
-}
-
-int free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
 }
 
 class Automation : public ::testing::Test {

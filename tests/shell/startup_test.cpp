@@ -1,11 +1,8 @@
 // Start-up of the real executable in a real window. Runs under a virtual X server and a
 // private session bus (CTest starts it through xvfb-run and dbus-run-session). Every child
 // gets its own home and XDG folders, so nothing of the user's is touched.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +24,7 @@
 #include <sqlite3.h>
 
 #include "child_process.hpp"
+#include "loopback.hpp"
 #include "support/json.hpp"
 #include "x11_windows.hpp"
 
@@ -421,32 +419,15 @@ TEST_F(Startup, FilesAnEarlierStartLeftReadableByOthersAreMadePrivate) {
   EXPECT_EQ(mode_of(db.string() + "-shm"), 0600u);
 }
 
-// A port on 127.0.0.1 that nothing listens on at the moment.
-int free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 // Whether something accepts connections on 127.0.0.1:`port`, tried for up to `limit`.
 bool accepts(int port, std::chrono::seconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   do {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool connected = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    close(fd);
-    if (connected)
+    int fd = connect_loopback(port);
+    if (fd >= 0) {
+      close(fd);
       return true;
+    }
     std::this_thread::sleep_for(200ms);
   } while (std::chrono::steady_clock::now() < deadline);
   return false;

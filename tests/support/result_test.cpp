@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "support/result.hpp"
 #include "support/sqlite.hpp"
@@ -62,6 +64,22 @@ TEST(Result, SqliteFailuresCarryTheirCode) {
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().code, ErrorCode::other);
   EXPECT_EQ(broken.error(), "no such table: no_such_table");
+}
+
+// The page decides on these names (web/src/settings/DataManagementCard.tsx); every code the
+// native half alone acts on reaches the page as its text only.
+TEST(Result, OnlyThePagesCodesHaveNames) {
+  const std::pair<ErrorCode, std::string_view> cases[] = {
+      {ErrorCode::backup_passphrase_required, "backup_passphrase_required"},
+      {ErrorCode::backup_passphrase_wrong, "backup_passphrase_wrong"},
+      {ErrorCode::backup_values_unreadable, "backup_values_unreadable"},
+      {ErrorCode::other, ""},
+      {ErrorCode::not_found, ""},
+      {ErrorCode::json_limit, ""},
+      {ErrorCode::already_running, ""},
+  };
+  for (const auto &[code, name] : cases)
+    EXPECT_EQ(page_code_name(code), name) << static_cast<int>(code);
 }
 
 } // namespace

@@ -31,9 +31,10 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path, ec);
 }
 
-TestDb::TestDb() {
-  // Each test starts as an unlocked process without a passphrase or a held key.
+TestDb::TestDb(StartsWith start) {
   restart_session(/*locked=*/false);
+  if (start == StartsWith::data_key)
+    hold_key(kTestDataKey);
   encryption::set_credential_store(encryption::make_memory_credential_store());
   auto opened = db::Database::open(path());
   if (!opened)

@@ -20,17 +20,27 @@ struct TempDir {
   TempDir &operator=(const TempDir &) = delete;
 };
 
+// The data key a test database holds from the start, as 64 hexadecimal digits.
+inline constexpr const char *kTestDataKey =
+    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+
+// What the session of a new test database holds: the data key, as the product does once a
+// passphrase has been set and unlocked (protected values are stored encrypted), or no key, as
+// before the first passphrase or in a new process not yet unlocked.
+enum class StartsWith { data_key, no_key };
+
 // A database file in its own temporary directory, opened through Database::open, with the
-// session held next to it. The session starts unlocked, without a passphrase or a held key, and
-// the process's credential store is a fresh in-memory one.
+// session held next to it. The session starts unlocked, without a passphrase, holding
+// kTestDataKey unless the test asks for no key; the process's credential store is a fresh
+// in-memory one.
 struct TestDb {
   TempDir dir;
   encryption::Session session;
   std::unique_ptr<db::Database> db;
-  TestDb();
+  explicit TestDb(StartsWith start = StartsWith::data_key);
   // Holds a key given as 64 hexadecimal digits (fixtures name their keys so).
   void hold_key(std::string_view key_hex);
-  // A fresh session: what a new process holds (locked when `locked`).
+  // A fresh session: what a new process holds (locked when `locked`), with no key.
   void restart_session(bool locked);
   std::string path() const { return (dir.path / "vellacorde.db").string(); }
   // The connection guard, as a command takes it.
