@@ -49,12 +49,15 @@ export function GrantorVersionHistory() {
       return next;
     });
 
-  const restore = (version: GrantorVersion) => void restoring.run(() => restoreVersion(version));
-
-  async function restoreVersion(version: GrantorVersion) {
+  // The buttons stay usable while the confirmation is open, so that the focus can go back to
+  // the one that asked when it is cancelled; the restore itself runs once.
+  const restore = async (version: GrantorVersion) => {
     // The version awaiting restore is the one this confirmation was asked for.
     const confirmed = await confirm(RESTORE_MESSAGE);
-    if (!confirmed) return;
+    if (confirmed) await restoring.run(() => restoreVersion(version));
+  };
+
+  async function restoreVersion(version: GrantorVersion) {
     setError(null);
     try {
       await commands.restoreGrantorVersion(version.id);
@@ -125,7 +128,7 @@ export function GrantorVersionHistory() {
             </div>
             <button
               type="button"
-              onClick={() => restore(version)}
+              onClick={() => void restore(version)}
               disabled={restoring.busy}
               aria-label={`Restore Version ${version.version}`}
               className="shrink-0 disabled:cursor-not-allowed disabled:opacity-50 rounded-md border border-blue-600 px-3 py-1.5 text-sm text-blue-700 hover:bg-blue-50 dark:text-blue-300 dark:hover:bg-gray-700"
