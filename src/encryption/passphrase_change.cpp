@@ -28,10 +28,19 @@ Status commit_new_passphrase(sqlite::Connection &conn, Session &session,
   if (old_key) {
     RETURN_IF_ERROR(reencrypt_protected_columns(conn, *old_key, change.key));
   }
-  RETURN_IF_ERROR(save_persisted_db_key(conn, change.key));
+  // With the app lock on the passphrase opens the data and the keyring's copy is bookkeeping
+  // (switching the lock off stores the held key first), so a desktop without a keyring service
+  // can still change its passphrase.
+  auto saved = save_persisted_db_key(conn, change.key);
+  if (!saved) {
+    if (!app_lock_enabled(conn))
+      return saved;
+    log::warn("vellacorde_lib::encryption", "The new data key could not be kept in the keyring: {}",
+              saved.error());
+  }
   if (auto committed = transaction.commit(); !committed) {
     // The store already holds the new key; give it back the one the data is still under.
-    if (old_key) {
+    if (old_key && saved) {
       if (!save_persisted_db_key(conn, *old_key))
         log::error("vellacorde_lib::encryption", "Could not restore the persisted data key");
     }

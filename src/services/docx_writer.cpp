@@ -31,7 +31,8 @@ constexpr std::string_view kPackageRelationships =
 bool allowed_in_xml(UChar32 c) {
   if (c == 0x9 || c == 0xA || c == 0xD)
     return true;
-  if (c < 0x20)
+  // DEL is valid XML but prints as a box in word processors; the PDFs leave it out too.
+  if (c < 0x20 || c == 0x7F)
     return false;
   if (c >= 0xD800 && c <= 0xDFFF)
     return false;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <gio/gio.h>
@@ -83,6 +84,19 @@ bool ask_running_instance_to_show(const std::filesystem::path &dir) {
   return reached;
 }
 
+Result<std::optional<InstanceLock>> lock_or_show_running(const std::filesystem::path &dir,
+                                                         std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    auto lock = lock_data_dir(dir);
+    if (!lock || lock->has_value())
+      return lock;
+    if (ask_running_instance_to_show(dir) || std::chrono::steady_clock::now() >= deadline)
+      return lock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 void serve_show_requests(const std::filesystem::path &dir, std::function<void()> show) {
   if (!socket_address(dir))
     return;
@@ -114,6 +128,11 @@ void serve_show_requests(const std::filesystem::path &dir, std::function<void()>
       GConnectFlags(0));
   g_socket_service_start(service);
   // The service lives as long as the process.
+}
+
+void stop_serving_show_requests(const std::filesystem::path &dir) {
+  if (socket_address(dir))
+    ::unlink((dir / kSocketFile).c_str());
 }
 
 } // namespace vellacorde::shell

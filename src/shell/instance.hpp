@@ -3,6 +3,7 @@
 // values under a data key the other has just replaced, so the app (and the test harness)
 // holds an exclusive lock on the directory from before the database is opened until it
 // ends. A second start asks the running instance to show its window and then stops.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -34,8 +35,19 @@ Result<std::optional<InstanceLock>> lock_data_dir(const std::filesystem::path &d
 // Asks the instance holding `dir` to bring its window to the front; false when none answers.
 bool ask_running_instance_to_show(const std::filesystem::path &dir);
 
+// The lock, or nullopt once the instance holding it has been asked to show its window. A
+// holder that does not answer is still starting or is ending after its window closed: it is
+// given up to `patience` to serve or let go, so closing the app and opening it again at once
+// opens it.
+Result<std::optional<InstanceLock>> lock_or_show_running(const std::filesystem::path &dir,
+                                                         std::chrono::milliseconds patience);
+
 // While the lock is held: runs `show` on the main loop whenever a second start asks.
 // Best effort: where the desktop or the path does not allow it, nothing is served.
 void serve_show_requests(const std::filesystem::path &dir, std::function<void()> show);
+
+// Once the window has closed: a start from now on waits for the lock instead of asking a
+// window that is going away to show itself.
+void stop_serving_show_requests(const std::filesystem::path &dir);
 
 } // namespace vellacorde::shell

@@ -136,7 +136,7 @@ void run(const RunHooks &hooks) {
   // One instance per data folder, held from before the database opens until the process ends.
   std::optional<InstanceLock> instance;
   auto take_instance_lock = [&instance](const std::filesystem::path &dir) -> Status {
-    auto lock = lock_data_dir(dir);
+    auto lock = lock_or_show_running(dir, std::chrono::seconds(10));
     if (!lock) {
       auto text = fmt::format("Failed to lock app data dir: {}", lock.error());
       log::error(support::kLogTarget, "{}", text);
@@ -150,9 +150,8 @@ void run(const RunHooks &hooks) {
   };
   Result<std::unique_ptr<db::Database>> database = startup::run_setup(resolver, take_instance_lock);
   if (!database && database.error().code == ErrorCode::already_running) {
-    // The running window comes to the front where the desktop allows; this start ends
-    // without having opened anything.
-    ask_running_instance_to_show(*data_dir);
+    // The running window has been asked to come to the front; this start ends without having
+    // opened anything.
     std::fputs((std::string(kAlreadyRunning) + "\n").c_str(), stderr);
     std::fflush(stderr);
     std::exit(0);
@@ -184,6 +183,7 @@ void run(const RunHooks &hooks) {
     hooks.on_page_loading(window, view);
 
   gtk_main();
+  stop_serving_show_requests(*data_dir);
   // Commands still running or queued when the window closed finish before the database
   // is closed.
   finish_commands(bridge);

@@ -75,7 +75,9 @@ TEST_F(PassphraseChange, AnUpdateFailingHalfWayLeavesEverythingUnderTheOldKey) {
   rows::expect_all_under(t, key_of(kNewPassphrase));
 }
 
-TEST_F(PassphraseChange, AKeyringThatCannotBeWrittenChangesNothing) {
+// With the app lock off the keyring's copy is what opens the app, so it must take the new key.
+TEST_F(PassphraseChange, AKeyringThatCannotBeWrittenChangesNothingWithTheAppLockOff) {
+  ASSERT_EQ(call("set_app_lock_enabled", {{"enabled", false}}), "null");
   const auto verifier = *setting("passphrase_hash");
   auto real = keyring;
   encryption::set_credential_store(encryption::CredentialStore{

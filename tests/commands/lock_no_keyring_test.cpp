@@ -93,5 +93,26 @@ TEST_F(NoKeyring, AStartWithTheAppLockOffShowsTheLockScreenAndThePassphraseOpens
   EXPECT_EQ(held_key(), key_of(kPassphrase));
 }
 
+// With the lock on the passphrase opens the data, so the change needs no keyring; with it off
+// the keyring's copy is what opens the app, and a change it cannot keep is refused whole.
+TEST_F(NoKeyring, APassphraseChangeNeedsTheKeyringOnlyWithTheAppLockOff) {
+  const Json change = {{"currentPassphrase", kPassphrase}, {"newPassphrase", kNewPassphrase}};
+  set_up_passphrase();
+  EXPECT_EQ(call("change_passphrase", change), "\"Passphrase changed successfully\"");
+  EXPECT_EQ(held_key(), key_of(kNewPassphrase));
+  restart_without_keyring();
+  call("get_lock_state");
+  EXPECT_EQ(unlock(kPassphrase)["success"], false);
+  EXPECT_EQ(unlock(kNewPassphrase)["success"], true);
+
+  encryption::set_credential_store(keyring);
+  ASSERT_EQ(call("set_app_lock_enabled", {{"enabled", false}}), "null");
+  without_keyring();
+  const Json back = {{"currentPassphrase", kNewPassphrase}, {"newPassphrase", kPassphrase}};
+  EXPECT_EQ(call("change_passphrase", back).rfind("ERR: ", 0), 0u);
+  EXPECT_EQ(held_key(), key_of(kNewPassphrase));
+  EXPECT_EQ(keyring_item(), key_of(kNewPassphrase));
+}
+
 } // namespace
 } // namespace vellacorde::lock_test

@@ -143,6 +143,7 @@ TEST(DocxWriter, EscapesTextAndDropsWhatXmlCannotCarry) {
        "nulbellesc"},
       {"bad\xFF\xC3utf8", "badutf8"},
       {"\xEF\xBF\xBE\xEF\xBF\xBF", ""}, // U+FFFE, U+FFFF
+      {"Trust\x7F", "Trust"},
       {"caf\xC3\xA9 \xF0\x9F\x8F\xA0", "caf\xC3\xA9 \xF0\x9F\x8F\xA0"},
   };
   for (const auto &c : cases)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,38 @@ TEST(InstanceLock, AFolderPathTooLongForASocketStillLocks) {
   ASSERT_TRUE(lock && lock->has_value());
   serve_show_requests(deep, [] {});
   EXPECT_FALSE(ask_running_instance_to_show(deep));
+}
+
+// Closing the app and opening it again at once: the ending process still holds the lock for a
+// moment but serves no window any more, so the new start waits for it instead of stopping.
+TEST(InstanceLock, ASecondStartWaitsForAHolderThatNoLongerServes) {
+  using namespace std::chrono_literals;
+  ScratchDir a;
+  auto holder = lock_data_dir(a.path);
+  ASSERT_TRUE(holder && holder->has_value());
+  int shown = 0;
+  serve_show_requests(a.path, [&shown] { ++shown; });
+
+  // Serving: asked, not waited for.
+  auto asked = lock_or_show_running(a.path, 10s);
+  ASSERT_TRUE(asked) << asked.error();
+  EXPECT_FALSE(asked->has_value());
+
+  stop_serving_show_requests(a.path);
+  EXPECT_FALSE(ask_running_instance_to_show(a.path));
+  // Still holding after the patience: nothing is taken.
+  auto refused = lock_or_show_running(a.path, 300ms);
+  ASSERT_TRUE(refused) << refused.error();
+  EXPECT_FALSE(refused->has_value());
+
+  std::thread ending([&holder] {
+    std::this_thread::sleep_for(300ms);
+    holder->reset();
+  });
+  auto taken = lock_or_show_running(a.path, 10s);
+  ending.join();
+  ASSERT_TRUE(taken) << taken.error();
+  EXPECT_TRUE(taken->has_value()) << "the lock passes to the new start once let go";
 }
 
 } // namespace

@@ -247,6 +247,24 @@ TEST_F(Startup, ASecondStartOnTheSameDataFolderShowsTheRunningWindowAndEndsWitho
 
 // Each kind of request the harness cannot serve gets its own answer: a text past the parser's
 // limits says which limit, anything else that is no request says what a request is.
+// The first process still ends (commands finish, the database closes) while the user starts the
+// app again: that start waits for it rather than stopping as "already running" with no window.
+TEST_F(Startup, ClosingTheWindowAndStartingAgainAtOnceOpensTheApp) {
+  Child first(dir / "first");
+  first.start(app(), /*log_info=*/true);
+  ASSERT_TRUE(first.wait_for_output("Vellacorde initialized successfully", 60s)) << first.err();
+  ASSERT_TRUE(close_window_titled("Vellacorde", 30s)) << first.err();
+  Child again(dir / "again");
+  again.env["XDG_DATA_HOME"] = first.env["XDG_DATA_HOME"];
+  again.start(app(), /*log_info=*/true);
+  EXPECT_TRUE(again.wait_for_output("Vellacorde initialized successfully", 60s)) << again.err();
+  EXPECT_EQ(again.err().find("already running"), std::string::npos) << again.err();
+  Finished ended = first.wait(60s);
+  EXPECT_EQ(ended.exit_code, 0) << ended.err;
+  EXPECT_TRUE(again.running());
+  again.stop();
+}
+
 TEST_F(Startup, TheHarnessTellsEachUnusableRequestApart) {
   Child child(dir / "harness");
   const std::string deep = std::string(600, '[') + std::string(600, ']');

@@ -28,8 +28,15 @@ std::string title_of(Display *display, Window window) {
   return title;
 }
 
+bool viewable(Display *display, Window window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, window, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
+// Only a shown window: GTK's hidden group leader carries the program's title too.
 std::optional<Window> find_titled(Display *display, Window under, const std::string &title) {
-  if (title_of(display, under) == title)
+  if (title_of(display, under) == title && viewable(display, under))
     return under;
   Window root = 0, parent = 0;
   Window *children = nullptr;

@@ -324,13 +324,22 @@ export class App {
   }
 
   async click(role, name, options) {
-    const el = await this.find(role, name, options);
-    await this.browser.waitUntil(() => el.isEnabled(), {
-      timeout: options?.timeout ?? 10000,
-      timeoutMsg: `the ${role} named ${describe(name)} stays disabled`,
-    });
-    await el.click();
-    return el;
+    const deadline = Date.now() + (options?.timeout ?? 10000);
+    for (;;) {
+      const el = await this.find(role, name, options);
+      try {
+        await this.browser.waitUntil(() => el.isEnabled(), {
+          timeout: Math.max(deadline - Date.now(), 1000),
+          timeoutMsg: `the ${role} named ${describe(name)} stays disabled`,
+        });
+        await el.click();
+        return el;
+      } catch (error) {
+        // Drawn again between being found and clicked (a slow machine widens that moment):
+        // the control is still there under a new node, so it is found again.
+        if (!isStale(error) || Date.now() > deadline) throw error;
+      }
+    }
   }
 
   /** The form control labelled `label`. */
@@ -408,6 +417,12 @@ function norm(s) {
 function nameSpec(name) {
   if (name instanceof RegExp) return { re: name.source, flags: name.flags };
   return name ?? null;
+}
+
+/** A WebDriver error saying the node found earlier is no longer in the page. */
+function isStale(error) {
+  const text = `${error?.message ?? ""} ${error?.cause?.message ?? ""} ${error?.name ?? ""}`;
+  return /stale element|was not found when running/i.test(text);
 }
 
 function describe(name) {

@@ -132,13 +132,18 @@ export async function caretToEnd(app, el) {
 
 /** Types each character as a key press, `gapMs` apart; returns the page time of the last key. */
 export async function typeSlowly(app, chars, gapMs) {
-  let last = 0;
+  // The page notes when each key arrived: a busy machine can return from the driver's call
+  // long after, and a time read then would shorten every delay measured from it.
+  await app.browser.execute(() => {
+    if (window.__e2eKeyClock) return;
+    window.__e2eKeyClock = true;
+    document.addEventListener("keydown", () => (window.__e2eLastKeyAt = Date.now()), true);
+  });
   for (const [i, ch] of [...chars].entries()) {
     if (i > 0) await sleep(gapMs);
     await app.browser.keys(ch);
-    last = await app.browser.execute(() => Date.now());
   }
-  return last;
+  return app.browser.execute(() => window.__e2eLastKeyAt);
 }
 
 /** The card of one clause in the clause editor, found by the name it shows. */

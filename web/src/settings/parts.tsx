@@ -78,6 +78,9 @@ export function useTimedMessage(): [string, (text: string, clearAfterMs?: number
   }, []);
 
   const show = useCallback((text: string, clearAfterMs?: number) => {
+    // An earlier message's timer must not take a newer one (a failure, above all) off the screen.
+    for (const timer of timers.current) clearTimeout(timer);
+    timers.current.clear();
     setMessage(text);
     if (clearAfterMs === undefined) return;
     const timer = setTimeout(() => {

@@ -34,7 +34,7 @@ export function TrustWizard() {
   const [parties, setParties] = useDraft<WizardParties>("trust-wizard:parties", NO_PARTIES);
   const [creating, setCreating] = useState(false);
   const [createdTrust, setCreatedTrust] = useDraft<Trust | null>("trust-wizard:created", null);
-  const [errorText, setErrorText] = useState<string | null>(null);
+  const [notice, setNotice] = useState<{ title: string; message: string } | null>(null);
   // Set by a "Next" refused for a percentage that states no number: its field says so.
   const [checkNumbers, setCheckNumbers] = useDraft("trust-wizard:check-numbers", false);
   // Guards against a second run before the disabled button has been drawn.
@@ -57,27 +57,35 @@ export function TrustWizard() {
         trust = await createTrust(info.name.trim(), info.trustType, info.state, info.effectiveDate || null);
       } catch (error) {
         console.error("Failed to create trust:", error);
-        setErrorText(`Failed to create trust: ${String(error)}`);
+        setNotice({ title: "Error", message: `Failed to create trust: ${String(error)}` });
       }
       if (!trust) return;
 
+      // The trust stays whatever fails after it; what was typed and not stored is said on step 3.
+      const unsaved: string[] = [];
       if (info.taxId !== "" && taxIdSchema.safeParse({ type: info.taxIdType, value: info.taxId }).success) {
         try {
           await commands.setTrustTaxId(trust.id, info.taxId);
         } catch (error) {
           console.error("Failed to save tax ID:", error);
+          unsaved.push(`Its tax ID could not be saved (${String(error)}): add it on the trust's Tax ID tab.`);
         }
       }
 
       // One after another; after the first failure the rest are dropped and the trust stays.
-      for (const party of partyCreations(parties)) {
+      const creations = partyCreations(parties);
+      for (const [index, party] of creations.entries()) {
         try {
           await createEntity(party.entityType, trust.id, party.name, party.data);
         } catch (error) {
           console.error("Failed to create some entities:", error);
+          const names = creations.slice(index).map((left) => left.name).join(", ");
+          unsaved.push(`These parties could not be saved (${String(error)}): ${names}. Add them on the trust's page.`);
           break;
         }
       }
+      if (unsaved.length > 0)
+        setNotice({ title: "Not Everything Was Saved", message: ["The trust was created.", ...unsaved].join("\n") });
       setCreatedTrust(trust);
       setStep(3);
     } finally {
@@ -143,10 +151,10 @@ export function TrustWizard() {
       </div>
 
       <ResultModal
-        isOpen={errorText !== null}
-        onClose={() => setErrorText(null)}
-        title="Error"
-        message={errorText ?? ""}
+        isOpen={notice !== null}
+        onClose={() => setNotice(null)}
+        title={notice?.title ?? ""}
+        message={notice?.message ?? ""}
         icon="error"
       />
     </div>

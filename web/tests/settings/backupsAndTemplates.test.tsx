@@ -321,6 +321,31 @@ describe("template update", () => {
     expect(native.argsOf("import_template_update")).toHaveLength(2);
   });
 
+  it("a newer message keeps its own time: an earlier one's timer does not clear it", async () => {
+    native.set("import_template_update", "Template update imported: 2 added, 1 updated.");
+    renderSettings();
+    const chooser = screen.getByLabelText<HTMLInputElement>("Import Template Update (JSON)");
+    await user.upload(chooser, update());
+    await settle();
+    await after(3000);
+    native.set("import_template_update", "Template update imported: 0 added, 3 updated.");
+    await user.upload(chooser, update());
+    await settle();
+    await after(2500);
+    expect(importBox()).toHaveTextContent("Template update imported: 0 added, 3 updated.");
+    await after(2500);
+    expect(importBox()).toBeEmptyDOMElement();
+
+    await user.upload(chooser, update());
+    await settle();
+    native.set("import_template_update", fails("Invalid template update: entry 0: id is missing"));
+    await after(1000);
+    await user.upload(chooser, update());
+    await settle();
+    await after(60_000);
+    expect(importBox()).toHaveTextContent("Template import failed: Invalid template update: entry 0: id is missing");
+  });
+
   it("a refusal shows the prefixed native text, kept, and resets the chooser", async () => {
     native.set("import_template_update", fails("Invalid template update: entry 0: id is missing"));
     renderSettings();

@@ -352,9 +352,14 @@ describe("creation", () => {
     await screen.findByTestId("terms-panel");
     expect(native.argsOf("create_entity").map((a) => a.name)).toEqual(["John Smith", "Jane Smith"]);
     expect(log).toHaveBeenCalledWith("Failed to create some entities:", "FOREIGN KEY constraint failed");
+    // What was typed and not stored is named, not dropped unseen.
+    const dialog = await screen.findByRole("dialog", { name: "Not Everything Was Saved" });
+    expect(dialog).toHaveTextContent(
+      "The trust was created. These parties could not be saved (FOREIGN KEY constraint failed): Jane Smith, Amy Smith. Add them on the trust's page.",
+    );
   });
 
-  it("a failed tax id store is only logged; the parties are still created", async () => {
+  it("a failed tax id store is named on step 3; the parties are still created", async () => {
     const user = userEvent.setup({ delay: null });
     const log = vi.spyOn(console, "error").mockImplementation(() => {});
     native.set("set_trust_tax_id", fails("App is locked"));
@@ -366,6 +371,13 @@ describe("creation", () => {
     await screen.findByTestId("terms-panel");
     expect(native.names()).toEqual(["create_trust", "set_trust_tax_id", "create_entity", "get_entities"]);
     expect(log).toHaveBeenCalledWith("Failed to save tax ID:", "App is locked");
+    const dialog = await screen.findByRole("dialog", { name: "Not Everything Was Saved" });
+    expect(dialog).toHaveTextContent(
+      "The trust was created. Its tax ID could not be saved (App is locked): add it on the trust's Tax ID tab.",
+    );
+    await user.click(within(dialog).getByRole("button", { name: "OK" }));
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(screen.getByTestId("terms-panel")).toBeInTheDocument();
   });
 
   it("reads Creating... and refuses a second run while the creation is under way", async () => {
