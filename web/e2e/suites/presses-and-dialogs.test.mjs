@@ -29,6 +29,12 @@ const pressTwiceAtOnce = (app, button) =>
     button.click();
   }, button);
 
+/** Gives the control the focus and presses Enter, as a keyboard user does. */
+async function enterOn(app, el) {
+  await app.browser.execute((el) => el.focus(), el);
+  await app.browser.keys("Enter");
+}
+
 /** Opens a dialog with `opener`, closes it with Escape; checks it is gone and the focus is back. */
 async function escapeCloses(app, opener, title) {
   await opener.click();
@@ -165,6 +171,75 @@ journey("presses and dialogs", (step) => {
     const versions = await app.invoke("get_grantor_versions", { grantorId: first.grantor.id, entityType: "grantor" });
     assert.equal(versions.length, 3);
     await recordSends(app, 0);
+  });
+
+  step("the terms editor: the focus goes into it, and back to Edit Document after Cancel and after Save's notice", async (app) => {
+    const section = await openTermsTab(app, FIRST);
+    await app.click("button", "Edit Document", { within: section });
+    const editor = await app.find("textbox", "Trust Document", { within: section });
+    await app.browser.waitUntil(() => isFocused(app, editor), { timeout: 5000, timeoutMsg: "the editor did not take the focus" });
+    await enterOn(app, await app.find("button", "Cancel", { within: section }));
+    const edit = await app.find("button", "Edit Document", { within: section });
+    await app.browser.waitUntil(() => isFocused(app, edit), { timeout: 5000, timeoutMsg: "Cancel left the focus on the page" });
+    await app.browser.keys("Enter");
+    await enterOn(app, await app.find("button", "Save", { within: section }));
+    await app.dialog("Saved");
+    await app.browser.keys("Enter");
+    await app.waitGone("dialog", "Saved");
+    const again = await app.find("button", "Edit Document", { within: section });
+    await app.browser.waitUntil(() => isFocused(app, again), { timeout: 5000, timeoutMsg: "the Saved notice left the focus on the page" });
+  });
+
+  step("the tax ID editor takes the focus to its field and gives it back to Edit when it closes", async (app) => {
+    await (await tabCard(app, "Tax ID")).click();
+    await enterOn(app, await app.find("button", "Add Tax ID"));
+    const field = await app.field("Tax ID");
+    await app.browser.waitUntil(() => isFocused(app, field), { timeout: 5000, timeoutMsg: "the Tax ID field did not take the focus" });
+    await enterOn(app, await app.find("button", "Cancel"));
+    const add = await app.find("button", "Add Tax ID");
+    await app.browser.waitUntil(() => isFocused(app, add), { timeout: 5000, timeoutMsg: "Cancel left the focus on the page" });
+    await app.browser.keys("Enter");
+    await app.fill("Tax ID", "123456789");
+    await enterOn(app, await app.find("button", "Save"));
+    const edit = await app.find("button", "Edit");
+    await app.browser.waitUntil(() => isFocused(app, edit), { timeout: 5000, timeoutMsg: "Save left the focus on the page" });
+    assert.equal(await app.invoke("get_trust_tax_id", { trustId: first.trust.id }), "123-45-6789");
+  });
+
+  step("an amendment's Add Clause and Add Signature keep the focus and add once per burst of presses", async (app) => {
+    const { id } = await app.invoke("create_amendment", { trustId: first.trust.id, name: "Focus Amendment", description: null, effectiveDate: null });
+    await go(app, `/trust/${first.trust.id}/amendments/${id}`);
+    await app.find("heading", "Focus Amendment");
+    await recordSends(app, 600);
+    await clearSends(app);
+    await app.fill("Enter new clause text", "Article X is added.");
+    const addClause = await app.find("button", "Add Clause");
+    await enterTwice(app, addClause);
+    await app.find("button", /^Amendment Clauses \(1\)/);
+    await app.fill("Signer name", "Eleanor Ashford");
+    const addSignature = await app.find("button", "Add Signature");
+    await doubleClick(app, addSignature);
+    await app.waitForText("Eleanor Ashford");
+    await settle(app);
+    await assertSent(app, "add_amendment_clause", 1, "Enter pressed twice on Add Clause");
+    await assertSent(app, "add_amendment_signature", 1, "a double-click on Add Signature");
+    assert.ok(await isFocused(app, addSignature), "Add Signature lost the focus");
+    await recordSends(app, 0);
+    await enterOn(app, addClause);
+    assert.ok(await isFocused(app, addClause), "Add Clause lost the focus");
+  });
+
+  step("a confirmed amendment delete leaves the focus on the next card, and on New Amendment after the last", async (app) => {
+    await app.invoke("create_amendment", { trustId: first.trust.id, name: "Later Amendment", description: null, effectiveDate: null });
+    await go(app, `/trust/${first.trust.id}/amendments`);
+    await app.find("heading", "Later Amendment");
+    for (const [gone, next] of [["Later Amendment", "View Focus Amendment"], ["Focus Amendment", "New Amendment"]]) {
+      await app.click("button", `Delete ${gone}`);
+      await app.click("button", "Confirm", { within: await app.dialog("Delete this amendment?") });
+      await app.waitGone("heading", gone);
+      const target = await app.find("link", next);
+      await app.browser.waitUntil(() => isFocused(app, target), { timeout: 5000, timeoutMsg: `the focus is not on ${next}` });
+    }
   });
 
   step("the app lock switch stores one change per burst of presses", async (app) => {
