@@ -242,6 +242,27 @@ journey("presses and dialogs", (step) => {
     }
   });
 
+  step("the wizard's party entries: each × names its entry, and removing one leaves the focus on its add button", async (app) => {
+    await go(app, "/trusts/new");
+    await app.fill("Trust Name", "Cedar Trust");
+    await app.click("button", /^Living Trust/);
+    await (await app.field("Governing State")).selectByAttribute("value", "CA");
+    await app.click("button", "Next");
+    const add = await app.find("button", "+ Add Grantor");
+    await add.click();
+    await add.click();
+    await app.click("button", "+ Add Trustee");
+    const controls = await screenControls(app);
+    const removes = controls.filter((c) => /^Remove/.test(c.name)).map((c) => c.name);
+    assert.deepEqual(removes, ["Remove Grantor 1", "Remove Grantor 2", "Remove Trustee 1"]);
+    await enterOn(app, await app.find("button", "Remove Grantor 2"));
+    await app.waitGone("button", "Remove Grantor 2");
+    assert.ok(await isFocused(app, add), "removing an entry left the focus on the page");
+    await app.click("button", "Back");
+    await app.click("button", "Cancel");
+    await app.find("heading", "All Trusts");
+  });
+
   step("the app lock switch stores one change per burst of presses", async (app) => {
     await app.click("button", "Settings");
     const toggle = await app.find("switch", "App Lock");
