@@ -170,6 +170,12 @@ journey("presses and dialogs", (step) => {
     await assertSent(app, "restore_grantor_version", 1, "a double-click on Restore");
     const versions = await app.invoke("get_grantor_versions", { grantorId: first.grantor.id, entityType: "grantor" });
     assert.equal(versions.length, 3);
+    // On the keyboard the focus comes back to the Restore pressed, and stays there.
+    await recordSends(app, 0);
+    await enterOn(app, restore);
+    await enterOn(app, await app.find("button", "Restore", { within: await app.dialog("Restore Version") }));
+    await app.find("heading", "Version 4", { timeout: 15000 });
+    await app.browser.waitUntil(() => isFocused(app, restore), { timeout: 5000, timeoutMsg: "the restore left the focus on the page" });
     await recordSends(app, 0);
   });
 
@@ -261,6 +267,19 @@ journey("presses and dialogs", (step) => {
     await app.click("button", "Back");
     await app.click("button", "Cancel");
     await app.find("heading", "All Trusts");
+  });
+
+  step("Export Data pressed twice writes one backup and keeps the focus", async (app) => {
+    await app.click("button", "Settings");
+    const path = join(workDir("presses"), "backup.json");
+    await app.queueDialogs(path);
+    const shown = (await app.dialogHistory()).length;
+    const button = await app.find("button", "Export Data (JSON)");
+    await enterTwice(app, button);
+    await app.waitForText("Backup saved successfully!");
+    assert.equal((await app.dialogHistory()).length, shown + 1, "one save dialog");
+    assert.ok(existsSync(path), "the backup was written");
+    assert.ok(await isFocused(app, button), "the export left the focus on the page");
   });
 
   step("the app lock switch stores one change per burst of presses", async (app) => {
