@@ -264,7 +264,15 @@ journey("presses and dialogs", (step) => {
     await enterOn(app, await app.find("button", "Remove Grantor 2"));
     await app.waitGone("button", "Remove Grantor 2");
     assert.ok(await isFocused(app, add), "removing an entry left the focus on the page");
-    await app.click("button", "Back");
+    // Back takes its button away: the focus goes to the start of step 1, and Tab goes on there.
+    await enterOn(app, await app.find("button", "Back"));
+    const name = await app.field("Trust Name");
+    await app.browser.waitUntil(() => app.browser.execute(() => document.activeElement !== document.body), {
+      timeout: 5000,
+      timeoutMsg: "Back left the focus on the page",
+    });
+    await app.browser.keys("Tab");
+    assert.ok(await isFocused(app, name), "Tab after Back does not go on at the trust's name");
     await app.click("button", "Cancel");
     await app.find("heading", "All Trusts");
   });
