@@ -114,7 +114,7 @@ export const ROUTE_SCREENS = [
     name: "trust-list-delete-confirm",
     open: async (app) => {
       await go(app, "/trusts");
-      const cards = await app.queryAll("button", "Delete");
+      const cards = await app.queryAll("button", /^Delete /);
       await cards[0].click();
       await app.find("dialog", /Are you sure you want to delete/);
     },

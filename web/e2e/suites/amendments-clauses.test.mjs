@@ -27,7 +27,7 @@ const detail = async (app) => parseText(await app.invoke("get_amendment_detail",
 
 async function openTrust(app) {
   await app.click("button", "Trusts");
-  await app.click("button", "View");
+  await app.click("button", /^View /);
   await app.find("heading", "Clause Trust");
 }
 
@@ -183,7 +183,7 @@ journey("amendments and clauses", (step) => {
     });
     assert.equal((await storedConfig(app)).find((c) => c.clause_id === target.id).custom_text, `${target.default_terms} Extra.`);
     await app.browser.waitUntil(async () => (await terms(app)).includes(" Extra."), { timeout: 5000, timeoutMsg: "the terms lack the new wording" });
-    await app.click("button", "Reset to Default", { within: card });
+    await app.click("button", /^Reset to Default/, { within: card });
     await afterSync(app, dialog);
     await app.browser.waitUntil(async () => (await storedConfig(app)).find((c) => c.clause_id === target.id).custom_text === null, {
       timeout: 5000,

@@ -76,7 +76,7 @@ journey("exports", (step) => {
     storedForms = [...backup.matchAll(/"(?:email|address|phone)"\s*:\s*"([^"]{16,})"/g)].map((m) => m[1]);
     assert.ok(storedForms.length >= 4, "the backup holds the encrypted personal fields");
     await app.click("button", "Trusts");
-    await app.click("button", "View");
+    await app.click("button", /^View /);
     await app.click("button", /^Terms\b.*\d+ items$/);
     await app.find("button", "Export Terms PDF");
   });

@@ -87,7 +87,7 @@ journey("clause editor", (step) => {
     const dialog = await openClauses(app);
     const card = await clauseCard(app, dialog, CLAUSE_NAME);
     await app.click("button", "Expand", { within: card });
-    await app.click("button", /Variables$/, { within: card });
+    await app.click("button", /^Variables of/, { within: card });
     const items = await app.browser.execute((c) => Array.from(c.querySelectorAll("li"), (li) => li.innerText.replace(/\s+/g, " ").trim()), card);
     const names = defaultTerms(CLAUSE).match(/\{\{[A-Z0-9_]+\}\}/g);
     assert.deepEqual(items.map((i) => i.split(" ")[0]), names, "in order of occurrence, repeats kept");

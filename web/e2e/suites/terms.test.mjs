@@ -24,7 +24,7 @@ async function typeAtEnd(app, editor, text, { pauseMs = 0 } = {}) {
 
 async function openTerms(app) {
   await app.click("button", "Trusts");
-  await app.click("button", "View");
+  await app.click("button", /^View /);
   await app.find("heading", "Terms Trust");
   await app.click("button", /^Terms\b.*\d+ items$/);
   await app.find("button", "Edit Document");

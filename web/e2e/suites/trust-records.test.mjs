@@ -23,7 +23,7 @@ journey("trust records", (step) => {
     await setUpAndUnlock(app);
     sample = { app, ...(await createSampleTrust(app, "Cedar Trust")) };
     await app.click("button", "Trusts");
-    await app.click("button", "View");
+    await app.click("button", /^View /);
     await app.find("heading", "Cedar Trust");
     await app.waitForText("Quick Stats");
     await app.screenshot("overview");

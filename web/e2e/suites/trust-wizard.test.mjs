@@ -96,7 +96,7 @@ journey("trust wizard and detail page", (step) => {
   });
 
   step("the detail page shows the grantor's values masked and reveals one at a time", async (app) => {
-    await app.click("button", "View");
+    await app.click("button", /^View /);
     await app.find("heading", TRUST);
     await app.click("button", /^Grantors\b.*1 items$/);
     const card = await app.find("article", GRANTOR.name);

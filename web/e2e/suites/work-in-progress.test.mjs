@@ -61,7 +61,7 @@ journey("work in progress", (step) => {
     await unlock(app, PASSPHRASE);
     sample = { ...(await createSampleTrust(app, "Willow Trust")) };
     await openTrustList(app);
-    await app.click("button", "View");
+    await app.click("button", /^View /);
     await app.find("heading", "Willow Trust");
   });
 
@@ -153,7 +153,7 @@ journey("work in progress", (step) => {
     });
     assert.ok(amendment);
     await openTrustList(app);
-    await app.click("button", "View");
+    await app.click("button", /^View /);
     await app.click("link", /^Amendments\b/);
     await app.click("link", "View First Amendment");
     const clause = await app.find("textbox", "Enter new clause text").catch(() => app.field(/new clause/i));
@@ -166,7 +166,7 @@ journey("work in progress", (step) => {
 
   step("terms typed with auto-save off are still in the open editor after the lock, and not stored", async (app) => {
     await openTrustList(app);
-    await app.click("button", "View");
+    await app.click("button", /^View /);
     await app.find("heading", "Willow Trust");
     await app.click("button", tab("Terms"));
     await app.click("button", "Edit Document");

@@ -28,10 +28,12 @@ export function AddBlock({ title, action, colour, busy, onAdd, children }: AddBl
     >
       <h4 className="font-medium">{title}</h4>
       {children}
+      {/* Shut while an add runs, but not disabled: a disabled button would drop the keyboard
+          focus to the page, and the user adds the next one from here. */}
       <button
         type="submit"
-        disabled={busy}
-        className={`rounded-md px-4 py-2 font-medium text-white disabled:cursor-not-allowed disabled:opacity-50 ${ADD_BUTTON_COLOURS[colour]}`}
+        aria-disabled={busy || undefined}
+        className={`rounded-md px-4 py-2 font-medium text-white aria-disabled:cursor-not-allowed aria-disabled:opacity-50 ${ADD_BUTTON_COLOURS[colour]}`}
       >
         {action}
       </button>

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Link, useParams } from "react-router";
 import { commands } from "../core/commands";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
@@ -14,12 +14,25 @@ export function AmendmentList() {
   );
   const amendments = data ?? [];
   const [pendingDelete, setPendingDelete] = useState<Amendment | null>(null);
+  // After a delete the focus goes to the neighbouring card's View (null: to "New Amendment"),
+  // not to the page with the card it was on.
+  const focusAfterDelete = useRef<string | null | undefined>(undefined);
+  const newLink = useRef<HTMLAnchorElement>(null);
+  useEffect(() => {
+    const target = focusAfterDelete.current;
+    if (target === undefined || loading || pendingDelete) return;
+    focusAfterDelete.current = undefined;
+    const view = target === null ? null : document.querySelector<HTMLElement>(`[data-amendment-view="${target}"]`);
+    (view ?? newLink.current)?.focus();
+  });
 
   const confirmDelete = async () => {
     const amendmentId = pendingDelete?.id;
     if (!amendmentId) return;
     try {
       await commands.deleteAmendment(amendmentId);
+      const index = amendments.findIndex((a) => a.id === amendmentId);
+      focusAfterDelete.current = (amendments[index + 1] ?? amendments[index - 1])?.id ?? null;
       setPendingDelete(null);
       await load();
     } catch (error) {
@@ -44,6 +57,7 @@ export function AmendmentList() {
             Back to Trust
           </Link>
           <Link
+            ref={newLink}
             to={`/trust/${trustId}/amendments/new`}
             className="rounded-md bg-blue-600 px-4 py-2 font-medium text-white hover:bg-blue-700"
           >
@@ -78,6 +92,7 @@ export function AmendmentList() {
                 <Link
                   to={`/trust/${trustId}/amendments/${amendment.id}`}
                   aria-label={`View ${amendment.name}`}
+                  data-amendment-view={amendment.id}
                   className="rounded-md bg-blue-600 px-3 py-2 text-sm font-medium text-white hover:bg-blue-700"
                 >
                   View

@@ -8,6 +8,7 @@ import { useSingleFlight } from "../shared/useSingleFlight";
 import { BackupPassphraseDialog, UnreadableValuesDialog } from "./BackupImportPrompts";
 
 const SAVED_MESSAGE_MS = 3000;
+const SHUT_CLASS = "aria-disabled:cursor-not-allowed aria-disabled:opacity-50";
 const IMPORT_MESSAGE_MS = 5000;
 
 export function importMessage({ imported, errors, unreadable }: ImportReply): string {
@@ -135,10 +136,21 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
   return (
     <Card title="Data Management">
       <div className="flex flex-wrap gap-3">
-        <button type="button" onClick={() => void exportBackup()} disabled={exportWrite.busy} className={PRIMARY_CLASS}>
+        {/* Shut while they run, but not disabled, which would drop the keyboard focus to the page. */}
+        <button
+          type="button"
+          onClick={() => void exportBackup()}
+          aria-disabled={exportWrite.busy || undefined}
+          className={`${PRIMARY_CLASS} ${SHUT_CLASS}`}
+        >
           Export Data (JSON)
         </button>
-        <button type="button" onClick={() => void importBackup()} disabled={importWrite.busy} className={BUTTON_CLASS}>
+        <button
+          type="button"
+          onClick={() => void importBackup()}
+          aria-disabled={importWrite.busy || undefined}
+          className={`${BUTTON_CLASS} ${SHUT_CLASS}`}
+        >
           Import Data (JSON)
         </button>
       </div>

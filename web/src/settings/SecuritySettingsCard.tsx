@@ -1,5 +1,6 @@
 import { useId, useState } from "react";
 import { useAppStore } from "../core/appStore";
+import { useSingleFlight } from "../shared/useSingleFlight";
 import { PassphraseChangeForm } from "./PassphraseChangeForm";
 import { Card, SwitchRow } from "./parts";
 
@@ -19,6 +20,10 @@ export function SecuritySettingsCard() {
   // A refused change keeps the old value on screen (the store changes it only on success);
   // the native text says why.
   const [error, setError] = useState("");
+  // The switch sends the opposite of what it shows, and shows the new value only once it is
+  // stored: a press before that would send the same value again, so it is let go unsent (the
+  // switch stays enabled, keeping the keyboard focus).
+  const lockWrite = useSingleFlight();
   const timeoutId = useId();
   const timeoutHintId = useId();
 
@@ -42,7 +47,7 @@ export function SecuritySettingsCard() {
           label="App Lock"
           description="Require passphrase to unlock app"
           checked={appLockEnabled}
-          onToggle={() => void change(() => setAppLockEnabled(!appLockEnabled))}
+          onToggle={() => void lockWrite.run(() => change(() => setAppLockEnabled(!appLockEnabled)))}
         />
         <div className="flex items-center justify-between gap-4 py-3">
           <div>

@@ -121,12 +121,19 @@ export function ClauseCard({
                 setResets((n) => n + 1);
                 onReset();
               }}
+              aria-label={`Reset to Default: ${name}`}
               className={LINK_CLASS}
             >
               Reset to Default
             </button>
-            <button type="button" aria-expanded={variablesOpen} onClick={onToggleVariables} className={LINK_CLASS}>
-              {variablesOpen ? "▼" : "▶"} Variables
+            <button
+              type="button"
+              aria-expanded={variablesOpen}
+              aria-label={`Variables of ${name}`}
+              onClick={onToggleVariables}
+              className={LINK_CLASS}
+            >
+              <span aria-hidden="true">{variablesOpen ? "▼" : "▶"}</span> Variables
             </button>
           </div>
           {variablesOpen && <ClauseVariables names={placeholderNames(defaultTerms)} />}

@@ -32,34 +32,28 @@ export function ExportRevealPrompt({ isOpen, onClose, onExport, variant = "sensi
   if (!isOpen) return null;
   const texts = TEXTS[variant];
   return (
-    // Only a click on the backdrop closes the prompt: Escape is kept from the card.
-    <div
-      onKeyDownCapture={(event) => {
-        if (event.key === "Escape") event.stopPropagation();
-      }}
-    >
-      <Modal labelledBy={titleId} onDismiss={onClose}>
-        <h2 id={titleId} className="mb-3 text-lg font-semibold">
-          {texts.title}
-        </h2>
-        <p className="mb-6 text-gray-700 dark:text-gray-300">{texts.question}</p>
-        <div className="flex justify-end gap-3">
-          <button
-            type="button"
-            onClick={() => onExport(false)}
-            className="rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700"
-          >
-            {texts.keep}
-          </button>
-          <button
-            type="button"
-            onClick={() => onExport(true)}
-            className="rounded-md bg-amber-700 px-4 py-2 font-medium text-white hover:bg-amber-800"
-          >
-            {texts.reveal}
-          </button>
-        </div>
-      </Modal>
-    </div>
+    // Escape and a click on the backdrop close it without an answer: nothing is exported.
+    <Modal labelledBy={titleId} onDismiss={onClose}>
+      <h2 id={titleId} className="mb-3 text-lg font-semibold">
+        {texts.title}
+      </h2>
+      <p className="mb-6 text-gray-700 dark:text-gray-300">{texts.question}</p>
+      <div className="flex justify-end gap-3">
+        <button
+          type="button"
+          onClick={() => onExport(false)}
+          className="rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700"
+        >
+          {texts.keep}
+        </button>
+        <button
+          type="button"
+          onClick={() => onExport(true)}
+          className="rounded-md bg-amber-700 px-4 py-2 font-medium text-white hover:bg-amber-800"
+        >
+          {texts.reveal}
+        </button>
+      </div>
+    </Modal>
   );
 }

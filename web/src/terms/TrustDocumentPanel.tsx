@@ -1,5 +1,5 @@
 // Shows, edits, previews and exports one trust's terms.
-import { useId, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 import { ResultModal } from "../shared/ResultModal";
 import { SaveStatusIndicator } from "../shared/SaveStatusIndicator";
 import { ClauseEditorDialog } from "./ClauseEditorDialog";
@@ -28,11 +28,26 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
   const [notice, setNotice] = useState<Notice | null>(null);
   const [openDialog, setOpenDialog] = useState<"clauses" | "variables" | null>(null);
   const draft = useTermsDraft(trustId, knownTerms, setNotice);
+  // The button pressed goes away when editing starts or ends: the focus follows to the editor,
+  // or back to "Edit Document" (once the notice of a save has closed), not to the page.
+  const section = useRef<HTMLElement>(null);
+  const editButton = useRef<HTMLButtonElement>(null);
+  const refocus = useRef<"editor" | "edit" | null>(null);
+  useEffect(() => {
+    if (refocus.current === "editor" && draft.editing) {
+      refocus.current = null;
+      section.current?.querySelector<HTMLElement>("[contenteditable]")?.focus();
+    } else if (refocus.current === "edit" && !draft.editing && notice === null && editButton.current) {
+      refocus.current = null;
+      const lost = document.activeElement === null || document.activeElement === document.body;
+      if (lost) editButton.current.focus();
+    }
+  });
 
   return (
     <div className="space-y-6">
       {sections.documentEditor === true && (
-        <section aria-labelledby={headingId} className="rounded-lg bg-white p-4 shadow dark:bg-gray-800">
+        <section ref={section} aria-labelledby={headingId} className="rounded-lg bg-white p-4 shadow dark:bg-gray-800">
           <div className="mb-3 flex flex-wrap items-center gap-2">
             <h3 id={headingId} className="mr-auto text-lg font-semibold">
               Trust Document
@@ -55,7 +70,15 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
               <span className="font-mono">{"{ }"}</span> Variables
             </button>
             {!draft.editing ? (
-              <button type="button" className={PRIMARY_BUTTON_CLASS} onClick={draft.startEditing}>
+              <button
+                ref={editButton}
+                type="button"
+                className={PRIMARY_BUTTON_CLASS}
+                onClick={() => {
+                  refocus.current = "editor";
+                  draft.startEditing();
+                }}
+              >
                 Edit Document
               </button>
             ) : (
@@ -73,11 +96,21 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
                   type="button"
                   className={PRIMARY_BUTTON_CLASS}
                   disabled={draft.saving || draft.previewing}
-                  onClick={() => void draft.save()}
+                  onClick={() => {
+                    refocus.current = "edit";
+                    void draft.save();
+                  }}
                 >
                   {draft.saving ? "Saving..." : "Save"}
                 </button>
-                <button type="button" className={BUTTON_CLASS} onClick={() => void draft.cancel()}>
+                <button
+                  type="button"
+                  className={BUTTON_CLASS}
+                  onClick={() => {
+                    refocus.current = "edit";
+                    void draft.cancel();
+                  }}
+                >
                   Cancel
                 </button>
               </>

@@ -49,12 +49,16 @@ export function GrantorVersionHistory() {
       return next;
     });
 
-  const restore = (version: GrantorVersion) => void restoring.run(() => restoreVersion(version));
-
-  async function restoreVersion(version: GrantorVersion) {
+  // The buttons are never disabled, so that the focus stays on the one pressed (also when its
+  // confirmation is cancelled); while a restore runs they are shut and ask nothing.
+  const restore = async (version: GrantorVersion) => {
+    if (restoring.busy) return;
     // The version awaiting restore is the one this confirmation was asked for.
     const confirmed = await confirm(RESTORE_MESSAGE);
-    if (!confirmed) return;
+    if (confirmed) await restoring.run(() => restoreVersion(version));
+  };
+
+  async function restoreVersion(version: GrantorVersion) {
     setError(null);
     try {
       await commands.restoreGrantorVersion(version.id);
@@ -125,10 +129,10 @@ export function GrantorVersionHistory() {
             </div>
             <button
               type="button"
-              onClick={() => restore(version)}
-              disabled={restoring.busy}
+              onClick={() => void restore(version)}
+              aria-disabled={restoring.busy || undefined}
               aria-label={`Restore Version ${version.version}`}
-              className="shrink-0 disabled:cursor-not-allowed disabled:opacity-50 rounded-md border border-blue-600 px-3 py-1.5 text-sm text-blue-700 hover:bg-blue-50 dark:text-blue-300 dark:hover:bg-gray-700"
+              className="shrink-0 aria-disabled:cursor-not-allowed aria-disabled:opacity-50 rounded-md border border-blue-600 px-3 py-1.5 text-sm text-blue-700 hover:bg-blue-50 dark:text-blue-300 dark:hover:bg-gray-700"
             >
               Restore
             </button>

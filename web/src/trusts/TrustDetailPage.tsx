@@ -7,6 +7,7 @@ import { commands } from "../core/commands";
 import type { EntityResponse } from "../core/types";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
 import { useDraft } from "../shared/drafts";
+import { useSingleFlight } from "../shared/useSingleFlight";
 import { TermsTab } from "../terms/TermsTab";
 import { EntityList, type FormState } from "./detail/EntityList";
 import { OverviewTab } from "./detail/OverviewTab";
@@ -63,6 +64,9 @@ export function TrustDetailPage() {
   const [taxEditor, setTaxEditor] = useDraft<TaxIdEditorState>(`trust-page:${id}:tax-editor`, CLOSED_TAX_ID_EDITOR);
   const [amendmentCount, setAmendmentCount] = useState(0);
   const [linksRefresh, setLinksRefresh] = useState(0);
+  // The button flips the status it shows: a press before the trust is read back would send the
+  // same status again, so it is let go unsent (the button stays enabled, keeping the focus).
+  const statusWrite = useSingleFlight();
   // After a confirmed delete: the record whose card takes the focus (null: the list's Add
   // button), once the dialog has gone.
   const [focusAfterDelete, setFocusAfterDelete] = useState<{ next: string | null } | null>(null);
@@ -161,11 +165,12 @@ export function TrustDetailPage() {
     closeForm();
   };
 
-  async function toggleDraft() {
-    if (!trust) return;
-    await updateTrust(trust.id, { is_draft: !trust.is_draft });
-    await fetchTrust(trust.id);
-  }
+  const toggleDraft = () =>
+    statusWrite.run(async () => {
+      if (!trust) return;
+      await updateTrust(trust.id, { is_draft: !trust.is_draft });
+      await fetchTrust(trust.id);
+    });
 
   // The dialog stays (its button shut) until the delete has been answered.
   async function confirmDelete() {

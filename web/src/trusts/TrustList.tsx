@@ -66,12 +66,11 @@ interface TrustCardProps {
 
 // Memoised: a search keystroke redraws only the grid's membership, not every unchanged card.
 const TrustCard = memo(function TrustCard({ trust, onView, onDelete }: TrustCardProps) {
-  // Every card has a "View" and a "Delete": the trust's name tells a screen reader which.
-  const nameId = useId();
+  // Every card has a "View" and a "Delete": their names say which trust they act on.
   return (
     <li data-trust-id={trust.id} className="flex flex-col rounded-lg bg-white p-5 shadow dark:bg-gray-800">
       <div className="mb-3 flex items-start justify-between gap-2">
-        <h3 id={nameId} className="min-w-0 text-lg font-semibold [overflow-wrap:anywhere]">
+        <h3 className="min-w-0 text-lg font-semibold [overflow-wrap:anywhere]">
           {trust.name}
         </h3>
         <div className="flex shrink-0 gap-1 text-xs font-medium">
@@ -109,7 +108,7 @@ const TrustCard = memo(function TrustCard({ trust, onView, onDelete }: TrustCard
         <button
           type="button"
           onClick={() => onView(trust.id)}
-          aria-describedby={nameId}
+          aria-label={`View ${trust.name}`}
           className="flex-1 rounded-md bg-blue-600 px-3 py-2 text-sm font-medium text-white hover:bg-blue-700"
         >
           View
@@ -117,7 +116,7 @@ const TrustCard = memo(function TrustCard({ trust, onView, onDelete }: TrustCard
         <button
           type="button"
           onClick={() => onDelete(trust)}
-          aria-describedby={nameId}
+          aria-label={`Delete ${trust.name}`}
           className="rounded-md bg-red-600 px-3 py-2 text-sm font-medium text-white hover:bg-red-700"
         >
           Delete

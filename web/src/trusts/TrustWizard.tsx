@@ -1,4 +1,4 @@
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { useAppStore } from "../core/appStore";
 import { commands } from "../core/commands";
@@ -39,6 +39,17 @@ export function TrustWizard() {
   const [checkNumbers, setCheckNumbers] = useDraft("trust-wizard:check-numbers", false);
   // Guards against a second run before the disabled button has been drawn.
   const running = useRef(false);
+
+  // A step change takes away the button pressed (Back, or Next once the trust exists): the
+  // focus goes to the start of the step shown, so that Tab goes on from there, not from the page.
+  const stepBox = useRef<HTMLDivElement>(null);
+  const shownStep = useRef(step);
+  useEffect(() => {
+    if (shownStep.current === step) return;
+    shownStep.current = step;
+    const focus = document.activeElement;
+    if (focus === null || focus === document.body) stepBox.current?.focus();
+  }, [step]);
 
   const step1Ready =
     info.name.trim() !== "" && info.trustType !== "" && info.state !== "" && taxIdMessage(info.taxIdType, info.taxId) === null;
@@ -106,7 +117,7 @@ export function TrustWizard() {
     <div className="mx-auto max-w-4xl">
       <StepIndicator step={step} />
 
-      <div className="rounded-lg bg-white p-6 shadow dark:bg-gray-800">
+      <div ref={stepBox} tabIndex={-1} className="rounded-lg bg-white p-6 shadow outline-none dark:bg-gray-800">
         {step === 1 && (
           <TrustInfoStep info={info} onChange={(changes) => setInfo((old) => ({ ...old, ...changes }))} />
         )}

@@ -89,14 +89,14 @@ describe("full backup import", () => {
       { name: "import_full_backup", args: { backupPath: "/home/u/backup.json" } },
     ]);
     expect(importBox()).toHaveTextContent(/^Importing...$/);
-    expect(screen.getByRole("button", { name: "Import Data (JSON)" })).toBeDisabled();
+    expect(screen.getByRole("button", { name: "Import Data (JSON)" })).toHaveAttribute("aria-disabled", "true");
 
     answer('{"errors":["Trust \'Old\': UNIQUE constraint failed"],"imported":2}');
     await settle();
     expect(importBox()).toHaveTextContent(
       /^Imported 2 trust\(s\) successfully\. Errors: Trust 'Old': UNIQUE constraint failed$/,
     );
-    expect(screen.getByRole("button", { name: "Import Data (JSON)" })).toBeEnabled();
+    expect(screen.getByRole("button", { name: "Import Data (JSON)" })).not.toHaveAttribute("aria-disabled");
     await after(4999);
     expect(importBox()).not.toBeEmptyDOMElement();
     await after(1);

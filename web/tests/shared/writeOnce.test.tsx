@@ -138,7 +138,7 @@ const CASES: Case[] = [
     arrange: async () => {
       native.set("get_trusts", [TRUST]);
       at("/trusts", "/trusts", <TrustList />);
-      fireEvent.click(await screen.findByRole("button", { name: "Delete" }));
+      fireEvent.click(await screen.findByRole("button", { name: /^Delete / }));
     },
     find: () => confirmButton(),
   },

@@ -148,16 +148,18 @@ describe("loading", () => {
     expect(card("Trust Declaration")).toBeInTheDocument();
   });
 
-  it("closes only through × and Done", async () => {
+  it("closes through ×, Done and Escape, not by a click on the backdrop", async () => {
     const { dialog } = await openDialog();
-    fireEvent.keyDown(dialog, { key: "Escape" });
     fireEvent.mouseDown(dialog.parentElement!);
+    await flush();
     expect(onClose).not.toHaveBeenCalled();
+    fireEvent.keyDown(dialog, { key: "Escape" });
+    await flush();
     fireEvent.click(within(dialog).getByRole("button", { name: "Close" }));
     await flush();
     fireEvent.click(within(dialog).getByRole("button", { name: "Done" }));
     await flush();
-    expect(onClose).toHaveBeenCalledTimes(2);
+    expect(onClose).toHaveBeenCalledTimes(3);
   });
 });
 
@@ -253,7 +255,7 @@ describe("wording", () => {
     native.set("get_trust_clause_configs", storedReply([{ ...STORED[0], custom_text: "Own words" }, ...STORED.slice(1)]));
     const { editor } = await editDeclaration();
     expect(editor.textContent).toBe("Own words");
-    fireEvent.click(within(card("Trust Declaration")).getByRole("button", { name: "Reset to Default" }));
+    fireEvent.click(within(card("Trust Declaration")).getByRole("button", { name: /^Reset to Default/ }));
     await flush();
     expect(savedConfigs()).toEqual([[STORED[0], ...STORED.slice(1)]]);
     expect(native.argsOf("update_trust_terms")).toHaveLength(1);
@@ -328,12 +330,12 @@ describe("wording", () => {
     fireEvent.click(within(card("Trustee Appointment")).getByRole("checkbox", { name: /^Include\b/ }));
     await flush();
     expand("Trustee Appointment");
-    fireEvent.click(within(card("Trustee Appointment")).getByRole("button", { name: "▶ Variables" }));
+    fireEvent.click(within(card("Trustee Appointment")).getByRole("button", { name: /^Variables of/ }));
     const items = within(card("Trustee Appointment")).getAllByRole("listitem").map((li) => li.textContent);
     expect(items).toEqual(["{{TRUSTEE_NAME}} Name of the primary trustee", "{{MYSTERY}} (no description)"]);
     tab("Core");
     expand("Revocability Statement");
-    fireEvent.click(within(card("Revocability Statement")).getByRole("button", { name: "▶ Variables" }));
+    fireEvent.click(within(card("Revocability Statement")).getByRole("button", { name: /^Variables of/ }));
     expect(card("Revocability Statement")).toHaveTextContent("No variables used in this clause.");
   });
 });
@@ -388,7 +390,7 @@ describe("vesting age", () => {
     expand("Age-Based Vesting");
     const field = () => screen.getByRole("spinbutton", { name: "Vesting Age" });
     fireEvent.change(field(), { target: { value: "150" } });
-    fireEvent.click(within(card("Age-Based Vesting")).getByRole("button", { name: "Reset to Default" }));
+    fireEvent.click(within(card("Age-Based Vesting")).getByRole("button", { name: /^Reset to Default/ }));
     expect(field()).toHaveValue(25);
     expect(screen.queryByText(/Vesting age must be/)).not.toBeInTheDocument();
   });

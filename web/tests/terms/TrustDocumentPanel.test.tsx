@@ -491,14 +491,15 @@ describe("exports", () => {
     expect(native.argsOf("export_terms_pdf")).toHaveLength(1);
   });
 
-  it("the prompt closes by its backdrop without running anything, and ignores Escape", async () => {
+  it("the prompt closes by its backdrop or Escape without running anything", async () => {
     await openPanel();
     fireEvent.click(screen.getByRole("button", { name: "Export Terms PDF" }));
     const prompt = screen.getByRole("dialog", { name: "Export Sensitive Data" });
     expect(prompt).toHaveAttribute("aria-modal", "true");
     fireEvent.keyDown(prompt, { key: "Escape" });
-    expect(screen.getByRole("dialog", { name: "Export Sensitive Data" })).toBeInTheDocument();
-    fireEvent.mouseDown(prompt.parentElement!);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Export Certificate" }));
+    fireEvent.mouseDown(screen.getByRole("dialog", { name: "Certificate of Trust — Tax ID" }).parentElement!);
     expect(screen.queryByRole("dialog")).toBeNull();
     await flush();
     expect(native.names()).toEqual(["get_trust"]);

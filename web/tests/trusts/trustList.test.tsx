@@ -133,14 +133,14 @@ describe("TrustList", () => {
   it("deletes a trust only after confirmation, then reads the list again", async () => {
     const user = userEvent.setup();
     await showList();
-    await user.click(within(cardOf("Carter Estate")).getByRole("button", { name: "Delete" }));
+    await user.click(within(cardOf("Carter Estate")).getByRole("button", { name: /^Delete / }));
     const dialog = screen.getByRole("dialog", { name: 'Are you sure you want to delete "Carter Estate"?' });
     await user.click(within(dialog).getByRole("button", { name: "Cancel" }));
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     expect(native.argsOf("delete_trust")).toEqual([]);
 
     native.set("get_trusts", TRUSTS.filter((t) => t.id !== "t3"));
-    await user.click(within(cardOf("Carter Estate")).getByRole("button", { name: "Delete" }));
+    await user.click(within(cardOf("Carter Estate")).getByRole("button", { name: /^Delete / }));
     await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Confirm" }));
     await waitFor(() => expect(screen.queryByText("Carter Estate")).not.toBeInTheDocument());
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
@@ -149,14 +149,14 @@ describe("TrustList", () => {
   });
 
   it.each([
-    ["the next card's View button", "t3", () => within(cardOf("Adams Trust")).getByRole("button", { name: "View" })],
+    ["the next card's View button", "t3", () => within(cardOf("Adams Trust")).getByRole("button", { name: /^View / })],
     ["the + New Trust button after the last card", "t4", () => screen.getByRole("button", { name: "+ New Trust" })],
   ])("a confirmed delete moves the focus to %s", async (_name, id, target) => {
     const user = userEvent.setup();
     await showList();
     native.set("get_trusts", TRUSTS.filter((t) => t.id !== id));
     const name = TRUSTS.find((t) => t.id === id)!.name;
-    await user.click(within(cardOf(name)).getByRole("button", { name: "Delete" }));
+    await user.click(within(cardOf(name)).getByRole("button", { name: /^Delete / }));
     await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Confirm" }));
     await waitFor(() => expect(document.activeElement).toBe(target()), { timeout: 10_000 });
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
@@ -169,7 +169,7 @@ describe("TrustList", () => {
     await user.selectOptions(filter, "special_needs");
     expect(cardNames()).toEqual(["Baker Living Trust"]);
     native.set("get_trusts", TRUSTS.filter((t) => t.id !== "t2"));
-    await user.click(within(cardOf("Baker Living Trust")).getByRole("button", { name: "Delete" }));
+    await user.click(within(cardOf("Baker Living Trust")).getByRole("button", { name: /^Delete / }));
     await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Confirm" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());
     const after = screen.getByRole("combobox", { name: "Trust type" }) as HTMLSelectElement;
@@ -188,14 +188,14 @@ describe("TrustList", () => {
     native.set("delete_trust", () => {
       throw "database is locked";
     });
-    await user.click(within(cardOf("Adams Trust")).getByRole("button", { name: "Delete" }));
+    await user.click(within(cardOf("Adams Trust")).getByRole("button", { name: /^Delete / }));
     await user.click(screen.getByRole("button", { name: "Confirm" }));
     expect(await screen.findByText("Adams Trust")).toBeInTheDocument();
     expect(native.names()).toEqual(["get_trusts", "delete_trust"]);
   });
 
   it.each([
-    ["View", () => within(cardOf("Baker Living Trust")).getByRole("button", { name: "View" }), "Detail page t2"],
+    ["View", () => within(cardOf("Baker Living Trust")).getByRole("button", { name: /^View / }), "Detail page t2"],
     ["+ New Trust", () => screen.getByRole("button", { name: "+ New Trust" }), "Wizard page"],
   ])("%s navigates to its page", async (_button, find, page) => {
     const user = userEvent.setup();

@@ -445,7 +445,7 @@ describe("creation", () => {
     expect(screen.getByText("No grantors added")).toBeInTheDocument();
     await user.click(screen.getByRole("button", { name: "+ Add Grantor" }));
     await user.type(screen.getByRole("textbox", { name: "Grantor name" }), "John Smith");
-    await user.click(entry("Grantor 1").getByRole("button", { name: "Remove" }));
+    await user.click(entry("Grantor 1").getByRole("button", { name: "Remove Grantor 1" }));
     expect(screen.getByText("No grantors added")).toBeInTheDocument();
     await user.click(next());
     await screen.findByTestId("terms-panel");

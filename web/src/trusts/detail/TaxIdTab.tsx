@@ -1,5 +1,5 @@
 // The tax ID tab: the masked tax id with its editor, and the trust's effective date.
-import { useId } from "react";
+import { useEffect, useId, useRef } from "react";
 import { commands } from "../../core/commands";
 import type { Trust } from "../../core/types";
 import { MaskedInput, taxIdMask } from "../../shared/MaskedInput";
@@ -57,15 +57,32 @@ export function TaxIdTab({
   refetchTrust,
 }: TaxIdTabProps) {
   const fieldId = useId();
+  // Opening the editor takes the focus to its field, closing it back to the button that opens
+  // it: the buttons pressed are gone from the screen, and the focus would fall to the page.
+  const field = useRef<HTMLInputElement>(null);
+  const opener = useRef<HTMLButtonElement>(null);
+  const focusNext = useRef<"field" | "opener" | null>(null);
+  useEffect(() => {
+    const next = focusNext.current;
+    const target = next === "field" ? field.current : next === "opener" ? opener.current : null;
+    if (!target) return;
+    focusNext.current = null;
+    target.focus();
+  });
   const messageId = useId();
-  const openEditor = () =>
+  const openEditor = () => {
+    focusNext.current = "field";
     setEditor(() => ({
       ...CLOSED_TAX_ID_EDITOR,
       open: true,
       type: detectTaxIdType(taxId ?? ""),
     }));
+  };
 
-  const closeEditor = () => setEditor(() => CLOSED_TAX_ID_EDITOR);
+  const closeEditor = () => {
+    focusNext.current = "opener";
+    setEditor(() => CLOSED_TAX_ID_EDITOR);
+  };
   // Save and Clear: one write at a time, from the press until the editor has closed.
   const write = useSingleFlight();
 
@@ -83,7 +100,7 @@ export function TaxIdTab({
         await commands.setTrustTaxId(trust.id, value);
         const stored = await commands.getTrustTaxId(trust.id);
         onTaxIdChanged(stored ?? null);
-        setEditor(() => CLOSED_TAX_ID_EDITOR);
+        closeEditor();
       } catch (failure) {
         setError(String(failure));
         setEditor((s) => ({ ...s, saving: false }));
@@ -95,7 +112,7 @@ export function TaxIdTab({
     try {
       await commands.clearTrustTaxId(trust.id);
       onTaxIdChanged(null);
-      setEditor(() => CLOSED_TAX_ID_EDITOR);
+      closeEditor();
     } catch (failure) {
       setError(String(failure));
     }
@@ -127,7 +144,7 @@ export function TaxIdTab({
             ) : (
               <span className="text-gray-500 dark:text-gray-400">Not set</span>
             )}
-            <button type="button" onClick={openEditor} className={BUTTON}>
+            <button ref={opener} type="button" onClick={openEditor} className={BUTTON}>
               {taxId ? "Edit" : "Add Tax ID"}
             </button>
           </div>
@@ -160,6 +177,7 @@ export function TaxIdTab({
                 Tax ID
               </label>
               <MaskedInput
+                ref={field}
                 id={fieldId}
                 type="text"
                 value={editor.text}

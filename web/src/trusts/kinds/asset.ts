@@ -29,11 +29,21 @@ export interface AssetValues {
   description: string;
 }
 
+export const WHOLE_CENTS_MESSAGE = "Value cannot have more than 2 decimal places";
+
 export const assetSchema = z.object({
   name: nameField,
   asset_type: z.string({ error: "Asset type is required" }).check(z.minLength(1, "Asset type is required")),
   description: optionalText,
-  value: z.optional(z.nullable(z.number().check(z.gte(0, "Value cannot be negative")))),
+  value: z.optional(
+    z.nullable(
+      z.number().check(
+        z.gte(0, "Value cannot be negative"),
+        // Stored as whole cents: a fraction of a cent would be rounded away unseen.
+        z.refine((dollars) => Number.isInteger(Number((dollars * 100).toFixed(4))), WHOLE_CENTS_MESSAGE),
+      ),
+    ),
+  ),
   account_number: optionalText,
   institution: optionalText,
   address: optionalText,

@@ -1,6 +1,6 @@
 // The wizard's second step: the grantors, trustees, beneficiaries and trust protectors to
 // store with the new trust, each entry with its contact.
-import { memo, useCallback, useId, type ComponentType, type Dispatch, type ReactNode, type SetStateAction } from "react";
+import { memo, useCallback, useId, useRef, type ComponentType, type Dispatch, type ReactNode, type SetStateAction } from "react";
 import { MaskedInput, PHONE_MASK } from "../../shared/MaskedInput";
 import { numberMessage } from "../../shared/numberText";
 import { US_STATE_OPTIONS } from "../../shared/states";
@@ -165,7 +165,7 @@ const EntryBox = memo(function EntryBox({
         <button
           type="button"
           title="Remove"
-          aria-label="Remove"
+          aria-label={`Remove ${groupLabel}`}
           onClick={() => onRemove(kind, entry.key)}
           className="rounded-md px-3 py-2 text-lg leading-none text-red-600 hover:bg-red-50 dark:hover:bg-red-900/30"
         >
@@ -248,9 +248,13 @@ export function PartiesStep({ parties, setParties, checkNumbers = false }: Parti
       })),
     [setParties],
   );
+  // A removed entry takes its × with it: the focus goes to its section's add button.
+  const addButtons = useRef<Partial<Record<PartyKind, HTMLButtonElement | null>>>({});
   const onRemove = useCallback(
-    (kind: PartyKind, key: number) =>
-      setParties((old) => ({ ...old, [kind]: (old[kind] as AnyEntry[]).filter((entry) => entry.key !== key) })),
+    (kind: PartyKind, key: number) => {
+      addButtons.current[kind]?.focus();
+      setParties((old) => ({ ...old, [kind]: (old[kind] as AnyEntry[]).filter((entry) => entry.key !== key) }));
+    },
     [setParties],
   );
   const onAdd = (spec: SectionSpec) =>
@@ -265,6 +269,9 @@ export function PartiesStep({ parties, setParties, checkNumbers = false }: Parti
             <div className="flex items-center justify-between">
               <h3 className="text-lg font-semibold">{spec.heading}</h3>
               <button
+                ref={(el) => {
+                  addButtons.current[spec.kind] = el;
+                }}
                 type="button"
                 onClick={() => onAdd(spec)}
                 className="text-sm font-medium text-blue-600 hover:underline dark:text-blue-400"
