@@ -200,7 +200,7 @@ TEST_F(Automation, TheWindowKeepsDrawingWhileACommandRunsAndCommandsKeepTheirOrd
                           if (running) requestAnimationFrame(tick); };
     requestAnimationFrame(tick);
     const order = [];
-    const slow = call("automation:sleep", { ms: 2000 }).then((r) => order.push(["sleep", r]));
+    const slow = call("automation:sleep", { ms: 5000 }).then((r) => order.push(["sleep", r]));
     const ping = call("ping", {}).then((r) => order.push(["ping", r]));
     await call("plugin:dialog|queue", { paths: [null] });
     const dialog = call("plugin:dialog|open", {}).then((r) => order.push(["dialog", r]));
@@ -213,9 +213,10 @@ TEST_F(Automation, TheWindowKeepsDrawingWhileACommandRunsAndCommandsKeepTheirOrd
   EXPECT_EQ(r["order"], Json::parse(R"([["dialog", {"ok": "null"}], ["sleep", {"ok": "null"}],
                                         ["ping", {"ok": "\"pong\""}]])"));
   // Blocking the window's thread would give no frame at all during the command: one gap
-  // as long as the command. A busy machine may slow the frames, but not stop them.
-  EXPECT_GE(r["frames"].get<int>(), 3) << r.dump();
-  EXPECT_LT(r["longestGap"].get<double>(), 1900) << r.dump();
+  // as long as the command. A busy machine slows the frames (one in 1.7 s has been seen under
+  // a parallel build), but does not stop them; the command is long enough to tell the two apart.
+  EXPECT_GE(r["frames"].get<int>(), 2) << r.dump();
+  EXPECT_LT(r["longestGap"].get<double>(), 4500) << r.dump();
 }
 
 } // namespace

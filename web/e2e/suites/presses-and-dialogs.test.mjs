@@ -1,6 +1,6 @@
 // A user in a hurry, and one on the keyboard: write buttons pressed twice before their reply
 // (the replies are held back in the page, as on a slow disk) store one change; an answer
-// pressed twice in one go exports once; Escape closes each dialog, sends nothing and gives the
+// pressed twice in one go exports once; Escape closes the prompts that have no close button, sends nothing and gives the
 // focus back to the control that opened it; the controls of a screen are told apart by their
 // names; a value a field cannot store is refused at the field.
 import assert from "node:assert/strict";
@@ -123,12 +123,11 @@ journey("presses and dialogs", (step) => {
     assert.ok(existsSync(path), "the terms were written");
   });
 
-  step("Escape closes the export prompts, the clause editor and the variables list, and sends nothing", async (app) => {
+  step("Escape closes the export prompts and sends nothing; the clause editor's controls are told apart", async (app) => {
     await recordSends(app, 0);
     await clearSends(app);
     await escapeCloses(app, await app.find("button", "Export Terms PDF"), "Export Sensitive Data");
     await escapeCloses(app, await app.find("button", "Export Certificate"), "Certificate of Trust — Tax ID");
-    await escapeCloses(app, await app.find("button", "View available variables"), "Available Variables");
     await settle(app, 500);
     await assertSent(app, "set_export_reveal", 0, "prompts closed with Escape");
 
@@ -140,11 +139,12 @@ journey("presses and dialogs", (step) => {
     const controls = await screenControls(app);
     assert.deepEqual(nameProblems(controls.filter((c) => c.name !== "Close")), []);
     await app.screenshot("clause-editor-expanded");
-    await app.browser.keys("Escape");
+    // The clause editor closes through its × and Done only.
+    await app.click("button", "Close", { within: dialog });
     await app.waitGone("dialog", "Add/Remove Clauses");
-    assert.ok(await isFocused(app, clauses), "after Escape in the clause editor the focus is not back on +/- Clauses");
+    assert.ok(await isFocused(app, clauses), "after closing the clause editor the focus is not back on +/- Clauses");
     await settle(app, 500);
-    await assertSent(app, "save_trust_clause_configs", 0, "the clause editor closed with Escape");
+    await assertSent(app, "save_trust_clause_configs", 0, "the clause editor closed unchanged");
   });
 
   step("the grantor's history: Escape keeps the data and the focus on that Restore; a doubled confirm restores once", async (app) => {

@@ -3,7 +3,7 @@ import { Modal } from "./Modal";
 
 export interface PanelDialogProps {
   title: string;
-  /** The × in the title bar, and Escape (a click on the backdrop does nothing). */
+  /** The × in the title bar. */
   onClose: () => void;
   /** The card's height and width, e.g. "h-[85vh] max-w-4xl". */
   sizeClassName: string;
@@ -18,7 +18,6 @@ export function PanelDialog({ title, onClose, sizeClassName, footer, children }:
   return (
     <Modal
       labelledBy={titleId}
-      onEscape={onClose}
       cardClassName={`flex w-full flex-col rounded-lg bg-white shadow-xl outline-none dark:bg-gray-800 dark:text-gray-100 ${sizeClassName}`}
     >
       <div className="flex items-center justify-between border-b border-gray-200 px-6 py-4 dark:border-gray-700">

@@ -148,18 +148,16 @@ describe("loading", () => {
     expect(card("Trust Declaration")).toBeInTheDocument();
   });
 
-  it("closes through ×, Done and Escape, not by a click on the backdrop", async () => {
+  it("closes only through × and Done", async () => {
     const { dialog } = await openDialog();
-    fireEvent.mouseDown(dialog.parentElement!);
-    await flush();
-    expect(onClose).not.toHaveBeenCalled();
     fireEvent.keyDown(dialog, { key: "Escape" });
-    await flush();
+    fireEvent.mouseDown(dialog.parentElement!);
+    expect(onClose).not.toHaveBeenCalled();
     fireEvent.click(within(dialog).getByRole("button", { name: "Close" }));
     await flush();
     fireEvent.click(within(dialog).getByRole("button", { name: "Done" }));
     await flush();
-    expect(onClose).toHaveBeenCalledTimes(3);
+    expect(onClose).toHaveBeenCalledTimes(2);
   });
 });
 

@@ -66,15 +66,13 @@ describe("VariablesHelpDialog", () => {
     expect(screen.getByRole("dialog", { name: "Available Variables" })).toBeInTheDocument();
   });
 
-  it("closes by ×, Close and Escape, not by a click on the backdrop", () => {
+  it("closes by × and Close only", () => {
     render(<Owner />);
     const dialog = screen.getByRole("dialog", { name: "Available Variables" });
+    fireEvent.keyDown(dialog, { key: "Escape" });
     fireEvent.mouseDown(dialog.parentElement!);
     expect(screen.getByRole("dialog")).toBeInTheDocument();
-    fireEvent.keyDown(dialog, { key: "Escape" });
-    expect(screen.queryByRole("dialog")).toBeNull();
-    fireEvent.click(screen.getByRole("button", { name: "Open" }));
-    const [cross] = within(screen.getByRole("dialog")).getAllByRole("button", { name: "Close" });
+    const [cross] = within(dialog).getAllByRole("button", { name: "Close" });
     expect(cross).toHaveAttribute("title", "Close");
     fireEvent.click(cross);
     expect(screen.queryByRole("dialog")).toBeNull();
