@@ -34,5 +34,8 @@ export default defineConfig({
     include: ["tests/**/*.test.{ts,tsx}"],
     setupFiles: ["tests/setup.ts"],
     restoreMocks: true,
+    // A busy machine (a parallel build) slows typing through the screens several times over:
+    // the limits stop a hung test, they are not the speed a test must reach.
+    testTimeout: 30_000,
   },
 });

@@ -340,6 +340,7 @@ struct ColumnInfo {
   std::string_view read; // empty: the bare column
   bool written;
   bool required; // every row holds a value: a NULL read is a fault of the row
+  bool nullable; // the member is optional: the JSON forms write null where it is empty
 };
 
 template <class R, class T> constexpr ColumnInfo info_of(const Column<R, T> &c) {
@@ -349,7 +350,8 @@ template <class R, class T> constexpr ColumnInfo info_of(const Column<R, T> &c) 
           c.is_protected,
           c.read,
           c.written,
-          c.not_null || !kIsOptional<T>};
+          c.not_null || !kIsOptional<T>,
+          kIsOptional<T>};
 }
 
 template <class R> constexpr auto column_infos() {

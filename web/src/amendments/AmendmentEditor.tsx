@@ -9,7 +9,7 @@ import { ResultModal, type ResultIcon } from "../shared/ResultModal";
 import { SelectOptions } from "../shared/SelectOptions";
 import { useKeyedLoad } from "../shared/useKeyedLoad";
 import { useSingleFlight } from "../shared/useSingleFlight";
-import { parseAmendmentDetail, type SignerType } from "../core/amendmentTypes";
+import type { SignerType } from "../core/amendmentTypes";
 
 const STATUS_OPTIONS = [
   { value: "draft", label: "Draft" },
@@ -57,7 +57,7 @@ export function AmendmentEditor() {
 
   const { data: detail, setData: setDetail, loading, reload: load } = useKeyedLoad(
     amendmentId,
-    async (id) => parseAmendmentDetail(await commands.getAmendmentDetail(id)),
+    (id) => commands.getAmendmentDetail(id),
     "Failed to load amendment:",
   );
   // A clause or signature not yet added is kept across the app lock.

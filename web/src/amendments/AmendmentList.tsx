@@ -3,13 +3,13 @@ import { Link, useParams } from "react-router";
 import { commands } from "../core/commands";
 import { ConfirmDialog } from "../shared/ConfirmDialog";
 import { useKeyedLoad } from "../shared/useKeyedLoad";
-import { parseAmendmentList, type Amendment } from "../core/amendmentTypes";
+import type { Amendment } from "../core/amendmentTypes";
 
 export function AmendmentList() {
   const { trustId } = useParams();
   const { data, loading, reload: load } = useKeyedLoad(
     trustId,
-    async (id) => parseAmendmentList(await commands.getAmendments(id)),
+    (id) => commands.getAmendments(id),
     "Failed to load amendments:",
   );
   const amendments = data ?? [];

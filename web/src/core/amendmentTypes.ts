@@ -1,65 +1,53 @@
-// Amendment records as the amendment commands write them.
+// Amendment records as the amendment commands write them (members in the native column
+// tables' order; a test holds them to those tables).
+import * as z from "zod/mini";
+import { flag, optText, text } from "./columnKinds";
 
 export type SignerType = "grantor" | "witness" | "notary";
 
-export interface Amendment {
-  id: string;
-  trust_id: string;
-  name: string;
-  description: string | null;
-  effective_date: string | null;
-  status: string;
-  created_at: string;
-  updated_at: string | null;
-}
+export const amendmentSchema = z.object({
+  id: text,
+  trust_id: text,
+  name: text,
+  description: optText,
+  effective_date: optText,
+  status: text,
+  created_at: text,
+  updated_at: optText,
+});
 
-export interface AmendmentClause {
-  id: string;
-  amendment_id: string;
-  clause_id: string | null;
-  action: string;
-  original_text: string | null;
-  new_text: string;
-  is_included_in_terms: boolean;
-  created_at: string;
-}
+export const amendmentClauseSchema = z.object({
+  id: text,
+  amendment_id: text,
+  clause_id: optText,
+  action: text,
+  original_text: optText,
+  new_text: text,
+  is_included_in_terms: flag,
+  created_at: text,
+});
 
-export interface AmendmentSignature {
-  id: string;
-  amendment_id: string;
-  signer_name: string;
-  signer_type: string;
-  signed_date: string;
-  notes: string | null;
-  created_at: string;
-}
+export const amendmentSignatureSchema = z.object({
+  id: text,
+  amendment_id: text,
+  signer_name: text,
+  signer_type: text,
+  signed_date: text,
+  notes: optText,
+  created_at: text,
+});
 
-export interface AmendmentDetail {
-  amendment: Amendment;
-  clauses: AmendmentClause[];
-  signatures: AmendmentSignature[];
-}
+export const amendmentDetailSchema = z.object({
+  amendment: amendmentSchema,
+  clauses: z.array(amendmentClauseSchema),
+  signatures: z.array(amendmentSignatureSchema),
+});
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
+/** A clause of one of the trust's amendments, as the terms list them: with its amendment's name. */
+export const amendmentClauseEntrySchema = z.extend(amendmentClauseSchema, { amendment_name: text });
 
-/** The list reply is JSON text holding an array; anything else is a failed load. */
-export function parseAmendmentList(reply: unknown): Amendment[] {
-  const parsed: unknown = JSON.parse(String(reply));
-  if (!Array.isArray(parsed)) throw new Error("The amendment list is not a JSON array");
-  return parsed as Amendment[];
-}
-
-/** The detail reply is JSON text holding {amendment, clauses, signatures}; anything else is a failed load. */
-export function parseAmendmentDetail(reply: unknown): AmendmentDetail {
-  const parsed: unknown = JSON.parse(String(reply));
-  if (!isObject(parsed) || !isObject(parsed.amendment)) {
-    throw new Error("The amendment detail holds no amendment");
-  }
-  return {
-    amendment: parsed.amendment as unknown as Amendment,
-    clauses: Array.isArray(parsed.clauses) ? (parsed.clauses as AmendmentClause[]) : [],
-    signatures: Array.isArray(parsed.signatures) ? (parsed.signatures as AmendmentSignature[]) : [],
-  };
-}
+export type Amendment = z.infer<typeof amendmentSchema>;
+export type AmendmentClause = z.infer<typeof amendmentClauseSchema>;
+export type AmendmentSignature = z.infer<typeof amendmentSignatureSchema>;
+export type AmendmentDetail = z.infer<typeof amendmentDetailSchema>;
+export type AmendmentClauseEntry = z.infer<typeof amendmentClauseEntrySchema>;

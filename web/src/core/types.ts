@@ -1,159 +1,198 @@
-// Record shapes as the native half writes them (every member present; absent values are null).
+// Record shapes as the native half writes them: every member present, absent values null,
+// members in the order of the native column tables (a test holds them to those tables). The
+// command layer decodes each reply with these schemas, so a screen gets the record typed.
+import * as z from "zod/mini";
+import { flag, integer, optFlag, optInteger, optNumber, optText, text } from "./columnKinds";
 
-export interface Trust {
-  id: string;
-  name: string;
-  type: string;
-  state: string | null;
-  created_at: string;
-  updated_at: string;
-  established_date: string | null;
-  effective_date: string | null;
-  terms: string | null;
-  is_draft: boolean;
-  is_encrypted: boolean;
-  trust_settings: string | null;
-  terms_notarized: boolean | null;
-}
+// Runs of columns several kinds share, in their order there.
+const postal = { address: optText, city: optText, state: optText, zip: optText };
+const contact = { ...postal, email: optText, phone: optText };
+const reachable = { phone: optText, email: optText, ...postal };
+const stamps = { created_at: optText, updated_at: optText };
 
-interface Stamped {
-  id: string;
-  trust_id: string;
-  created_at: string | null;
-  updated_at: string | null;
-}
+export const trustSchema = z.object({
+  id: text,
+  name: text,
+  type: text,
+  state: optText,
+  created_at: text,
+  updated_at: text,
+  established_date: optText,
+  effective_date: optText,
+  terms: optText,
+  is_draft: flag,
+  is_encrypted: flag,
+  trust_settings: optText,
+  terms_notarized: optFlag,
+});
 
-interface Contact {
-  address: string | null;
-  city: string | null;
-  state: string | null;
-  zip: string | null;
-  email: string | null;
-  phone: string | null;
-}
+export const beneficiarySchema = z.object({
+  id: text,
+  trust_id: text,
+  name: text,
+  relationship: optText,
+  date_of_birth: optText,
+  ...contact,
+  percentage: optNumber,
+  is_primary: optFlag,
+  conditions: optText,
+  ...stamps,
+});
 
-export interface Grantor extends Stamped, Contact {
-  name: string;
-  conditions: string | null;
-}
+export const trusteeSchema = z.object({
+  id: text,
+  trust_id: text,
+  name: text,
+  role: optText,
+  date_of_birth: optText,
+  ...contact,
+  powers: optText,
+  compensation: optText,
+  successor_for: optText,
+  ...stamps,
+});
 
-export interface Trustee extends Stamped, Contact {
-  name: string;
-  role: string | null;
-  date_of_birth: string | null;
-  powers: string | null;
-  compensation: string | null;
-  successor_for: string | null;
-}
+export const grantorSchema = z.object({
+  id: text,
+  trust_id: text,
+  name: text,
+  ...contact,
+  conditions: optText,
+  ...stamps,
+});
 
-export interface Beneficiary extends Stamped, Contact {
-  name: string;
-  relationship: string | null;
-  date_of_birth: string | null;
-  percentage: number | null;
-  is_primary: boolean | null;
-  conditions: string | null;
-}
+export const grantorVersionSchema = z.object({
+  id: text,
+  grantor_id: text,
+  version: integer,
+  name: optText,
+  ...contact,
+  conditions: optText,
+  created_at: text,
+});
 
-export interface Representative extends Stamped, Contact {
-  name: string;
-  role: string | null;
-  authority: string | null;
-}
+export const representativeSchema = z.object({
+  id: text,
+  trust_id: text,
+  name: text,
+  role: optText,
+  ...reachable,
+  authority: optText,
+  ...stamps,
+});
 
-export interface TrustProtector extends Stamped, Contact {
-  name: string | null;
-  role: string | null;
-  contact: string | null;
-  powers: string | null;
-  conditions: string | null;
-}
+export const trustProtectorSchema = z.object({
+  id: text,
+  trust_id: text,
+  name: optText,
+  role: optText,
+  ...reachable,
+  contact: optText,
+  powers: optText,
+  conditions: optText,
+  ...stamps,
+});
 
-export interface Asset extends Stamped {
-  name: string;
-  asset_type: string | null;
-  description: string | null;
+export const assetSchema = z.object({
+  id: text,
+  trust_id: text,
+  name: text,
+  asset_type: optText,
+  description: optText,
   /** Whole cents. */
-  value: number | null;
-  account_number: string | null;
-  institution: string | null;
-  location: string | null;
-  allocated_to: string | null;
-  notes: string | null;
-  address: string | null;
-  city: string | null;
-  state: string | null;
-  zip: string | null;
-}
+  value: optNumber,
+  account_number: optText,
+  institution: optText,
+  location: optText,
+  allocated_to: optText,
+  notes: optText,
+  ...postal,
+  ...stamps,
+});
 
-export interface TrustDocument extends Stamped {
-  name: string;
-  doc_type: string | null;
-  file_path: string | null;
-  file_hash: string | null;
-  is_notarized: boolean | null;
-  notarization_date: string | null;
-  notarization_doc: string | null;
-}
+export const trustDocumentSchema = z.object({
+  id: text,
+  trust_id: text,
+  name: text,
+  doc_type: optText,
+  file_path: optText,
+  file_hash: optText,
+  is_notarized: optFlag,
+  notarization_date: optText,
+  notarization_doc: optText,
+  ...stamps,
+});
 
-export interface MeetingMinute extends Stamped {
-  name: string | null;
-  meeting_date: string;
-  meeting_time: string | null;
-  meeting_type: string | null;
-  location: string | null;
-  attendees: string | null;
-  agenda: string | null;
-  discussion: string | null;
-  decisions: string | null;
-  votes_for: number | null;
-  votes_against: number | null;
-  votes_abstain: number | null;
-  action_items: string | null;
-  next_meeting_date: string | null;
-  conducted_by: string | null;
-  notes: string | null;
-}
+export const meetingMinuteSchema = z.object({
+  id: text,
+  trust_id: text,
+  name: optText,
+  meeting_date: text,
+  meeting_time: optText,
+  meeting_type: optText,
+  location: optText,
+  attendees: optText,
+  agenda: optText,
+  discussion: optText,
+  decisions: optText,
+  votes_for: optInteger,
+  votes_against: optInteger,
+  votes_abstain: optInteger,
+  action_items: optText,
+  next_meeting_date: optText,
+  conducted_by: optText,
+  notes: optText,
+  ...stamps,
+});
 
-export interface EntityResponse {
-  trust: Trust;
-  beneficiaries: Beneficiary[];
-  trustees: Trustee[];
-  grantors: Grantor[];
-  representatives: Representative[];
-  trust_protectors: TrustProtector[];
-  assets: Asset[];
-  documents: TrustDocument[];
-  meeting_minutes: MeetingMinute[];
-}
+/** One trust with the lists of its eight kinds of record, each list named as its table. */
+export const entityResponseSchema = z.object({
+  trust: trustSchema,
+  beneficiaries: z.array(beneficiarySchema),
+  trustees: z.array(trusteeSchema),
+  grantors: z.array(grantorSchema),
+  representatives: z.array(representativeSchema),
+  trust_protectors: z.array(trustProtectorSchema),
+  assets: z.array(assetSchema),
+  documents: z.array(trustDocumentSchema),
+  meeting_minutes: z.array(meetingMinuteSchema),
+});
 
-export interface GrantorVersion extends Contact {
-  id: string;
-  grantor_id: string;
-  version: number;
-  name: string | null;
-  conditions: string | null;
-  created_at: string;
-}
+export const auditLogEntrySchema = z.object({
+  id: text,
+  trust_id: text,
+  action: text,
+  entity_type: text,
+  entity_id: text,
+  details: text,
+  timestamp: text,
+});
 
-export interface AuditLogEntry {
-  id: string;
-  trust_id: string;
-  action: string;
-  entity_type: string;
-  entity_id: string;
-  details: string;
-  timestamp: string;
-}
+export const lockStateResponseSchema = z.object({
+  has_passphrase: flag,
+  is_locked: flag,
+  /** Unix seconds. */
+  lockout_until: optInteger,
+});
 
-export interface LockStateResponse {
-  has_passphrase: boolean;
-  is_locked: boolean;
-  lockout_until: number | null;
-}
+export const unlockResponseSchema = z.object({
+  success: flag,
+  failed_attempts: integer,
+  /** Seconds left of a running lock-out; null when none runs. */
+  lockout_seconds: optInteger,
+});
 
-export interface UnlockResponse {
-  success: boolean;
-  failed_attempts: number;
-  lockout_seconds: number;
-}
+export type Trust = z.infer<typeof trustSchema>;
+export type Beneficiary = z.infer<typeof beneficiarySchema>;
+export type Trustee = z.infer<typeof trusteeSchema>;
+export type Grantor = z.infer<typeof grantorSchema>;
+export type GrantorVersion = z.infer<typeof grantorVersionSchema>;
+export type Representative = z.infer<typeof representativeSchema>;
+export type TrustProtector = z.infer<typeof trustProtectorSchema>;
+export type Asset = z.infer<typeof assetSchema>;
+export type TrustDocument = z.infer<typeof trustDocumentSchema>;
+export type MeetingMinute = z.infer<typeof meetingMinuteSchema>;
+export type EntityResponse = z.infer<typeof entityResponseSchema>;
+export type AuditLogEntry = z.infer<typeof auditLogEntrySchema>;
+export type LockStateResponse = z.infer<typeof lockStateResponseSchema>;
+export type UnlockResponse = z.infer<typeof unlockResponseSchema>;

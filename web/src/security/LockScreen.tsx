@@ -57,7 +57,7 @@ export function LockScreen({ onUnlock, onForgotPassphrase }: LockScreenProps) {
         onUnlock?.();
         return;
       }
-      if (reply.lockout_seconds > 0) {
+      if (reply.lockout_seconds !== null && reply.lockout_seconds > 0) {
         setError(`Too many failed attempts. Try again in ${formatCountdown(reply.lockout_seconds)}`);
       } else {
         const left = ATTEMPTS_BEFORE_LOCKOUT - reply.failed_attempts;

@@ -1,6 +1,6 @@
 import { useId, useState } from "react";
 import { useAppStore } from "../core/appStore";
-import { commands, type ImportBackupOptions } from "../core/commands";
+import { commands, type ImportBackupOptions, type ImportReply } from "../core/commands";
 import { failureCode, openDialog, saveDialog, utcDate } from "../core/invokeCommand";
 import { Modal } from "../shared/Modal";
 import { BUTTON_CLASS, Card, JSON_FILTERS, PRIMARY_CLASS, useTimedMessage } from "./parts";
@@ -9,29 +9,6 @@ import { BackupPassphraseDialog, UnreadableValuesDialog } from "./BackupImportPr
 
 const SAVED_MESSAGE_MS = 3000;
 const IMPORT_MESSAGE_MS = 5000;
-
-interface ImportReply {
-  imported: number;
-  errors: string[];
-  /** Protected values imported that no key held here can read. */
-  unreadable: number;
-}
-
-/**
- * The import reply is a JSON text with the count of imported trusts, the per-trust errors and,
- * when there are any, the number of values that cannot be read.
- */
-export function readImportReply(reply: unknown): ImportReply {
-  const value: unknown = typeof reply === "string" ? JSON.parse(reply) : reply;
-  const { imported, errors, unreadable_values } = (value ?? {}) as Partial<
-    Omit<ImportReply, "unreadable"> & { unreadable_values: number }
-  >;
-  if (typeof imported !== "number" || !Array.isArray(errors)) {
-    throw "The import reply could not be read";
-  }
-  const unreadable = typeof unreadable_values === "number" ? unreadable_values : 0;
-  return { imported, errors: errors.map(String), unreadable };
-}
 
 export function importMessage({ imported, errors, unreadable }: ImportReply): string {
   let message = `Imported ${imported} trust(s) successfully.`;
@@ -53,9 +30,9 @@ interface DataManagementCardProps {
 
 // What the native reply adds after its usual "Backup saved to: {path}" when document files
 // could not be copied (for instance "2 document files were not copied: ..."); null otherwise.
-function leftOutDocuments(reply: unknown, outputPath: string): string | null {
+function leftOutDocuments(reply: string, outputPath: string): string | null {
   const usual = `Backup saved to: ${outputPath}. `;
-  if (typeof reply !== "string" || !reply.startsWith(usual)) return null;
+  if (!reply.startsWith(usual)) return null;
   return reply.slice(usual.length) || null;
 }
 
@@ -94,7 +71,7 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
     try {
       const reply = await commands.importFullBackup(backupPath, options);
       setPrompt(null);
-      showImportMessage(importMessage(readImportReply(reply)), IMPORT_MESSAGE_MS);
+      showImportMessage(importMessage(reply), IMPORT_MESSAGE_MS);
     } catch (failure) {
       const code = failureCode(failure);
       if (code === "backup_passphrase_required" || code === "backup_passphrase_wrong") {

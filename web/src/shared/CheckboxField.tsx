@@ -1,4 +1,4 @@
-import { useId } from "react";
+import { useId, type ReactNode } from "react";
 
 export interface CheckboxFieldProps {
   label: string;
@@ -6,7 +6,11 @@ export interface CheckboxFieldProps {
   onChange: (checked: boolean) => void;
   /** A name more telling than the label, where several boxes share one label. */
   "aria-label"?: string;
+  /** A muted remark after the label. */
+  note?: ReactNode;
   className?: string;
+  inputClassName?: string;
+  labelClassName?: string;
 }
 
 /** A checkbox followed by its label. */
@@ -15,7 +19,10 @@ export function CheckboxField({
   checked,
   onChange,
   "aria-label": ariaLabel,
+  note,
   className = "flex items-center gap-2",
+  inputClassName,
+  labelClassName,
 }: CheckboxFieldProps) {
   const id = useId();
   return (
@@ -26,8 +33,12 @@ export function CheckboxField({
         checked={checked}
         onChange={(event) => onChange(event.target.checked)}
         aria-label={ariaLabel}
+        className={inputClassName}
       />
-      <label htmlFor={id}>{label}</label>
+      <label htmlFor={id} className={labelClassName}>
+        {label}
+      </label>
+      {note && <span className="text-sm text-gray-500 dark:text-gray-400">{note}</span>}
     </span>
   );
 }

@@ -1,33 +1,8 @@
 // A trust's clause configuration as the clause editor reads, builds and changes it.
+import type { ClauseConfig, ClauseTemplate } from "../core/termsTypes";
 
-export interface ClauseConfig {
-  clause_id: string;
-  category: string;
-  is_included: boolean;
-  /** The trust's own wording; null: the template's text. */
-  custom_text: string | null;
-  order: number;
-  /** Members a stored entry had beyond these are written back unchanged. */
-  [member: string]: unknown;
-}
-
-export interface ClauseTemplate {
-  id: string;
-  name: string;
-  category: string | null;
-  default_terms: string;
-  description?: string;
-  required_fields?: string;
-  type?: string;
-}
-
-export interface AmendmentClauseEntry {
-  id: string;
-  amendment_name: string;
-  new_text: string;
-  is_included_in_terms: boolean;
-  [member: string]: unknown;
-}
+export type { AmendmentClauseEntry } from "../core/amendmentTypes";
+export type { ClauseConfig, ClauseTemplate } from "../core/termsTypes";
 
 export const CLAUSE_TABS = [
   { id: "core", label: "Core" },
@@ -112,27 +87,6 @@ export function withGlobalClause(config: readonly ClauseConfig[], templateId: st
   ];
 }
 
-/** A reply that carries JSON text; a reply that is not valid JSON throws. */
-export function parseJsonText(reply: unknown): unknown {
-  return typeof reply === "string" ? JSON.parse(reply) : reply;
-}
-
-/** The stored configuration from its reply, or null when there is none to take. */
-export function parseStoredConfig(reply: unknown): ClauseConfig[] | null {
-  const outer = parseJsonText(reply) as { clauses?: unknown } | null;
-  const list = parseJsonText(outer?.clauses);
-  if (!Array.isArray(list)) throw new Error("The stored clause configuration is not a list");
-  return list.length > 0 ? (list as ClauseConfig[]) : null;
-}
-
-/** The trust's amendment clauses from their reply (none for a null reply). */
-export function parseAmendmentClauses(reply: unknown): AmendmentClauseEntry[] {
-  const list = parseJsonText(reply);
-  if (list === null || list === undefined) return [];
-  if (!Array.isArray(list)) throw new Error("The amendment clause list is not a list");
-  return list as AmendmentClauseEntry[];
-}
-
 export function isConfigEntry(entry: unknown): entry is ClauseConfig {
   return typeof entry === "object" && entry !== null && !Array.isArray(entry);
 }
@@ -140,10 +94,4 @@ export function isConfigEntry(entry: unknown): entry is ClauseConfig {
 /** The ids of the clauses a configuration holds. */
 export function clauseIds(config: readonly ClauseConfig[]): Set<string> {
   return new Set(config.filter(isConfigEntry).map((entry) => entry.clause_id));
-}
-
-/** The template list as the native half sends it. */
-export function templateList(reply: unknown): ClauseTemplate[] {
-  if (!Array.isArray(reply)) throw new Error("The template list is not a list");
-  return reply as ClauseTemplate[];
 }

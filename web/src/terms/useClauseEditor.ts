@@ -9,9 +9,6 @@ import {
   buildDefaultClauseConfig,
   clauseIds,
   isConfigEntry,
-  parseAmendmentClauses,
-  parseStoredConfig,
-  templateList,
   withGlobalClause,
   type AmendmentClauseEntry,
   type ClauseConfig,
@@ -107,7 +104,7 @@ export function useClauseEditor(trustId: string, isOpen: boolean, onTermsUpdated
 
     const loadDefault = async () => {
       try {
-        const list = templateList(await commands.getTemplates());
+        const list = await commands.getTemplates();
         let type = "living";
         try {
           const trust = await commands.getTrust(trustId);
@@ -141,7 +138,7 @@ export function useClauseEditor(trustId: string, isOpen: boolean, onTermsUpdated
       }
 
       try {
-        const list = templateList(await commands.getTemplates());
+        const list = await commands.getTemplates();
         if (stale()) return;
         setTemplates(list);
       } catch (error) {
@@ -150,7 +147,8 @@ export function useClauseEditor(trustId: string, isOpen: boolean, onTermsUpdated
 
       let stored: ClauseConfig[] | null = null;
       try {
-        stored = parseStoredConfig(await commands.getTrustClauseConfigs(trustId));
+        const list = await commands.getTrustClauseConfigs(trustId);
+        stored = list.length > 0 ? list : null;
       } catch (error) {
         console.warn("No saved clause configs found, using defaults:", error);
       }
@@ -164,9 +162,7 @@ export function useClauseEditor(trustId: string, isOpen: boolean, onTermsUpdated
       }
 
       try {
-        const list = parseAmendmentClauses(
-          await commands.getAmendmentClausesForTerms(trustId),
-        );
+        const list = await commands.getAmendmentClausesForTerms(trustId);
         if (stale()) return;
         setAmendmentClauses(list);
       } catch (error) {

@@ -32,6 +32,15 @@ const NO_LISTS: Lists = {
 
 const CLOSED_FORM: FormState = { open: false, editing: null, generation: 0 };
 
+/** The form shut, keeping its generation. */
+const closed = (f: FormState): FormState => ({ open: false, editing: null, generation: f.generation });
+/** The form opened anew (for a new record when `editing` is null), so it starts from fresh values. */
+const opened = (f: FormState, editing: EntityRecord | null): FormState => ({
+  open: true,
+  editing,
+  generation: f.generation + 1,
+});
+
 export function TrustDetailPage() {
   const { id = "" } = useParams();
   const navigate = useNavigate();
@@ -103,13 +112,9 @@ export function TrustDetailPage() {
   const allocationNames = useAllocationNames(lists.assets, lists.beneficiaries, linksRefresh);
 
   const setError = useCallback((text: string) => setErrorText(text), []);
-  const closeForm = useCallback(() => setForm((f) => ({ open: false, editing: null, generation: f.generation })), []);
-
-  const openAdd = useCallback(() => setForm((f) => ({ open: true, editing: null, generation: f.generation + 1 })), []);
-  const openEdit = useCallback(
-    (record: EntityRecord) => setForm((f) => ({ open: true, editing: record, generation: f.generation + 1 })),
-    [],
-  );
+  const closeForm = useCallback(() => setForm(closed), []);
+  const openAdd = useCallback(() => setForm((f) => opened(f, null)), []);
+  const openEdit = useCallback((record: EntityRecord) => setForm((f) => opened(f, record)), []);
   const requestDelete = useCallback(
     (record: EntityRecord) => {
       if (isEntityTab(view)) setPendingDelete({ tab: view, record });
@@ -173,9 +178,7 @@ export function TrustDetailPage() {
       await deleteEntity(KINDS[request.tab].entityType, request.record.id, id);
       setFocusAfterDelete({ next: next?.id ?? null });
       // A form still editing the deleted record could only fail on Update.
-      setForm((f) =>
-        f.editing?.id === request.record.id ? { open: false, editing: null, generation: f.generation } : f,
-      );
+      setForm((f) => (f.editing?.id === request.record.id ? closed(f) : f));
     } catch (failure) {
       const text = failure == null ? "" : String(failure);
       setErrorText(text === "" ? "Failed to delete" : text);

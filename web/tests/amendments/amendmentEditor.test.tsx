@@ -54,7 +54,7 @@ beforeEach(() => {
       stored.signatures = [...stored.signatures, added];
       return added;
     },
-    promote_amendment_clause_to_global: "amendment_cl-1",
+    promote_amendment_clause_to_global: null,
   });
 });
 

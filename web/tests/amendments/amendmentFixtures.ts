@@ -40,7 +40,12 @@ export function signature(id: string, name: string, changes: Partial<AmendmentSi
   };
 }
 
-/** The commands answer JSON text, which the screens parse themselves. */
+/** A clause as the terms list it: with its amendment's name. */
+export function clauseForTerms(id: string, amendmentName: string, text: string, included = false) {
+  return { ...clause(id, text, included), amendment_name: amendmentName };
+}
+
+/** The commands answer JSON text, which the command layer decodes. */
 export function asJsonText(value: unknown): string {
   return JSON.stringify(value);
 }

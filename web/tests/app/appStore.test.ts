@@ -3,6 +3,7 @@ import { initialAppState, useAppStore } from "../../src/core/appStore";
 import { invokeCommand } from "../../src/core/invokeCommand";
 import type { Trust } from "../../src/core/types";
 import { fails, native } from "../fakeInvoke";
+import { entities } from "../trusts/recordFixtures";
 
 vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
@@ -95,7 +96,7 @@ describe("initSecurity", () => {
 describe("actions send their command and arguments", () => {
   it.each<[string, () => Promise<unknown>, string, Record<string, unknown>, unknown]>([
     ["setPassphrase", () => store().setPassphrase("p4ss!word"), "set_passphrase", { passphrase: "p4ss!word" }, "ok"],
-    ["unlock", () => store().unlock("p4ss!word"), "unlock_app", { passphrase: "p4ss!word" }, { success: true }],
+    ["unlock", () => store().unlock("p4ss!word"), "unlock_app", { passphrase: "p4ss!word" }, { success: true, failed_attempts: 0, lockout_seconds: null }],
     [
       "changePassphrase",
       () => store().changePassphrase("old1!pass", "new1!pass"),
@@ -114,7 +115,7 @@ describe("actions send their command and arguments", () => {
     ["setAppLockEnabled", () => store().setAppLockEnabled(false), "set_app_lock_enabled", { enabled: false }, null],
     ["setInactivityTimeout", () => store().setInactivityTimeout(0), "set_inactivity_timeout", { minutes: 0 }, null],
     ["fetchTrust", () => store().fetchTrust("t1"), "get_trust", { id: "t1" }, trust("t1")],
-    ["fetchEntities", () => store().fetchEntities("t1"), "get_entities", { trustId: "t1" }, {}],
+    ["fetchEntities", () => store().fetchEntities("t1"), "get_entities", { trustId: "t1" }, entities()],
     [
       "createTrust",
       () => store().createTrust("Smith Family Trust", "living", "CA", "2026-02-03"),
@@ -136,7 +137,7 @@ describe("actions send their command and arguments", () => {
   });
 
   it("entity changes re-read the trust's entities", async () => {
-    native.reset({ create_entity: "e1", update_entity: null, delete_entity: null, get_entities: {} });
+    native.reset({ create_entity: "e1", update_entity: "e1", delete_entity: null, get_entities: entities() });
     expect(await store().createEntity("grantor", "t1", "Ann", { city: "Reno" })).toBe("e1");
     await store().updateEntity("grantor", "e1", "t1", { city: "Elko" });
     await store().deleteEntity("grantor", "e1", "t1");

@@ -1,5 +1,6 @@
 // The page's layering: screens reach the native half only through the typed command layer,
-// and nothing imports from the root folder (which holds the routes and the start-up).
+// which decodes every reply, and nothing imports from the root folder (which holds the routes
+// and the start-up).
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { dirname, join, relative, resolve } from "node:path";
 import { describe, expect, it } from "vitest";
@@ -29,6 +30,11 @@ describe("layering", () => {
       .filter((f) => /\binvokeCommand\s*[(<]|\/bridge"/.test(f.text))
       .map((f) => f.path);
     expect(callers).toEqual([]);
+  });
+
+  it("decodes JSON text only in the command layer: no screen parses a reply", () => {
+    const parsers = files.filter((f) => !f.path.startsWith("core/")).filter((f) => /\bJSON\.parse\b/.test(f.text));
+    expect(parsers.map((f) => f.path)).toEqual([]);
   });
 
   type Checked = { path: string };

@@ -116,8 +116,8 @@ describe("full backup import", () => {
 
   it.each([
     [fails("Invalid backup file: missing version"), "Import failed: Invalid backup file: missing version"],
-    ["not json", /^Import failed: SyntaxError/],
-    ['{"imported":"two"}', "Import failed: The import reply could not be read"],
+    ["not json", /^Import failed: The reply of import_full_backup could not be read: not JSON text \(SyntaxError/],
+    ['{"imported":"two"}', "Import failed: The reply of import_full_backup could not be read: errors: expected array"],
   ])("a failure (%#) shows the prefixed text, kept", async (reply, message) => {
     native.set("dialog:open", "/b.json");
     native.set("import_full_backup", reply);

@@ -43,7 +43,7 @@ beforeEach(() => {
     get_amendment_count: 0,
     get_asset_beneficiaries: [],
     delete_entity: null,
-    update_entity: null,
+    update_entity: "b1",
   });
 });
 

@@ -12,7 +12,7 @@ import type { GrantorVersion } from "../../src/core/types";
 import { GrantorVersionHistory } from "../../src/trusts/GrantorVersionHistory";
 import { TrustDetailPage } from "../../src/trusts/TrustDetailPage";
 import { TrustList } from "../../src/trusts/TrustList";
-import { amendment, asJsonText, clause } from "../amendments/amendmentFixtures";
+import { amendment, asJsonText, clause, signature } from "../amendments/amendmentFixtures";
 import { native } from "../fakeInvoke";
 import { beneficiary, entities } from "../trusts/recordFixtures";
 import { trust } from "../trusts/trustListFixtures";
@@ -94,6 +94,7 @@ const CASES: Case[] = [
   {
     button: "Add Clause",
     write: "add_amendment_clause",
+    reply: clause("cl-2", "New clause"),
     arrange: async () => {
       at("/trust/t1/amendments/am-1", "/trust/:trustId/amendments/:amendmentId", <AmendmentEditor />);
       await screen.findByRole("heading", { name: "First Amendment" });
@@ -104,6 +105,7 @@ const CASES: Case[] = [
   {
     button: "Add Signature",
     write: "add_amendment_signature",
+    reply: signature("sg-1", "John Smith"),
     arrange: async () => {
       at("/trust/t1/amendments/am-1", "/trust/:trustId/amendments/:amendmentId", <AmendmentEditor />);
       await screen.findByRole("heading", { name: "First Amendment" });
@@ -156,6 +158,7 @@ const CASES: Case[] = [
   {
     button: "Update (beneficiary)",
     write: "update_entity",
+    reply: "b1",
     arrange: async () => {
       await detailTab("Beneficiaries");
       fireEvent.click(screen.getByRole("button", { name: "Edit Jane Smith" }));
@@ -184,6 +187,7 @@ const CASES: Case[] = [
   {
     button: "Restore (version)",
     write: "restore_grantor_version",
+    reply: versions[0],
     arrange: async () => {
       at("/trust/t1/versions/g1", "/trust/:trustId/versions/:grantorId", <GrantorVersionHistory />);
       fireEvent.click(await screen.findByRole("button", { name: "Restore Version 1" }));

@@ -2,8 +2,11 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useAppStore } from "../../src/core/appStore";
 import { ClauseEditorDialog } from "../../src/terms/ClauseEditorDialog";
+import { clauseForTerms } from "../amendments/amendmentFixtures";
 import { fails, native } from "../fakeInvoke";
+import { trust } from "../trusts/trustListFixtures";
 import { typeAtEnd } from "./editorHelpers";
+import { template } from "./templateFixtures";
 
 vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
@@ -12,12 +15,12 @@ vi.mock("../../src/core/invokeCommand", async (original) =>
 const VESTING_TEXT = "Upon reaching the age of {{VESTING_AGE}}, under the {{TRUST_NAME}}; before age {{VESTING_AGE}} at discretion.";
 
 const TEMPLATES = [
-  { id: "trust_declaration", name: "Trust Declaration", category: "core", default_terms: "Known as {{TRUST_NAME}} from {{EFFECTIVE_DATE}}." },
-  { id: "revocability_statement", name: "Revocability Statement", category: "core", default_terms: "Revocable." },
-  { id: "irrevocability_statement", name: "Irrevocability Statement", category: "core", default_terms: "Irrevocable." },
-  { id: "trustee_appointment", name: "Trustee Appointment", category: "trustee", default_terms: "{{TRUSTEE_NAME}} {{MYSTERY}}" },
-  { id: "age_based_vesting", name: "Age-Based Vesting", category: "distribution", default_terms: VESTING_TEXT },
-  { id: "amendment_global_c1", name: "Amendment: First Amendment", category: "amendment", default_terms: "Global wording." },
+  template("trust_declaration", "Trust Declaration", "core", "Known as {{TRUST_NAME}} from {{EFFECTIVE_DATE}}."),
+  template("revocability_statement", "Revocability Statement", "core", "Revocable."),
+  template("irrevocability_statement", "Irrevocability Statement", "core", "Irrevocable."),
+  template("trustee_appointment", "Trustee Appointment", "trustee", "{{TRUSTEE_NAME}} {{MYSTERY}}"),
+  template("age_based_vesting", "Age-Based Vesting", "distribution", VESTING_TEXT),
+  template("amendment_global_c1", "Amendment: First Amendment", "amendment", "Global wording."),
 ];
 
 function entry(clause_id: string, category: string, is_included: boolean, order: number, extra = {}) {
@@ -76,7 +79,7 @@ beforeEach(() => {
   native.reset({
     get_templates: TEMPLATES,
     get_trust_clause_configs: storedReply(STORED),
-    get_trust: { id: "t1", type: "living" },
+    get_trust: trust("t1", "Smith Family Trust"),
     get_amendment_clauses_for_terms: "[]",
     save_trust_clause_configs: null,
     generate_terms_command: () => `Terms #${++generation}`,
@@ -105,7 +108,7 @@ describe("loading", () => {
 
   it('a stored "[]" shows the default list for the trust type, stored whole with the first change', async () => {
     native.set("get_trust_clause_configs", '{"clauses":"[]"}');
-    native.set("get_trust", { id: "t1", type: "irrevocable" });
+    native.set("get_trust", trust("t1", "Smith Family Trust", { type: "irrevocable" }));
     await openDialog();
     expect(native.argsOf("get_trust")).toEqual([{ id: "t1" }]);
     expect(card("Revocability Statement")).toHaveTextContent("(not included)");
@@ -424,7 +427,7 @@ describe("amendment tab", () => {
   it("including a trust's amendment clause toggles it and regenerates the terms", async () => {
     native.set(
       "get_amendment_clauses_for_terms",
-      JSON.stringify([{ id: "c1", amendment_name: "First Amendment", new_text: "New wording", is_included_in_terms: false }]),
+      JSON.stringify([clauseForTerms("c1", "First Amendment", "New wording")]),
     );
     await openDialog();
     tab("Amendment Clauses");
@@ -445,7 +448,7 @@ describe("amendment tab", () => {
   it("a failed toggle changes nothing", async () => {
     native.set(
       "get_amendment_clauses_for_terms",
-      JSON.stringify([{ id: "c1", amendment_name: "", new_text: "New wording", is_included_in_terms: false }]),
+      JSON.stringify([clauseForTerms("c1", "", "New wording")]),
     );
     native.set("toggle_amendment_clause_in_terms", fails("boom"));
     await openDialog();

@@ -2,8 +2,6 @@ import { describe, expect, it } from "vitest";
 import {
   applyVestingAge,
   buildDefaultClauseConfig,
-  parseAmendmentClauses,
-  parseStoredConfig,
   vestingAgeFromText,
   withGlobalClause,
   type ClauseConfig,
@@ -28,7 +26,15 @@ const TEMPLATES: ClauseTemplate[] = [
   ["age_based_vesting", "distribution"],
   ["amendment_global_x", "amendment"],
   ["uncategorised", null],
-].map(([id, category]) => ({ id: id as string, name: `Name of ${id}`, category, default_terms: "" }));
+].map(([id, category]) => ({
+  id: id as string,
+  name: `Name of ${id}`,
+  description: "",
+  type: "living",
+  default_terms: "",
+  required_fields: "",
+  category,
+}));
 
 const CORE = ["trust_declaration", "grantor_identification", "trust_effective_date", "revocability_statement", "irrevocability_statement"];
 
@@ -104,29 +110,6 @@ describe("global amendment clauses", () => {
     });
     expect(withGlobalClause(added, "amendment_global_x", false)).toEqual(config);
     expect(withGlobalClause(added, "amendment_global_x", true)).toHaveLength(13);
-  });
-});
-
-describe("stored configuration replies", () => {
-  it("takes a stored list, keeping members it does not know", () => {
-    const stored = [{ clause_id: "a", category: "core", is_included: true, custom_text: null, order: 1, note: "x" }];
-    expect(parseStoredConfig(JSON.stringify({ clauses: JSON.stringify(stored) }))).toEqual(stored);
-  });
-
-  it('reads "[]" as nothing stored', () => {
-    expect(parseStoredConfig('{"clauses":"[]"}')).toBeNull();
-  });
-
-  it.each(["not json", '{"clauses":"not json"}', '{"clauses":"{}"}', "null"])("%j fails", (reply) => {
-    expect(() => parseStoredConfig(reply)).toThrow();
-  });
-
-  it("reads the amendment-clause list; null is an empty list, other shapes fail", () => {
-    expect(parseAmendmentClauses(null)).toEqual([]);
-    expect(parseAmendmentClauses("[]")).toEqual([]);
-    expect(parseAmendmentClauses('[{"id":"c1"}]')).toEqual([{ id: "c1" }]);
-    expect(() => parseAmendmentClauses("{oops")).toThrow();
-    expect(() => parseAmendmentClauses('{"id":"c1"}')).toThrow();
   });
 });
 

@@ -9,6 +9,7 @@ import {
   asset,
   beneficiary,
   document,
+  entities,
   grantor,
   meeting,
   protector,
@@ -83,7 +84,7 @@ beforeEach(() => {
   native.reset({
     create_entity: "new-id",
     update_entity: ({ id }: Record<string, unknown>) => id,
-    get_entities: {},
+    get_entities: entities(),
     set_asset_beneficiaries: null,
     get_asset_beneficiaries: [],
     generate_transfer_wording: "I transfer this asset on {{EFFECTIVE_DATE}}.",

@@ -52,7 +52,9 @@ export const createRecordsSlice: StateCreator<AppState, [], [], RecordsSlice> = 
     },
 
     updateEntity(entityType, id, trustId, data) {
-      return entityWrite(trustId, () => commands.updateEntity(entityType, id, trustId, data));
+      return entityWrite(trustId, async () => {
+        await commands.updateEntity(entityType, id, trustId, data);
+      });
     },
 
     deleteEntity(entityType, id, trustId) {

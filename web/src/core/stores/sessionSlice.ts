@@ -109,7 +109,7 @@ export const createSessionSlice: StateCreator<AppState, [], [], SessionSlice> = 
       const reply = await commands.unlockApp(passphrase);
       if (reply.success) {
         set({ isLocked: false, keyMissing: false, lockoutUntil: null });
-      } else if (reply.lockout_seconds > 0) {
+      } else if (reply.lockout_seconds !== null && reply.lockout_seconds > 0) {
         set({ lockoutUntil: nowSeconds() + reply.lockout_seconds });
       }
       return reply;

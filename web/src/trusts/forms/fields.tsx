@@ -1,5 +1,6 @@
 // Labelled inputs of the entity form; a field with a message shows it below itself in red.
-import { useId, type ReactNode } from "react";
+import { useId } from "react";
+import { CheckboxField as SharedCheckboxField, type CheckboxFieldProps } from "../../shared/CheckboxField";
 import type { MaskSpec } from "../../shared/maskedEdit";
 import { MaskedInput } from "../../shared/MaskedInput";
 import { US_STATE_OPTIONS } from "../../shared/states";
@@ -154,31 +155,13 @@ export function stateOptions(emptyLabel: string, current: string): Option[] {
   return options;
 }
 
-export function CheckboxField({
-  label,
-  checked,
-  onChange,
-  note,
-}: {
-  label: string;
-  checked: boolean;
-  onChange: (checked: boolean) => void;
-  note?: ReactNode;
-}) {
-  const id = useId();
+/** The entity form's checkbox, in the form's label style. */
+export function CheckboxField(props: Omit<CheckboxFieldProps, "className" | "inputClassName" | "labelClassName">) {
   return (
-    <div className="flex items-center gap-2">
-      <input
-        id={id}
-        type="checkbox"
-        checked={checked}
-        onChange={(event) => onChange(event.target.checked)}
-        className="h-4 w-4"
-      />
-      <label htmlFor={id} className="text-sm font-medium text-gray-700 dark:text-gray-300">
-        {label}
-      </label>
-      {note && <span className="text-sm text-gray-500 dark:text-gray-400">{note}</span>}
-    </div>
+    <SharedCheckboxField
+      {...props}
+      inputClassName="h-4 w-4"
+      labelClassName="text-sm font-medium text-gray-700 dark:text-gray-300"
+    />
   );
 }

@@ -5,6 +5,7 @@
 // generically.
 import type { ComponentType } from "react";
 import type * as z from "zod/mini";
+import type { EntityType } from "../../core/commands";
 import type { Beneficiary, Trustee } from "../../core/types";
 import type { MaskSpec } from "../../shared/maskedEdit";
 import type { FieldErrors } from "../../shared/schemas";
@@ -126,7 +127,7 @@ export interface Refusal {
 
 export interface KindDescriptor<V, R extends EntityRecord> {
   /** The entity_type argument of the entity commands. */
-  entityType: string;
+  entityType: EntityType;
   /** How the detail page lists the kind: its tab card's icon and title, the add button. */
   list: { icon: string; title: string; addLabel: string };
 

@@ -1,4 +1,5 @@
 // The wizard's in-memory entries and the exact `data` objects it sends for each party.
+import type { EntityType } from "../../core/commands";
 import type { TaxIdType } from "../../shared/masks";
 import { readNumberText } from "../../shared/numberText";
 import type { EntityTab } from "../entityTabs";
@@ -74,7 +75,7 @@ function contact(entry: PartyEntry): Record<string, string> {
 }
 
 export interface PartyCreation {
-  entityType: string;
+  entityType: EntityType;
   name: string;
   data: Record<string, unknown>;
 }
