@@ -314,14 +314,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (read_file(s.base / "outside") != "outside")
     die("a file outside the documents folder changed");
 
-  // Copies may only appear inside the documents folder; remove them so the folder stays small.
+  // Copies may only appear inside a documents folder: the one beside the backup, or the data
+  // folder's own, where imported copies are put; remove them so the folders stay small.
+  const fs::path imported = s.base / "documents";
   for (const auto &path : listing(s.base)) {
     if (std::find(others.begin(), others.end(), path) != others.end())
       continue;
-    if (path.parent_path() != s.base / "in/documents")
+    if (path.parent_path() != s.base / "in/documents" && path != imported &&
+        path.parent_path() != imported)
       die("a file appeared outside the documents folder: " + path.string());
-    std::error_code ec;
-    fs::remove(path, ec);
   }
+  std::error_code ec;
+  for (const auto &path : listing(s.base))
+    if (path.parent_path() == s.base / "in/documents" &&
+        std::find(others.begin(), others.end(), path) == others.end())
+      fs::remove(path, ec);
+  fs::remove_all(imported, ec);
   return 0;
 }
