@@ -2,7 +2,11 @@
 // that Tab reaches, with its accessible name, for the checks that each is named and that no
 // two share a name.
 
-/** Runs in the page: [{tag, role, name, text}] of every drawn control Tab can reach. */
+/**
+ * Runs in the page: [{tag, role, name, text}] of every drawn control Tab can reach.
+ * It is sent to the page whole, so it carries its own text walk (as locate.mjs's does) rather
+ * than calling one from this module.
+ */
 export function controlsInPage(within) {
   const root = within || document;
   const norm = (s) => (s || "").replace(/\s+/g, " ").trim();
