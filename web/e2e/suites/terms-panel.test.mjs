@@ -217,6 +217,9 @@ journey("terms panel", (step) => {
     const section = await openTermsTab(app, TRUST);
     await app.click("button", "Edit Document", { within: section });
     const editor = await app.find("textbox", "Trust Document", { within: section });
+    // The editor opens on the stored text, not the page's older copy of the terms.
+    const lines = await app.browser.execute((el) => Array.from(el.children, (d) => d.textContent), editor);
+    assert.deepEqual(lines, ["left", "{{TRUST_NAME}}right", "{{GRANTOR_NAME}} end"]);
     /** Puts the caret at the start or the end of a line of the editor. */
     const caretAt = (line, edge) =>
       app.browser.execute(

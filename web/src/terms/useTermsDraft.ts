@@ -110,6 +110,18 @@ export function useTermsDraft(trustId: string, knownTerms: string | null | undef
     }
   };
 
+  // The load still running, if any: the editor opens on its answer, never on the text drawn
+  // before it (the page's copy may be older than what is stored, and typing over it would
+  // store that older text).
+  const pending = useRef<Promise<void> | null>(null);
+  const reload = (forTrust: string) => {
+    const running: Promise<void> = load(forTrust).finally(() => {
+      if (pending.current === running) pending.current = null;
+    });
+    pending.current = running;
+    return running;
+  };
+
   const knownTermsRef = useRef(knownTerms);
   knownTermsRef.current = knownTerms;
 
@@ -118,7 +130,7 @@ export function useTermsDraft(trustId: string, knownTerms: string | null | undef
     trustIdRef.current = trustId;
     // After the text was emptied (another trust in the same panel), known terms show at once.
     if (termsRef.current === "" && usableTerms(knownTermsRef.current)) knowTerms(knownTermsRef.current);
-    void load(trustId);
+    void reload(trustId);
     return () => {
       loads.current += 1;
       void autoSave.flush();
@@ -137,7 +149,17 @@ export function useTermsDraft(trustId: string, knownTerms: string | null | undef
     if (autoSaveEnabled) autoSave.schedule(trustIdRef.current);
   };
 
-  const startEditing = () => setEditing(true);
+  const startEditing = () => {
+    const waiting = pending.current;
+    if (!waiting) {
+      setEditing(true);
+      return;
+    }
+    const forTrust = trustIdRef.current;
+    void waiting.then(() => {
+      if (forTrust === trustIdRef.current) setEditing(true);
+    });
+  };
 
   const preview = async () => {
     try {
@@ -177,7 +199,7 @@ export function useTermsDraft(trustId: string, knownTerms: string | null | undef
     knowTerms(baseline.current);
     setEditing(false);
     setPreviewing(false);
-    await load(trustId);
+    await reload(trustId);
   };
 
   /** Terms regenerated and stored elsewhere (the clause editor) replace the text, also in the editor. */

@@ -85,6 +85,22 @@ describe("loading", () => {
     expect(screen.queryByText("Terms the page holds")).toBeNull();
   });
 
+  it("Edit pressed before the read answers opens the editor on the stored terms, not the page's older copy", async () => {
+    let answer: (value: unknown) => void = () => {};
+    native.set("get_trust", () => new Promise((resolve) => (answer = resolve)));
+    render(<TrustDocumentPanel trustId="t1" knownTerms="Terms the page holds" />);
+    fireEvent.click(screen.getByRole("button", { name: "Edit Document" }));
+    await flush();
+    expect(screen.queryByRole("textbox", { name: "Trust Document" })).toBeNull();
+    answer(trust("t1"));
+    await flush();
+    const editor = screen.getByRole("textbox", { name: "Trust Document" });
+    expect(editor).toHaveFocus();
+    typeAtEnd(editor, " typed");
+    await wait(3000);
+    expect(native.argsOf("update_trust_terms")).toEqual([{ trustId: "t1", terms: `${STORED} typed` }]);
+  });
+
   it("another trust in the same panel shows its own known terms, never the first one's", async () => {
     const view = await openPanel({ knownTerms: "Known terms of t1" });
     native.set("get_trust", () => new Promise(() => {}));
