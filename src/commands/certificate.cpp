@@ -9,6 +9,7 @@
 #include "services/audit_service.hpp"
 #include "services/certificate_document.hpp"
 #include "services/export_reveal.hpp"
+#include "services/text_layout.hpp"
 #include "store/trust_rows.hpp"
 #include "support/best_effort.hpp"
 #include "support/json.hpp"
@@ -101,24 +102,28 @@ bool is_acting(const TrusteeInfo &trustee) {
   return trustee.role == "primary" || trustee.role == "co_trustee";
 }
 
+// Values set among other text keep their place in the line's reading order.
+std::string isolate(std::string_view value) { return services::text::bidi_isolate(value); }
+
 std::string grantor_piece(const GrantorInfo &g) {
   if (text(g.address).empty())
     return g.name;
-  return fmt::format("{}, {}, {} {} {}", g.name, text(g.city), text(g.state), text(g.zip),
-                     text(g.address));
+  return fmt::format("{}, {}, {} {} {}", isolate(g.name), isolate(text(g.city)),
+                     isolate(text(g.state)), isolate(text(g.zip)), isolate(text(g.address)));
 }
 
 std::string acting_piece(const TrusteeInfo &t) {
   std::string address =
       text(t.address).empty()
           ? std::string("Address on file")
-          : fmt::format("{}, {}, {} {}", text(t.city), text(t.state), text(t.zip), text(t.address));
-  return fmt::format("{} - {}", t.name, address);
+          : fmt::format("{}, {}, {} {}", isolate(text(t.city)), isolate(text(t.state)),
+                        isolate(text(t.zip)), isolate(text(t.address)));
+  return fmt::format("{} - {}", isolate(t.name), address);
 }
 
 std::string successor_piece(const TrusteeInfo &t) {
-  return fmt::format("{} - {}, {}, {} {}", t.name, text(t.city), text(t.state), text(t.zip),
-                     text(t.address));
+  return fmt::format("{} - {}, {}, {} {}", isolate(t.name), isolate(text(t.city)),
+                     isolate(text(t.state)), isolate(text(t.zip)), isolate(text(t.address)));
 }
 
 std::string joined_or(const std::vector<std::string> &pieces, const char *none) {
@@ -205,7 +210,7 @@ std::string certificate_text(const Trust &trust, const std::string &trust_id,
   std::vector<std::string> grantor_pieces, grantor_names;
   for (const auto &g : grantors) {
     grantor_pieces.push_back(grantor_piece(g));
-    grantor_names.push_back(g.name);
+    grantor_names.push_back(isolate(g.name));
   }
   std::vector<std::string> acting, successors;
   const TrusteeInfo *first_acting = nullptr;

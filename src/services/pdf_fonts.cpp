@@ -12,8 +12,10 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "services/pdf_font_faces.hpp"
+#include "services/text_layout.hpp"
 
 namespace vellacorde::services::pdf_fonts {
 namespace {
@@ -274,9 +276,16 @@ struct DocumentFonts::State {
   // Cuts one run into items of one font and script, in logical order.
   std::vector<Item> itemize(bool bold, const std::u32string &text, const Run &run) {
     std::vector<Item> items;
+    // An isolate has done its work in the bidi pass; it is not drawn, and no item spans it.
+    bool cut = false;
     for (std::size_t i = run.start; i < run.end; ++i) {
       const char32_t c = text[i];
-      if (clings(c) && !items.empty()) {
+      if (text::is_bidi_isolate(c)) {
+        cut = true;
+        continue;
+      }
+      const bool after_cut = std::exchange(cut, false);
+      if (clings(c) && !items.empty() && !after_cut) {
         items.back().end = i + 1;
         continue;
       }
@@ -292,7 +301,7 @@ struct DocumentFonts::State {
       UScriptCode char_script = uscript_getScript(static_cast<UChar32>(c), &status);
       const bool neutral =
           U_FAILURE(status) || char_script == USCRIPT_COMMON || char_script == USCRIPT_INHERITED;
-      if (!items.empty()) {
+      if (!items.empty() && !after_cut) {
         Item &last = items.back();
         const bool same_script =
             neutral || last.script == USCRIPT_COMMON || last.script == char_script;

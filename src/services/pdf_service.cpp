@@ -278,10 +278,12 @@ Status PdfService::layout_certificate_pdf(const pdf_service::CertificateInput &i
   fields.state = input.state;
   fields.grantors = input.grantor_address.empty()
                         ? input.grantor_name
-                        : fmt::format("{}, {}", input.grantor_name, input.grantor_address);
+                        : fmt::format("{}, {}", text::bidi_isolate(input.grantor_name),
+                                      text::bidi_isolate(input.grantor_address));
   fields.acting_trustees = input.trustee_address.empty()
                                ? input.trustee_name
-                               : fmt::format("{} - {}", input.trustee_name, input.trustee_address);
+                               : fmt::format("{} - {}", text::bidi_isolate(input.trustee_name),
+                                             text::bidi_isolate(input.trustee_address));
   fields.successors = input.successor;
   fields.revocability = input.revocability;
   fields.revoke_power_holders = input.revoke_power_holders;

@@ -276,6 +276,20 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+std::string bidi_isolate(std::string_view value) {
+  const auto length = static_cast<int32_t>(value.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT(value.data(), i, length, c);
+    const UCharDirection direction = c < 0 ? U_LEFT_TO_RIGHT : u_charDirection(c);
+    if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC)
+      return "\u2068" + std::string(value) + "\u2069";
+  }
+  return std::string(value);
+}
+
+bool is_bidi_isolate(char32_t c) { return c >= 0x2066 && c <= 0x2069; }
+
 std::vector<std::string> fit_lines(std::string_view text, double max_width,
                                    const std::function<double(std::string_view)> &width) {
   if (width(text) <= max_width)

@@ -44,6 +44,15 @@ std::vector<std::string> wrap_words_eager(std::string_view paragraph, std::size_
 // U+FFFF. Tab, line feed and carriage return part words, so each becomes a space.
 std::string printable(std::string_view text);
 
+// A value set into a line among other text, kept whole in the line's reading order: a value
+// holding a right-to-left letter comes wrapped in FIRST STRONG ISOLATE ... POP DIRECTIONAL
+// ISOLATE, so the bidi rules neither pull its neighbours into its run (a comma, an address
+// that opens with digits) nor reverse a list of such values. Other values come unchanged.
+std::string bidi_isolate(std::string_view value);
+
+// Whether a character is one of the directional isolates, which are laid out, not drawn.
+bool is_bidi_isolate(char32_t c);
+
 // A single-line text as lines no wider than `max_width` (in the unit `width` answers): the
 // text unchanged when it fits; otherwise broken at white space, which disappears at the
 // break, and inside a word (between characters, never inside a cluster of a character and its

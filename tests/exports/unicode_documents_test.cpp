@@ -2,6 +2,8 @@
 // readers: pdftotext gives the name back, pdffonts shows embedded subsets exactly when
 // WinAnsi cannot hold the text, qpdf finds the file sound, and long CJK text stays within
 // the right margin.
+#include <algorithm>
+#include <cmath>
 #include <regex>
 #include <sstream>
 
@@ -197,6 +199,47 @@ TEST_F(UnicodeDocuments, RightToLeftWordsSitInVisualOrderBesideLatinOnes) {
   const std::string text = without_embedding_marks(
       pdftotext(export_pdf("export_certificate_pdf", id, "mixed.pdf"), "-raw "));
   EXPECT_NE(text.find("Ana " + arabic + " Grant"), std::string::npos) << text;
+}
+
+TEST_F(UnicodeDocuments, AnAddressOpeningWithDigitsStaysAfterARightToLeftName) {
+  // The bidi rules read digits after Arabic letters as Arabic numbers: unless the name is
+  // isolated, ", 12" joins its run and the line prints "12 ,<name> Ocean Ave".
+  const std::string arabic = "\xD9\x85\xD8\xB1\xD9\x8A\xD9\x85"; // مريم
+  // pdftotext -bbox gives the letters of a right-to-left word in the order they print.
+  const std::string printed = "\xD9\x85\xD9\x8A\xD8\xB1\xD9\x85"; // ميرم
+  const std::string id = trust("Family Trust");
+  add("grantor", id, arabic, {{"address", "12 Ocean Ave"}});
+  add("trustee", id, "Ann Lee", {{"role", "primary"}});
+  reveal(true);
+  const std::string file = export_pdf("export_certificate_pdf", id, "address.pdf");
+  auto boxes = run_command("pdftotext -bbox " + quoted(file) + " -");
+  ASSERT_EQ(boxes.exit_code, 0) << boxes.output;
+  const std::regex word(R"re(<word xMin="([^"]*)" yMin="([^"]*)" [^>]*>([^<]*)</word>)re");
+  struct Word {
+    double x, y;
+    std::string text;
+  };
+  // The name is on the first page; other pages have lines at the same height.
+  const std::string first_page =
+      boxes.output.substr(0, boxes.output.find("<page", boxes.output.find("<page") + 1));
+  std::vector<Word> words;
+  for (std::sregex_iterator it(first_page.begin(), first_page.end(), word), end; it != end; ++it)
+    words.push_back({std::stod((*it)[1].str()), std::stod((*it)[2].str()),
+                     without_embedding_marks((*it)[3].str())});
+  auto named = std::find_if(words.begin(), words.end(), [&](const Word &w) {
+    return w.text.find(printed) != std::string::npos;
+  });
+  ASSERT_NE(named, words.end()) << boxes.output;
+  // The words of the grantor's line (the one with the name), left to right.
+  std::vector<std::pair<double, std::string>> line;
+  for (const auto &w : words)
+    if (std::abs(w.y - named->y) < 1)
+      line.emplace_back(w.x, w.text);
+  std::sort(line.begin(), line.end());
+  std::string shown;
+  for (const auto &[x, text] : line)
+    shown += (shown.empty() ? "" : " ") + text;
+  EXPECT_EQ(shown, printed + ", 12 Ocean Ave");
 }
 
 TEST_F(UnicodeDocuments, EmojiPrintFromTheMonochromeEmojiFont) {
