@@ -125,6 +125,14 @@ Json readable(TestDb &t, const std::string &trust_id) {
   return out;
 }
 
+// A full backup of the installation in its own folder, under `name`.
+fs::path export_backup(TestDb &t, const char *name) {
+  const fs::path backup = t.dir.path / name;
+  EXPECT_EQ(t.call("export_full_backup", {{"outputPath", backup.string()}}),
+            "\"Backup saved to: " + backup.string() + "\"");
+  return backup;
+}
+
 Result<std::string> import(TestDb &t, const fs::path &backup, Json extra = Json::object()) {
   extra["backupPath"] = backup.string();
   return dispatch::dispatch_or_reject(t.db.get(), t.session, "import_full_backup", extra);
@@ -146,9 +154,7 @@ TEST(RestoreElsewhere, AnotherInstallationReadsEverythingBackWithTheBackupsPassp
     set_up(source, kFirst);
     const std::string trust = fill(source);
     const Json expected = readable(source, trust);
-    const fs::path backup = source.dir.path / "backup.json";
-    ASSERT_EQ(source.call("export_full_backup", {{"outputPath", backup.string()}}),
-              "\"Backup saved to: " + backup.string() + "\"");
+    const fs::path backup = export_backup(source, "backup.json");
 
     TestDb target;
     set_up(target, target_passphrase);
@@ -177,9 +183,7 @@ TEST(RestoreElsewhere, AnotherInstallationReadsEverythingBackWithTheBackupsPassp
     EXPECT_EQ(target.scalar("SELECT COUNT(*) FROM grantor_versions WHERE address LIKE '%Elm%'"), 0);
 
     // A second export of the target carries its own key, and imports there without a question.
-    const fs::path again = target.dir.path / "again.json";
-    ASSERT_EQ(target.call("export_full_backup", {{"outputPath", again.string()}}),
-              "\"Backup saved to: " + again.string() + "\"");
+    const fs::path again = export_backup(target, "again.json");
     auto same = import(target, again);
     ASSERT_TRUE(same.has_value()) << same.error().text;
   }
@@ -192,9 +196,7 @@ TEST(RestoreElsewhere, ABackupFromBeforeAPassphraseChangeNeedsTheOldPassphrase) 
   set_up(t, kFirst);
   const std::string trust = fill(t);
   const Json expected = readable(t, trust);
-  const fs::path backup = t.dir.path / "before.json";
-  ASSERT_EQ(t.call("export_full_backup", {{"outputPath", backup.string()}}),
-            "\"Backup saved to: " + backup.string() + "\"");
+  const fs::path backup = export_backup(t, "before.json");
   ASSERT_EQ(
       t.call("change_passphrase", {{"currentPassphrase", kFirst}, {"newPassphrase", kSecond}}),
       "\"Passphrase changed successfully\"");
@@ -216,9 +218,7 @@ TEST(RestoreElsewhere, OlderBackupsTellHowManyValuesCannotBeRead) {
   TestDb source;
   set_up(source, kFirst);
   fill(source);
-  const fs::path backup = source.dir.path / "backup.json";
-  ASSERT_EQ(source.call("export_full_backup", {{"outputPath", backup.string()}}),
-            "\"Backup saved to: " + backup.string() + "\"");
+  const fs::path backup = export_backup(source, "backup.json");
   Json older = Json::parse(read_text(backup));
   ASSERT_TRUE(older.contains("encryption"));
   older.erase("encryption");
