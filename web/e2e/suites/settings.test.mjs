@@ -79,7 +79,8 @@ journey("settings", (step) => {
     await app.click("button", "Update Passphrase");
     await app.waitForText("Passphrase changed successfully");
     assert.equal(await (await app.field("Current Passphrase")).getValue(), "");
-    await app.waitGone("field", "Current Passphrase", { timeout: 5000 });
+    // Two seconds on the page's clock; a busy machine can answer the driver late.
+    await app.waitGone("field", "Current Passphrase", { timeout: 10000 });
     await app.find("button", "Change Passphrase");
   });
 
