@@ -4,7 +4,8 @@
 // nlohmann directly: reading the same rows and writing the same indented JSON (export), or
 // parsing that file and inserting the same rows in one transaction (import). The counter
 // `ratio` is command time / baseline time (target: within 2); `per_record_us` shows growth.
-// A further run compares the export of 100 trusts with that of 10 (`ratio_100_to_10`).
+// A further run compares the export of 100 trusts with that of 10 (`ratio_100_to_10`), and one
+// times the derivation of a backup's key.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@
 
 #include "commands/backup.hpp"
 #include "db/database.hpp"
+#include "encryption/backup_key.hpp"
+#include "encryption/lock_state.hpp"
 #include "encryption/session.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
@@ -443,6 +446,34 @@ void report(benchmark::State &state, double command, double baseline, int trusts
   state.counters["ratio"] = command / baseline;
   state.counters["per_record_us"] = command * 1e6 / (trusts * kRecordsPerTrust);
 }
+
+// The slow derivation a backup's key is wrapped under (600,000 PBKDF2-HMAC-SHA-256
+// iterations), paid once when the passphrase is set, changed or reset (or at the first unlock
+// without one) and once by an import of another installation's backup, on the command thread.
+// Baseline: the data key's own derivation (1,000 iterations); `ratio` is what a guess at a
+// stolen backup costs against one at the data key's derivation.
+void BM_BackupKeyDerivation(benchmark::State &state) {
+  const auto key = encryption::DataKey::from_hex(std::string(64, 'a'));
+  double baseline = 0, command = 0;
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    baseline += seconds([&] {
+      benchmark::DoNotOptimize(encryption::pbkdf2_sha256("Oak-tree-branch-7", std::string(32, 's'),
+                                                         encryption::kDataKeyIterations));
+    });
+    command += seconds([&] {
+      auto wrapped = encryption::wrap_data_key(*key, "Oak-tree-branch-7");
+      if (!wrapped || !encryption::unwrap_data_key(*wrapped, "Oak-tree-branch-7"))
+        state.SkipWithError("the key could not be wrapped and opened");
+    });
+    ++runs;
+  }
+  // Wrapping and opening each derive once.
+  state.counters["derivation_ms"] = command / runs / 2 * 1e3;
+  state.counters["baseline_us"] = baseline / runs * 1e6;
+  state.counters["ratio"] = command / 2 / baseline;
+}
+BENCHMARK(BM_BackupKeyDerivation)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_ExportFullBackup(benchmark::State &state) {
   const int trusts = static_cast<int>(state.range(0));

@@ -45,6 +45,7 @@ set_tests_properties(fuzz.backup_import.workdir PROPERTIES FIXTURES_SETUP fuzz_b
 add_test(NAME fuzz.backup_import
   COMMAND $<TARGET_FILE:fuzz_backup_import>
           -max_total_time=${VELLACORDE_FUZZ_SECONDS} -timeout=20 -rss_limit_mb=4096
+          -dict=${CMAKE_SOURCE_DIR}/tests/fuzz/backup_import.dict
           -print_final_stats=1 -artifact_prefix=${VELLACORDE_FUZZ_BACKUP_WORK}/
           ${VELLACORDE_FUZZ_BACKUP_WORK} ${CMAKE_SOURCE_DIR}/tests/fuzz/backup_import_corpus)
 set_tests_properties(fuzz.backup_import PROPERTIES

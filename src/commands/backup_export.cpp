@@ -3,10 +3,11 @@
 // One UTF-8 JSON object, indented two spaces, keys in ascending byte order at every level:
 //   app_version      "1.0.0"
 //   backup_version   "1.0" (the import refuses any other)
-//   encryption       what the protected values were encrypted under, when a data key is held:
-//                    { iterations: 1000, kdf: "PBKDF2-HMAC-SHA-256", key_check, salt } (the
-//                    salt of the passphrase verifier and a check value of the key, never the key;
-//                    encryption/backup_key.hpp). An older file has none.
+//   encryption       the data key wrapped under the passphrase, when a passphrase is stored:
+//                    { cipher: "AES-256-GCM", iterations: 600000, kdf: "PBKDF2-HMAC-SHA-256",
+//                      salt, wrapped_key } (its own salt, never the data key's;
+//                    encryption/backup_key.hpp). Older files carry the verifier's salt and a
+//                    key check value instead, or no member at all.
 //   exported_at      RFC 3339 UTC time of the export
 //   trusts           [ { amendments, clause_configs, entities, grantor_versions, trust }, ... ]
 //                    one entry per trust row:
@@ -54,6 +55,7 @@
 #include "commands/backup.hpp"
 #include "commands/backup_format.hpp"
 #include "encryption/backup_key.hpp"
+#include "encryption/backup_key_settings.hpp"
 #include "encryption/field_encryption.hpp"
 #include "encryption/lock_state.hpp"
 #include "encryption/settings_store.hpp"
@@ -201,25 +203,26 @@ Result<Json> read_trust_entries(sqlite::Connection &conn) {
   return entries;
 }
 
-// The member that lets another installation recognise the data key and derive it again from
-// the passphrase; none when no key is held or no verifier is stored (then nothing is encrypted
-// under a key this installation knows).
+// The member that lets another installation read the protected values: the wrapped data key
+// kept in the settings, copied as it stands (the export has no passphrase to make one). None
+// when no key is held or no passphrase is stored (nothing is encrypted under a key this
+// installation knows), or none was kept yet.
 std::optional<Json> encryption_member(sqlite::Connection &conn,
                                       const encryption::Session &session) {
-  auto key = encryption::held_data_key(session);
-  if (!key)
+  if (!encryption::held_data_key(session))
     return std::nullopt;
-  auto verifier = encryption::read_verifier(conn);
-  if (!verifier || !*verifier)
+  auto wrapped = encryption::current_wrapped_key(conn);
+  if (!wrapped)
     return std::nullopt;
-  auto salt = encryption::get_salt_from_hash(**verifier);
-  if (!salt || !encryption::derive_data_key("", *salt))
-    return std::nullopt;
-  return Json{{"iterations", encryption::kDataKeyIterations},
-              {"kdf", encryption::kBackupKdf},
-              {"key_check", encryption::key_check_value(*key)},
-              {"salt", *salt}};
+  return encryption::backup_key_member(*wrapped);
 }
+
+// Said when a passphrase is stored but no wrapped key was kept yet (the app lock has been off
+// since before the backups carried one): the file is written, and the user told how to make
+// one that another installation can read.
+constexpr const char *kWithoutKey =
+    "Its protected values can be read on another installation only after this app has been "
+    "unlocked once with the passphrase: lock the app, unlock it, then export again.";
 
 void warn_line(const std::string &line) { std::fputs((line + "\n").c_str(), stderr); }
 
@@ -317,25 +320,32 @@ Status stage_copies(services::FileBatch &folder, std::vector<Planned> &planned,
   return {};
 }
 
-// "Backup saved to: {}", followed by what the backup lacks: files left out because the
-// documents folder is a link, or because they were not found or are no regular files.
-std::string saved_reply(const std::string &output_path, const DocumentCopies &copies) {
-  std::string reply = fmt::format("Backup saved to: {}", output_path);
+// "Backup saved to: {}", followed by what the backup lacks: the key for another installation,
+// files left out because the documents folder is a link, or because they were not found or
+// are no regular files.
+std::string saved_reply(const std::string &output_path, bool without_key,
+                        const DocumentCopies &copies) {
+  std::vector<std::string> lacks;
+  if (without_key)
+    lacks.emplace_back(kWithoutKey);
   if (copies.refused_by_link == 1)
-    reply += ". 1 document file was not copied: the documents folder is a symbolic link.";
+    lacks.emplace_back("1 document file was not copied: the documents folder is a symbolic link.");
   else if (copies.refused_by_link > 1)
-    reply += fmt::format(". {} document files were not copied: the documents folder is a "
-                         "symbolic link.",
-                         copies.refused_by_link);
+    lacks.push_back(fmt::format("{} document files were not copied: the documents folder is a "
+                                "symbolic link.",
+                                copies.refused_by_link));
   const auto &left_out = copies.left_out;
   if (left_out.size() == 1)
-    reply += fmt::format(". 1 document file is not in the backup because it was not found or is "
-                         "not a regular file: {}.",
-                         left_out.front());
+    lacks.push_back(fmt::format("1 document file is not in the backup because it was not found "
+                                "or is not a regular file: {}.",
+                                left_out.front()));
   else if (left_out.size() > 1)
-    reply += fmt::format(". {} document files are not in the backup because they were not found "
-                         "or are not regular files: {}.",
-                         left_out.size(), fmt::join(left_out, ", "));
+    lacks.push_back(fmt::format("{} document files are not in the backup because they were not "
+                                "found or are not regular files: {}.",
+                                left_out.size(), fmt::join(left_out, ", ")));
+  std::string reply = fmt::format("Backup saved to: {}", output_path);
+  if (!lacks.empty())
+    reply += fmt::format(". {}", fmt::join(lacks, " "));
   return reply;
 }
 
@@ -376,7 +386,11 @@ Result<std::string> export_full_backup(sqlite::Connection &conn, const encryptio
   Json document = Json::object();
   document["app_version"] = support::kVersion;
   document["backup_version"] = "1.0";
-  if (auto key = encryption_member(conn, session))
+  auto key = encryption_member(conn, session);
+  auto passphrase = encryption::passphrase_stored(conn);
+  RETURN_IF_ERROR(passphrase);
+  const bool without_key = !key && *passphrase;
+  if (key)
     document["encryption"] = std::move(*key);
   document["exported_at"] = timeutil::now_rfc3339();
   document["trusts"] = std::move(*entries);
@@ -421,7 +435,7 @@ Result<std::string> export_full_backup(sqlite::Connection &conn, const encryptio
       services::undo_commit(*folder);
     return fail(written.error());
   }
-  return saved_reply(output_path, copies);
+  return saved_reply(output_path, without_key, copies);
 }
 
 Status check_unencrypted_backup(const encryption::Session &session) {

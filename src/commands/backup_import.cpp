@@ -4,12 +4,15 @@
 // backup_id_map).
 #include <sqlite3.h>
 
+#include <variant>
+
 #include <fmt/format.h>
 
 #include "commands/backup.hpp"
 #include "commands/backup_reader.hpp"
 #include "commands/backup_writer.hpp"
 #include "encryption/backup_key.hpp"
+#include "encryption/backup_key_settings.hpp"
 #include "encryption/lock_state.hpp"
 #include "support/json.hpp"
 
@@ -34,27 +37,69 @@ std::string unreadable_text(std::size_t count) {
                      count);
 }
 
+Error needs_passphrase() {
+  return {ErrorCode::backup_passphrase_required,
+          "Enter the passphrase that was in use when this backup was made"};
+}
+
+Error wrong_passphrase() {
+  return {ErrorCode::backup_passphrase_wrong,
+          "This is not the passphrase that was in use when this backup was made; nothing was "
+          "imported"};
+}
+
+// The key the file's member names, from the backup's passphrase; `same` when it is the current
+// key, told without a passphrase where the member shows it (this installation's own wrapped key,
+// or an older file's check value of the current key).
+struct NamedKey {
+  bool same = false;
+  std::optional<encryption::DataKey> key;
+};
+
+Result<NamedKey> named_key(sqlite::Connection &conn, const encryption::BackupKeyInfo &info,
+                           const encryption::DataKey *current,
+                           const std::optional<std::string> &passphrase) {
+  if (const auto *wrapped = std::get_if<encryption::WrappedDataKey>(&info)) {
+    if (current && encryption::current_wrapped_key(conn) == *wrapped)
+      return NamedKey{true, std::nullopt};
+    if (!passphrase)
+      return fail(needs_passphrase());
+    // The slow derivation of the wrapping key; the GCM tag tells a wrong passphrase.
+    auto key = encryption::unwrap_data_key(*wrapped, *passphrase);
+    if (!key)
+      return fail(wrong_passphrase());
+    return NamedKey{current && *key == *current, std::move(key)};
+  }
+  const auto &check = std::get<encryption::KeyCheck>(info);
+  if (current && encryption::key_matches(check, *current))
+    return NamedKey{true, std::nullopt};
+  if (!passphrase)
+    return fail(needs_passphrase());
+  auto key = encryption::key_from_passphrase(check, *passphrase);
+  if (!key)
+    return fail(wrong_passphrase());
+  return NamedKey{false, std::move(key)};
+}
+
 // The keys the backup's values are stored under: unchanged when they were written under the
-// current key; moved from the backup's key (derived from its passphrase) otherwise. A file that
-// does not say which key it was written under is imported only once the user has been told how
-// many of its values the current key cannot read.
-Result<backup::ValueKeys> settle_keys(const encryption::Session &session,
+// current key; moved from the backup's key (from its passphrase) otherwise. Either way a value
+// under a third key is stored as it stands and counted, the same on every installation. A file
+// that does not say which key it was written under is imported only once the user has been told
+// how many of its values the current key cannot read.
+Result<backup::ValueKeys> settle_keys(sqlite::Connection &conn, const encryption::Session &session,
                                       const backup::BackupDocument &document,
                                       const std::optional<std::string> &backup_passphrase,
                                       const std::optional<bool> &accept_unreadable,
                                       std::size_t &told_unreadable) {
   backup::ValueKeys keys{encryption::held_data_key(session), std::nullopt};
   if (document.key) {
-    if (keys.current && encryption::key_matches(*document.key, *keys.current))
+    auto named = named_key(conn, *document.key, keys.current.get(), backup_passphrase);
+    RETURN_IF_ERROR(named);
+    if (!named->same) {
+      keys.backup = std::move(named->key);
       return keys;
-    if (!backup_passphrase)
-      return fail(ErrorCode::backup_passphrase_required,
-                  "Enter the passphrase that was in use when this backup was made");
-    keys.backup = encryption::backup_key_from_passphrase(*document.key, *backup_passphrase);
-    if (!keys.backup)
-      return fail(ErrorCode::backup_passphrase_wrong,
-                  "This is not the passphrase that was in use when this backup was made; nothing "
-                  "was imported");
+    }
+    told_unreadable = backup::count_unreadable_values(document.trusts, keys.current.get());
     return keys;
   }
   const std::size_t unreadable =
@@ -81,7 +126,7 @@ Result<std::string> import_full_backup(sqlite::Connection &conn, const encryptio
   RETURN_IF_ERROR(backup::check_document(conn, session, key != nullptr, document->trusts));
   std::size_t told_unreadable = 0;
   auto keys =
-      settle_keys(session, *document, backup_passphrase, accept_unreadable, told_unreadable);
+      settle_keys(conn, session, *document, backup_passphrase, accept_unreadable, told_unreadable);
   RETURN_IF_ERROR(keys);
 
   // What an earlier import left when it was killed is settled before this one adds to it.
@@ -89,7 +134,8 @@ Result<std::string> import_full_backup(sqlite::Connection &conn, const encryptio
   auto outcome = backup::write_backup(conn, *keys, document->trusts, folders);
   RETURN_IF_ERROR(outcome);
   Json reply = Json{{"errors", outcome->errors}, {"imported", outcome->imported}};
-  // An older file's values were counted before the user agreed; a newer file's, on the way.
+  // Values the current key was to read were counted before the writes; the backup key's, on
+  // the way.
   if (const std::size_t unreadable = told_unreadable + outcome->unreadable; unreadable > 0)
     reply["unreadable_values"] = unreadable;
   return compact(reply);

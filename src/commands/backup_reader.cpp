@@ -62,21 +62,6 @@ Result<std::string> read_whole_file(const std::string &path) {
   return text;
 }
 
-// The `encryption` member as the export writes it; none for anything else.
-std::optional<encryption::BackupKeyInfo> read_key_info(const Json *info) {
-  if (info == nullptr)
-    return std::nullopt;
-  auto kdf = text_member(*info, "kdf");
-  const Json *iterations = member(*info, "iterations");
-  auto salt = text_member(*info, "salt");
-  auto check = text_member(*info, "key_check");
-  if (kdf != encryption::kBackupKdf || iterations == nullptr ||
-      as_i64(*iterations) != std::optional<std::int64_t>(encryption::kDataKeyIterations) || !salt ||
-      !check || !encryption::derive_data_key("", *salt))
-    return std::nullopt;
-  return encryption::BackupKeyInfo{std::move(*salt), std::move(*check)};
-}
-
 Result<Json> parse_document(const std::string &text) {
   auto document = support::parse_json_checked(text);
   if (!document)
@@ -175,8 +160,15 @@ Result<BackupDocument> read_backup_document(const std::string &path) {
   auto trusts = document->find("trusts");
   if (trusts == document->end() || !trusts->is_array())
     return fail("Invalid backup: missing 'trusts' array");
-  BackupDocument out{std::move(*trusts), read_key_info(member(*document, "encryption"))};
-  return out;
+  // A member that is there but cannot be read is damaged, never a file without one: taken for
+  // that, its values would be imported unreadable without the passphrase ever being asked.
+  std::optional<encryption::BackupKeyInfo> key;
+  if (const Json *info = member(*document, "encryption")) {
+    auto read = encryption::read_backup_key_member(*info);
+    RETURN_IF_ERROR(read);
+    key = std::move(*read);
+  }
+  return BackupDocument{std::move(*trusts), std::move(key)};
 }
 
 const TableInfo &grantor_version_table() {

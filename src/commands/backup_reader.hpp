@@ -20,14 +20,13 @@ namespace vellacorde::commands::backup {
 // What the import takes from a backup file.
 struct BackupDocument {
   Json trusts; // the `trusts` array
-  // What the protected values were encrypted under; none for an older file (or a member that
-  // cannot be read, which is treated alike: its values are tried with the current key).
+  // What the protected values were encrypted under; none for an older file without it.
   std::optional<encryption::BackupKeyInfo> key;
 };
 
 // The backup at `path`: the file read whole, checked as UTF-8 and JSON, of version "1.0".
 // Errors are the import's own replies ("Failed to read backup: ...", "Invalid JSON: ...",
-// "Unsupported backup version: ...", "Invalid backup: ...").
+// "Unsupported backup version: ...", "Invalid backup: ...", encryption::kDamagedKeyInfo).
 Result<BackupDocument> read_backup_document(const std::string &path);
 
 // The record tables of a trust entry's history members, by member: `grantor_versions`.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "encryption/backup_key_settings.hpp"
 #include "encryption/field_encryption.hpp"
 #include "encryption/lock_state.hpp"
 #include "encryption/lockout.hpp"
@@ -65,6 +66,24 @@ bool settle_lock_state(enc::Session &session, bool passphrase_stored, bool app_l
   return locked;
 }
 
+// Keeps the held key wrapped under `passphrase` for the full backup, unless a wrap made under
+// the held verifier is stored already (only the first unlock after an older version pays for
+// the slow derivation). Bookkeeping: a failure leaves the backups without it, and is logged.
+void keep_backup_key(sqlite::Connection &conn, const enc::Session &session,
+                     std::string_view passphrase) {
+  auto verifier = enc::held_verifier(session);
+  auto key = enc::held_data_key(session);
+  if (!verifier || !key || enc::stored_wrapped_key(conn, *verifier))
+    return;
+  auto wrapped = enc::wrap_data_key(*key, passphrase);
+  if (!wrapped) {
+    log::warn(kTarget, "The data key could not be wrapped for backups: {}", wrapped.error());
+    return;
+  }
+  support::best_effort(enc::store_wrapped_key(conn, *verifier, *wrapped),
+                       "Keeping the data key for backups");
+}
+
 // Persists the held key, if any, for the runs with the app lock switched off.
 Status save_held_key(sqlite::Connection &conn, const enc::Session &session) {
   if (auto key = enc::held_data_key(session))
@@ -102,10 +121,15 @@ Result<std::string> set_passphrase(sqlite::Connection &conn, enc::Session &sessi
   RETURN_IF_ERROR(stored);
   if (*stored)
     return fail("A passphrase is already set");
-  auto verifier = enc::make_verifier(passphrase);
-  RETURN_IF_ERROR(verifier);
-  RETURN_IF_ERROR(enc::write_setting(conn, keys::kPassphraseHash, *verifier));
-  enc::set_held_verifier(session, *verifier);
+  // The data key this passphrase will derive is wrapped for backups now, while it is at hand;
+  // the key itself is held only from the first unlock.
+  auto first = enc::make_new_passphrase(passphrase);
+  RETURN_IF_ERROR(first);
+  const std::string &verifier = first->verifier;
+  RETURN_IF_ERROR(enc::write_setting(conn, keys::kPassphraseHash, verifier));
+  support::best_effort(enc::store_wrapped_key(conn, verifier, first->backup_key),
+                       "Keeping the data key for backups");
+  enc::set_held_verifier(session, verifier);
   enc::lock_app(session);
   // The first passphrase is stored: this set-up may now fetch its recovery codes while locked.
   enc::allow_first_recovery_codes(session);
@@ -153,6 +177,7 @@ Result<UnlockResponse> unlock_app(sqlite::Connection &conn, enc::Session &sessio
   support::best_effort(
       enc::log_security_event(conn, "unlock_success", "app", "app", "App unlocked successfully"),
       "Recording the unlock");
+  keep_backup_key(conn, session, passphrase);
   RETURN_IF_ERROR(enc::run_pending_pii_migration(conn, session));
   return UnlockResponse{true, 0, std::nullopt};
 }

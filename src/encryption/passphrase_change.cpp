@@ -1,5 +1,6 @@
 #include "encryption/passphrase_change.hpp"
 
+#include "encryption/backup_key_settings.hpp"
 #include "encryption/credential_store.hpp"
 #include "encryption/lock_state.hpp"
 #include "encryption/persisted_key.hpp"
@@ -18,13 +19,16 @@ Result<NewPassphrase> make_new_passphrase(std::string_view passphrase) {
   auto key = derive_data_key(passphrase, *salt);
   if (!key)
     return fail("Key derivation failed");
-  return NewPassphrase{std::move(*verifier), *key};
+  auto wrapped = wrap_data_key(*key, passphrase);
+  RETURN_IF_ERROR(wrapped);
+  return NewPassphrase{std::move(*verifier), *key, std::move(*wrapped)};
 }
 
 Status commit_new_passphrase(sqlite::Connection &conn, Session &session,
                              sqlite::Transaction &transaction, const NewPassphrase &change,
                              const DataKey *old_key) {
   RETURN_IF_ERROR(write_setting(conn, keys::kPassphraseHash, change.verifier));
+  RETURN_IF_ERROR(store_wrapped_key(conn, change.verifier, change.backup_key));
   if (old_key) {
     RETURN_IF_ERROR(reencrypt_protected_columns(conn, *old_key, change.key));
   }

@@ -22,6 +22,7 @@ inline constexpr const char *kLockoutUntil = "lockout_until";
 inline constexpr const char *kInactivityTimeout = "inactivity_timeout";
 inline constexpr const char *kPiiMigrationDone = "pii_migration_done";
 inline constexpr const char *kLegacyDbKey = "db_encryption_key";
+inline constexpr const char *kBackupKey = "backup_key";
 } // namespace keys
 
 std::optional<std::string> read_setting(sqlite::Connection &conn, std::string_view key);

@@ -348,9 +348,9 @@ TEST_F(DocumentFiles, AFullDiskFailsTheExportAndLeavesNothing) {
   EXPECT_EQ(entries, (std::set<fs::path>{"b.json"})) << "no folder, copy or temporary file is left";
 }
 
-// The file says which key its values were written under (the verifier's salt and a check value
-// of the key, never the key), and carries the trust's amendments and grantor versions.
-TEST(ExportFullBackup, CarriesTheKeyCheckAmendmentsAndGrantorVersions) {
+// The file carries the data key wrapped under the passphrase (with a salt of its own, never the
+// verifier's, and never the key itself), and the trust's amendments and grantor versions.
+TEST(ExportFullBackup, CarriesTheWrappedKeyAmendmentsAndGrantorVersions) {
   TestDb t;
   const fs::path out = t.dir.path / "backup.json";
   ASSERT_EQ(t.call("set_passphrase", {{"passphrase", "Oak-tree-branch-7"}}),
@@ -379,12 +379,15 @@ TEST(ExportFullBackup, CarriesTheKeyCheckAmendmentsAndGrantorVersions) {
 
   const Json &key = written["encryption"];
   EXPECT_EQ(key["kdf"], "PBKDF2-HMAC-SHA-256");
-  EXPECT_EQ(key["iterations"], 1000);
+  EXPECT_EQ(key["cipher"], "AES-256-GCM");
+  EXPECT_EQ(key["iterations"], 600000);
   auto stored = t.conn().prepare("SELECT value FROM settings WHERE key = 'passphrase_hash'");
   ASSERT_TRUE(stored && *stored->step());
   const std::string hash = *stored->text(0);
-  EXPECT_EQ(key["salt"], hash.substr(0, hash.find(':')));
-  EXPECT_EQ(key["key_check"].get<std::string>().size(), 44u);
+  EXPECT_EQ(text.find(hash.substr(0, hash.find(':'))), std::string::npos);
+  EXPECT_EQ(key["salt"].get<std::string>().size(), 24u);
+  EXPECT_EQ(key["wrapped_key"].get<std::string>().size(), 80u);
+  EXPECT_FALSE(key.contains("key_check"));
   const auto held = encryption::held_data_key(t.session);
   ASSERT_TRUE(held);
   EXPECT_EQ(text.find(held->to_hex()), std::string::npos) << "the key itself is never written";

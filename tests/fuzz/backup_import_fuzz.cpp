@@ -6,7 +6,10 @@
 //
 // Input: the first byte picks raw mode (the rest is the file as it stands) or generated mode
 // (the rest drives a generator of backup documents with ill-typed and missing members, shared
-// old ids, unsafe document names and records that break NOT NULL constraints).
+// old ids, unsafe document names, records that break NOT NULL constraints, and `encryption`
+// members in both forms, whole or damaged, imported with the right, a wrong or no passphrase).
+// A key member that is not an object must be refused as damaged, and a file with the whole
+// wrapped key never imported with a wrong passphrase.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,8 +29,10 @@
 
 #include "db/database.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "encryption/backup_key.hpp"
 #include "encryption/credential_store.hpp"
 #include "encryption/lock_state.hpp"
+#include "support/base64.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 
@@ -37,6 +42,40 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRunsPerDatabase = 64;
+constexpr const char *kBackupPassphrase = "Fuzz-branch-7";
+constexpr const char *kWrongPassphrase = "Fuzz-branch-8";
+
+// A whole key member of each form for the generator to damage. The wrapped one uses the fewest
+// iterations a reader accepts, so that opening it costs each run as little as it can.
+struct KeyMembers {
+  Json wrapped;
+  Json older;
+};
+
+const KeyMembers &key_members() {
+  static const KeyMembers members = [] {
+    const auto key = encryption::DataKey::from_hex(std::string(64, '7'));
+    const std::string salt(16, 's'), nonce(12, 'n');
+    auto wrapping =
+        encryption::pbkdf2_sha256(kBackupPassphrase, salt, encryption::kMinWrapIterations);
+    auto sealed = wrapping ? encryption::aes_gcm_seal(
+                                 *wrapping, nonce,
+                                 std::string_view(reinterpret_cast<const char *>(key->bytes.data()),
+                                                  key->bytes.size()))
+                           : std::nullopt;
+    if (!sealed)
+      std::abort();
+    KeyMembers made;
+    made.wrapped = encryption::backup_key_member(
+        {base64::encode(salt), encryption::kMinWrapIterations, base64::encode(*sealed)});
+    made.older = Json{{"iterations", 1000},
+                      {"kdf", "PBKDF2-HMAC-SHA-256"},
+                      {"key_check", base64::encode(std::string(32, 'c'))},
+                      {"salt", base64::encode(std::string(32, 's'))}};
+    return made;
+  }();
+  return members;
+}
 
 struct State {
   fs::path base;
@@ -236,6 +275,23 @@ struct Generator {
     return entry;
   }
 
+  // A key member of either form, now and then damaged: a member dropped or given another
+  // value, or the member itself no object.
+  Json key_member() {
+    if (in.ConsumeIntegralInRange(0, 7) == 0)
+      return value(1);
+    Json member = in.ConsumeBool() ? key_members().wrapped : key_members().older;
+    for (int n = in.ConsumeIntegralInRange(0, 2); n > 0; --n) {
+      const char *key = in.PickValueInArray<const char *>(
+          {"cipher", "iterations", "kdf", "salt", "wrapped_key", "key_check"});
+      if (in.ConsumeBool())
+        member.erase(key);
+      else
+        member[key] = in.ConsumeBool() ? value(1) : Json(in.ConsumeIntegral<std::int32_t>());
+    }
+    return member;
+  }
+
   Json document() {
     Json trusts = Json::array();
     for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n)
@@ -243,6 +299,8 @@ struct Generator {
     Json doc = {{"trusts", std::move(trusts)}};
     if (in.ConsumeIntegralInRange(0, 15) != 0)
       doc["backup_version"] = "1.0";
+    if (in.ConsumeIntegralInRange(0, 3) == 0)
+      doc["encryption"] = key_member();
     return doc;
   }
 };
@@ -274,9 +332,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   FuzzedDataProvider in(data, size);
   const fs::path file = s.base / "in/backup.json";
   Json generated;
+  Json arguments = {{"backupPath", file.string()}};
   if (in.ConsumeIntegralInRange(0, 3) == 0) {
     write_file(file, in.ConsumeRemainingBytesAsString());
   } else {
+    switch (in.ConsumeIntegralInRange(0, 3)) {
+    case 0:
+      arguments["backupPassphrase"] = kBackupPassphrase;
+      break;
+    case 1:
+      arguments["backupPassphrase"] = kWrongPassphrase;
+      break;
+    default:
+      break;
+    }
     Generator generator{in};
     generated = generator.document();
     write_file(file, generated.dump(2, ' ', false, Json::error_handler_t::replace));
@@ -285,8 +354,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   auto &conn = db::lock(*s.db)->conn();
   const auto before = dump(conn);
   const auto others = listing(s.base);
-  auto reply = dispatch::dispatch_or_reject(s.db.get(), *s.session, "import_full_backup",
-                                            {{"backupPath", file.string()}});
+  auto reply =
+      dispatch::dispatch_or_reject(s.db.get(), *s.session, "import_full_backup", arguments);
+  if (generated.is_object() && generated.value("backup_version", "") == "1.0" &&
+      generated.contains("trusts") && generated.contains("encryption")) {
+    const Json &member = generated["encryption"];
+    if (!member.is_object() && (reply || reply.error().text != encryption::kDamagedKeyInfo))
+      die("a key member that is no object was not refused as damaged");
+    if (member == key_members().wrapped && arguments.contains("backupPassphrase") &&
+        arguments["backupPassphrase"] == kWrongPassphrase && reply)
+      die("a backup was imported with a wrong passphrase");
+  }
 
   if (!reply) {
     if (dump(conn) != before)
