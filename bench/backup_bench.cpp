@@ -453,14 +453,18 @@ void report(benchmark::State &state, double command, double baseline, int trusts
 // Baseline: the data key's own derivation (1,000 iterations); `ratio` is what a guess at a
 // stolen backup costs against one at the data key's derivation.
 void BM_BackupKeyDerivation(benchmark::State &state) {
+  constexpr int kBaselineRuns = 50;
   const auto key = encryption::DataKey::from_hex(std::string(64, 'a'));
   double baseline = 0, command = 0;
   std::int64_t runs = 0;
   for (auto _ : state) {
+    // The short derivation is timed over many runs, so that its start-up does not count.
     baseline += seconds([&] {
-      benchmark::DoNotOptimize(encryption::pbkdf2_sha256("Oak-tree-branch-7", std::string(32, 's'),
-                                                         encryption::kDataKeyIterations));
-    });
+                  for (int i = 0; i < kBaselineRuns; ++i)
+                    benchmark::DoNotOptimize(encryption::pbkdf2_sha256(
+                        "Oak-tree-branch-7", std::string(32, 's'), encryption::kDataKeyIterations));
+                }) /
+                kBaselineRuns;
     command += seconds([&] {
       auto wrapped = encryption::wrap_data_key(*key, "Oak-tree-branch-7");
       if (!wrapped || !encryption::unwrap_data_key(*wrapped, "Oak-tree-branch-7"))

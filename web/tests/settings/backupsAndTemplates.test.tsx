@@ -47,9 +47,14 @@ describe("full backup export", () => {
     expect(dataBox()).toBeEmptyDOMElement();
   });
 
-  it("says how many document files were left out, kept until replaced", async () => {
+  it.each([
+    ["document files were left out", "2 document files were not copied: the documents folder is a symbolic link."],
+    [
+      "the backup holds no key for another installation",
+      "Its protected values can be read on another installation only after this app has been unlocked once with the passphrase: lock the app, unlock it, then export again.",
+    ],
+  ])("says what the backup lacks (%s), kept until replaced", async (_, leftOut) => {
     native.set("dialog:save", "/home/u/backup.json");
-    const leftOut = "2 document files were not copied: the documents folder is a symbolic link.";
     native.set("export_full_backup", `Backup saved to: /home/u/backup.json. ${leftOut}`);
     renderSettings();
     await press("Export Data (JSON)");
@@ -195,6 +200,29 @@ describe("a backup made under another key", () => {
       { backupPath: "/b.json", backupPassphrase: "Wrong-pass-1" },
       { backupPath: "/b.json", backupPassphrase: "Right-pass-1" },
     ]);
+    expect(importBox()).toHaveTextContent(/^Imported 1 trust\(s\) successfully\.$/);
+  });
+
+  it("stays on Importing... while the passphrase is tried (a slow derivation), then closes", async () => {
+    native.set("dialog:open", "/b.json");
+    let answer!: (reply: string) => void;
+    native.set("import_full_backup", (args: Record<string, unknown>) => {
+      if (!("backupPassphrase" in args)) refuse("backup_passphrase_required", ASK)();
+      return new Promise((resolve) => (answer = resolve));
+    });
+    renderSettings();
+    await press("Import Data (JSON)");
+    const dialog = screen.getByRole("dialog", { name: "Backup Passphrase" });
+    await user.type(within(dialog).getByLabelText("Backup Passphrase"), "Right-pass-1{Enter}");
+    await settle();
+    expect(within(dialog).getByRole("button", { name: "Importing..." })).toBeDisabled();
+    expect(within(dialog).getByRole("button", { name: "Cancel" })).toBeDisabled();
+    await user.keyboard("{Escape}");
+    expect(screen.getByRole("dialog", { name: "Backup Passphrase" })).toBeInTheDocument();
+
+    answer('{"errors":[],"imported":1}');
+    await settle();
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     expect(importBox()).toHaveTextContent(/^Imported 1 trust\(s\) successfully\.$/);
   });
 
