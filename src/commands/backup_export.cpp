@@ -222,7 +222,8 @@ std::optional<Json> encryption_member(sqlite::Connection &conn,
 // one that another installation can read.
 constexpr const char *kWithoutKey =
     "Its protected values can be read on another installation only after this app has been "
-    "unlocked once with the passphrase: lock the app, unlock it, then export again.";
+    "unlocked once with the passphrase: switch the app lock on, lock the app and unlock it, then "
+    "export again.";
 
 void warn_line(const std::string &line) { std::fputs((line + "\n").c_str(), stderr); }
 

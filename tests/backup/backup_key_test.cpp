@@ -37,7 +37,8 @@ constexpr const char *kWrong = "This is not the passphrase that was in use when 
                                "made; nothing was imported";
 constexpr const char *kWithoutKey =
     "Its protected values can be read on another installation only after this app has been "
-    "unlocked once with the passphrase: lock the app, unlock it, then export again.";
+    "unlocked once with the passphrase: switch the app lock on, lock the app and unlock it, then "
+    "export again.";
 
 void set_up(TestDb &t, const std::string &passphrase) {
   ASSERT_EQ(t.call("set_passphrase", {{"passphrase", passphrase}}),
@@ -240,7 +241,11 @@ TEST(BackupKey, WithoutAKeptKeyTheBackupIsWrittenAndTheReplySaysHowToMakeOne) {
   TestDb t;
   set_up(t, kFirst);
   fill(t);
+  ASSERT_EQ(t.call("set_app_lock_enabled", {{"enabled", false}}), "null");
+  // What an older version left: no wrapped key, and starts that open with the keyring's key.
   t.exec("DELETE FROM settings WHERE key = 'backup_key'");
+  t.restart_session(true);
+  ASSERT_EQ(t.call_json("get_lock_state")["is_locked"], false);
   const fs::path bare = export_backup(t, "bare.json", ". " + std::string(kWithoutKey));
   EXPECT_FALSE(Json::parse(read_text(bare)).contains("encryption"));
 
@@ -250,6 +255,7 @@ TEST(BackupKey, WithoutAKeptKeyTheBackupIsWrittenAndTheReplySaysHowToMakeOne) {
   ASSERT_FALSE(asked);
   EXPECT_EQ(asked.error().code, ErrorCode::backup_values_unreadable);
 
+  ASSERT_EQ(t.call("set_app_lock_enabled", {{"enabled", true}}), "null");
   ASSERT_EQ(t.call("lock_app"), "null");
   ASSERT_EQ(t.call_json("unlock_app", {{"passphrase", kFirst}})["success"], true);
   const fs::path keyed = export_backup(t, "keyed.json");

@@ -51,7 +51,7 @@ describe("full backup export", () => {
     ["document files were left out", "2 document files were not copied: the documents folder is a symbolic link."],
     [
       "the backup holds no key for another installation",
-      "Its protected values can be read on another installation only after this app has been unlocked once with the passphrase: lock the app, unlock it, then export again.",
+      "Its protected values can be read on another installation only after this app has been unlocked once with the passphrase: switch the app lock on, lock the app and unlock it, then export again.",
     ],
   ])("says what the backup lacks (%s), kept until replaced", async (_, leftOut) => {
     native.set("dialog:save", "/home/u/backup.json");
