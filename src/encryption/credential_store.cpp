@@ -1,5 +1,6 @@
 #include "encryption/credential_store.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -12,8 +13,10 @@ constexpr const char *kNoStore = "No credential store is available";
 
 CredentialStore unavailable_store() {
   return CredentialStore{
-      [] { return Result<std::optional<std::string>>(std::nullopt); },
-      [](std::string_view) -> Status { return fail(kNoStore); },
+      [](std::string_view) { return Result<std::optional<std::string>>(std::nullopt); },
+      [](std::string_view, std::string_view) -> Status { return fail(kNoStore); },
+      {},
+      {},
   };
 }
 
@@ -30,42 +33,85 @@ void set_credential_store(CredentialStore store) {
   installed() = std::move(store);
 }
 
-Result<std::optional<std::string>> credential_store_load() {
+Result<std::optional<std::string>> credential_store_load(std::string_view installation) {
   std::lock_guard<std::mutex> guard(store_mutex);
   auto &store = installed();
   if (!store.load)
     return std::optional<std::string>();
-  return store.load();
+  return store.load(installation);
 }
 
-Status credential_store_save(std::string_view secret) {
+Status credential_store_save(std::string_view installation, std::string_view secret) {
   std::lock_guard<std::mutex> guard(store_mutex);
   auto &store = installed();
   if (!store.save)
     return fail(kNoStore);
-  return store.save(secret);
+  return store.save(installation, secret);
 }
 
-CredentialStore make_memory_credential_store() {
-  struct Item {
+Result<std::vector<CredentialItem>> credential_store_list() {
+  std::lock_guard<std::mutex> guard(store_mutex);
+  auto &store = installed();
+  if (!store.list)
+    return std::vector<CredentialItem>();
+  return store.list();
+}
+
+Status credential_store_remove_unnamed(std::string_view secret) {
+  std::lock_guard<std::mutex> guard(store_mutex);
+  auto &store = installed();
+  if (!store.remove_unnamed)
+    return {};
+  return store.remove_unnamed(secret);
+}
+
+void wipe(std::vector<CredentialItem> &items) {
+  for (auto &item : items)
+    wipe(item.secret);
+  items.clear();
+}
+
+CredentialStore make_memory_credential_store(std::vector<CredentialItem> items) {
+  struct Items {
     std::mutex mutex;
-    std::optional<std::string> secret;
-    ~Item() {
-      if (secret)
-        wipe(*secret);
-    }
+    std::vector<CredentialItem> items;
+    ~Items() { wipe(items); }
   };
-  auto item = std::make_shared<Item>();
+  auto held = std::make_shared<Items>();
+  held->items = std::move(items);
   return CredentialStore{
-      [item]() -> Result<std::optional<std::string>> {
-        std::lock_guard<std::mutex> guard(item->mutex);
-        return item->secret;
+      [held](std::string_view installation) -> Result<std::optional<std::string>> {
+        std::lock_guard<std::mutex> guard(held->mutex);
+        for (const auto &item : held->items) {
+          if (item.installation == installation)
+            return std::optional<std::string>(item.secret);
+        }
+        return std::optional<std::string>();
       },
-      [item](std::string_view secret) -> Status {
-        std::lock_guard<std::mutex> guard(item->mutex);
-        if (item->secret)
-          wipe(*item->secret);
-        item->secret = std::string(secret);
+      [held](std::string_view installation, std::string_view secret) -> Status {
+        std::lock_guard<std::mutex> guard(held->mutex);
+        for (auto &item : held->items) {
+          if (item.installation == installation) {
+            wipe(item.secret);
+            item.secret = std::string(secret);
+            return {};
+          }
+        }
+        held->items.push_back({std::string(installation), std::string(secret)});
+        return {};
+      },
+      [held]() -> Result<std::vector<CredentialItem>> {
+        std::lock_guard<std::mutex> guard(held->mutex);
+        return held->items;
+      },
+      [held](std::string_view secret) -> Status {
+        std::lock_guard<std::mutex> guard(held->mutex);
+        std::erase_if(held->items, [&](CredentialItem &item) {
+          if (item.installation || item.secret != secret)
+            return false;
+          wipe(item.secret);
+          return true;
+        });
         return {};
       },
   };

@@ -1,12 +1,14 @@
 #pragma once
-// The operating system's credential store, as the core sees it: one secret item (service the
-// application identifier, account "db_encryption_key") holding the persisted data key. The
-// desktop build installs the Secret Service implementation at start-up; tests use the
-// in-memory one.
+// The operating system's credential store, as the core sees it: one secret item per
+// installation (service the application identifier, account "db_encryption_key", and the
+// installation's id) holding that installation's persisted data key. Items written before
+// items named their installation carry only the first two. The desktop build installs the
+// Secret Service implementation at start-up; tests use the in-memory one.
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/result.hpp"
 
@@ -14,21 +16,38 @@ namespace vellacorde::encryption {
 
 inline constexpr const char *kCredentialAccount = "db_encryption_key";
 
+// One of the application's items as the store lists it.
+struct CredentialItem {
+  // Absent on an item written before items named their installation.
+  std::optional<std::string> installation;
+  std::string secret;
+};
+
 struct CredentialStore {
-  // The item's secret, nullopt when there is none; an error when the store cannot be read.
-  std::function<Result<std::optional<std::string>>()> load;
-  // Creates or replaces the item.
-  std::function<Status(std::string_view secret)> save;
+  // The secret of the item naming `installation`, nullopt when there is none; an error when
+  // the store cannot be read.
+  std::function<Result<std::optional<std::string>>(std::string_view installation)> load;
+  // Creates or replaces the item naming `installation`.
+  std::function<Status(std::string_view installation, std::string_view secret)> save;
+  // Every item of the application's, named or not. A store without it lists none.
+  std::function<Result<std::vector<CredentialItem>>()> list;
+  // Removes the items that name no installation and hold `secret`; others stay.
+  std::function<Status(std::string_view secret)> remove_unnamed;
 };
 
 // Replaces the process's store. Until one is installed, nothing can be saved.
 void set_credential_store(CredentialStore store);
 // Reads and writes through the installed store (under its own mutex).
-Result<std::optional<std::string>> credential_store_load();
-Status credential_store_save(std::string_view secret);
+Result<std::optional<std::string>> credential_store_load(std::string_view installation);
+Status credential_store_save(std::string_view installation, std::string_view secret);
+Result<std::vector<CredentialItem>> credential_store_list();
+Status credential_store_remove_unnamed(std::string_view secret);
 
-// A store that lives in memory only, for tests. Its contents can be inspected through the
-// returned handle's load.
-CredentialStore make_memory_credential_store();
+// Wipes the secrets of listed items.
+void wipe(std::vector<CredentialItem> &items);
+
+// A store that lives in memory only, for tests, holding `items` at first. Its contents can be
+// inspected through its load and list.
+CredentialStore make_memory_credential_store(std::vector<CredentialItem> items = {});
 
 } // namespace vellacorde::encryption

@@ -7,9 +7,12 @@
 #include "encryption/settings_store.hpp"
 #include "support/best_effort.hpp"
 #include "support/log.hpp"
+#include "support/uuid.hpp"
 
 namespace vellacorde::encryption {
 namespace {
+
+constexpr const char *kTarget = "vellacorde_lib::encryption";
 
 // The legacy row held the key in the clear: overwrite its bytes instead of leaving them in a
 // free page. The connection's previous setting is put back afterwards.
@@ -28,21 +31,9 @@ void delete_legacy_row(sqlite::Connection &conn) {
     support::best_effort(conn.execute("PRAGMA secure_delete = OFF"), "Switching secure delete off");
 }
 
-} // namespace
+enum class KeyCheck { opens, nothing_encrypted, does_not_open, unreadable };
 
-std::optional<std::string> load_persisted_db_key(sqlite::Connection &conn) {
-  if (auto stored = credential_store_load(); stored && *stored)
-    return std::move(**stored);
-  auto legacy = read_setting(conn, keys::kLegacyDbKey);
-  if (!legacy)
-    return std::nullopt;
-  // When the store cannot take it, the row stays so that the key is not lost.
-  if (credential_store_save(*legacy))
-    delete_legacy_row(conn);
-  return legacy;
-}
-
-bool key_opens_stored_data(sqlite::Connection &conn, const DataKey &key) {
+KeyCheck check_key(sqlite::Connection &conn, const DataKey &key) {
   // A plain value that merely looks like a protected one cannot open under any key; a few
   // samples keep one such value from refusing the right key.
   constexpr int kSamples = 8;
@@ -59,11 +50,107 @@ bool key_opens_stored_data(sqlite::Connection &conn, const DataKey &key) {
     return !opened && tried < kSamples;
   });
   if (!walked) {
-    log::warn("vellacorde_lib::encryption",
-              "Could not read the stored data to check the data key: {}", walked.error());
-    return false;
+    log::warn(kTarget, "Could not read the stored data to check the data key: {}", walked.error());
+    return KeyCheck::unreadable;
   }
-  return opened || tried == 0;
+  if (opened)
+    return KeyCheck::opens;
+  return tried == 0 ? KeyCheck::nothing_encrypted : KeyCheck::does_not_open;
+}
+
+Status save_own_item(sqlite::Connection &conn, std::string_view key_hex) {
+  auto id = ensure_installation_id(conn);
+  RETURN_IF_ERROR(id);
+  return credential_store_save(*id, key_hex);
+}
+
+// Without an item of this installation: an item that names no installation (written by an
+// earlier version, which kept one item for every installation on the desktop) or one of
+// another installation (a copy of this database) is this installation's key only when it
+// opens the stored data. It is then kept under this installation's item, and an unnamed one
+// removed: any other installation whose data it opens finds it here the same way. While
+// nothing encrypted is stored no key can prove itself, and the one unnamed item is taken as
+// earlier versions took it, but kept: it may be another installation's.
+std::optional<std::string> adopt_other_item(sqlite::Connection &conn,
+                                            const std::optional<std::string> &own_id) {
+  auto listed = credential_store_list();
+  if (!listed) {
+    log::warn(kTarget, "Could not list the keyring's items: {}", listed.error());
+    return std::nullopt;
+  }
+  std::vector<CredentialItem> items = std::move(*listed);
+  std::optional<std::string> adopted;
+  bool certain = false;
+  bool nothing_encrypted = false;
+  int unnamed = 0;
+  const CredentialItem *only_unnamed = nullptr;
+  for (const CredentialItem &item : items) {
+    if (item.installation && item.installation == own_id)
+      continue;
+    if (!item.installation) {
+      ++unnamed;
+      only_unnamed = &item;
+    }
+    auto key = DataKey::from_hex(item.secret);
+    if (!key)
+      continue;
+    KeyCheck check = check_key(conn, *key);
+    if (check == KeyCheck::unreadable)
+      break;
+    if (check == KeyCheck::opens) {
+      adopted = item.secret;
+      certain = !item.installation;
+      break;
+    }
+    nothing_encrypted = check == KeyCheck::nothing_encrypted;
+  }
+  if (!adopted && nothing_encrypted && unnamed == 1)
+    adopted = only_unnamed->secret;
+  wipe(items);
+  if (!adopted)
+    return std::nullopt;
+  if (auto saved = save_own_item(conn, *adopted); !saved) {
+    log::warn(kTarget, "Could not keep the data key under this installation's item: {}",
+              saved.error());
+  } else {
+    log::info(kTarget, "The data key of an earlier keyring item is kept under this installation");
+    if (certain)
+      support::best_effort(credential_store_remove_unnamed(*adopted),
+                           "Removing the earlier keyring item");
+  }
+  return adopted;
+}
+
+} // namespace
+
+Result<std::string> ensure_installation_id(sqlite::Connection &conn) {
+  if (auto stored = read_setting(conn, keys::kInstallationId); stored && !stored->empty())
+    return std::move(*stored);
+  std::string id = new_uuid_v4();
+  RETURN_IF_ERROR(write_setting(conn, keys::kInstallationId, id));
+  return id;
+}
+
+std::optional<std::string> load_persisted_db_key(sqlite::Connection &conn) {
+  auto id = read_setting(conn, keys::kInstallationId);
+  if (id && id->empty())
+    id.reset();
+  if (id) {
+    if (auto stored = credential_store_load(*id); stored && *stored)
+      return std::move(**stored);
+  }
+  if (auto legacy = read_setting(conn, keys::kLegacyDbKey)) {
+    // When the store cannot take it, the row stays so that the key is not lost.
+    if (save_own_item(conn, *legacy))
+      delete_legacy_row(conn);
+    return legacy;
+  }
+  return adopt_other_item(conn, id);
+}
+
+bool key_opens_stored_data(sqlite::Connection &conn, const DataKey &key) {
+  KeyCheck check = check_key(conn, key);
+  return check == KeyCheck::opens || check == KeyCheck::nothing_encrypted;
 }
 
 std::optional<DataKey> load_verified_persisted_key(sqlite::Connection &conn, bool *refused) {
@@ -76,8 +163,7 @@ std::optional<DataKey> load_verified_persisted_key(sqlite::Connection &conn, boo
   wipe(*persisted);
   if (key && key_opens_stored_data(conn, *key))
     return key;
-  log::warn("vellacorde_lib::encryption",
-            "The persisted data key does not open the stored data; it is not used");
+  log::warn(kTarget, "The persisted data key does not open the stored data; it is not used");
   if (refused != nullptr)
     *refused = true;
   return std::nullopt;
@@ -85,7 +171,11 @@ std::optional<DataKey> load_verified_persisted_key(sqlite::Connection &conn, boo
 
 Status save_persisted_db_key(sqlite::Connection &conn, const DataKey &key) {
   std::string key_hex = key.to_hex();
-  auto saved = credential_store_save(key_hex);
+  auto saved = save_own_item(conn, key_hex);
+  // An earlier version's item with this very key is this installation's, and kept now.
+  if (saved)
+    support::best_effort(credential_store_remove_unnamed(key_hex),
+                         "Removing the earlier keyring item");
   wipe(key_hex);
   RETURN_IF_ERROR(saved);
   if (read_setting(conn, keys::kLegacyDbKey))

@@ -1,7 +1,10 @@
 #pragma once
 // The persisted copy of the data key in the credential store, which lets the application open
-// protected data while the app lock is switched off. Older databases kept it in `settings`
-// under db_encryption_key; the first read moves it into the store.
+// protected data while the app lock is switched off. Each installation (data folder) keeps its
+// own item, named by the installation id in `settings`, so that another installation on the
+// same desktop never replaces it. Older databases kept the key in `settings` under
+// db_encryption_key, and older versions in one item that named no installation; the first
+// read moves either into this installation's item.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +15,13 @@
 
 namespace vellacorde::encryption {
 
-// Never fails: an unreadable store or settings row counts as absent.
+// This installation's id, made and stored the first time it is needed.
+Result<std::string> ensure_installation_id(sqlite::Connection &conn);
+
+// Never fails: an unreadable store or settings row counts as absent. Without an item of this
+// installation, an item of an earlier version (or of a copy of this database) is taken when
+// its key opens the stored data, or, while nothing encrypted is stored, the one item of an
+// earlier version; it is then kept under this installation's item.
 std::optional<std::string> load_persisted_db_key(sqlite::Connection &conn);
 // Whether `key` opens the stored data: the first few stored protected values that count as
 // encrypted are trial-decrypted, and one that opens is enough. True when nothing encrypted is
@@ -24,8 +33,9 @@ bool key_opens_stored_data(sqlite::Connection &conn, const DataKey &key);
 // so that nothing new is written under it; `refused` tells that case from "no key persisted".
 std::optional<DataKey> load_verified_persisted_key(sqlite::Connection &conn, bool *refused);
 
-// Writes the store item (the key in hexadecimal, as the store has always held it; the store's
-// error text on failure, nothing else changed), then removes any legacy settings row.
+// Writes this installation's item (the key in hexadecimal, as the store has always held it;
+// the store's error text on failure, nothing else changed), then removes any legacy settings
+// row and any item of an earlier version that holds the same key.
 Status save_persisted_db_key(sqlite::Connection &conn, const DataKey &key);
 
 } // namespace vellacorde::encryption

@@ -23,6 +23,8 @@ inline constexpr const char *kInactivityTimeout = "inactivity_timeout";
 inline constexpr const char *kPiiMigrationDone = "pii_migration_done";
 inline constexpr const char *kLegacyDbKey = "db_encryption_key";
 inline constexpr const char *kBackupKey = "backup_key";
+// Names this installation (its data folder) in its keyring item; moves with the database.
+inline constexpr const char *kInstallationId = "installation_id";
 } // namespace keys
 
 std::optional<std::string> read_setting(sqlite::Connection &conn, std::string_view key);

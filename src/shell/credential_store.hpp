@@ -1,6 +1,7 @@
 #pragma once
-// The credential store of the desktop: one Secret Service item (over libsecret) with the
-// attributes service = the application identifier and account = "db_encryption_key".
+// The credential store of the desktop: Secret Service items (over libsecret) with the
+// attributes service = the application identifier, account = "db_encryption_key" and
+// installation = the installation's id. Items of earlier versions lack the last one.
 #include "encryption/credential_store.hpp"
 
 namespace vellacorde::shell {

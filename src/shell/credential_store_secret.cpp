@@ -1,6 +1,8 @@
 #include <libsecret/secret.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "encryption/crypto.hpp"
 #include "shell/credential_store.hpp"
@@ -9,7 +11,10 @@
 namespace vellacorde::shell {
 namespace {
 
-// Items are matched by their two attributes only, whatever schema name wrote them.
+constexpr const char *kInstallationAttribute = "installation";
+constexpr const char *kLabel = "Vellacorde database encryption key";
+
+// Items are matched by their attributes only, whatever schema name wrote them.
 const SecretSchema *schema() {
   static const SecretSchema value = {
       support::kAppIdentifier,
@@ -17,6 +22,7 @@ const SecretSchema *schema() {
       {
           {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
           {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {kInstallationAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
           {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
       },
       0,
@@ -38,11 +44,12 @@ std::string take_error(GError *error, const char *fallback) {
   return text;
 }
 
-Result<std::optional<std::string>> load() {
+Result<std::optional<std::string>> load(std::string_view installation) {
+  std::string id(installation);
   GError *error = nullptr;
-  gchar *secret =
-      secret_password_lookup_sync(schema(), nullptr, &error, "service", support::kAppIdentifier,
-                                  "account", encryption::kCredentialAccount, nullptr);
+  gchar *secret = secret_password_lookup_sync(
+      schema(), nullptr, &error, "service", support::kAppIdentifier, "account",
+      encryption::kCredentialAccount, kInstallationAttribute, id.c_str(), nullptr);
   if (error != nullptr)
     return fail(take_error(error, "The credential store cannot be read"));
   if (secret == nullptr)
@@ -52,23 +59,96 @@ Result<std::optional<std::string>> load() {
   return value;
 }
 
-Status save(std::string_view secret) {
+Status save(std::string_view installation, std::string_view secret) {
+  std::string id(installation);
   std::string text(secret);
   GError *error = nullptr;
-  gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT,
-                                               "Vellacorde database encryption key", text.c_str(),
-                                               nullptr, &error, "service", support::kAppIdentifier,
-                                               "account", encryption::kCredentialAccount, nullptr);
+  gboolean stored = secret_password_store_sync(
+      schema(), SECRET_COLLECTION_DEFAULT, kLabel, text.c_str(), nullptr, &error, "service",
+      support::kAppIdentifier, "account", encryption::kCredentialAccount, kInstallationAttribute,
+      id.c_str(), nullptr);
   encryption::wipe(text);
   if (error != nullptr || !stored)
     return fail(take_error(error, "The credential store cannot be written"));
   return {};
 }
 
+// Every item with the application's service and account, named or not, with its secret
+// (unlocked as needed); `visit` gets each item, its installation (null when unnamed) and its
+// secret text, and answers whether to go on.
+template <class Visit> Status each_item(Visit visit) {
+  GError *error = nullptr;
+  SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  if (service == nullptr)
+    return fail(take_error(error, "The credential store cannot be read"));
+  GHashTable *attributes =
+      secret_attributes_build(schema(), "service", support::kAppIdentifier, "account",
+                              encryption::kCredentialAccount, nullptr);
+  auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                              SECRET_SEARCH_LOAD_SECRETS);
+  GList *items = secret_service_search_sync(service, schema(), attributes, flags, nullptr, &error);
+  g_hash_table_unref(attributes);
+  g_object_unref(service);
+  if (error != nullptr) {
+    g_list_free_full(items, g_object_unref);
+    return fail(take_error(error, "The credential store cannot be read"));
+  }
+  bool go_on = true;
+  for (GList *at = items; at != nullptr && go_on; at = at->next) {
+    auto *item = SECRET_ITEM(at->data);
+    SecretValue *value = secret_item_get_secret(item);
+    const gchar *text = value != nullptr ? secret_value_get_text(value) : nullptr;
+    if (text != nullptr) {
+      GHashTable *found = secret_item_get_attributes(item);
+      const auto *installation =
+          static_cast<const char *>(g_hash_table_lookup(found, kInstallationAttribute));
+      go_on = visit(item, installation, text);
+      g_hash_table_unref(found);
+    }
+    if (value != nullptr)
+      secret_value_unref(value); // wipes the secret before freeing it
+  }
+  g_list_free_full(items, g_object_unref);
+  return {};
+}
+
+Result<std::vector<encryption::CredentialItem>> list() {
+  std::vector<encryption::CredentialItem> out;
+  auto walked = each_item([&out](SecretItem *, const char *installation, const char *secret) {
+    encryption::CredentialItem item;
+    if (installation != nullptr)
+      item.installation = std::string(installation);
+    item.secret = secret;
+    out.push_back(std::move(item));
+    return true;
+  });
+  if (!walked) {
+    encryption::wipe(out);
+    return fail(walked.error().text);
+  }
+  return out;
+}
+
+Status remove_unnamed(std::string_view secret) {
+  std::string failure;
+  auto walked = each_item([&](SecretItem *item, const char *installation, const char *text) {
+    if (installation == nullptr && secret == text) {
+      GError *error = nullptr;
+      if (!secret_item_delete_sync(item, nullptr, &error))
+        failure = take_error(error, "The credential store cannot be written");
+    }
+    return true;
+  });
+  RETURN_IF_ERROR(walked);
+  if (!failure.empty())
+    return fail(failure);
+  return {};
+}
+
 } // namespace
 
 encryption::CredentialStore make_secret_credential_store() {
-  return encryption::CredentialStore{load, save};
+  return encryption::CredentialStore{load, save, list, remove_unnamed};
 }
 
 void install_secret_credential_store() {

@@ -1,14 +1,19 @@
 #include "shell/instance.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -22,6 +27,24 @@ namespace {
 constexpr const char *kLockFile = "vellacorde.lock";
 // In the data directory, which only its owner can enter.
 constexpr const char *kSocketFile = "vellacorde.sock";
+// A second start sends "show", or "show ID" with its launch's startup notification id, and a
+// newline; the running instance answers "shown" and a newline once its window is shown.
+constexpr const char *kShowRequest = "show";
+constexpr const char kShownReply[] = "shown\n";
+constexpr std::size_t kMaxRequest = 512;
+constexpr std::size_t kMaxStartupId = 256;
+
+// Startup ids and activation tokens are opaque printable ASCII without spaces; anything else
+// (from another process) is not handed to the desktop.
+bool is_startup_id(std::string_view id) {
+  if (id.empty() || id.size() > kMaxStartupId)
+    return false;
+  for (unsigned char c : id) {
+    if (c < 0x21 || c > 0x7e)
+      return false;
+  }
+  return true;
+}
 
 std::optional<sockaddr_un> socket_address(const std::filesystem::path &dir) {
   std::string path = (dir / kSocketFile).string();
@@ -68,36 +91,182 @@ Result<std::optional<InstanceLock>> lock_data_dir(const std::filesystem::path &d
   return std::optional<InstanceLock>(InstanceLock(fd));
 }
 
-bool ask_running_instance_to_show(const std::filesystem::path &dir) {
+std::string launch_startup_id() {
+  for (const char *name : {"DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"}) {
+    const char *value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0')
+      return is_startup_id(value) ? std::string(value) : std::string();
+  }
+  return {};
+}
+
+bool ask_running_instance_to_show(const std::filesystem::path &dir, const std::string &startup_id,
+                                  std::chrono::steady_clock::time_point deadline) {
   auto addr = socket_address(dir);
   if (!addr)
     return false;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0)
     return false;
-  bool reached = ::connect(fd, reinterpret_cast<const sockaddr *>(&*addr), sizeof *addr) == 0;
-  if (reached) {
-    const char request[] = "show\n";
-    reached = ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) > 0;
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<const sockaddr *>(&*addr), sizeof *addr) == 0) {
+    std::string request = std::string(kShowRequest);
+    if (is_startup_id(startup_id))
+      request += " " + startup_id;
+    request += "\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(request.size())) {
+      // A connection alone proves nothing: the kernel accepts it for a listener whose loop
+      // has ended. Only the answer, given once the window is shown, does.
+      while (reply.size() < sizeof kShownReply && reply.find('\n') == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+          break;
+        pollfd ready{fd, POLLIN, 0};
+        int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
+        if (polled < 0 && errno == EINTR)
+          continue;
+        if (polled <= 0)
+          break;
+        char buffer[16];
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+          break;
+        reply.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
   }
   ::close(fd);
-  return reached;
+  return reply == kShownReply;
 }
 
 Result<std::optional<InstanceLock>> lock_or_show_running(const std::filesystem::path &dir,
+                                                         const std::string &startup_id,
                                                          std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     auto lock = lock_data_dir(dir);
     if (!lock || lock->has_value())
       return lock;
-    if (ask_running_instance_to_show(dir) || std::chrono::steady_clock::now() >= deadline)
+    if (ask_running_instance_to_show(dir, startup_id, deadline) ||
+        std::chrono::steady_clock::now() >= deadline)
       return lock;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
 
-void serve_show_requests(const std::filesystem::path &dir, std::function<void()> show) {
+namespace {
+
+// One second start's connection, from its request to the answer.
+// It lives while a read of it is in flight, so its socket is not closed under that read.
+struct Asker {
+  GSocketConnection *connection = nullptr;
+  bool done = false;
+  std::string request;
+  char buffer[128];
+  Asker() = default;
+  Asker(const Asker &) = delete;
+  Asker &operator=(const Asker &) = delete;
+  ~Asker() {
+    if (connection != nullptr)
+      g_object_unref(connection);
+  }
+};
+
+struct Server {
+  GSocketService *service = nullptr;
+  ShowRequest show;
+  bool serving = false;
+  std::set<std::shared_ptr<Asker>> askers;
+};
+
+// Never destroyed: the process may end with askers still held.
+Server &server() {
+  static Server *value = new Server;
+  return *value;
+}
+
+// Lets the asker go: it reads the end of the stream (and, without an answer, waits for the
+// lock).
+void let_go(const std::shared_ptr<Asker> &asker) {
+  if (asker->done)
+    return;
+  asker->done = true;
+  g_socket_shutdown(g_socket_connection_get_socket(asker->connection), TRUE, TRUE, nullptr);
+  server().askers.erase(asker);
+}
+
+void answer(const std::shared_ptr<Asker> &asker, bool shown) {
+  if (asker->done)
+    return;
+  if (shown && server().serving) {
+    int fd = g_socket_get_fd(g_socket_connection_get_socket(asker->connection));
+    // A few bytes into an empty socket buffer: never blocks.
+    (void)::send(fd, kShownReply, sizeof kShownReply - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  let_go(asker);
+}
+
+void handle_request(const std::shared_ptr<Asker> &asker) {
+  std::string line = asker->request.substr(0, asker->request.find('\n'));
+  std::string startup_id;
+  if (line.starts_with(std::string(kShowRequest) + " ")) {
+    startup_id = line.substr(std::strlen(kShowRequest) + 1);
+    if (!is_startup_id(startup_id))
+      startup_id.clear();
+  } else if (line != kShowRequest) {
+    let_go(asker);
+    return;
+  }
+  if (!server().serving || !server().show) {
+    let_go(asker);
+    return;
+  }
+  server().show(startup_id, [asker](bool shown) { answer(asker, shown); });
+}
+
+void read_more(const std::shared_ptr<Asker> &asker);
+
+void on_read(GObject *stream, GAsyncResult *result, gpointer data) {
+  std::unique_ptr<std::shared_ptr<Asker>> held(static_cast<std::shared_ptr<Asker> *>(data));
+  std::shared_ptr<Asker> asker = *held;
+  gssize n = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, nullptr);
+  if (asker->done)
+    return;
+  if (n <= 0) {
+    let_go(asker);
+    return;
+  }
+  asker->request.append(asker->buffer, static_cast<std::size_t>(n));
+  if (asker->request.find('\n') != std::string::npos) {
+    handle_request(asker);
+  } else if (asker->request.size() > kMaxRequest) {
+    let_go(asker);
+  } else {
+    read_more(asker);
+  }
+}
+
+void read_more(const std::shared_ptr<Asker> &asker) {
+  GInputStream *in = g_io_stream_get_input_stream(G_IO_STREAM(asker->connection));
+  g_input_stream_read_async(in, asker->buffer, sizeof asker->buffer, G_PRIORITY_DEFAULT, nullptr,
+                            on_read, new std::shared_ptr<Asker>(asker));
+}
+
+gboolean on_incoming(GSocketService *, GSocketConnection *connection, GObject *, gpointer) {
+  if (!server().serving)
+    return FALSE; // dropped with the last reference: the asker reads the end of the stream
+  auto asker = std::make_shared<Asker>();
+  asker->connection = G_SOCKET_CONNECTION(g_object_ref(connection));
+  server().askers.insert(asker);
+  read_more(asker);
+  return TRUE;
+}
+
+} // namespace
+
+void serve_show_requests(const std::filesystem::path &dir, ShowRequest show) {
   if (!socket_address(dir))
     return;
   // Only the lock holder gets here, so a socket file left by an earlier run is stale.
@@ -115,22 +284,32 @@ void serve_show_requests(const std::filesystem::path &dir, std::function<void()>
     g_object_unref(service);
     return;
   }
-  // Any connection is a request; nothing is read from it. Runs on the main loop.
-  auto *callback = new std::function<void()>(std::move(show));
-  g_signal_connect_data(
-      service, "incoming",
-      G_CALLBACK(+[](GSocketService *, GSocketConnection *, GObject *, gpointer data) -> gboolean {
-        (*static_cast<std::function<void()> *>(data))();
-        return FALSE;
-      }),
-      callback,
-      [](gpointer data, GClosure *) { delete static_cast<std::function<void()> *>(data); },
-      GConnectFlags(0));
+  Server &s = server();
+  if (s.service != nullptr) {
+    g_socket_service_stop(s.service);
+    g_socket_listener_close(G_SOCKET_LISTENER(s.service));
+    g_object_unref(s.service);
+  }
+  s.service = service;
+  s.show = std::move(show);
+  s.serving = true;
+  // Runs on the main loop; the service lives until serving stops.
+  g_signal_connect(service, "incoming", G_CALLBACK(on_incoming), nullptr);
   g_socket_service_start(service);
-  // The service lives as long as the process.
 }
 
 void stop_serving_show_requests(const std::filesystem::path &dir) {
+  Server &s = server();
+  s.serving = false;
+  if (s.service != nullptr) {
+    g_socket_service_stop(s.service);
+    g_socket_listener_close(G_SOCKET_LISTENER(s.service));
+    g_object_unref(s.service);
+    s.service = nullptr;
+  }
+  auto askers = s.askers;
+  for (const auto &asker : askers)
+    let_go(asker);
   if (socket_address(dir))
     ::unlink((dir / kSocketFile).c_str());
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "support/result.hpp"
 
@@ -32,22 +33,38 @@ private:
 // The lock, nullopt when another process holds it, or the system's error text.
 Result<std::optional<InstanceLock>> lock_data_dir(const std::filesystem::path &dir);
 
-// Asks the instance holding `dir` to bring its window to the front; false when none answers.
-bool ask_running_instance_to_show(const std::filesystem::path &dir);
+// A second start's request, as the running instance receives it: the launch's startup
+// notification id (DESKTOP_STARTUP_ID or XDG_ACTIVATION_TOKEN; empty when the start had none)
+// and how to answer. `answer(true)` once the window has been shown (the asker then ends);
+// `answer(false)` when it cannot be (the window is closing: the asker waits for the lock).
+using ShowRequest =
+    std::function<void(const std::string &startup_id, std::function<void(bool shown)> answer)>;
 
-// The lock, or nullopt once the instance holding it has been asked to show its window. A
-// holder that does not answer is still starting or is ending after its window closed: it is
-// given up to `patience` to serve or let go, so closing the app and opening it again at once
-// opens it.
+// The launch's startup notification id from the environment, or empty. Read it before GTK
+// starts, which takes it out of the environment.
+std::string launch_startup_id();
+
+// Asks the instance holding `dir` to bring its window to the front, handing it `startup_id`,
+// and waits until `deadline` for its answer. True only when it answered that the window is
+// shown; false when none serves, or the one that does is closing (no answer before it lets
+// go of its connections).
+bool ask_running_instance_to_show(const std::filesystem::path &dir, const std::string &startup_id,
+                                  std::chrono::steady_clock::time_point deadline);
+
+// The lock, or nullopt once the instance holding it has shown its window. A holder that does
+// not answer is still starting or is ending after its window closed: it is given up to
+// `patience` to serve or let go, so closing the app and opening it again at once opens it.
 Result<std::optional<InstanceLock>> lock_or_show_running(const std::filesystem::path &dir,
+                                                         const std::string &startup_id,
                                                          std::chrono::milliseconds patience);
 
 // While the lock is held: runs `show` on the main loop whenever a second start asks.
 // Best effort: where the desktop or the path does not allow it, nothing is served.
-void serve_show_requests(const std::filesystem::path &dir, std::function<void()> show);
+void serve_show_requests(const std::filesystem::path &dir, ShowRequest show);
 
-// Once the window has closed: a start from now on waits for the lock instead of asking a
-// window that is going away to show itself.
+// As the window closes, before the loop ends: no request is answered from now on; those
+// waiting are let go at once and the socket is removed, so a start from now on waits for the
+// lock instead of asking a window that is going away to show itself.
 void stop_serving_show_requests(const std::filesystem::path &dir);
 
 } // namespace vellacorde::shell

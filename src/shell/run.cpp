@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,9 +87,55 @@ void show_start_failure(const std::string &reason) {
   gtk_widget_destroy(dialog);
 }
 
+// What answers a second start: the window while it is open, nothing once it closes.
+struct ShowService {
+  GtkWindow *window = nullptr;
+  std::filesystem::path dir;
+  bool open = true;
+};
+
+struct ShowJob {
+  ShowService *service;
+  std::string startup_id;
+  std::function<void(bool)> answer;
+};
+
+gboolean show_window(gpointer data) {
+  std::unique_ptr<ShowJob> job(static_cast<ShowJob *>(data));
+  if (!job->service->open) {
+    job->answer(false);
+    return G_SOURCE_REMOVE;
+  }
+  log::info(support::kLogTarget, "Another start asked for the window");
+  // Presented with the second launch's id: the desktop ends that launch's startup notice
+  // (the window takes it as its own) and lets the window come to the front for it.
+  if (!job->startup_id.empty())
+    gtk_window_set_startup_id(job->service->window, job->startup_id.c_str());
+  gtk_window_present(job->service->window);
+  job->answer(true);
+  return G_SOURCE_REMOVE;
+}
+
+void on_show_request(ShowService *service, const std::string &startup_id,
+                     std::function<void(bool)> answer) {
+  // A close the desktop sent before this request must win over it: after the round trip every
+  // event the display sent so far is queued, and the queue is dispatched before the idle runs.
+  gdk_display_sync(gdk_display_get_default());
+  g_idle_add(show_window, new ShowJob{service, startup_id, std::move(answer)});
+}
+
+void on_window_destroyed(GtkWidget *, gpointer data) {
+  auto *service = static_cast<ShowService *>(data);
+  service->open = false;
+  stop_serving_show_requests(service->dir);
+}
+
 } // namespace
 
 void run(const RunHooks &hooks) {
+  // GTK takes the launch's startup notification id out of the environment as it starts; a
+  // second start hands it to the running window.
+  const std::string startup_id = launch_startup_id();
   // With either variable set, WebKit opens an inspector port on which any local account, or a
   // web page in the user's browser, could run script in the page and read decrypted records.
   // Cleared before GTK or WebKit start, while the process has no other thread.
@@ -135,8 +182,8 @@ void run(const RunHooks &hooks) {
   };
   // One instance per data folder, held from before the database opens until the process ends.
   std::optional<InstanceLock> instance;
-  auto take_instance_lock = [&instance](const std::filesystem::path &dir) -> Status {
-    auto lock = lock_or_show_running(dir, std::chrono::seconds(10));
+  auto take_instance_lock = [&instance, &startup_id](const std::filesystem::path &dir) -> Status {
+    auto lock = lock_or_show_running(dir, startup_id, std::chrono::seconds(10));
     if (!lock) {
       auto text = fmt::format("Failed to lock app data dir: {}", lock.error());
       log::error(support::kLogTarget, "{}", text);
@@ -151,7 +198,10 @@ void run(const RunHooks &hooks) {
   Result<std::unique_ptr<db::Database>> database = startup::run_setup(resolver, take_instance_lock);
   if (!database && database.error().code == ErrorCode::already_running) {
     // The running window has been asked to come to the front; this start ends without having
-    // opened anything.
+    // opened anything. Its startup notice is complete either way (the running window took it,
+    // or it did not answer in time).
+    gdk_notify_startup_complete();
+    gdk_display_flush(gdk_display_get_default());
     std::fputs((std::string(kAlreadyRunning) + "\n").c_str(), stderr);
     std::fflush(stderr);
     std::exit(0);
@@ -166,10 +216,12 @@ void run(const RunHooks &hooks) {
   }
 
   GtkWindow *window = create_main_window(context);
-  serve_show_requests(*data_dir, [window] {
-    log::info(support::kLogTarget, "Another start asked for the window");
-    gtk_window_present(window);
-  });
+  ShowService show_service{window, *data_dir};
+  g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), &show_service);
+  serve_show_requests(*data_dir,
+                      [&show_service](const std::string &id, std::function<void(bool)> answer) {
+                        on_show_request(&show_service, id, std::move(answer));
+                      });
 
   // The session's secrets end with this run, wiped before the database closes.
   encryption::Session session;
@@ -183,6 +235,8 @@ void run(const RunHooks &hooks) {
     hooks.on_page_loading(window, view);
 
   gtk_main();
+  // The window is gone (its destroy handler has already stopped serving, unless it never ran).
+  show_service.open = false;
   stop_serving_show_requests(*data_dir);
   // Commands still running or queued when the window closed finish before the database
   // is closed.

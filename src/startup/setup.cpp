@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "encryption/persisted_key.hpp"
 #include "services/pending_temps.hpp"
 #include "support/app_identity.hpp"
 #include "support/escape.hpp"
@@ -95,6 +96,12 @@ Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolv
     auto text = fmt::format("Database initialization failed: {}", database.error());
     report(fmt::format("Failed to initialize database: {}", database.error()), text);
     return fail(database.error().code, text);
+  }
+  // Named before any command runs: its keyring item must carry the same name whatever
+  // transaction first writes it.
+  if (auto lock = db::lock(**database); lock) {
+    if (auto id = encryption::ensure_installation_id(lock->conn()); !id)
+      log::warn(support::kLogTarget, "Could not name this installation: {}", id.error());
   }
   log::info(support::kLogTarget, "Vellacorde initialized successfully");
   return std::move(*database);

@@ -81,7 +81,9 @@ TEST_F(PassphraseChange, AKeyringThatCannotBeWrittenChangesNothingWithTheAppLock
   const auto verifier = *setting("passphrase_hash");
   auto real = keyring;
   encryption::set_credential_store(encryption::CredentialStore{
-      real.load, [](std::string_view) -> Status { return fail("The keyring is locked"); }});
+      real.load,
+      [](std::string_view, std::string_view) -> Status { return fail("The keyring is locked"); },
+      real.list, real.remove_unnamed});
   EXPECT_EQ(call("change_passphrase", kChange), "ERR: The keyring is locked");
   encryption::set_credential_store(real);
   expect_unchanged(verifier);
@@ -210,7 +212,7 @@ TEST_F(RecoveryReset, WithoutAnyDataKeyEncryptedDataIsNotAbandoned) {
 
 TEST_F(RecoveryReset, APersistedKeyOfOtherDataIsPassedOver) {
   const std::string key = keyring_item().value_or("");
-  ASSERT_TRUE(keyring.save(std::string(64, 'a')));
+  ASSERT_TRUE(save_keyring_item(std::string(64, 'a')));
   EXPECT_EQ(reset(codes[0]), "ERR: The stored personal data cannot be re-encrypted because its "
                              "data key is not available; the recovery code was not used");
   rows::expect_all_under(t, key);

@@ -175,7 +175,7 @@ TEST_F(LockTest, HasPassphraseBeforeTheLockStateIsRead) {
 }
 
 TEST_F(LockTest, NoVerifierMeansNothingToRestore) {
-  ASSERT_TRUE(keyring.save(std::string(64, 'c')));
+  ASSERT_TRUE(save_keyring_item(std::string(64, 'c')));
   t.exec("INSERT INTO settings (key, value) VALUES ('app_lock_enabled', 'false')");
   EXPECT_EQ(call("get_lock_state"),
             R"({"has_passphrase":false,"is_locked":false,"lockout_until":null})");
@@ -245,7 +245,7 @@ TEST_F(LockTest, APersistedKeyThatDoesNotOpenTheDataIsNotUsed) {
   EXPECT_EQ(call("set_app_lock_enabled", {{"enabled", false}}), "null");
   // The keyring now holds the key of other data (this file was put back from elsewhere).
   const std::string other(64, 'a');
-  ASSERT_TRUE(keyring.save(other));
+  ASSERT_TRUE(save_keyring_item(other));
 
   for (const char *read : {"get_lock_state", "init_lock_state"}) {
     restart();

@@ -10,6 +10,7 @@
 
 #include "encryption/credential_store.hpp"
 #include "encryption/lock_state.hpp"
+#include "encryption/persisted_key.hpp"
 #include "encryption/security_log.hpp"
 #include "support/json.hpp"
 #include "support/time.hpp"
@@ -89,7 +90,10 @@ protected:
       return std::nullopt;
     return *query->text(0);
   }
-  std::optional<std::string> keyring_item() { return *keyring.load(); }
+  // This installation's id, as the keyring item names it.
+  std::string installation() { return encryption::ensure_installation_id(t.conn()).value(); }
+  std::optional<std::string> keyring_item() { return *keyring.load(installation()); }
+  Status save_keyring_item(std::string_view secret) { return keyring.save(installation(), secret); }
   std::string held_key() {
     auto key = encryption::held_data_key(t.session);
     return key ? key->to_hex() : std::string();

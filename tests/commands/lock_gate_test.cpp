@@ -104,7 +104,7 @@ TEST_F(LockTest, AppLockOffWithoutTheRightKeyIsLocked) {
     ASSERT_EQ(call("set_app_lock_enabled", {{"enabled", false}}), "null");
     keyring = encryption::make_memory_credential_store();
     if (persisted == Persisted::other_key) {
-      ASSERT_TRUE(keyring.save(std::string(64, 'a')));
+      ASSERT_TRUE(save_keyring_item(std::string(64, 'a')));
     }
 
     restart();

@@ -21,11 +21,16 @@ protected:
   long long legacy_rows() {
     return t.scalar("SELECT COUNT(*) FROM settings WHERE key = 'db_encryption_key'");
   }
+  std::string installation() { return ensure_installation_id(t.conn()).value(); }
+  std::optional<std::string> own_item() { return credential_store_load(installation()).value(); }
 };
 
 CredentialStore failing_store() {
-  return CredentialStore{[]() -> Result<std::optional<std::string>> { return fail("no bus"); },
-                         [](std::string_view) -> Status { return fail("keyring is locked"); }};
+  return CredentialStore{
+      [](std::string_view) -> Result<std::optional<std::string>> { return fail("no bus"); },
+      [](std::string_view, std::string_view) -> Status { return fail("keyring is locked"); },
+      []() -> Result<std::vector<CredentialItem>> { return fail("no bus"); },
+      [](std::string_view) -> Status { return fail("keyring is locked"); }};
 }
 
 TEST_F(PersistedKey, LegacyRowMovesIntoTheStoreAndIsWipedFromTheFile) {
@@ -35,9 +40,9 @@ TEST_F(PersistedKey, LegacyRowMovesIntoTheStoreAndIsWipedFromTheFile) {
          "')");
   EXPECT_EQ(load_persisted_db_key(t.conn()), kKey);
   EXPECT_EQ(legacy_rows(), 0);
-  EXPECT_EQ(credential_store_load().value(), kKey);
-  EXPECT_EQ(load_persisted_db_key(t.conn()), kKey);   // now from the store
-  EXPECT_EQ(t.scalar("PRAGMA secure_delete"), 0);     // the connection's setting is back
+  EXPECT_EQ(own_item(), kKey);
+  EXPECT_EQ(load_persisted_db_key(t.conn()), kKey); // now from the store
+  EXPECT_EQ(t.scalar("PRAGMA secure_delete"), 0);   // the connection's setting is back
 
   // The deleted row's bytes are not left behind in a free page.
   t.conn().close();
@@ -109,6 +114,83 @@ TEST_F(PersistedKey, TheKeyCheckTrialDecryptsStoredValues) {
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->to_hex(), kKey);
   EXPECT_FALSE(refused);
+}
+
+// Without an item of its own, an installation takes another item only when its key opens the
+// stored data; an earlier version's item (naming no installation) is then removed, since its
+// key is kept under this installation's item. While nothing encrypted is stored, the one item
+// of an earlier version is taken as earlier versions took it, and kept.
+TEST(PersistedKeyItems, OtherItemsAreTakenOnlyWhenTheirKeyOpensTheData) {
+  const std::string mine = kKey;
+  const std::string other(64, 'c');
+  using Items = std::vector<CredentialItem>;
+  struct Case {
+    const char *name;
+    bool encrypted;
+    Items items;
+    std::optional<std::string> loaded;
+    Items others_after; // the items other than this installation's, afterwards
+  };
+  const Case cases[] = {
+      {"an earlier version's item with this data's key", true, {{{}, mine}}, mine, {}},
+      {"an earlier version's item of other data", true, {{{}, other}}, {}, {{{}, other}}},
+      {"a copy of this database's item", true, {{"copy", mine}}, mine, {{"copy", mine}}},
+      {"the right key among others",
+       true,
+       {{{}, other}, {"x", mine}},
+       mine,
+       {{{}, other}, {"x", mine}}},
+      {"nothing encrypted, one earlier item", false, {{{}, other}}, other, {{{}, other}}},
+      {"nothing encrypted, two earlier items",
+       false,
+       {{{}, mine}, {{}, other}},
+       {},
+       {{{}, mine}, {{}, other}}},
+      {"nothing encrypted, another installation's item", false, {{"x", other}}, {}, {{"x", other}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestDb t;
+    set_credential_store(make_memory_credential_store(c.items));
+    t.exec("INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES ('t', 'T', "
+           "'living', 'x', 'x')");
+    if (c.encrypted) {
+      auto insert = t.conn().prepare("INSERT INTO assets (id, trust_id, name, type, "
+                                     "account_number) VALUES ('a', 't', 'A', 'other', ?1)");
+      insert->bind(1, *encrypt_with_key(*DataKey::from_hex(mine), "ACCT-1"));
+      ASSERT_TRUE(insert->run());
+    }
+    EXPECT_EQ(load_persisted_db_key(t.conn()), c.loaded);
+    const std::string id = ensure_installation_id(t.conn()).value();
+    EXPECT_EQ(credential_store_load(id).value(), c.loaded) << "kept under this installation";
+    Items others;
+    const Items all = credential_store_list().value();
+    for (const auto &item : all) {
+      if (item.installation != id)
+        others.push_back(item);
+    }
+    ASSERT_EQ(others.size(), c.others_after.size());
+    for (std::size_t i = 0; i < others.size(); ++i) {
+      EXPECT_EQ(others[i].installation, c.others_after[i].installation) << i;
+      EXPECT_EQ(others[i].secret, c.others_after[i].secret) << i;
+    }
+  }
+}
+
+// Saving this installation's key removes an earlier version's item holding the same key, and
+// no other.
+TEST(PersistedKeyItems, SavingRemovesOnlyAnEarlierItemOfTheSameKey) {
+  testing::TestDb t;
+  const std::string other(64, 'c');
+  set_credential_store(make_memory_credential_store({{{}, kKey}, {{}, other}, {"x", kKey}}));
+  ASSERT_TRUE(save_persisted_db_key(t.conn(), *DataKey::from_hex(kKey)));
+  auto items = credential_store_list().value();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].installation, std::nullopt);
+  EXPECT_EQ(items[0].secret, other);
+  EXPECT_EQ(items[1].installation, "x");
+  EXPECT_EQ(items[2].installation, ensure_installation_id(t.conn()).value());
+  EXPECT_EQ(items[2].secret, kKey);
 }
 
 } // namespace

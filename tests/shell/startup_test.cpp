@@ -243,6 +243,32 @@ TEST_F(Startup, ASecondStartOnTheSameDataFolderShowsTheRunningWindowAndEndsWitho
   first.stop();
 }
 
+// Started again from the desktop while it runs: the launch's startup notice is handed to the
+// running window, which takes the launch's id and ends the notice (the launcher's busy
+// feedback), rather than being left to time out.
+TEST_F(Startup, ASecondLaunchHandsItsStartupNoticeToTheRunningWindow) {
+  Child first(dir / "first");
+  first.start(app(), /*log_info=*/true);
+  ASSERT_TRUE(first.wait_for_output("Vellacorde initialized successfully", 60s)) << first.err();
+  EXPECT_EQ(window_text_property("Vellacorde", "_NET_STARTUP_ID"), "");
+
+  StartupMessages notices;
+  const std::string id = "launcher/vellacorde/4242-0-test_TIME4242";
+  Child second(dir / "second");
+  second.env["XDG_DATA_HOME"] = first.env["XDG_DATA_HOME"];
+  second.env["DESKTOP_STARTUP_ID"] = id;
+  second.start(app(), /*log_info=*/true);
+  Finished f = second.wait(60s);
+  ASSERT_FALSE(f.timed_out) << f.err;
+  EXPECT_EQ(f.exit_code, 0) << f.err;
+  EXPECT_NE(f.err.find("Vellacorde is already running\n"), std::string::npos) << f.err;
+  EXPECT_TRUE(first.wait_for_output("Another start asked for the window", 30s)) << first.err();
+  EXPECT_EQ(window_text_property("Vellacorde", "_NET_STARTUP_ID"), id);
+  EXPECT_TRUE(notices.wait_for("remove: ID=\"" + id + "\"", 30s))
+      << ::testing::PrintToString(notices.complete);
+  first.stop();
+}
+
 // Each kind of request the harness cannot serve gets its own answer: a text past the parser's
 // limits says which limit, anything else that is no request says what a request is.
 // The first process still ends (commands finish, the database closes) while the user starts the

@@ -79,4 +79,78 @@ bool close_window_titled(const std::string &title, std::chrono::milliseconds lim
   return closed;
 }
 
+std::string window_text_property(const std::string &title, const std::string &property) {
+  Display *display = XOpenDisplay(nullptr);
+  if (display == nullptr)
+    return {};
+  std::string text;
+  if (auto window = find_titled(display, DefaultRootWindow(display), title)) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, *window, XInternAtom(display, property.c_str(), False), 0, 1024,
+                           False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && format == 8)
+      text.assign(reinterpret_cast<char *>(data), count);
+    if (data != nullptr)
+      XFree(data);
+  }
+  XCloseDisplay(display);
+  return text;
+}
+
+StartupMessages::StartupMessages() {
+  Display *x = XOpenDisplay(nullptr);
+  display = x;
+  if (x != nullptr) {
+    XSelectInput(x, DefaultRootWindow(x), PropertyChangeMask);
+    XSync(x, False);
+  }
+}
+
+StartupMessages::~StartupMessages() {
+  if (display != nullptr)
+    XCloseDisplay(static_cast<Display *>(display));
+}
+
+bool StartupMessages::wait_for(const std::string &message, std::chrono::milliseconds limit) {
+  auto *x = static_cast<Display *>(display);
+  if (x == nullptr)
+    return false;
+  const Atom begin = XInternAtom(x, "_NET_STARTUP_INFO_BEGIN", False);
+  const Atom more = XInternAtom(x, "_NET_STARTUP_INFO", False);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    for (const std::string &seen : complete) {
+      if (seen == message)
+        return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    if (XPending(x) == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    XEvent event{};
+    XNextEvent(x, &event);
+    if (event.type != ClientMessage || event.xclient.format != 8 ||
+        (event.xclient.message_type != begin && event.xclient.message_type != more))
+      continue;
+    std::string &text = partial[event.xclient.window];
+    if (event.xclient.message_type == begin)
+      text.clear();
+    const char *bytes = event.xclient.data.b;
+    std::size_t length = 0;
+    while (length < 20 && bytes[length] != '\0')
+      ++length;
+    text.append(bytes, length);
+    if (length < 20) {
+      complete.push_back(text);
+      partial.erase(event.xclient.window);
+    }
+  }
+}
+
 } // namespace vellacorde::shell_test
