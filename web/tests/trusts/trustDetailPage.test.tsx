@@ -186,7 +186,8 @@ describe("entity lists", () => {
 
     await openTab("Assets");
     const house = within(card("House"));
-    expect(house.getByText(`Value: $${(1250.5).toLocaleString()}`)).toBeInTheDocument();
+    // Cents always show, also when the amount ends in a zero.
+    expect(house.getByText("Value: $1,250.50")).toBeInTheDocument();
     expect(house.getByText("******5678")).toBeInTheDocument();
     expect(await house.findByText("Allocated to: Ann Lee, Ben Lee")).toBeInTheDocument();
     expect(within(card("Car")).getByText("Allocated to: Everyone")).toBeInTheDocument();
