@@ -21,18 +21,11 @@ let amendmentId;
 const parse = (value) => (typeof value === "string" ? JSON.parse(value) : value);
 const detail = async (app) => parse(await app.invoke("get_amendment_detail", { amendmentId }));
 
-/** Sets a date field the way the browser's date picker does (typing a date is locale-bound). */
+/** Types a date (given as YYYY-MM-DD) into its MM/DD/YYYY field, key by key. */
 async function setDate(app, label, value) {
-  const field = await app.field(label);
-  await app.browser.execute(
-    (el, value) => {
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, value);
-      el.dispatchEvent(new Event("input", { bubbles: true }));
-    },
-    field,
-    value,
-  );
-  assert.equal(await field.getValue(), value);
+  const field = await app.pick(label, value);
+  const [year, month, day] = value.split("-");
+  assert.equal(await field.getValue(), `${month}/${day}/${year}`);
 }
 
 /** Moves to a route of the page as a link would (no reload). */

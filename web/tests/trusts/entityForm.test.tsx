@@ -728,9 +728,9 @@ describe("editing", () => {
       "an asset's value in dollars and its wording, date and description apart",
       5,
       {
-        "Value ($)": "1250.5",
+        "Value ($)": "1250.50",
         "Transfer Wording (Editable)": "Assigned on 2026-02-03 to the trust.",
-        "Effective Date": "2026-02-03",
+        "Effective Date": "02/03/2026",
         "Description / Notes": "Garage included",
       },
     ],
@@ -740,7 +740,7 @@ describe("editing", () => {
       8,
       {
         "Meeting Name": "Q1 Review",
-        "Meeting Date": "2026-03-01",
+        "Meeting Date": "03/01/2026",
         "Votes For": "3",
         "Votes Against": "0",
         Abstain: "1",
