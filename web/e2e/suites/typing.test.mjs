@@ -47,9 +47,10 @@ async function resize(app, [width, height]) {
 }
 
 /**
- * The words under `root` whose letters are drawn on more than one line although the word is
- * narrower than the box it may use (the nearest block that is not squeezed as a flex or grid
- * item): such a word was broken where it needed no break.
+ * The words (runs of letters) under `root` whose letters are drawn on more than one line
+ * although the word is narrower than the box it may use (the nearest block that is not
+ * squeezed as a flex or grid item): such a word was broken where it needed no break. Masked
+ * values and addresses are no words: one wider than the room beside its label must break.
  */
 function brokenWords(root) {
   const found = [];
@@ -69,6 +70,7 @@ function brokenWords(root) {
     const style = getComputedStyle(box);
     const room = box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
     for (const match of node.data.matchAll(/\S+/g)) {
+      if (!/^[\p{L}\p{M}]+[.,:;!?)]*$/u.test(match[0])) continue;
       const range = document.createRange();
       range.setStart(node, match.index);
       range.setEnd(node, match.index + match[0].length);
@@ -82,12 +84,24 @@ function brokenWords(root) {
   return found;
 }
 
+/**
+ * Switches the theme with the sidebar's toggle; pressed from the page, since an open dialog
+ * covers it.
+ */
+async function setTheme(app, dark) {
+  const label = dark ? "Switch to Dark Mode" : "Switch to Light Mode";
+  await app.browser.execute((label) => document.querySelector(`button[aria-label="${label}"]`)?.click(), label);
+  await app.browser.waitUntil(() => app.browser.execute(() => document.querySelector(".dark") !== null).then((d) => d === dark), {
+    timeout: 3000,
+    timeoutMsg: `the theme did not become ${dark ? "dark" : "light"}`,
+  });
+}
+
 /** At both sizes and in both themes: a screenshot each, and no word broken on the screen. */
 async function wordsStayWhole(app, name, within) {
   const broken = [];
   for (const theme of ["light", "dark"]) {
-    const dark = await app.browser.execute(() => document.querySelector(".dark") !== null);
-    if (dark !== (theme === "dark")) await app.click("button", theme === "dark" ? "Switch to Dark Mode" : "Switch to Light Mode");
+    await setTheme(app, theme === "dark");
     for (const size of SIZES) {
       await resize(app, size);
       await app.screenshot(`${name}-${theme}-${size[0]}x${size[1]}`);
@@ -96,7 +110,7 @@ async function wordsStayWhole(app, name, within) {
     }
   }
   await resize(app, SIZES[0]);
-  if ((await app.browser.execute(() => document.querySelector(".dark") !== null))) await app.click("button", "Switch to Light Mode");
+  await setTheme(app, false);
   assert.deepEqual(broken, [], `words broken inside on ${name}`);
 }
 
@@ -209,7 +223,6 @@ journey("typing", (step) => {
     await next.click();
     await app.find("heading", "Grantors");
     await app.click("button", "Next");
-    await app.find("heading", /Rowan Trust|Trust Created/, { timeout: 15000 }).catch(() => undefined);
     const trust = await eventually(
       async () => (await app.invoke("get_trusts", {})).find?.((t) => t.name === "Rowan Trust"),
       (t) => t !== undefined,
@@ -224,9 +237,10 @@ journey("typing", (step) => {
     await add("Savings Bond", 125050);
     await openTrust(app, "Juniper Trust");
     await (await tabCard(app, "Assets")).click();
-    await app.waitForText("Value: $125,000.50");
-    await app.waitForText("Value: $1,250.50");
-  });
+    // Grouped as the window's locale groups (ungrouped under the C locale), always with cents.
+    await app.waitForText(/Value: \$125,?000\.50\n/);
+    await app.waitForText(/Value: \$1,?250\.50\n/);
+  }, { keepGoing: true });
 
   step("record cards keep their words whole", async (app) => {
     for (const name of ["Harrison Street Residence Holdings Partnership", "Lakeside Cottage"]) {
@@ -239,7 +253,7 @@ journey("typing", (step) => {
     await (await tabCard(app, "Beneficiaries")).click();
     await app.find("article", sample.beneficiary.name);
     await wordsStayWhole(app, "beneficiary-cards");
-  });
+  }, { keepGoing: true });
 
   step("the clause editor's amendment tab keeps Global and Include whole", async (app) => {
     const amendment = await app.invoke("create_amendment", { trustId, name: "Second Amendment", description: null, effectiveDate: null });
@@ -260,7 +274,7 @@ journey("typing", (step) => {
     await app.waitForText("Global", { within: dialog });
     await wordsStayWhole(app, "amendment-clauses", dialog);
     await app.click("button", "Done", { within: dialog });
-  });
+  }, { keepGoing: true });
 
   step("Ctrl+Z brings back a placeholder removed by Backspace; redo takes it again; auto-save stores each", async (app) => {
     await app.invoke("update_trust_terms", { trustId, terms: TERMS });
