@@ -256,7 +256,7 @@ journey("typing", (step) => {
   }, { keepGoing: true });
 
   step("the clause editor's amendment tab keeps Global and Include whole", async (app) => {
-    const amendment = await app.invoke("create_amendment", { trustId, name: "Second Amendment", description: null, effectiveDate: null });
+    const amendment = await app.invoke("create_amendment", { trustId, name: "Second Amendment Concerning the Family Archive and the Successor Trustees", description: null, effectiveDate: null });
     const clauseId = await app.invoke("add_amendment_clause", {
       amendmentId: amendment.id,
       clauseId: "",
