@@ -253,9 +253,21 @@ journey("typing", (step) => {
     await (await tabCard(app, "Beneficiaries")).click();
     await app.find("article", sample.beneficiary.name);
     await wordsStayWhole(app, "beneficiary-cards");
+    // A grantor's card has the most buttons beside its title.
+    const grantor = "Eleanor Whitfield Montgomery";
+    await app.invoke("update_entity", { entityType: "grantor", id: sample.grantor.id, trustId, data: { name: grantor } });
+    await openTrust(app, "Juniper Trust");
+    await (await tabCard(app, "Grantors")).click();
+    await app.find("article", grantor);
+    await wordsStayWhole(app, "grantor-cards");
+    await app.click("button", "Trusts");
+    await app.find("heading", "All Trusts");
+    await app.waitForText("Juniper Trust");
+    await wordsStayWhole(app, "trust-list");
   }, { keepGoing: true });
 
   step("the clause editor's amendment tab keeps Global and Include whole", async (app) => {
+    await openTrust(app, "Juniper Trust");
     const amendment = await app.invoke("create_amendment", { trustId, name: "Second Amendment Concerning the Family Archive and the Successor Trustees", description: null, effectiveDate: null });
     const clauseId = await app.invoke("add_amendment_clause", {
       amendmentId: amendment.id,
@@ -272,8 +284,11 @@ journey("typing", (step) => {
     const dialog = await app.dialog("Add/Remove Clauses");
     await app.click("tab", "Amendment Clauses", { within: dialog });
     await app.waitForText("Global", { within: dialog });
-    await wordsStayWhole(app, "amendment-clauses", dialog);
-    await app.click("button", "Done", { within: dialog });
+    try {
+      await wordsStayWhole(app, "amendment-clauses", dialog);
+    } finally {
+      await app.click("button", "Done", { within: dialog });
+    }
   }, { keepGoing: true });
 
   step("Ctrl+Z brings back a placeholder removed by Backspace; redo takes it again; auto-save stores each", async (app) => {

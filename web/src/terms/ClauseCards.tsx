@@ -22,7 +22,7 @@ interface ClauseHeaderProps {
 
 function ClauseHeader({ nameId, name, included, onToggleInclude, lead, badge }: ClauseHeaderProps) {
   return (
-    <div className="flex items-center gap-2">
+    <div className="flex flex-wrap items-center gap-2">
       {lead}
       <span id={nameId} className="font-medium">
         {name}
