@@ -475,6 +475,23 @@ describe("adding", () => {
     expect(screen.queryByText("Enter a number")).not.toBeInTheDocument();
   });
 
+  it.each([
+    ["Meeting Date", "03/01/20"],
+    ["Meeting Date", "02/30/2026"],
+    ["Next Meeting", "06/3"],
+  ])("refuses a meeting whose %s holds %s, with the message at the field", async (label, typed) => {
+    const user = userEvent.setup();
+    showForm("meeting_minutes");
+    setValue("Meeting Date", "2026-03-01");
+    await user.clear(field(label));
+    await user.type(field(label), typed.replace(/\//g, ""));
+    expect(field(label).value).toBe(typed);
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect(native.argsOf("create_entity")).toEqual([]);
+    expect(field(label)).toHaveAccessibleDescription("Enter a date as MM/DD/YYYY");
+    expect(field(label)).toHaveAttribute("aria-invalid", "true");
+  });
+
   it("keeps Save disabled until the first field has a value", async () => {
     const user = userEvent.setup();
     showForm("meeting_minutes");
