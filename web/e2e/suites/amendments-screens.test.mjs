@@ -89,7 +89,9 @@ journey("amendment screens", (step) => {
 
   step("a signature defaults to Grantor and today's UTC date; a blank name does nothing", async (app) => {
     const today = new Date().toISOString().slice(0, 10);
-    assert.equal(await (await app.field("Signed date")).getValue(), today);
+    const [year, month, day] = today.split("-");
+    const shownToday = `${month}/${day}/${year}`;
+    assert.equal(await (await app.field("Signed date")).getValue(), shownToday);
     assert.equal(await (await app.field("Signer type")).getValue(), "grantor");
     await app.fill("Signer name", "  ");
     await app.click("button", "Add Signature");
@@ -102,7 +104,7 @@ journey("amendment screens", (step) => {
     const [signature] = (await detail(app)).signatures;
     assert.deepEqual([signature.signer_name, signature.signer_type, signature.signed_date, signature.notes], ["Greta Grantor", "grantor", today, null]);
     assert.equal(await (await app.field("Signer name")).getValue(), "");
-    assert.equal(await (await app.field("Signed date")).getValue(), today, "the date stays");
+    assert.equal(await (await app.field("Signed date")).getValue(), shownToday, "the date stays");
   });
 
   step("Enter in the signer name adds the signature once, as the button does", async (app) => {
