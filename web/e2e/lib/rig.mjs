@@ -356,11 +356,18 @@ export class App {
   }
 
   /**
-   * Sets a date or time field, whose typed form depends on the locale, the way its picker
-   * does: the value, then the input and change events the page listens to.
+   * Sets a date or time field. A date field (MM/DD/YYYY) is emptied and the date (given as
+   * YYYY-MM-DD) typed into it as key presses. A time field, whose typed form depends on the
+   * locale, is set the way its picker does: the value, then the input and change events.
    */
   async pick(label, value, options) {
     const el = await this.field(label, options);
+    if ((await el.getAttribute("type")) === "text") {
+      const [year, month, day] = value.split("-");
+      await this.erase(el);
+      await this.pressKeys(`${month}${day}${year}`);
+      return el;
+    }
     await this.browser.execute(
       (el, value) => {
         const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
@@ -372,6 +379,14 @@ export class App {
       value,
     );
     return el;
+  }
+
+  /** Presses each character (or named key) of `keys` in turn, `gapMs` apart, in the focused element. */
+  async pressKeys(keys, gapMs = 0) {
+    for (const [i, key] of [...keys].entries()) {
+      if (i > 0 && gapMs > 0) await sleep(gapMs);
+      await this.browser.keys(key);
+    }
   }
 
   /** Empties a text field as a user does: select everything, then Backspace. */

@@ -21,18 +21,11 @@ let amendmentId;
 const parse = (value) => (typeof value === "string" ? JSON.parse(value) : value);
 const detail = async (app) => parse(await app.invoke("get_amendment_detail", { amendmentId }));
 
-/** Sets a date field the way the browser's date picker does (typing a date is locale-bound). */
+/** Types a date (given as YYYY-MM-DD) into its MM/DD/YYYY field, key by key. */
 async function setDate(app, label, value) {
-  const field = await app.field(label);
-  await app.browser.execute(
-    (el, value) => {
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, value);
-      el.dispatchEvent(new Event("input", { bubbles: true }));
-    },
-    field,
-    value,
-  );
-  assert.equal(await field.getValue(), value);
+  const field = await app.pick(label, value);
+  const [year, month, day] = value.split("-");
+  assert.equal(await field.getValue(), `${month}/${day}/${year}`);
 }
 
 /** Moves to a route of the page as a link would (no reload). */
@@ -96,7 +89,9 @@ journey("amendment screens", (step) => {
 
   step("a signature defaults to Grantor and today's UTC date; a blank name does nothing", async (app) => {
     const today = new Date().toISOString().slice(0, 10);
-    assert.equal(await (await app.field("Signed date")).getValue(), today);
+    const [year, month, day] = today.split("-");
+    const shownToday = `${month}/${day}/${year}`;
+    assert.equal(await (await app.field("Signed date")).getValue(), shownToday);
     assert.equal(await (await app.field("Signer type")).getValue(), "grantor");
     await app.fill("Signer name", "  ");
     await app.click("button", "Add Signature");
@@ -109,7 +104,7 @@ journey("amendment screens", (step) => {
     const [signature] = (await detail(app)).signatures;
     assert.deepEqual([signature.signer_name, signature.signer_type, signature.signed_date, signature.notes], ["Greta Grantor", "grantor", today, null]);
     assert.equal(await (await app.field("Signer name")).getValue(), "");
-    assert.equal(await (await app.field("Signed date")).getValue(), today, "the date stays");
+    assert.equal(await (await app.field("Signed date")).getValue(), shownToday, "the date stays");
   });
 
   step("Enter in the signer name adds the signature once, as the button does", async (app) => {

@@ -65,26 +65,27 @@ journey("work in progress", (step) => {
     await app.find("heading", "Willow Trust");
   });
 
-  step("an effective date typed as 12, Tab, 25, Tab, 2031 is stored once, as typed", async (app) => {
+  step("an effective date typed as 12/25/2031 is stored once, as typed", async (app) => {
     await app.click("button", tab("Tax ID"));
     const date = await app.field("Effective Date");
     const before = (await trustUpdates(app)).length;
     await app.browser.execute((el) => {
       el.focus();
+      el.select();
     }, date);
-    await typeAtPace(app, ["1", "2", Key.Tab, "2", "5", Key.Tab, "2", "0", "3", "1"]);
+    await typeAtPace(app, ["1", "2", "/", "2", "5", "/", "2", "0", "3", "1"]);
     // The pause after typing lets the one save happen, with the field still focused.
     await app.browser.waitUntil(async () => (await app.invoke("get_trust", { id: sample.trust.id })).effective_date === "2031-12-25", {
       timeout: 8000,
       timeoutMsg: "the typed date was not stored",
     });
     await sleep(1500);
-    assert.equal(await date.getValue(), "2031-12-25");
+    assert.equal(await date.getValue(), "12/25/2031");
     await app.browser.keys(Key.Tab);
     await sleep(1500);
     assert.equal((await trustUpdates(app)).length - before, 1, "exactly one update of the trust");
     assert.equal((await app.invoke("get_trust", { id: sample.trust.id })).effective_date, "2031-12-25");
-    assert.equal(await date.getValue(), "2031-12-25");
+    assert.equal(await date.getValue(), "12/25/2031");
   });
 
   step("the auto-lock keeps a half-filled beneficiary form; nothing of it is in the document while locked", async (app) => {

@@ -1,4 +1,6 @@
 import { useState, type FormEvent } from "react";
+import { DateField } from "../shared/DateField";
+import { isUnfinishedDate } from "../shared/dateText";
 import { useNavigate, useParams } from "react-router";
 import { useDraft } from "../shared/drafts";
 import { commands } from "../core/commands";
@@ -9,6 +11,7 @@ import { useSingleFlight } from "../shared/useSingleFlight";
 const LABEL_CLASS = "mb-1 block text-sm font-medium";
 const fieldClass =
   "w-full rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-700";
+const invalidFieldClass = "w-full rounded-md border border-red-500 bg-white px-3 py-2 dark:bg-gray-700";
 
 export function AmendmentCreate() {
   const { trustId } = useParams();
@@ -26,7 +29,8 @@ export function AmendmentCreate() {
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (blank || !trustId) return;
+    // A date typed only in part is said at its field and nothing is filed.
+    if (blank || !trustId || isUnfinishedDate(effectiveDate)) return;
     // Held after success: the screen moves on to the editor, and a click landing before it
     // does must not file a second amendment.
     run(
@@ -78,12 +82,12 @@ export function AmendmentCreate() {
         </LabelledField>
         <LabelledField label="Effective Date" labelClassName={LABEL_CLASS}>
           {(id) => (
-            <input
+            <DateField
               id={id}
-              type="date"
               value={effectiveDate}
-              onChange={(e) => setEffectiveDate(e.target.value)}
+              onChange={setEffectiveDate}
               className={fieldClass}
+              invalidClassName={invalidFieldClass}
             />
           )}
         </LabelledField>

@@ -1,4 +1,6 @@
 import { useId, useState } from "react";
+import { DateField } from "../shared/DateField";
+import { isUnfinishedDate } from "../shared/dateText";
 import { useNavigate, useParams } from "react-router";
 import { useDraft } from "../shared/drafts";
 import { commands } from "../core/commands";
@@ -25,6 +27,7 @@ const SIGNER_TYPES: { value: SignerType; label: string }[] = [
 
 const fieldClass =
   "w-full rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-700";
+const invalidFieldClass = "w-full rounded-md border border-red-500 bg-white px-3 py-2 dark:bg-gray-700";
 const SECONDARY_BUTTON_CLASS =
   "rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700";
 const cardClass = "rounded-lg bg-white p-5 shadow dark:bg-gray-800";
@@ -109,7 +112,7 @@ export function AmendmentEditor() {
     );
 
   const addSignature = () => {
-    if (!amendmentId || signerName.trim() === "") return;
+    if (!amendmentId || signerName.trim() === "" || isUnfinishedDate(signedDate)) return;
     void signatureWrite.run(() => attempt("Failed to add signature:", async () => {
       await commands.addAmendmentSignature({
         amendmentId,
@@ -277,13 +280,15 @@ export function AmendmentEditor() {
             >
               <SelectOptions options={SIGNER_TYPES} />
             </select>
-            <input
-              type="date"
-              value={signedDate}
-              onChange={(e) => setSignedDate(e.target.value)}
-              aria-label="Signed date"
-              className={fieldClass}
-            />
+            <div>
+              <DateField
+                value={signedDate}
+                onChange={setSignedDate}
+                aria-label="Signed date"
+                className={fieldClass}
+                invalidClassName={invalidFieldClass}
+              />
+            </div>
             <input
               type="text"
               value={signatureNotes}

@@ -2,11 +2,14 @@
 // user edited. The limit counts kept characters, not the shown text: the browser's own
 // length limit would cut a pasted value before the mask dropped its blanks and separators.
 import { useCallback, useLayoutEffect, useReducer, useRef, type InputHTMLAttributes, type Ref } from "react";
-import { applyMaskedEdit, isDigit, type MaskSpec } from "./maskedEdit";
+import { applyMaskedEdit, isDigit, type MaskedText, type MaskSpec } from "./maskedEdit";
 import { formatPhone, formatTaxId } from "./masks";
 
+/** A mask that rebuilds the whole edit itself (the date mask's separators are not fixed). */
+export type MaskEdit = (previous: string, raw: string, caret: number, inputType: string) => MaskedText;
+
 export type MaskedInputProps = Omit<InputHTMLAttributes<HTMLInputElement>, "value" | "onChange" | "maxLength"> & {
-  mask: MaskSpec;
+  mask: MaskSpec | MaskEdit;
   value: string;
   /** Called with the masked text after every change by the user. */
   onValueChange: (text: string) => void;
@@ -55,7 +58,11 @@ export function MaskedInput({ mask, value, onValueChange, ref, ...rest }: Masked
       onChange={(event) => {
         const el = event.currentTarget;
         const inputType = (event.nativeEvent as InputEvent).inputType ?? "";
-        const edit = applyMaskedEdit(mask, value, el.value, el.selectionStart ?? el.value.length, inputType);
+        const caret = el.selectionStart ?? el.value.length;
+        const edit =
+          typeof mask === "function"
+            ? mask(value, el.value, caret, inputType)
+            : applyMaskedEdit(mask, value, el.value, caret, inputType);
         pendingCaret.current = edit.caret;
         redraw();
         onValueChange(edit.text);

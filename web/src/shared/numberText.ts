@@ -36,3 +36,11 @@ export function readNumberText(text: string): number | null {
 export function numberMessage(text: string): string | undefined {
   return readNumberText(text) === null ? NOT_A_NUMBER : undefined;
 }
+
+let dollarFormat: Intl.NumberFormat | undefined;
+
+/** An amount stored in cents as the screens show it: grouped, always with its two decimals. */
+export function dollarsText(cents: number): string {
+  dollarFormat ??= new Intl.NumberFormat(undefined, { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  return dollarFormat.format(cents / 100);
+}

@@ -22,10 +22,14 @@ interface ClauseHeaderProps {
 
 function ClauseHeader({ nameId, name, included, onToggleInclude, lead, badge }: ClauseHeaderProps) {
   return (
-    <div className="flex items-center gap-2">
-      {lead}
-      <span id={nameId} className="font-medium">
-        {name}
+    // A long name takes a line of its own (its lead beside it) and the rest wraps below it,
+    // rather than squeezing the badge and the box label letter by letter.
+    <div className="flex flex-wrap items-center gap-2">
+      <span className="flex min-w-0 items-center gap-2">
+        {lead}
+        <span id={nameId} className="font-medium">
+          {name}
+        </span>
       </span>
       {badge}
       {!included && <span className="text-sm text-gray-500 dark:text-gray-400">(not included)</span>}

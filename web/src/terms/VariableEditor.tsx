@@ -12,6 +12,7 @@ import {
   readText,
   renderText,
 } from "./editorDom";
+import { beforeEdit, caretAfterChange, createUndoHistory, redo, resetUndoHistory, undo } from "./undoHistory";
 
 export interface VariableEditorHandle {
   /** The text shown now (reads the content: proportional to its length). */
@@ -55,6 +56,7 @@ export function VariableEditor({
   latestValue.current = value;
   const callbacks = useRef({ onChange, onEdit });
   callbacks.current = { onChange, onEdit };
+  const history = useRef(createUndoHistory());
 
   const hold = () => {
     guard.current = true;
@@ -69,6 +71,8 @@ export function VariableEditor({
     if (!el || readText(el) === text) return;
     hold();
     renderText(el, text);
+    // A text from outside is a new start: undo never goes back across it.
+    resetUndoHistory(history.current);
   };
 
   const report = () => {
@@ -78,6 +82,25 @@ export function VariableEditor({
     const { onChange: change, onEdit: edit } = callbacks.current;
     if (edit) edit(() => readText(el));
     if (change) change(readText(el));
+  };
+
+  /** Marks the start of an edit of the given input type, for the undo history. */
+  const editing = (kind: string) => {
+    const el = root.current;
+    if (el) beforeEdit(history.current, kind, Date.now(), () => readText(el));
+  };
+
+  /** Undo or redo: the text is drawn again and reported like any edit, so auto-save stores it. */
+  const travel = (direction: "undo" | "redo") => {
+    const el = root.current;
+    if (!el) return;
+    const current = readText(el);
+    const text = direction === "undo" ? undo(history.current, current) : redo(history.current, current);
+    if (text === null) return;
+    hold();
+    renderText(el, text);
+    placeCaret(el, caretAfterChange(current, text));
+    report();
   };
 
   useImperativeHandle(
@@ -97,6 +120,7 @@ export function VariableEditor({
     if (!drawn.current) {
       drawn.current = true;
       renderText(el, value);
+      resetUndoHistory(history.current);
       return;
     }
     if (!guard.current) show(value);
@@ -110,12 +134,40 @@ export function VariableEditor({
     [],
   );
 
+  // The engine's own edits (typing, Backspace, a badge deleted) announce themselves here before
+  // they happen; its own undo and redo (from a menu, say) are replaced by the editor's.
+  useEffect(() => {
+    const el = root.current;
+    if (!el) return;
+    const onBeforeInput = (event: InputEvent) => {
+      if (event.inputType === "historyUndo" || event.inputType === "historyRedo") {
+        event.preventDefault();
+        travel(event.inputType === "historyUndo" ? "undo" : "redo");
+        return;
+      }
+      editing(event.inputType);
+    };
+    el.addEventListener("beforeinput", onBeforeInput);
+    return () => el.removeEventListener("beforeinput", onBeforeInput);
+  }, []);
+
   const onKeyDown = (event: React.KeyboardEvent<HTMLDivElement>) => {
     const el = event.currentTarget;
+    const key = event.key.toLowerCase();
+    if ((event.ctrlKey || event.metaKey) && !event.altKey && (key === "z" || key === "y")) {
+      event.preventDefault();
+      travel(key === "z" && !event.shiftKey ? "undo" : "redo");
+      return;
+    }
     if (event.key === "Backspace" || event.key === "Delete") {
+      const backward = event.key === "Backspace";
       if (insideBadge(el.ownerDocument.getSelection()?.focusNode ?? null)) {
         event.preventDefault();
-      } else if (joinLines(el, event.key === "Backspace" ? "backward" : "forward")) {
+        return;
+      }
+      // Of the same kind as the engine's own deletion, which follows when the lines stay apart.
+      editing(backward ? "deleteContentBackward" : "deleteContentForward");
+      if (joinLines(el, backward ? "backward" : "forward")) {
         event.preventDefault();
         report();
       }
@@ -125,6 +177,7 @@ export function VariableEditor({
     // rather than whatever break the browser would insert.
     if (event.key === "Enter" && !event.nativeEvent.isComposing) {
       event.preventDefault();
+      editing("insertParagraph");
       breakLine(el);
       report();
     }
@@ -135,6 +188,7 @@ export function VariableEditor({
     const el = event.currentTarget;
     const text = (event.clipboardData?.getData("text/plain") ?? "").replace(/\r\n?/g, "\n");
     if (text === "") return;
+    editing("insertFromPaste");
     insertPlainText(el, text);
     report();
     // Draw the whole content again so that pasted placeholders become badges.
@@ -162,6 +216,7 @@ export function VariableEditor({
       selection?.removeAllRanges();
       selection?.addRange(at);
     }
+    editing("insertFromDrop");
     insertPlainText(el, text);
     report();
   };

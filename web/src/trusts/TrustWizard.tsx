@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { isUnfinishedDate } from "../shared/dateText";
 import { useNavigate } from "react-router";
 import { useAppStore } from "../core/appStore";
 import { commands } from "../core/commands";
@@ -52,7 +53,9 @@ export function TrustWizard() {
   }, [step]);
 
   const step1Ready =
-    info.name.trim() !== "" && info.trustType !== "" && info.state !== "" && taxIdMessage(info.taxIdType, info.taxId) === null;
+    info.name.trim() !== "" && info.trustType !== "" && info.state !== "" &&
+    taxIdMessage(info.taxIdType, info.taxId) === null &&
+    !isUnfinishedDate(info.effectiveDate);
 
   const runCreation = async () => {
     if (running.current || createdTrust) return;

@@ -54,7 +54,7 @@ describe("AmendmentCreate", () => {
     ],
     [
       "filled description and date are sent as entered",
-      { name: "Second", description: "Adds a trustee", date: "2026-05-01" },
+      { name: "Second", description: "Adds a trustee", date: "05012026" },
       { trustId: "trust-1", name: "Second", description: "Adds a trustee", effectiveDate: "2026-05-01" },
     ],
   ])("%s, then the new amendment's editor opens", async (_case, entered, sent) => {

@@ -197,7 +197,7 @@ describe("AmendmentEditor", () => {
     await user.selectOptions(screen.getByRole("combobox", { name: "Signer type" }), "witness");
     const date = screen.getByLabelText("Signed date");
     await user.clear(date);
-    await user.type(date, "2026-03-05");
+    await user.type(date, "03052026");
     if (notes) await user.type(screen.getByRole("textbox", { name: "Notes (optional)" }), notes);
     await user.click(screen.getByRole("button", { name: "Add Signature" }));
 
@@ -212,7 +212,7 @@ describe("AmendmentEditor", () => {
     expect(screen.getByRole("textbox", { name: "Signer name" })).toHaveValue("");
     expect(screen.getByRole("textbox", { name: "Notes (optional)" })).toHaveValue("");
     expect(screen.getByRole("combobox", { name: "Signer type" })).toHaveValue("witness");
-    expect(screen.getByLabelText("Signed date")).toHaveValue("2026-03-05");
+    expect(screen.getByLabelText("Signed date")).toHaveValue("03/05/2026");
   });
 
   it("Enter in the signer name adds the signature once; Enter in the clause text is a line break", async () => {
@@ -235,7 +235,7 @@ describe("AmendmentEditor", () => {
       vi.setSystemTime(new Date("2026-03-01T23:30:00Z"));
       expect(new Date().getDate()).toBe(2); // already the 2nd in Auckland
       await shown();
-      expect(screen.getByLabelText("Signed date")).toHaveValue("2026-03-01");
+      expect(screen.getByLabelText("Signed date")).toHaveValue("03/01/2026");
     } finally {
       process.env.TZ = zone;
     }

@@ -253,3 +253,57 @@ describe("VariableEditor keys and paste", () => {
     }
   });
 });
+
+describe("VariableEditor undo and redo", () => {
+  /** An edit as the engine makes one: announced, done in the DOM, then reported. */
+  function engineEdit(editor: HTMLElement, inputType: string, change: () => void) {
+    const announced = new InputEvent("beforeinput", { inputType, bubbles: true, cancelable: true });
+    editor.dispatchEvent(announced);
+    change();
+    fireEvent.input(editor);
+  }
+  const press = (editor: HTMLElement, key: string, keys: { shiftKey?: boolean } = {}) =>
+    fireEvent.keyDown(editor, { key, ctrlKey: true, ...keys });
+
+  it("Ctrl+Z brings back a badge removed by Backspace, as a badge, and reports the text; redo removes it again", () => {
+    const text = "I, {{GRANTOR_NAME}}, residing at {{GRANTOR_ADDRESS}}";
+    const { editor, onChange } = renderEditor(text);
+    engineEdit(editor, "deleteContentBackward", () => editor.querySelector("[data-variable]")!.remove());
+    const removed = "I, , residing at {{GRANTOR_ADDRESS}}";
+    expect(onChange).toHaveBeenLastCalledWith(removed);
+
+    press(editor, "z");
+    expect(onChange).toHaveBeenLastCalledWith(text);
+    expect(badges(editor)).toEqual(["GRANTOR_NAME", "GRANTOR_ADDRESS"]);
+    expect(caretOffset(editor)).toBe("I, {{GRANTOR_NAME}}".length);
+
+    press(editor, "Z", { shiftKey: true });
+    expect(onChange).toHaveBeenLastCalledWith(removed);
+    press(editor, "z");
+    press(editor, "y");
+    expect(onChange).toHaveBeenLastCalledWith(removed);
+  });
+
+  it("undoes a typed word, and the engine's own undo is replaced by the editor's", () => {
+    const { editor, onChange } = renderEditor("Terms");
+    for (const ch of " ok") engineEdit(editor, "insertText", () => typeAtEnd(editor, ch));
+    expect(onChange).toHaveBeenLastCalledWith("Terms ok");
+    const menuUndo = new InputEvent("beforeinput", { inputType: "historyUndo", bubbles: true, cancelable: true });
+    editor.dispatchEvent(menuUndo);
+    expect(menuUndo.defaultPrevented).toBe(true);
+    expect(onChange).toHaveBeenLastCalledWith("Terms");
+  });
+
+  it("never undoes across a text from outside", async () => {
+    const onChange = vi.fn();
+    const { editor, rerender } = renderEditor("first", onChange);
+    engineEdit(editor, "insertText", () => typeAtEnd(editor, "!"));
+    // Past the echo of the user's own edit.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 5)));
+    rerender(<VariableEditor value="regenerated" onChange={onChange} aria-label="Text" />);
+    onChange.mockClear();
+    press(editor, "z");
+    expect(onChange).not.toHaveBeenCalled();
+    expect(readText(editor)).toBe("regenerated");
+  });
+});

@@ -475,6 +475,23 @@ describe("adding", () => {
     expect(screen.queryByText("Enter a number")).not.toBeInTheDocument();
   });
 
+  it.each([
+    ["Meeting Date", "03/01/20"],
+    ["Meeting Date", "02/30/2026"],
+    ["Next Meeting", "06/3"],
+  ])("refuses a meeting whose %s holds %s, with the message at the field", async (label, typed) => {
+    const user = userEvent.setup();
+    showForm("meeting_minutes");
+    setValue("Meeting Date", "2026-03-01");
+    await user.clear(field(label));
+    await user.type(field(label), typed.replace(/\//g, ""));
+    expect(field(label).value).toBe(typed);
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect(native.argsOf("create_entity")).toEqual([]);
+    expect(field(label)).toHaveAccessibleDescription("Enter a date as MM/DD/YYYY");
+    expect(field(label)).toHaveAttribute("aria-invalid", "true");
+  });
+
   it("keeps Save disabled until the first field has a value", async () => {
     const user = userEvent.setup();
     showForm("meeting_minutes");
@@ -728,9 +745,9 @@ describe("editing", () => {
       "an asset's value in dollars and its wording, date and description apart",
       5,
       {
-        "Value ($)": "1250.5",
+        "Value ($)": "1250.50",
         "Transfer Wording (Editable)": "Assigned on 2026-02-03 to the trust.",
-        "Effective Date": "2026-02-03",
+        "Effective Date": "02/03/2026",
         "Description / Notes": "Garage included",
       },
     ],
@@ -740,7 +757,7 @@ describe("editing", () => {
       8,
       {
         "Meeting Name": "Q1 Review",
-        "Meeting Date": "2026-03-01",
+        "Meeting Date": "03/01/2026",
         "Votes For": "3",
         "Votes Against": "0",
         Abstain: "1",

@@ -1,4 +1,4 @@
-import { act, screen, within, fireEvent } from "@testing-library/react";
+import { act, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { initialAppState, useAppStore } from "../../src/core/appStore";
@@ -186,7 +186,8 @@ describe("entity lists", () => {
 
     await openTab("Assets");
     const house = within(card("House"));
-    expect(house.getByText(`Value: $${(1250.5).toLocaleString()}`)).toBeInTheDocument();
+    // Cents always show, also when the amount ends in a zero.
+    expect(house.getByText("Value: $1,250.50")).toBeInTheDocument();
     expect(house.getByText("******5678")).toBeInTheDocument();
     expect(await house.findByText("Allocated to: Ann Lee, Ben Lee")).toBeInTheDocument();
     expect(within(card("Car")).getByText("Allocated to: Everyone")).toBeInTheDocument();
@@ -378,27 +379,29 @@ describe("tax ID tab", () => {
     expect(tab("Tax ID")).toHaveAccessibleName("Tax ID 0 items");
   });
 
-  it("stores a date chosen and left, and an emptied one as null that shows the stored date again", async () => {
+  it("stores a date typed and left, and an emptied one as null that shows the stored date again", async () => {
+    const user = userEvent.setup();
     showPage();
     await openTab("Tax ID");
     const date = screen.getByLabelText("Effective Date");
-    expect(date).toHaveValue("2026-03-01");
-    fireEvent.focus(date);
-    fireEvent.change(date, { target: { value: "2026-04-02" } });
-    fireEvent.blur(date);
+    expect(date).toHaveValue("03/01/2026");
+    await user.clear(date);
+    await user.type(date, "04022026");
+    expect(date).toHaveValue("04/02/2026");
+    await user.tab();
     await vi.waitFor(() => expect(native.argsOf("update_trust")).toHaveLength(1));
-    fireEvent.focus(date);
-    fireEvent.change(date, { target: { value: "" } });
-    fireEvent.blur(date);
+    await user.clear(date);
+    await user.tab();
     await vi.waitFor(() => expect(native.argsOf("update_trust")).toHaveLength(2));
     expect(native.argsOf("update_trust")).toEqual([
       { id: "t1", effectiveDate: "2026-04-02" },
       { id: "t1", effectiveDate: null },
     ]);
-    await vi.waitFor(() => expect(date).toHaveValue("2026-03-01"));
+    await vi.waitFor(() => expect(date).toHaveValue("03/01/2026"));
   });
 
-  it("stores a typed year once it is complete, and a re-read leaves the field being typed in alone", async () => {
+  it("stores a typed date once it is complete, and a re-read leaves the field being typed in alone", async () => {
+    const user = userEvent.setup();
     let stored = TRUST;
     native.set("update_trust", ({ effectiveDate }: Record<string, unknown>) => {
       stored = { ...stored, effective_date: effectiveDate as string };
@@ -408,31 +411,38 @@ describe("tax ID tab", () => {
     showPage();
     await openTab("Tax ID");
     const date = screen.getByLabelText("Effective Date");
-    fireEvent.focus(date);
-    // What the engine's field reports while 2031 is typed into its year part.
-    for (const value of ["0002-12-25", "0020-12-25", "0203-12-25", "2031-12-25"]) {
-      fireEvent.change(date, { target: { value } });
-    }
+    await user.clear(date);
+    // Digit by digit: the month, the day and the year fill in turn; nothing is sent meanwhile.
+    await user.type(date, "1225203");
+    expect(date).toHaveValue("12/25/203");
     expect(native.argsOf("update_trust")).toEqual([]);
+    await user.type(date, "1");
     await vi.waitFor(() => expect(native.argsOf("update_trust")).toEqual([{ id: "t1", effectiveDate: "2031-12-25" }]), {
       timeout: 3000,
     });
     await vi.waitFor(() => expect(native.argsOf("get_trust").length).toBeGreaterThan(1));
     // Leaving the field sends nothing again.
-    fireEvent.blur(date);
+    await user.tab();
     expect(native.argsOf("update_trust")).toHaveLength(1);
-    expect(date).toHaveValue("2031-12-25");
+    expect(date).toHaveValue("12/25/2031");
   });
 
-  it("keeps what is being typed when the trust is read again meanwhile", async () => {
+  it.each([
+    ["an unfinished date", "122520", "12/25/20"],
+    ["a date that is no calendar day", "02302024", "02/30/2024"],
+  ])("keeps %s while the trust is read again, says so at the field and stores nothing", async (_case, keys, shown) => {
+    const user = userEvent.setup();
     showPage();
     await openTab("Tax ID");
     const date = screen.getByLabelText("Effective Date");
-    fireEvent.focus(date);
-    fireEvent.change(date, { target: { value: "0203-12-25" } });
+    await user.clear(date);
+    await user.type(date, keys);
     await act(() => useAppStore.getState().fetchTrust("t1"));
-    expect(date).toHaveValue("0203-12-25");
-    fireEvent.blur(date);
-    await vi.waitFor(() => expect(native.argsOf("update_trust")).toEqual([{ id: "t1", effectiveDate: "0203-12-25" }]));
+    expect(date).toHaveValue(shown);
+    await user.tab();
+    expect(date).toHaveAccessibleDescription("Enter a date as MM/DD/YYYY");
+    expect(date).toHaveAttribute("aria-invalid", "true");
+    await new Promise((resolve) => setTimeout(resolve, 1200));
+    expect(native.argsOf("update_trust")).toEqual([]);
   });
 });

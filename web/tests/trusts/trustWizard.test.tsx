@@ -168,7 +168,7 @@ describe("creation", () => {
     showWizard();
     await fillStep1(user);
     if (taxId) await user.type(taxField(), taxId);
-    await user.type(screen.getByLabelText("Effective Date (optional)"), "2026-02-01");
+    await user.type(screen.getByLabelText("Effective Date (optional)"), "02012026");
     await user.click(next());
   }
 

@@ -1,10 +1,11 @@
-// The trust's effective date on the tax ID tab. The engine's date field reports a value as soon
-// as its three parts hold digits, so typing the year 2031 passes through 0002, 0020 and 0203:
-// the date is stored once it is complete (a four-digit year) and typing has paused, or when
-// the field is left, and a re-read never replaces what the user is typing.
+// The trust's effective date on the tax ID tab. A complete date is stored once typing has
+// paused, or when the field is left; an unfinished one is never sent, and a re-read never
+// replaces what the user is typing.
 import { useEffect, useId, useRef, useState } from "react";
 import { commands } from "../../core/commands";
 import type { Trust } from "../../core/types";
+import { DateField } from "../../shared/DateField";
+import { isIsoDay, isUnfinishedDate } from "../../shared/dateText";
 import { useDebouncedSave } from "../../shared/useDebouncedSave";
 
 /** How long typing must pause before a complete date is stored. */
@@ -12,16 +13,6 @@ export const DATE_SAVE_DELAY_MS = 1000;
 
 function dayOf(trust: Trust): string {
   return (trust.effective_date ?? "").split("T")[0];
-}
-
-/** A calendar day with a four-digit year, as the field reports it once typing is done. */
-export function isCompleteDay(text: string): boolean {
-  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
-  if (!match) return false;
-  const [year, month, day] = [Number(match[1]), Number(match[2]), Number(match[3])];
-  if (year < 1000) return false;
-  const date = new Date(Date.UTC(year, month - 1, day));
-  return date.getUTCFullYear() === year && date.getUTCMonth() === month - 1 && date.getUTCDate() === day;
 }
 
 interface EffectiveDateFieldProps {
@@ -48,7 +39,7 @@ export function EffectiveDateField({ trust, setError, refetchTrust }: EffectiveD
   }, [trust, storedDay]);
 
   async function store(trustId: string, value: string) {
-    if (value === settled.current) return;
+    if (value === settled.current || isUnfinishedDate(value)) return;
     settled.current = value;
     try {
       await commands.updateTrust({ id: trustId, effectiveDate: value === "" ? null : value });
@@ -67,7 +58,7 @@ export function EffectiveDateField({ trust, setError, refetchTrust }: EffectiveD
 
   function change(value: string) {
     setText(value);
-    if (isCompleteDay(value)) save.schedule(trust.id);
+    if (isIsoDay(value)) save.schedule(trust.id);
     else save.cancel();
   }
 
@@ -87,16 +78,16 @@ export function EffectiveDateField({ trust, setError, refetchTrust }: EffectiveD
       <p className="mb-4 text-sm text-gray-600 dark:text-gray-400">
         The date this trust becomes effective. Used in generated documents.
       </p>
-      <input
+      <DateField
         id={dateId}
-        type="date"
         value={text}
         onFocus={() => {
           focused.current = true;
         }}
         onBlur={leave}
-        onChange={(event) => change(event.target.value)}
+        onChange={change}
         className="rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-700"
+        invalidClassName="rounded-md border border-red-500 bg-white px-3 py-2 dark:bg-gray-700"
       />
     </>
   );

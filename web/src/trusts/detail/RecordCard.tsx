@@ -34,9 +34,10 @@ function RecordCardView({
       data-record-id={record.id}
       className="rounded-lg border border-gray-200 bg-white p-4 dark:border-gray-700 dark:bg-gray-800"
     >
-      <div className="flex items-start justify-between gap-2">
-        <h3 className="min-w-0 font-semibold">{title}</h3>
-        <div className="flex shrink-0 gap-2 text-sm">
+      {/* The buttons move below a title that would leave its words no room beside them. */}
+      <div className="flex flex-wrap items-start justify-between gap-x-2 gap-y-1">
+        <h3 className="min-w-0 flex-1 basis-40 font-semibold">{title}</h3>
+        <div className="ml-auto flex shrink-0 gap-2 text-sm">
           {card.versionHistory && (
             <Link
               to={`/trust/${trustId}/versions/${record.id}`}

@@ -4,6 +4,7 @@ import { useId } from "react";
 import { commands } from "../../core/commands";
 import type { AssetValues } from "../kinds/asset";
 import type { FieldContext } from "../kinds/descriptor";
+import { isIsoDay } from "../../shared/dateText";
 import { InputField, inputClass } from "./fields";
 
 export function TransferWording({ form, trustId, setError }: FieldContext<AssetValues>) {
@@ -22,7 +23,7 @@ export function TransferWording({ form, trustId, setError }: FieldContext<AssetV
   const changeWordingDate = (date: string) => {
     set("wording_date", date);
     // The generated wording leaves its effective date open; the chosen date fills it once.
-    if (v.transfer_wording && date && v.transfer_wording.includes("{{EFFECTIVE_DATE}}")) {
+    if (v.transfer_wording && isIsoDay(date) && v.transfer_wording.includes("{{EFFECTIVE_DATE}}")) {
       set("transfer_wording", v.transfer_wording.replace("{{EFFECTIVE_DATE}}", () => date));
     }
   };

@@ -2,6 +2,7 @@
 import { useId } from "react";
 import { CheckboxField as SharedCheckboxField, type CheckboxFieldProps } from "../../shared/CheckboxField";
 import type { MaskSpec } from "../../shared/maskedEdit";
+import { DateField } from "../../shared/DateField";
 import { MaskedInput } from "../../shared/MaskedInput";
 import { US_STATE_OPTIONS } from "../../shared/states";
 
@@ -74,7 +75,17 @@ function TextField({
       <label htmlFor={id} className="mb-1 block text-sm font-medium text-gray-700 dark:text-gray-300">
         {label}
       </label>
-      {mask ? (
+      {type === "date" ? (
+        <DateField
+          id={id}
+          value={value}
+          onChange={onChange}
+          error={error}
+          invalid={invalid}
+          className={inputClass(Boolean(invalid))}
+          invalidClassName={inputClass(true)}
+        />
+      ) : mask ? (
         <MaskedInput
           id={id}
           type={type}
@@ -92,7 +103,7 @@ function TextField({
       ) : (
         <textarea id={id} rows={rows} {...shared} />
       )}
-      <Message id={messageId} text={error} />
+      {type !== "date" && <Message id={messageId} text={error} />}
     </div>
   );
 }

@@ -6,6 +6,7 @@ import { stateOptions } from "../forms/fields";
 import { TransferWording } from "../forms/TransferWording";
 import type { KindDescriptor } from "./descriptor";
 import { nameField, optionalText } from "./person";
+import { dollarsText } from "../../shared/numberText";
 import { readNumber, textOf, textOrNull } from "./values";
 
 export interface AssetValues {
@@ -171,7 +172,7 @@ export const assetKind: KindDescriptor<AssetValues, Asset> = {
       name: textOf(record, "name"),
       asset_type: fixed ? type : "custom",
       custom_asset_type: fixed ? "" : type,
-      value: typeof record.value === "number" ? String(record.value / 100) : "0",
+      value: typeof record.value === "number" ? (record.value / 100).toFixed(2) : "0",
       address: textOf(record, "address"),
       city: textOf(record, "city"),
       state: textOf(record, "state"),
@@ -205,7 +206,7 @@ export const assetKind: KindDescriptor<AssetValues, Asset> = {
   card: {
     title: (record) => textOf(record, "name") || "Unnamed",
     rows: [
-      { line: (a) => a.value != null && a.value !== 0 && `Value: $${(a.value / 100).toLocaleString()}` },
+      { line: (a) => a.value != null && a.value !== 0 && `Value: $${dollarsText(a.value)}` },
       {
         masked: [
           { field: "address", label: "Address:", keep: KEEP_ADDRESS },

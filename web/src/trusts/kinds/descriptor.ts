@@ -139,6 +139,8 @@ export interface KindDescriptor<V, R extends EntityRecord> {
   fill(record: R, today: string): V;
   /** Number fields (their text states a number; "Enter a number" when it does not). */
   numberFields?: readonly KeysOf<V, string>[];
+  /** Date fields: a value that is not yet a date is refused with its message. */
+  dateFields?: readonly KeysOf<V, string>[];
   /** The field that must hold text before Save. */
   firstField: KeysOf<V, string>;
   /** A reason to refuse an add that the schema does not see. */

@@ -174,6 +174,7 @@ export const meetingKind: KindDescriptor<MeetingValues, MeetingMinute> = {
   }),
   schema: meetingMinuteSchema,
   numberFields: VOTES.map(([key]) => key),
+  dateFields: ["meeting_date", "next_meeting_date"],
   firstField: "meeting_date",
   // An emptied name is sent as null, so an edit can take the name away.
   data: (v, now) => ({

@@ -1,5 +1,6 @@
 // Small conversions between the form's texts, the values checked, the data sent and the
 // records read back, shared by the kinds.
+import { dateMessage } from "../../shared/dateText";
 import { numberMessage, readNumberText } from "../../shared/numberText";
 import type { EntityRecord } from "../entityTabs";
 import type { FieldSpec, KindDescriptor } from "./descriptor";
@@ -17,6 +18,16 @@ export function numberErrors<V>(fields: readonly (keyof V & string)[] | undefine
   const errors: Record<string, string> = {};
   for (const key of fields ?? []) {
     const message = numberMessage(values[key] as string);
+    if (message) errors[key] = message;
+  }
+  return errors;
+}
+
+/** "Enter a date as MM/DD/YYYY" under each listed date field that holds no date yet. */
+export function dateErrors<V>(fields: readonly (keyof V & string)[] | undefined, values: V): Record<string, string> {
+  const errors: Record<string, string> = {};
+  for (const key of fields ?? []) {
+    const message = dateMessage(values[key] as string);
     if (message) errors[key] = message;
   }
   return errors;

@@ -1,4 +1,5 @@
 import { useId, useState, type ReactNode } from "react";
+import { DateField } from "../../shared/DateField";
 import { MaskedInput, taxIdMask } from "../../shared/MaskedInput";
 import type { TaxIdType } from "../../shared/masks";
 import { US_STATE_OPTIONS } from "../../shared/states";
@@ -116,12 +117,12 @@ export function TrustInfoStep({ info, onChange }: TrustInfoStepProps) {
 
       <Labelled label="Effective Date" optional>
         {(id) => (
-          <input
+          <DateField
             id={id}
-            type="date"
             value={info.effectiveDate}
-            onChange={(e) => onChange({ effectiveDate: e.target.value })}
+            onChange={(effectiveDate) => onChange({ effectiveDate })}
             className={fieldClass}
+            invalidClassName={errorFieldClass}
           />
         )}
       </Labelled>

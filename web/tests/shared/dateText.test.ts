@@ -1,0 +1,82 @@
+import { describe, expect, it } from "vitest";
+import { applyDateEdit, dateMessage, dateValueOf, isIsoDay, shownDateOf } from "../../src/shared/dateText";
+
+/** A field's text with "|" marking the caret, as [text, caret]. */
+function at(marked: string): [string, number] {
+  const caret = marked.indexOf("|");
+  return [marked.replace("|", ""), caret];
+}
+
+/** Types the keys one by one at the end of the field, as the engine hands them over. */
+function typed(keys: string): string {
+  let text = "";
+  for (const key of keys) {
+    const raw = key === "\b" ? text.slice(0, -1) : text + key;
+    text = applyDateEdit(text, raw, raw.length, key === "\b" ? "deleteContentBackward" : "insertText").text;
+  }
+  return text;
+}
+
+describe("applyDateEdit", () => {
+  it.each([
+    ["digits move on across the parts", "04012024", "04/01/2024"],
+    ["two month digits show no separator yet", "12", "12"],
+    ["the third digit starts the day", "123", "12/3"],
+    ["a typed separator after a full part stays", "12/", "12/"],
+    ["typed separators between full parts", "12/25/2031", "12/25/2031"],
+    ["a separator ends a one-digit part", "4/1/2024", "04/01/2024"],
+    ["a separator on an empty part is dropped", "/", ""],
+    ["a second separator in a row is dropped", "12//25", "12/25"],
+    ["letters are dropped", "1a2b3", "12/3"],
+    ["a ninth digit is dropped", "123120249", "12/31/2024"],
+    ["Backspace from the end", "04012024\b\b\b\b\b", "04/01"],
+    ["Backspace through a separator", "04012024\b\b\b\b\b\b", "04/0"],
+    ["Backspace after a typed separator takes it alone", "12/\b", "12"],
+    ["typing on after a correction", "12/25/2030\b1", "12/25/2031"],
+  ])("%s", (_name, keys, expected) => {
+    expect(typed(keys)).toBe(expected);
+  });
+
+  it.each([
+    ["a pasted MM/DD/YYYY", "", "12/25/2031|", "insertFromPaste", "12/25/2031|"],
+    ["a pasted YYYY-MM-DD", "", "2031-12-25|", "insertFromPaste", "12/25/2031|"],
+    ["a pasted YYYY-M-D over a date", "01/01/2020", "2031-1-5|", "insertFromPaste", "01/05/2031|"],
+    ["a pasted date with blanks", "", " 12/25/2031 |", "insertFromPaste", "12/25/2031|"],
+    ["Backspace on the separator takes the digit before it", "12/25", "12|25", "deleteContentBackward", "1|2/5"],
+    ["a digit typed into the month", "1/25/2031", "12|/25/2031", "insertText", "12|/25/2031"],
+  ])("%s", (_name, before, after, inputType, expected) => {
+    const [raw, caret] = at(after);
+    const [text, wantCaret] = at(expected);
+    expect(applyDateEdit(before, raw, caret, inputType)).toEqual({ text, caret: wantCaret });
+  });
+});
+
+describe("date values", () => {
+  it.each([
+    ["12/25/2031", "2031-12-25"],
+    ["02/29/2024", "2024-02-29"],
+    // Not real calendar days, or not complete: kept as typed, never a stored date.
+    ["02/30/2024", "02/30/2024"],
+    ["02/29/2023", "02/29/2023"],
+    ["13/01/2024", "13/01/2024"],
+    ["00/10/2024", "00/10/2024"],
+    ["01/01/0999", "01/01/0999"],
+    ["12/2", "12/2"],
+    ["", ""],
+  ])("%s is held as %s", (shown, value) => {
+    expect(dateValueOf(shown)).toBe(value);
+    expect(shownDateOf(value)).toBe(shown);
+  });
+
+  it("shows a stored time stamp as its day", () => {
+    expect(shownDateOf("2026-03-01T00:00:00.000Z")).toBe("03/01/2026");
+  });
+
+  it("says what is wrong only with a value that is not a date", () => {
+    expect(dateMessage("02/30/2024")).toBe("Enter a date as MM/DD/YYYY");
+    expect(dateMessage("12/2")).toBe("Enter a date as MM/DD/YYYY");
+    expect(dateMessage("2024-02-29")).toBeUndefined();
+    expect(dateMessage("")).toBeUndefined();
+    expect(isIsoDay("2024-02-30")).toBe(false);
+  });
+});
