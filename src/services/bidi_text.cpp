@@ -105,15 +105,20 @@ std::string without_isolates(std::string_view text) {
 void reopen_isolates(std::vector<std::string> &lines) {
   if (std::none_of(lines.begin(), lines.end(), [](const auto &line) { return has_isolates(line); }))
     return;
-  // All lines as one text, to find the direction of an isolate that goes on past its line.
-  std::string whole;
-  for (const auto &line : lines)
-    whole += line;
-  const std::vector<char32_t> text = chars_of(whole).code;
+  // The characters of all lines in a row, each line decoded by itself, to find the direction
+  // of an isolate that goes on past its line.
+  std::vector<char32_t> text;
+  std::vector<std::size_t> counts;
+  for (const auto &line : lines) {
+    const std::vector<char32_t> code = chars_of(line).code;
+    text.insert(text.end(), code.begin(), code.end());
+    counts.push_back(code.size());
+  }
   std::vector<bool> open; // the isolates open at this point, outermost first: right to left?
   std::size_t next = 0;   // index into `text` of the current line's first character
-  for (auto &line : lines) {
-    const std::size_t count = chars_of(line).code.size();
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    std::string &line = lines[n];
+    const std::size_t count = counts[n];
     std::string reopened;
     for (bool right_to_left : open)
       reopened += right_to_left ? kRliText : kLriText;

@@ -61,6 +61,10 @@ TEST(BidiText, ALineStartingInsideAnIsolateOpensItAgainInItsDirection) {
       {"over several lines",
        {kFsi + kHebrew, kHebrew, kHebrew + kPdi + " (2)"},
        {kFsi + kHebrew, kRli + kHebrew, kRli + kHebrew + kPdi + " (2)"}},
+      // Each line is read by itself: bytes that would make a character across the break do not.
+      {"ill-formed bytes at the break",
+       {kFsi + kArabic + " \xE2", "\x81\xA8 12"},
+       {kFsi + kArabic + " \xE2", kRli + "\x81\xA8 12"}},
       {"nested",
        {kFsi + "Deed " + kFsi + kArabic, kArabic2 + kPdi + " x" + kPdi + " (12)"},
        {kFsi + "Deed " + kFsi + kArabic, kLri + kRli + kArabic2 + kPdi + " x" + kPdi + " (12)"}},
