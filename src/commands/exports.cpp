@@ -96,8 +96,10 @@ Result<std::string> export_terms(sqlite::Connection &conn, const encryption::Ses
                                  bool include_documents) {
   const TermsExport &kind = terms_export(format);
   const bool reveal = services::export_reveal(session);
-  auto terms =
-      services::TermsService::generate_final_terms_with_values(conn, session, trust_id, reveal);
+  // A page sets the values among other words; the JSON file keeps them as the preview does.
+  const auto form = kind.is_document ? services::ValueForm::isolated : services::ValueForm::plain;
+  auto terms = services::TermsService::generate_final_terms_with_values(conn, session, trust_id,
+                                                                        reveal, form);
   RETURN_IF_ERROR(terms);
   auto trust = store::read_trust(conn, trust_id);
   RETURN_IF_ERROR(trust);

@@ -1,5 +1,6 @@
 #include "services/pdf_text.hpp"
 
+#include "services/bidi_text.hpp"
 #include "services/text_layout.hpp"
 
 namespace vellacorde::services {
@@ -8,9 +9,10 @@ namespace {
 float lines(const PdfPen &pen, PdfFontId font, std::string_view text, double size, double x,
             float y, float step, const NextLine &next_line) {
   const std::string shown = text::printable(text);
-  const auto fitted = text::fit_lines(shown, line_room_mm(x), [&](std::string_view s) {
+  auto fitted = text::fit_lines(shown, line_room_mm(x), [&](std::string_view s) {
     return pen.writer.text_width_mm(font, size, s);
   });
+  text::reopen_isolates(fitted);
   for (std::size_t i = 0; i < fitted.size(); ++i) {
     if (i > 0) {
       y -= step;
@@ -51,9 +53,12 @@ void PdfPen::new_page(std::string_view layer_name) {
 std::vector<std::string> PdfPen::wrap(std::string_view text, std::size_t limit, bool eager,
                                       double x, double size) const {
   const std::string shown = text::printable(text);
-  return text::wrap_words_measured(shown, limit, eager, line_room_mm(x), [&](std::string_view s) {
-    return writer.text_width_mm(regular, size, s);
-  });
+  auto lines =
+      text::wrap_words_measured(shown, limit, eager, line_room_mm(x), [&](std::string_view s) {
+        return writer.text_width_mm(regular, size, s);
+      });
+  text::reopen_isolates(lines);
+  return lines;
 }
 
 } // namespace vellacorde::services

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "services/bidi_text.hpp"
 #include "services/text_layout.hpp"
 #include "support/time.hpp"
 
@@ -27,12 +28,16 @@ std::size_t schedule_index(std::string_view type) {
   return 4;
 }
 
+// A record's value set among other words: one holding a right-to-left letter is isolated, so
+// that the amount, bracket or label beside it stays in its place on the page.
+std::string value(std::string_view text) { return text::bidi_isolate(text); }
+
 ScheduleItem schedule_item(const Asset &asset) {
   ScheduleItem item{asset_line(asset), {}};
   if (asset.institution && !asset.institution->empty())
-    item.details.push_back(fmt::format("    Institution: {}", *asset.institution));
+    item.details.push_back(fmt::format("    Institution: {}", value(*asset.institution)));
   if (!asset.account_number.empty())
-    item.details.push_back(fmt::format("    Account: {}", asset.account_number));
+    item.details.push_back(fmt::format("    Account: {}", value(asset.account_number)));
   return item;
 }
 
@@ -55,8 +60,10 @@ std::vector<Schedule> schedules_of(const std::vector<Asset> &assets) {
 Block block_of(std::string_view line) {
   if (text::is_blank(line))
     return {Block::Kind::blank, std::string(line)};
-  return {text::is_heading(line) ? Block::Kind::heading : Block::Kind::paragraph,
-          std::string(line)};
+  // The isolates around a value take no room: the heading test measures the line without them.
+  const bool heading = text::has_isolates(line) ? text::is_heading(text::without_isolates(line))
+                                                : text::is_heading(line);
+  return {heading ? Block::Kind::heading : Block::Kind::paragraph, std::string(line)};
 }
 
 } // namespace
@@ -67,11 +74,11 @@ std::string_view schedule_title(std::string_view asset_type) {
 
 std::string asset_line(const Asset &asset) {
   std::string value_text = asset.value ? fmt::format(" - ${:.2f}", *asset.value / 100.0) : "";
-  return fmt::format("{} {}", asset.name, value_text);
+  return fmt::format("{} {}", value(asset.name), value_text);
 }
 
 std::string document_line(const Document &document) {
-  return fmt::format("{} ({})", document.name, document.doc_type);
+  return fmt::format("{} ({})", value(document.name), value(document.doc_type));
 }
 
 TermsDocument build_document(const TermsFields &fields) {
@@ -79,10 +86,10 @@ TermsDocument build_document(const TermsFields &fields) {
   doc.file_title = fmt::format("{} - Trust Agreement", fields.trust_name);
   doc.title = fields.trust_name;
   doc.subtitle = "TRUST AGREEMENT";
-  doc.governing =
-      fmt::format("A {} Trust governed by the laws of {}", fields.trust_type, fields.state);
+  doc.governing = fmt::format("A {} Trust governed by the laws of {}", value(fields.trust_type),
+                              value(fields.state));
   if (!fields.effective_date.empty())
-    doc.effective = fmt::format("Effective Date: {}", fields.effective_date);
+    doc.effective = fmt::format("Effective Date: {}", value(fields.effective_date));
   doc.rule = kRule;
   for (std::string_view line : text::split_lines(fields.terms))
     doc.body.push_back(block_of(line));

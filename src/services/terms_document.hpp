@@ -33,7 +33,7 @@ struct TermsFields {
   std::string state;          // "Unknown" when the trust has none
   std::string trust_type;     // the stored type key
   std::string effective_date; // the empty text when the trust has none
-  std::string terms;          // the final terms text
+  std::string terms;          // the final terms text, its values isolated (ValueForm::isolated)
   std::vector<Asset> assets;
   std::vector<Document> documents;
   bool include_assets = false;
@@ -96,7 +96,10 @@ struct TermsDocument {
 std::string_view schedule_title(std::string_view asset_type);
 
 // "{name} {value text}", the value text being " - $" and the value in dollars with two
-// decimals, or empty when the asset has no value.
+// decimals, or empty when the asset has no value. Here and in every line the document builds
+// around a record's value (the header's type, state and date, an asset's institution and
+// account number, the exhibit's lines), a value that holds a right-to-left letter comes
+// isolated (text::bidi_isolate), as the terms text's values do (ValueForm::isolated).
 std::string asset_line(const Asset &asset);
 
 // "{name} ({doc_type})".

@@ -99,13 +99,12 @@ Result<std::string> TermsService::generate_terms(sqlite::Connection &conn,
   return out;
 }
 
-Result<std::string>
-TermsService::generate_final_terms_with_values(sqlite::Connection &conn,
-                                               const encryption::Session &session,
-                                               const std::string &trust_id, bool reveal) {
+Result<std::string> TermsService::generate_final_terms_with_values(
+    sqlite::Connection &conn, const encryption::Session &session, const std::string &trust_id,
+    bool reveal, ValueForm form) {
   auto entries = assemble_entries(conn, trust_id);
   RETURN_IF_ERROR(entries);
-  auto values = build_entity_data(conn, session, trust_id, reveal);
+  auto values = build_entity_data(conn, session, trust_id, reveal, form);
   RETURN_IF_ERROR(values);
   std::string out;
   for (const auto &text : *entries) {

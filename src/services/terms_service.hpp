@@ -15,6 +15,13 @@
 
 namespace vellacorde::services {
 
+// How the records' texts stand in the placeholder values. A document's page sets each value
+// among other words, where a right-to-left name would pull the number, bracket or dollar sign
+// after it into its own run: there each record text that holds a right-to-left letter is
+// isolated, line by line (text::isolate_lines), names in a list each by itself. The preview,
+// the JSON file and the transfer wording keep the texts as they are.
+enum class ValueForm { plain, isolated };
+
 struct TermsService {
   // The assembled terms with placeholders left in place.
   static Result<std::string> generate_terms(sqlite::Connection &conn, const std::string &trust_id);
@@ -24,14 +31,16 @@ struct TermsService {
   static Result<std::string> generate_final_terms_with_values(sqlite::Connection &conn,
                                                               const encryption::Session &session,
                                                               const std::string &trust_id,
-                                                              bool reveal);
+                                                              bool reveal,
+                                                              ValueForm form = ValueForm::plain);
 
   // The values of the placeholder names for one trust. With `reveal` off, a protected value
   // stored encrypted appears masked ("****", or "*****" and its last four characters), never
   // as ciphertext; with `reveal` on it appears decrypted where the held key allows.
   static Result<ValueMap> build_entity_data(sqlite::Connection &conn,
                                             const encryption::Session &session,
-                                            const std::string &trust_id, bool reveal);
+                                            const std::string &trust_id, bool reveal,
+                                            ValueForm form = ValueForm::plain);
 
   // The plain text of a value stored encrypted, when the held key decrypts it; otherwise the
   // value unchanged. Never fails.

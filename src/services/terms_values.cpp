@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "encryption/field_encryption.hpp"
+#include "services/bidi_text.hpp"
 #include "services/export_reveal.hpp"
 #include "services/terms_clause_config.hpp"
 #include "services/terms_service.hpp"
@@ -75,26 +76,50 @@ std::string vesting_age(Connection &conn, const std::string &trust_id) {
 // A record's text as the terms show it; NULL is the empty text.
 std::string text(const store::OptText &value) { return value.value_or(""); }
 
+// A record's text as it stands in a value (ValueForm): isolated for a document's page.
+struct Shown {
+  ValueForm form;
+  std::string operator()(std::string_view record_text) const {
+    return form == ValueForm::isolated ? text::isolate_lines(record_text)
+                                       : std::string(record_text);
+  }
+  std::string operator()(const std::string &record_text) const {
+    return (*this)(std::string_view(record_text));
+  }
+  std::string operator()(const store::OptText &value) const { return (*this)(text(value)); }
+};
+
+// Names each shown by itself, so that a list of right-to-left names keeps its order.
+std::string join_shown(const std::vector<std::string> &names, const Shown &show) {
+  std::vector<std::string> shown;
+  shown.reserve(names.size());
+  for (const auto &name : names)
+    shown.push_back(show(name));
+  return join(shown, ", ");
+}
+
 // A party's address as "<PREFIX>_ADDRESS", "_CITY", "_STATE" and "_ZIP".
 template <class Party>
-void add_address_values(std::string_view prefix, const Party &party, ValueMap &map) {
-  map[fmt::format("{}_ADDRESS", prefix)] = text(party.address);
-  map[fmt::format("{}_CITY", prefix)] = text(party.city);
-  map[fmt::format("{}_STATE", prefix)] = text(party.state);
-  map[fmt::format("{}_ZIP", prefix)] = text(party.zip);
+void add_address_values(std::string_view prefix, const Party &party, const Shown &show,
+                        ValueMap &map) {
+  map[fmt::format("{}_ADDRESS", prefix)] = show(party.address);
+  map[fmt::format("{}_CITY", prefix)] = show(party.city);
+  map[fmt::format("{}_STATE", prefix)] = show(party.state);
+  map[fmt::format("{}_ZIP", prefix)] = show(party.zip);
 }
 
 // Names of all grantors, contact fields of the first, names of their snapshots.
 Status add_grantor_values(Connection &conn, const encryption::Session &session,
-                          const std::string &trust_id, bool reveal, ValueMap &map) {
+                          const std::string &trust_id, bool reveal, const Shown &show,
+                          ValueMap &map) {
   std::vector<std::string> grantor_ids, grantor_names;
   auto grantors = store::read_grantors(conn, trust_id);
   RETURN_IF_ERROR(grantors);
   for (auto &grantor : *grantors) {
     if (grantor_ids.empty()) {
       show_protected_columns(session, grantor, reveal);
-      add_address_values("GRANTOR", grantor, map);
-      map["GRANTOR_EMAIL"] = text(grantor.email);
+      add_address_values("GRANTOR", grantor, show, map);
+      map["GRANTOR_EMAIL"] = show(grantor.email);
     }
     grantor_ids.push_back(std::move(grantor.id));
     grantor_names.push_back(std::move(grantor.name));
@@ -105,21 +130,22 @@ Status add_grantor_values(Connection &conn, const encryption::Session &session,
     RETURN_IF_ERROR(names);
     version_names = std::move(*names);
   }
-  map["GRANTOR_NAME"] = join(grantor_names, ", ");
+  map["GRANTOR_NAME"] = join_shown(grantor_names, show);
   map["GRANTOR_VERSION_NAME"] =
-      version_names.empty() ? map["GRANTOR_NAME"] : join(version_names, ", ");
+      version_names.empty() ? map["GRANTOR_NAME"] : join_shown(version_names, show);
   return {};
 }
 
 // The primary trustee (all nine names or none), the successor and the co-trustees.
 Status add_trustee_values(Connection &conn, const encryption::Session &session,
-                          const std::string &trust_id, bool reveal, ValueMap &map) {
+                          const std::string &trust_id, bool reveal, const Shown &show,
+                          ValueMap &map) {
   if (auto t = store::find_primary_trustee(conn, trust_id)) {
     show_protected_columns(session, *t, reveal);
-    map["TRUSTEE_NAME"] = t->name;
-    add_address_values("TRUSTEE", *t, map);
-    map["TRUSTEE_EMAIL"] = text(t->email);
-    map["TRUSTEE_PHONE"] = text(t->phone);
+    map["TRUSTEE_NAME"] = show(t->name);
+    add_address_values("TRUSTEE", *t, show, map);
+    map["TRUSTEE_EMAIL"] = show(t->email);
+    map["TRUSTEE_PHONE"] = show(t->phone);
     const std::string powers = text(t->powers);
     map["DISTRIBUTION_STANDARD"] = powers.find("distribution") != std::string::npos
                                        ? "health, education, maintenance, and support (HEMS)"
@@ -131,18 +157,19 @@ Status add_trustee_values(Connection &conn, const encryption::Session &session,
                                 : "Bond may be required in accordance with applicable state law.";
   }
   if (auto s = store::find_successor_trustee_name(conn, trust_id))
-    map["SUCCESSOR_TRUSTEE_NAME"] = std::move(*s);
+    map["SUCCESSOR_TRUSTEE_NAME"] = show(*s);
   auto co_trustees = store::read_co_trustee_names(conn, trust_id);
   RETURN_IF_ERROR(co_trustees);
   map["CO_TRUSTEE_NAMES"] =
-      co_trustees->empty() ? std::string(kBlankValue) : join(*co_trustees, ", ");
+      co_trustees->empty() ? std::string(kBlankValue) : join_shown(*co_trustees, show);
   return {};
 }
 
 // The beneficiary values come from the primary beneficiaries together, or from the first
 // contingent one when there is no primary beneficiary.
 void add_beneficiary_share_values(std::vector<Beneficiary> &beneficiaries,
-                                  const encryption::Session &session, bool reveal, ValueMap &map) {
+                                  const encryption::Session &session, bool reveal,
+                                  const Shown &show, ValueMap &map) {
   std::vector<std::string> all_names, primary_names, contingent_names, primary_sentences;
   Beneficiary *first_primary = nullptr;
   std::int32_t primary_total = 0;
@@ -152,7 +179,7 @@ void add_beneficiary_share_values(std::vector<Beneficiary> &beneficiaries,
     if (share.primary) {
       std::int32_t whole = whole_percent(percentage_of(b));
       primary_names.push_back(b.name);
-      primary_sentences.push_back(share_sentence(b.name, whole));
+      primary_sentences.push_back(share_sentence(show(b.name), whole));
       primary_total = saturating_add(primary_total, whole);
       if (first_primary == nullptr)
         first_primary = &share;
@@ -160,23 +187,24 @@ void add_beneficiary_share_values(std::vector<Beneficiary> &beneficiaries,
       contingent_names.push_back(b.name);
     }
   }
-  map["BENEFICIARY_LIST"] = all_names.empty() ? std::string(kBlankValue) : join(all_names, ", ");
+  map["BENEFICIARY_LIST"] =
+      all_names.empty() ? std::string(kBlankValue) : join_shown(all_names, show);
   if (!beneficiaries.empty()) {
     store::Beneficiary &source = (first_primary ? *first_primary : beneficiaries.front()).record;
     show_protected_columns(session, source, reveal);
-    map["BENEFICIARY_RELATIONSHIP"] = text(source.relationship);
-    add_address_values("BENEFICIARY", source, map);
+    map["BENEFICIARY_RELATIONSHIP"] = show(source.relationship);
+    add_address_values("BENEFICIARY", source, show, map);
     if (first_primary) {
-      map["BENEFICIARY_NAME"] = join(primary_names, ", ");
+      map["BENEFICIARY_NAME"] = join_shown(primary_names, show);
       map["BENEFICIARY_PERCENTAGE"] = fmt::format("{}%", primary_total);
       map["PRIMARY_OR_CONTINGENT"] = "Primary";
       map["BENEFICIARY_DETAILS"] = join(primary_sentences, " ");
     } else {
       std::int32_t whole = whole_percent(percentage_of(source));
-      map["BENEFICIARY_NAME"] = source.name;
+      map["BENEFICIARY_NAME"] = show(source.name);
       map["BENEFICIARY_PERCENTAGE"] = fmt::format("{}%", whole);
       map["PRIMARY_OR_CONTINGENT"] = "Contingent";
-      map["BENEFICIARY_DETAILS"] = share_sentence(source.name, whole);
+      map["BENEFICIARY_DETAILS"] = share_sentence(show(source.name), whole);
     }
     map["SPENDTHRIFT_EXCEPTIONS"] =
         to_lower(text(source.conditions)).find("spendthrift") != std::string::npos
@@ -186,18 +214,18 @@ void add_beneficiary_share_values(std::vector<Beneficiary> &beneficiaries,
               "interest.";
   }
   map["REMAINDER_DISTRIBUTION"] =
-      contingent_names.empty() ? "the Primary Beneficiary" : join(contingent_names, ", ");
+      contingent_names.empty() ? "the Primary Beneficiary" : join_shown(contingent_names, show);
 }
 
 // The trust record's own fields and the statements its type decides.
-void add_trust_values(const store::TrustTermsFields &t, ValueMap &map) {
+void add_trust_values(const store::TrustTermsFields &t, const Shown &show, ValueMap &map) {
   const std::string &type = t.type;
-  map["TRUST_NAME"] = t.name;
-  map["TRUST_TYPE"] = type;
-  map["TRUST_STATE"] = t.state;
-  map["GOVERNING_STATE"] = t.state;
-  map["EFFECTIVE_DATE"] = t.effective_date;
-  map["ESTABLISHED_DATE"] = t.established_date;
+  map["TRUST_NAME"] = show(t.name);
+  map["TRUST_TYPE"] = show(type);
+  map["TRUST_STATE"] = show(t.state);
+  map["GOVERNING_STATE"] = show(t.state);
+  map["EFFECTIVE_DATE"] = show(t.effective_date);
+  map["ESTABLISHED_DATE"] = show(t.established_date);
   bool revocable = type == "living" || type == "revocable";
   map["REVOCABILITY_STATEMENT"] = revocable ? "revocable" : "irrevocable";
   map["REVOCABILITY_LANGUAGE"] = revocable ? "expressly retains" : "does not retain";
@@ -216,7 +244,8 @@ void add_trust_values(const store::TrustTermsFields &t, ValueMap &map) {
 }
 
 // The assets' total and one allocation line per asset linked to beneficiaries.
-Status add_asset_values(Connection &conn, const std::string &trust_id, ValueMap &map) {
+Status add_asset_values(Connection &conn, const std::string &trust_id, const Shown &show,
+                        ValueMap &map) {
   auto total = store::read_total_asset_value(conn, trust_id);
   RETURN_IF_ERROR(total);
   map["TOTAL_ASSET_VALUE"] = fmt::format("${:.2f}", *total / 100.0);
@@ -230,7 +259,7 @@ Status add_asset_values(Connection &conn, const std::string &trust_id, ValueMap 
       auto linked = links->names(asset.id);
       RETURN_IF_ERROR(linked);
       if (!linked->empty())
-        lines.push_back(asset.name + ": " + join(*linked, ", "));
+        lines.push_back(show(asset.name) + ": " + join_shown(*linked, show));
     }
   }
   map["ASSET_ALLOCATION"] =
@@ -248,21 +277,23 @@ std::string TermsService::maybe_decrypt(const encryption::Session &session, std:
 
 Result<ValueMap> TermsService::build_entity_data(Connection &conn,
                                                  const encryption::Session &session,
-                                                 const std::string &trust_id, bool reveal) {
+                                                 const std::string &trust_id, bool reveal,
+                                                 ValueForm form) {
+  const Shown show{form};
   ValueMap map;
-  RETURN_IF_ERROR(add_grantor_values(conn, session, trust_id, reveal, map));
-  RETURN_IF_ERROR(add_trustee_values(conn, session, trust_id, reveal, map));
+  RETURN_IF_ERROR(add_grantor_values(conn, session, trust_id, reveal, show, map));
+  RETURN_IF_ERROR(add_trustee_values(conn, session, trust_id, reveal, show, map));
   auto beneficiaries = store::read_beneficiary_shares(conn, trust_id);
   RETURN_IF_ERROR(beneficiaries);
-  add_beneficiary_share_values(*beneficiaries, session, reveal, map);
+  add_beneficiary_share_values(*beneficiaries, session, reveal, show, map);
   map["VESTING_AGE"] = vesting_age(conn, trust_id);
   if (auto name = store::find_protector_name(conn, trust_id))
-    map["TRUST_PROTECTOR_NAME"] = std::move(*name);
+    map["TRUST_PROTECTOR_NAME"] = show(*name);
   if (auto powers = store::find_protector_powers(conn, trust_id))
-    map["TRUST_PROTECTOR_POWERS"] = std::move(*powers);
+    map["TRUST_PROTECTOR_POWERS"] = show(*powers);
   if (auto trust = store::find_trust_terms_fields(conn, trust_id))
-    add_trust_values(*trust, map);
-  RETURN_IF_ERROR(add_asset_values(conn, trust_id, map));
+    add_trust_values(*trust, show, map);
+  RETURN_IF_ERROR(add_asset_values(conn, trust_id, show, map));
   return map;
 }
 

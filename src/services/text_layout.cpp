@@ -30,6 +30,18 @@ std::size_t char_length_at(std::string_view s, std::size_t i) {
   return static_cast<std::size_t>(pos) - i;
 }
 
+// The text's length as the word wrap counts it: the directional isolates around a value, each
+// E2 81 A6 to E2 81 A9, take no room on the line.
+std::size_t wrap_length(std::string_view s) {
+  std::size_t length = s.size();
+  for (std::size_t at = 0; (at = s.find("\xE2\x81", at)) != std::string_view::npos; at += 2) {
+    const auto last = at + 2 < s.size() ? static_cast<unsigned char>(s[at + 2]) : 0;
+    if (last >= 0xA6 && last <= 0xA9)
+      length -= 3;
+  }
+  return length;
+}
+
 struct CaseMapCloser {
   void operator()(UCaseMap *map) const { ucasemap_close(map); }
 };
@@ -186,7 +198,7 @@ std::vector<std::string> wrap_by_bytes(std::string_view paragraph, std::size_t l
   std::vector<std::string> lines;
   std::string current;
   for (std::string_view word : split_words(paragraph)) {
-    if (current.size() + word.size() + 1 <= limit) {
+    if (wrap_length(current) + wrap_length(word) + 1 <= limit) {
       if (!current.empty())
         current += ' ';
       current += word;
@@ -238,7 +250,7 @@ std::vector<std::string> wrap_words_measured(std::string_view paragraph, std::si
   for (std::string_view word : split_words(paragraph)) {
     const double word_width = width(word);
     const double joined = current.empty() ? word_width : current_width + space + word_width;
-    if (current.size() + word.size() + 1 <= limit && joined <= max_width) {
+    if (wrap_length(current) + wrap_length(word) + 1 <= limit && joined <= max_width) {
       if (!current.empty())
         current += ' ';
       current += word;

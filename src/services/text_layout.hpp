@@ -32,7 +32,7 @@ bool is_heading(std::string_view line);
 
 // Word wrap of the terms body: words are joined by single spaces while the line
 // plus the word plus one stays within `limit`; a word that does not fit on an
-// empty line stands alone.
+// empty line stands alone. Directional isolates count for nothing.
 std::vector<std::string> wrap_words(std::string_view paragraph, std::size_t limit);
 
 // The certificate's variant: the current line is emitted whenever the next word

@@ -6,6 +6,7 @@
 
 #include "encryption/field_encryption.hpp"
 #include "encryption/lock_state.hpp"
+#include "services/bidi_text.hpp"
 #include "terms/terms_fixture.hpp"
 
 namespace vellacorde::testing {
@@ -413,6 +414,57 @@ TEST_F(TermsReveal, PreviewShowsNoCiphertext) {
   EXPECT_EQ(preview, Json("At ****.\n\n").dump());
   EXPECT_EQ(preview.find(address), std::string::npos);
   EXPECT_EQ(t.final_terms("t1", true), "At 12 Oak Lane.\n\n");
+}
+
+TEST(TermsValues, TheDocumentFormIsolatesEachRightToLeftRecordText) {
+  const std::string fsi = "\u2068", pdi = "\u2069";
+  const std::string arabic = "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF"; // محمد
+  const std::string hebrew = "\xD7\xA9\xD7\xA8\xD7\x94";         // שרה
+  const std::string hebrew2 = "\xD7\x9B\xD7\x94\xD7\x9F";        // כהן
+  auto iso = [&](const std::string &s) { return fsi + s + pdi; };
+  TermsDb t;
+  t.add_trust("t1", "living", "CA", arabic + " Trust");
+  t.add_grantor("t1", arabic, "12 " + arabic + "\nApt 3");
+  t.add_grantor("t1", "Bob");
+  t.add_trustee("t1", hebrew, "primary", "distribution");
+  t.add_trustee("t1", hebrew2, "co_trustee");
+  t.add_trustee("t1", "Cy", "co_trustee");
+  t.add_beneficiary("t1", arabic, 50, 1);
+  t.add_beneficiary("t1", "Dee", 50, 1);
+  t.add_beneficiary("t1", hebrew, 0, 0);
+  t.add_asset("t1", hebrew + " 2", 100);
+  t.run("INSERT INTO asset_beneficiaries (asset_id, beneficiary_id, trust_id) VALUES (?, ?, ?)",
+        {"t1-a-" + hebrew + " 2", "t1-b-" + arabic, "t1"});
+
+  auto isolated = services::TermsService::build_entity_data(t.conn(), t.session, "t1", true,
+                                                            services::ValueForm::isolated);
+  ASSERT_TRUE(isolated) << isolated.error();
+  // Each name of a list by itself, so the list keeps its order; each line of a text by itself.
+  const std::string share = " shall receive 50% of any distributions made under this Trust.";
+  expect_values(*isolated,
+                {{"TRUST_NAME", iso(arabic + " Trust")},
+                 {"TRUST_STATE", "CA"},
+                 {"GRANTOR_NAME", iso(arabic) + ", Bob"},
+                 {"GRANTOR_VERSION_NAME", iso(arabic) + ", Bob"},
+                 {"GRANTOR_ADDRESS", iso("12 " + arabic) + "\nApt 3"},
+                 {"GRANTOR_CITY", "Springfield"},
+                 {"TRUSTEE_NAME", iso(hebrew)},
+                 {"DISTRIBUTION_STANDARD", "health, education, maintenance, and support (HEMS)"},
+                 {"CO_TRUSTEE_NAMES", iso(hebrew2) + ", Cy"},
+                 {"BENEFICIARY_LIST", iso(arabic) + ", Dee, " + iso(hebrew)},
+                 {"BENEFICIARY_NAME", iso(arabic) + ", Dee"},
+                 {"BENEFICIARY_DETAILS", iso(arabic) + share + " Dee" + share},
+                 {"REMAINDER_DISTRIBUTION", iso(hebrew)},
+                 {"ASSET_ALLOCATION", iso(hebrew + " 2") + ": " + iso(arabic)}});
+
+  // The plain form is the map as the preview has it; the isolated one differs from it only by
+  // its isolates.
+  const auto plain = t.values("t1", /*reveal=*/true);
+  ASSERT_EQ(plain.size(), isolated->size());
+  for (const auto &[name, value] : plain) {
+    EXPECT_EQ(value.find("\xE2\x81\xA8"), std::string::npos) << name;
+    EXPECT_EQ(services::text::without_isolates(isolated->at(name)), value) << name;
+  }
 }
 
 } // namespace
