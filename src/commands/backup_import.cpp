@@ -34,6 +34,13 @@ std::string unreadable_text(std::size_t count) {
                      count);
 }
 
+// The last text of a reply whose errors were too many to list.
+std::string more_errors_text(std::size_t count) {
+  if (count == 1)
+    return "and 1 more error";
+  return fmt::format("and {} more errors", count);
+}
+
 // The keys the backup's values are stored under: unchanged when they were written under the
 // current key; moved from the backup's key (derived from its passphrase) otherwise. A file that
 // does not say which key it was written under is imported only once the user has been told how
@@ -67,6 +74,11 @@ Result<backup::ValueKeys> settle_keys(const encryption::Session &session,
 
 } // namespace
 
+void settle_killed_import(sqlite::Connection &conn) {
+  if (auto folder = application_documents(conn))
+    backup::finish_killed_import(conn, *folder);
+}
+
 Result<std::string> import_full_backup(sqlite::Connection &conn, const encryption::Session &session,
                                        const std::string &backup_path,
                                        const std::optional<std::string> &backup_passphrase,
@@ -84,10 +96,13 @@ Result<std::string> import_full_backup(sqlite::Connection &conn, const encryptio
       settle_keys(session, *document, backup_passphrase, accept_unreadable, told_unreadable);
   RETURN_IF_ERROR(keys);
 
-  // What an earlier import left when it was killed is settled before this one adds to it.
+  // What an earlier import left when it was killed is settled before this one adds to it (the
+  // start-up has done so already, unless the folder could not be read then).
   backup::finish_killed_import(conn, folders.application);
   auto outcome = backup::write_backup(conn, *keys, document->trusts, folders);
   RETURN_IF_ERROR(outcome);
+  if (outcome->more_errors > 0)
+    outcome->errors.push_back(more_errors_text(outcome->more_errors));
   Json reply = Json{{"errors", outcome->errors}, {"imported", outcome->imported}};
   // An older file's values were counted before the user agreed; a newer file's, on the way.
   if (const std::size_t unreadable = told_unreadable + outcome->unreadable; unreadable > 0)

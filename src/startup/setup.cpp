@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/backup.hpp"
 #include "services/pending_temps.hpp"
 #include "support/app_identity.hpp"
 #include "support/escape.hpp"
@@ -96,6 +97,11 @@ Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolv
     report(fmt::format("Failed to initialize database: {}", database.error()), text);
     return fail(database.error().code, text);
   }
+  // An import killed after its commit left documents naming copies not yet renamed into place,
+  // and one killed before it left copies of personal documents that nothing names: both are
+  // settled before the first command can read a document.
+  if (auto guard = db::lock(**database))
+    commands::settle_killed_import(guard->conn());
   log::info(support::kLogTarget, "Vellacorde initialized successfully");
   return std::move(*database);
 }
