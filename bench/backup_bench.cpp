@@ -4,8 +4,9 @@
 // nlohmann directly: reading the same rows and writing the same indented JSON (export), or
 // parsing that file and inserting the same rows in one transaction (import). The counter
 // `ratio` is command time / baseline time (target: within 2); `per_record_us` shows growth.
-// A further run compares the export of 100 trusts with that of 10 (`ratio_100_to_10`), and one
-// times the derivation of a backup's key.
+// A further run compares the export of 100 trusts with that of 10 (`ratio_100_to_10`), one
+// times the derivation of a backup's key, and the last measures the import's peak memory against
+// the size of the file, for a hostile file and a realistic one (BM_ImportPeakMemory).
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "commands/backup.hpp"
@@ -551,9 +554,98 @@ void BM_ExportFullBackupGrowth(benchmark::State &state) {
   state.counters["trusts_100_ms"] = large_time * 1e3 / static_cast<double>(state.iterations());
 }
 
+// Runs `work` in a child process and answers its peak resident memory in bytes: the child
+// starts as a copy of this process, so the difference between two such runs is what the work
+// itself held at its peak.
+template <class Work> double child_peak_bytes(Work &&work) {
+  const pid_t child = ::fork();
+  if (child < 0)
+    throw std::runtime_error("fork failed");
+  if (child == 0) {
+    work();
+    ::_exit(0);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("the measured child failed");
+  return static_cast<double>(usage.ru_maxrss) * 1024.0; // kilobytes on Linux
+}
+
+// A hostile file: 10 MB of five million trust entries that are not objects.
+void write_hostile_file(const fs::path &file) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << R"({"backup_version":"1.0","trusts":[)";
+  for (int i = 0; i < 5'000'000; ++i)
+    out << (i == 0 ? "0" : ",0");
+  out << "]}";
+}
+
+// A realistic backup of about 100 MB: the export of 100 trusts of 100 records each, its trust
+// entries repeated until the file reaches that size. Made in a child so that this process never
+// holds it.
+void write_realistic_file(const fs::path &file) {
+  child_peak_bytes([&] {
+    Fixture f(100);
+    const fs::path one = f.root / "one.json";
+    if (!commands::export_full_backup(db::lock(*f.db)->conn(), f.session, one.string()))
+      ::_exit(1);
+    std::ifstream in(one, std::ios::binary);
+    Json document = Json::parse(in);
+    const Json entries = document["trusts"];
+    const auto one_size = static_cast<double>(fs::file_size(one));
+    const int copies = static_cast<int>(100e6 / one_size) + 1;
+    for (int i = 1; i < copies; ++i)
+      for (const auto &entry : entries)
+        document["trusts"].push_back(entry);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << indented(document);
+  });
+}
+
+// Peak memory of import_full_backup against the size of the file it reads: Arg 0 is the hostile
+// file of five million non-object entries (each an error; the reply lists 100 of them), Arg 1
+// the realistic 100 MB backup. `peak_mb` is the import's own peak (the child's peak less that of
+// a child that only opens the database), `peak_to_file` its ratio to the file's size.
+void BM_ImportPeakMemory(benchmark::State &state) {
+  const fs::path root = scratch_root();
+  const fs::path file = root / "backup.json";
+  if (state.range(0) == 0)
+    write_hostile_file(file);
+  else
+    write_realistic_file(file);
+  encryption::Session session;
+  std::size_t reply_bytes = 0;
+  double peak = 0;
+  int run = 0;
+  for (auto _ : state) {
+    const fs::path db_path = root / fmt::format("target-{}.db", run++);
+    const double idle = child_peak_bytes([&] { open_database(db_path.string() + ".idle"); });
+    const double busy = child_peak_bytes([&] {
+      auto target = open_database(db_path);
+      auto reply = commands::import_full_backup(db::lock(*target)->conn(), session, file.string(),
+                                                std::nullopt, true);
+      if (!reply)
+        ::_exit(1);
+      std::ofstream(root / "reply.json", std::ios::binary | std::ios::trunc) << *reply;
+    });
+    peak = std::max(peak, busy - idle);
+    reply_bytes = fs::file_size(root / "reply.json");
+  }
+  const double file_bytes = static_cast<double>(fs::file_size(file));
+  state.counters["file_mb"] = file_bytes / 1e6;
+  state.counters["peak_mb"] = peak / 1e6;
+  state.counters["peak_to_file"] = peak / file_bytes;
+  state.counters["reply_kb"] = static_cast<double>(reply_bytes) / 1e3;
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
 BENCHMARK(BM_ExportFullBackup)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFullBackupGrowth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportFullBackup)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportPeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "commands/amendments.hpp"
 
+#include "commands/unreadable_rows.hpp"
 #include "services/amendment_service.hpp"
 #include "services/terms_service.hpp"
 #include "store/amendment_rows.hpp"
@@ -11,7 +12,7 @@ namespace vellacorde::commands {
 using services::AmendmentService;
 
 Result<std::string> get_amendments(sqlite::Connection &conn, const std::string &trust_id) {
-  auto amendments = AmendmentService::get_amendments(conn, trust_id);
+  auto amendments = naming_trust(conn, trust_id, AmendmentService::get_amendments(conn, trust_id));
   RETURN_IF_ERROR(amendments);
   return store::reply_text(*amendments);
 }
@@ -78,7 +79,8 @@ Result<Json> add_amendment_signature(sqlite::Connection &conn, const std::string
 
 Result<std::string> get_amendment_clauses_for_terms(sqlite::Connection &conn,
                                                     const std::string &trust_id) {
-  auto entries = AmendmentService::get_amendment_clauses_for_trust(conn, trust_id);
+  auto entries = naming_trust(conn, trust_id,
+                              AmendmentService::get_amendment_clauses_for_trust(conn, trust_id));
   RETURN_IF_ERROR(entries);
   return compact(Json(std::move(*entries)));
 }

@@ -20,7 +20,8 @@ Result<std::string> export_full_backup(sqlite::Connection &conn, const encryptio
                                        const std::string &output_path);
 
 // Adds every trust of the backup under new ids, all in one transaction; replies the
-// compact JSON text {"errors":[...],"imported":n}, with "unreadable_values":n added when that
+// compact JSON text {"errors":[...],"imported":n} (at most 100 error texts, then "and {n} more
+// errors" when there were more), with "unreadable_values":n added when that
 // many protected values were imported that no key held here can read. A document keeps a file
 // only when the backup's own documents folder holds it (the record then names its copy in the
 // application's documents folder); any other path the file names is dropped, so a backup cannot
@@ -34,6 +35,11 @@ Result<std::string> import_full_backup(sqlite::Connection &conn, const encryptio
                                        const std::string &backup_path,
                                        const std::optional<std::string> &backup_passphrase,
                                        const std::optional<bool> &accept_unreadable);
+
+// Settles what an import killed between its commit and the renames of its document copies, or
+// before its commit, left in the application's documents folder: copies a stored record names
+// are put in place, all others removed. Run at start-up and before every import.
+void settle_killed_import(sqlite::Connection &conn);
 
 // Needs the data key; writes the party and asset rows with protected values decrypted,
 // to a file only the user can read. Replies "Unencrypted backup exported to {path}".

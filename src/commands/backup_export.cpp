@@ -19,7 +19,9 @@
 //                        a document's `type` column under `type`, a document's file path under
 //                        `original_file_path`; 0/1 flags as integers; `value` as a number); a
 //                        document also carries `copy_name`, the name of its file's copy in the
-//                        documents folder (null when the backup holds no copy)
+//                        documents folder (null when the backup holds no copy; no two documents
+//                        name the same copy), and an asset `beneficiary_ids`, the ids of the
+//                        beneficiaries it is linked to
 //     amendments       the trust's amendments, each its row with `clauses` and `signatures`
 //                      (their rows; the clauses' inclusion flag as a boolean)
 //     grantor_versions the versions of the trust's grantors, `grantor_id` naming the grantor's
@@ -27,10 +29,10 @@
 // The columns of each row are those of the record kind's column table (store/record_columns),
 // in its order, each under its column's name (backup_format names the exception); a column
 // every row holds is never null. Members an older reader does not know (encryption,
-// amendments, grantor_versions, copy_name) are ignored by it.
+// amendments, grantor_versions, copy_name, beneficiary_ids) are ignored by it.
 // Every value is the stored one: protected fields stay encrypted, and nothing is decrypted.
-// Not in the file: terms versions, working copies, asset-to-beneficiary links (rebuilt from
-// `allocated_to`), audit records, settings and recovery codes.
+// Not in the file: terms versions, working copies, audit records, settings and recovery codes.
+// An older file has no `beneficiary_ids`: its links are rebuilt from the assets' `allocated_to`.
 //
 // Beside the file, a folder "documents" receives a copy of each document's file under a name
 // unique within the backup: the document's id, "_" and its name (record_copy_name). A file of
@@ -54,6 +56,7 @@
 
 #include "commands/backup.hpp"
 #include "commands/backup_format.hpp"
+#include "commands/unreadable_rows.hpp"
 #include "encryption/backup_key.hpp"
 #include "encryption/backup_key_settings.hpp"
 #include "encryption/field_encryption.hpp"
@@ -170,6 +173,27 @@ Status add_history(store::HistoryReader &history, const std::string &trust_id, J
   return {};
 }
 
+// The beneficiaries each asset is linked to: the screens keep the links only in their table,
+// so the asset's `allocated_to` cannot be counted on to rebuild them.
+Status add_asset_links(store::HistoryReader &history, Json &assets) {
+  for (auto &asset : assets) {
+    auto &statement = history.asset_links(asset.at("id").get<std::string>());
+    Json ids = Json::array();
+    while (true) {
+      auto step = statement.step();
+      RETURN_IF_ERROR(step);
+      if (!*step)
+        break;
+      auto id = statement.text(0);
+      RETURN_IF_ERROR(id);
+      ids.push_back(std::move(*id));
+    }
+    statement.reset();
+    asset[std::string(backup::kAssetLinksKey)] = std::move(ids);
+  }
+  return {};
+}
+
 Result<Json> read_trust_entries(sqlite::Connection &conn) {
   const auto &trusts_table = backup::trust_table();
   const auto tables = backup::entity_tables();
@@ -188,7 +212,10 @@ Result<Json> read_trust_entries(sqlite::Connection &conn) {
       auto &statement = reader->records(t, id);
       auto rows = read_rows(statement, *tables[t], Flags::integers);
       statement.reset();
+      rows = naming_trust(conn, id, std::move(rows));
       RETURN_IF_ERROR(rows);
+      if (tables[t]->name == "assets")
+        RETURN_IF_ERROR(naming_trust(conn, id, add_asset_links(*history, *rows)));
       entities[std::string(tables[t]->name)] = std::move(*rows);
     }
     // Any failure (no row, NULL, another storage type) leaves the configuration out.
@@ -197,7 +224,7 @@ Result<Json> read_trust_entries(sqlite::Connection &conn) {
     entry["clause_configs"] = clauses ? Json(std::move(*clauses)) : Json(nullptr);
     entry["entities"] = std::move(entities);
     entry["trust"] = std::move(trust);
-    RETURN_IF_ERROR(add_history(*history, id, entry));
+    RETURN_IF_ERROR(naming_trust(conn, id, add_history(*history, id, entry)));
     entries.push_back(std::move(entry));
   }
   return entries;

@@ -25,6 +25,10 @@ std::span<const store::TableInfo *const> personal_data_tables();
 // import stores the path of its own copy in its place.
 inline constexpr std::string_view kDocumentPathKey = "original_file_path";
 
+// An asset's links to beneficiaries are written under this member, as the beneficiaries' ids;
+// an older file has none, and its links are rebuilt from the assets' `allocated_to`.
+inline constexpr std::string_view kAssetLinksKey = "beneficiary_ids";
+
 // The member of a row object that holds `column`: the column's name (not the record's JSON
 // key), but for a document's file path.
 std::string_view member_key(const store::TableInfo &table, const store::ColumnInfo &column);

@@ -81,6 +81,13 @@ Result<NamedKey> named_key(sqlite::Connection &conn, const encryption::BackupKey
   return NamedKey{false, std::move(key)};
 }
 
+// The last text of a reply whose errors were too many to list.
+std::string more_errors_text(std::size_t count) {
+  if (count == 1)
+    return "and 1 more error";
+  return fmt::format("and {} more errors", count);
+}
+
 // The keys the backup's values are stored under: unchanged when they were written under the
 // current key; moved from the backup's key (from its passphrase) otherwise. Either way a value
 // under a third key is stored as it stands and counted, the same on every installation. A file
@@ -112,6 +119,11 @@ Result<backup::ValueKeys> settle_keys(sqlite::Connection &conn, const encryption
 
 } // namespace
 
+void settle_killed_import(sqlite::Connection &conn) {
+  if (auto folder = application_documents(conn))
+    backup::finish_killed_import(conn, *folder);
+}
+
 Result<std::string> import_full_backup(sqlite::Connection &conn, const encryption::Session &session,
                                        const std::string &backup_path,
                                        const std::optional<std::string> &backup_passphrase,
@@ -129,10 +141,13 @@ Result<std::string> import_full_backup(sqlite::Connection &conn, const encryptio
       settle_keys(conn, session, *document, backup_passphrase, accept_unreadable, told_unreadable);
   RETURN_IF_ERROR(keys);
 
-  // What an earlier import left when it was killed is settled before this one adds to it.
+  // What an earlier import left when it was killed is settled before this one adds to it (the
+  // start-up has done so already, unless the folder could not be read then).
   backup::finish_killed_import(conn, folders.application);
   auto outcome = backup::write_backup(conn, *keys, document->trusts, folders);
   RETURN_IF_ERROR(outcome);
+  if (outcome->more_errors > 0)
+    outcome->errors.push_back(more_errors_text(outcome->more_errors));
   Json reply = Json{{"errors", outcome->errors}, {"imported", outcome->imported}};
   // Values the current key was to read were counted before the writes; the backup key's, on
   // the way.

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -141,6 +143,139 @@ Status check_record(Precheck &check, const TableInfo &table, const Json &element
   return {};
 }
 
+// The name of a record in a refusal: `what` and its place (from 1) in its list.
+std::string record_place(std::string_view what, std::size_t index) {
+  return fmt::format("{} {}", what, index + 1);
+}
+
+Status damaged(const std::string &trust_name, const std::string &record, std::string_view why) {
+  return fail(fmt::format("Invalid backup: trust \"{}\", {}: {}", trust_name, record, why));
+}
+
+// Columns of the history tables that the import gives a value of its own (ids, the parent's
+// new id, the clause's inclusion flag) and that the file therefore need not hold.
+bool is_own_history_column(std::string_view column) {
+  return column == "id" || column == "trust_id" || column == "amendment_id" ||
+         column == "grantor_id" || column == "is_included_in_terms";
+}
+
+// Every member that a later read of a history row needs (a column every row holds, and a grantor
+// version's name, which its restore writes into the grantor's required name) is present and of
+// its column's kind; the import stores what it finds unchanged, so a missing one would make
+// every later read of the trust fail.
+Status check_history_row(const TableInfo &table, const Json &element, const std::string &trust_name,
+                         const std::string &record) {
+  for (const auto &column : table.columns) {
+    const bool needed =
+        column.required || (table.name == "grantor_versions" && column.column == "name");
+    if (!needed || is_own_history_column(column.column))
+      continue;
+    const Json *value = member(element, column.column);
+    if (value == nullptr || value->is_null())
+      return damaged(trust_name, record, fmt::format("\"{}\" is missing", column.column));
+    switch (column.kind) {
+    case ValueKind::text:
+      if (!value->is_string())
+        return damaged(trust_name, record, fmt::format("\"{}\" is not text", column.column));
+      break;
+    case ValueKind::number:
+      if (!value->is_number())
+        return damaged(trust_name, record, fmt::format("\"{}\" is not a number", column.column));
+      break;
+    case ValueKind::integer:
+      if (!as_i64(*value))
+        return damaged(trust_name, record,
+                       fmt::format("\"{}\" is not a whole number", column.column));
+      break;
+    case ValueKind::flag:
+      if (!as_i64(*value) && !value->is_boolean())
+        return damaged(trust_name, record,
+                       fmt::format("\"{}\" is not true or false", column.column));
+      break;
+    }
+  }
+  return {};
+}
+
+const TableInfo &history_table(std::string_view name) { return *store::find_table(name); }
+
+// The entry's amendments, with their clauses and signatures, and its grantor versions.
+Status check_history(const Json &entry, const std::string &trust_name) {
+  if (const Json *versions = member(entry, "grantor_versions"); versions && versions->is_array()) {
+    std::size_t index = 0;
+    for (const auto &element : *versions) {
+      RETURN_IF_ERROR(check_history_row(grantor_version_table(), element, trust_name,
+                                        record_place("grantor version", index++)));
+    }
+  }
+  const Json *amendments = member(entry, "amendments");
+  if (amendments == nullptr || !amendments->is_array())
+    return {};
+  const auto &amendment_table = history_table(store::Table<store::Amendment>::name);
+  const auto &clause_table = history_table(store::Table<store::AmendmentClause>::name);
+  const auto &signature_table = history_table(store::Table<store::AmendmentSignature>::name);
+  std::size_t index = 0;
+  for (const auto &amendment : *amendments) {
+    const std::string place = record_place("amendment", index++);
+    RETURN_IF_ERROR(check_history_row(amendment_table, amendment, trust_name, place));
+    auto parts = [&](std::string_view key, const TableInfo &table,
+                     std::string_view what) -> Status {
+      const Json *rows = member(amendment, key);
+      if (rows == nullptr || !rows->is_array())
+        return {};
+      std::size_t n = 0;
+      for (const auto &row : *rows) {
+        RETURN_IF_ERROR(check_history_row(table, row, trust_name,
+                                          fmt::format("{}, {}", place, record_place(what, n++))));
+      }
+      return {};
+    };
+    RETURN_IF_ERROR(parts("clauses", clause_table, "clause"));
+    RETURN_IF_ERROR(parts("signatures", signature_table, "signature"));
+  }
+  return {};
+}
+
+// The members the export adds to a document and an asset: a document's `copy_name` (text or
+// null) names a copy no other document of the file names, since each copy is restored once and
+// belongs to one record; an asset's `beneficiary_ids` is a list of texts.
+struct AddedMembers {
+  std::set<std::string, std::less<>> copy_names;
+
+  Status check(const Json &entities, const std::string &trust_name) {
+    if (const Json *documents = member(entities, "documents"); documents && documents->is_array()) {
+      std::size_t index = 0;
+      for (const auto &document : *documents) {
+        const std::string place = record_place("document", index++);
+        const Json *copy = member(document, "copy_name");
+        if (copy == nullptr || copy->is_null())
+          continue;
+        if (!copy->is_string())
+          return damaged(trust_name, place, "\"copy_name\" is not text");
+        if (!copy_names.insert(copy->get<std::string>()).second)
+          return damaged(trust_name, place,
+                         "\"copy_name\" names a file that another document of the backup names");
+      }
+    }
+    if (const Json *assets = member(entities, "assets"); assets && assets->is_array()) {
+      std::size_t index = 0;
+      for (const auto &asset : *assets) {
+        const std::string place = record_place("asset", index++);
+        const Json *links = member(asset, kAssetLinksKey);
+        if (links == nullptr)
+          continue;
+        const bool texts =
+            links->is_array() && std::all_of(links->begin(), links->end(),
+                                             [](const Json &id) { return id.is_string(); });
+        if (!texts)
+          return damaged(trust_name, place,
+                         fmt::format("\"{}\" is not a list of texts", kAssetLinksKey));
+      }
+    }
+    return {};
+  }
+};
+
 } // namespace
 
 Result<BackupDocument> read_backup_document(const std::string &path) {
@@ -230,11 +365,13 @@ std::filesystem::path documents_folder(const std::string &backup_path) {
 Status check_document(sqlite::Connection &conn, const encryption::Session &session, bool key_held,
                       const Json &trusts) {
   Precheck check{conn, session, key_held};
+  AddedMembers added;
   for (const auto &entry : trusts) {
     const Json *trust = member(entry, "trust");
     if (trust == nullptr)
       continue;
     const std::string name = defaulted_text(trust_table(), "name", *trust);
+    RETURN_IF_ERROR(check_history(entry, name));
     auto settings = stored_json(member(*trust, "trust_settings"), "trust_settings", name);
     RETURN_IF_ERROR(settings);
     if (*settings) {
@@ -245,6 +382,7 @@ Status check_document(sqlite::Connection &conn, const encryption::Session &sessi
     const Json *entities = member(entry, "entities");
     if (entities == nullptr)
       continue;
+    RETURN_IF_ERROR(added.check(*entities, name));
     for (const auto *table : entity_tables()) {
       const Json *array = member(*entities, table->name);
       if (array == nullptr || !array->is_array())

@@ -48,7 +48,12 @@ std::filesystem::path documents_folder(const std::string &backup_path);
 //   these columns are read as signed 32-bit values, so a larger one would make every later
 //   read of the trust fail);
 // - a clause configuration or settings text beyond the JSON limits (depth, number range);
-// - personal data in plain text while a passphrase is set but no data key is held.
+// - personal data in plain text while a passphrase is set but no data key is held;
+// - a member that a later read of an amendment, clause, signature or grantor version needs,
+//   missing or of another kind ("Invalid backup: trust "{name}", amendment 2: "created_at" is
+//   missing");
+// - a document's `copy_name` that another document names too, or that is not text; an asset's
+//   links member that is not a list of texts.
 Status check_document(sqlite::Connection &conn, const encryption::Session &session, bool key_held,
                       const Json &trusts);
 

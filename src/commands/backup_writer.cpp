@@ -1,6 +1,7 @@
 #include "commands/backup_writer.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -142,6 +143,23 @@ Status run(sqlite::Statement &statement) {
   return {};
 }
 
+std::function<void(ImportPoint)> &point_hook() {
+  static std::function<void(ImportPoint)> hook;
+  return hook;
+}
+
+void reached(ImportPoint point) {
+  if (point_hook())
+    point_hook()(point);
+}
+
+void note(ImportOutcome &outcome, std::string text) {
+  if (outcome.errors.size() < kMaxListedErrors)
+    outcome.errors.push_back(std::move(text));
+  else
+    ++outcome.more_errors;
+}
+
 struct Import {
   sqlite::Connection &conn;
   Protector protect;
@@ -149,6 +167,9 @@ struct Import {
   DocumentFolders folders;
   std::optional<services::FileBatch> copies; // opened with the first copy
   services::CopyNames old_names;
+  // The stored path each file of the backup was given, by its name there: a file that several
+  // documents name (only an older file can) is copied once and shared.
+  std::map<std::string, std::optional<std::string>, std::less<>> restored;
   ImportOutcome outcome;
 };
 
@@ -168,10 +189,41 @@ std::optional<std::string> backup_copy_name(Import &state, const Json &element,
   return old;
 }
 
+// Copies the backup's file `source` into the application's documents folder for the new
+// document `new_id`; its stored path, or none when the backup does not hold it. A file that
+// cannot be read or written ends the import.
+Result<std::optional<std::string>> copy_document_file(Import &state, const std::string &source,
+                                                      const std::string &name,
+                                                      const std::string &new_id) {
+  const std::string source_path = (state.folders.backup / source).string();
+  if (!state.copies) {
+    auto opened = services::open_batch(state.folders.application.string(), true);
+    if (!opened)
+      return fail(fmt::format("Could not copy document {}: {}", source_path, opened.error()));
+    state.copies.emplace(std::move(*opened));
+  }
+  const std::string target = services::record_copy_name(new_id, name, services::kMaxCarriedName);
+  std::string why;
+  auto copied = services::stage_copy_from_folder(*state.copies, state.folders.backup.string(),
+                                                 source, target, why);
+  if (!copied)
+    return fail(fmt::format("Could not copy document {}: {}", source_path, copied.error()));
+  switch (*copied) {
+  case services::SourceState::copied:
+    return std::optional<std::string>((state.folders.application / target).string());
+  case services::SourceState::refused:
+    note(state.outcome, fmt::format("Could not copy document {}: {}", source_path, why));
+    break;
+  case services::SourceState::absent:
+    break;
+  }
+  return std::optional<std::string>();
+}
+
 // The stored file path of a new document: its own copy in the application's documents folder
 // when the backup holds the file. A path to anywhere else is not taken over (NULL): the next
 // export copies every document's file, so a handed-over backup could otherwise make it carry any
-// local file. A file that cannot be read or written ends the import.
+// local file. Each file of the backup is copied once, however many documents name it.
 Result<std::optional<std::string>> document_file_path(Import &state, const Json &element,
                                                       const std::string &name,
                                                       const std::string &new_id) {
@@ -183,29 +235,12 @@ Result<std::optional<std::string>> document_file_path(Import &state, const Json 
   auto source = backup_copy_name(state, element, name);
   if (!source)
     return std::optional<std::string>();
-  const std::string source_path = (state.folders.backup / *source).string();
-  if (!state.copies) {
-    auto opened = services::open_batch(state.folders.application.string(), true);
-    if (!opened)
-      return fail(fmt::format("Could not copy document {}: {}", source_path, opened.error()));
-    state.copies.emplace(std::move(*opened));
-  }
-  const std::string target = services::record_copy_name(new_id, name, services::kMaxCarriedName);
-  std::string why;
-  auto copied = services::stage_copy_from_folder(*state.copies, state.folders.backup.string(),
-                                                 *source, target, why);
-  if (!copied)
-    return fail(fmt::format("Could not copy document {}: {}", source_path, copied.error()));
-  switch (*copied) {
-  case services::SourceState::copied:
-    return std::optional<std::string>((state.folders.application / target).string());
-  case services::SourceState::refused:
-    state.outcome.errors.push_back(fmt::format("Could not copy document {}: {}", source_path, why));
-    break;
-  case services::SourceState::absent:
-    break;
-  }
-  return std::optional<std::string>();
+  if (auto done = state.restored.find(*source); done != state.restored.end())
+    return done->second;
+  auto path = copy_document_file(state, *source, name, new_id);
+  RETURN_IF_ERROR(path);
+  state.restored.emplace(*source, *path);
+  return path;
 }
 
 // The trust's flags as the export writes them, booleans; a whole number counts as non-zero.
@@ -336,14 +371,32 @@ Status insert_amendments(Import &state, const Json &amendments, const std::strin
   return {};
 }
 
-// Links from the assets' allocations; a piece that names no record of this entry, or a
+// The new ids of the records an asset is linked to: those its links member names (checked to be
+// a list of texts), or in an older file without one those its `allocated_to` names. An id that
+// names no record of this entry gives none.
+std::vector<std::string> linked_records(const Json &asset, const IdMap &map) {
+  const Json *links = member(asset, kAssetLinksKey);
+  if (links == nullptr || !links->is_array())
+    return allocated_records(asset, map);
+  std::vector<std::string> records;
+  for (const auto &id : *links) {
+    // An empty id names nothing, even when some record of the entry came without an id.
+    if (!id.is_string() || id.get_ref<const std::string &>().empty())
+      continue;
+    if (auto it = map.find(id.get_ref<const std::string &>()); it != map.end())
+      records.push_back(it->second);
+  }
+  return records;
+}
+
+// The assets' links to beneficiaries of this entry; an id that names no record of the entry, or a
 // record that is not a beneficiary, gives no link.
 Status link_assets(Import &state, const Json &assets, const std::vector<std::string> &asset_ids,
                    const IdMap &map, const std::string &trust_id) {
   std::size_t i = 0;
   for (const auto &asset : assets) {
     const std::string &asset_id = asset_ids[i++];
-    for (const auto &beneficiary : allocated_records(asset, map)) {
+    for (const auto &beneficiary : linked_records(asset, map)) {
       store::bind_row(state.statements.link, store::AssetLink{asset_id, beneficiary, trust_id});
       // A refused link is passed over, unless the database gave up the whole transaction.
       if (auto done = run(state.statements.link); !done && !state.conn.in_transaction())
@@ -357,7 +410,7 @@ Status link_assets(Import &state, const Json &assets, const std::vector<std::str
 Status import_entry(Import &state, const Json &entry) {
   const Json *trust = member(entry, "trust");
   if (trust == nullptr) {
-    state.outcome.errors.emplace_back("Missing 'trust' in trust data");
+    note(state.outcome, "Missing 'trust' in trust data");
     return {};
   }
   const std::string now = timeutil::now_rfc3339();
@@ -367,7 +420,7 @@ Status import_entry(Import &state, const Json &entry) {
 
   const Json *entities = member(entry, "entities");
   if (entities == nullptr) {
-    state.outcome.errors.push_back(fmt::format("Missing entities for trust '{}'", name));
+    note(state.outcome, fmt::format("Missing entities for trust '{}'", name));
     return {};
   }
 
@@ -412,22 +465,28 @@ Result<ImportOutcome> write_backup(sqlite::Connection &conn, const ValueKeys &ke
   auto statements = store::prepare_backup_inserts(conn, trust_table(), entity_tables());
   RETURN_IF_ERROR(statements);
 
-  Import state{conn, Protector{keys}, std::move(*statements), folders, {}, {}, {}};
+  Import state{conn, Protector{keys}, std::move(*statements), folders, {}, {}, {}, {}};
   for (const auto &entry : trusts) {
     RETURN_IF_ERROR(import_entry(state, entry));
   }
   // Finished statements hold no locks, but release them before COMMIT all the same.
   state.statements = store::BackupInserts{};
+  reached(ImportPoint::copies_staged);
   RETURN_IF_ERROR(transaction->commit());
+  reached(ImportPoint::committed);
   // The rows name the copies: they are put in place now. Copies that cannot be are left under
   // their temporary names, which the next import finishes.
   if (state.copies) {
     if (auto placed = services::commit(*state.copies, false); !placed)
-      state.outcome.errors.push_back(
-          fmt::format("Some document copies could not be put in place yet: {}", placed.error()));
+      note(state.outcome,
+           fmt::format("Some document copies could not be put in place yet: {}", placed.error()));
   }
   state.outcome.unreadable = state.protect.unreadable;
   return std::move(state.outcome);
+}
+
+void set_import_point_hook_for_tests(std::function<void(ImportPoint)> hook) {
+  point_hook() = std::move(hook);
 }
 
 void finish_killed_import(sqlite::Connection &conn, const std::filesystem::path &folder) {

@@ -5,6 +5,7 @@
 // application's own, and the assets' allocations as links. Everything is one transaction; the
 // copies are put in place only once it is committed.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +20,13 @@ namespace vellacorde::commands::backup {
 
 // What an import did: the trust entries written, what was passed over on the way, and how many
 // protected values were stored as they stand because they could not be read.
+// A hostile file can hold millions of entries that each give an error: the outcome keeps the
+// first of them and counts the rest.
+inline constexpr std::size_t kMaxListedErrors = 100;
+
 struct ImportOutcome {
-  std::vector<std::string> errors;
+  std::vector<std::string> errors; // at most kMaxListedErrors
+  std::size_t more_errors = 0;     // the errors past those
   int imported = 0;
   std::size_t unreadable = 0;
 };
@@ -47,6 +53,12 @@ struct DocumentFolders {
 // missing part of an entry or a file the backup does not hold is noted in the outcome.
 Result<ImportOutcome> write_backup(sqlite::Connection &conn, const ValueKeys &keys,
                                    const Json &trusts, const DocumentFolders &folders);
+
+// The points of an import at which a test can stop it as a kill would: its copies staged
+// (nothing committed yet), and its rows committed (copies not yet renamed into place).
+enum class ImportPoint { copies_staged, committed };
+// Called at each point while set; tests only.
+void set_import_point_hook_for_tests(std::function<void(ImportPoint)> hook);
 
 // Finishes what an import killed after its commit left in the application's documents folder
 // (copies whose record was stored are put in place) and removes what one killed before it left.

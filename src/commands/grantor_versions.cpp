@@ -1,5 +1,6 @@
 #include "commands/grantor_versions.hpp"
 
+#include "commands/unreadable_rows.hpp"
 #include "services/grantor_history.hpp"
 
 namespace vellacorde::commands {
@@ -13,7 +14,10 @@ Result<std::vector<GrantorVersion>> get_grantor_versions(sqlite::Connection &con
                                                          const encryption::Session &session,
                                                          const std::string &grantor_id,
                                                          const std::string &entity_type) {
-  return services::read_grantor_history(conn, session, grantor_id, entity_type);
+  auto versions = services::read_grantor_history(conn, session, grantor_id, entity_type);
+  if (!versions && versions.error().code == ErrorCode::unreadable_row)
+    return fail(naming_trust(conn, grantor_trust_id(conn, grantor_id), versions.error()));
+  return versions;
 }
 
 Result<GrantorVersion> restore_grantor_version(sqlite::Connection &conn,

@@ -1,5 +1,6 @@
 #include "commands/terms.hpp"
 
+#include "commands/unreadable_rows.hpp"
 #include "services/terms_service.hpp"
 #include "services/terms_transfer.hpp"
 #include "store/trust_terms_rows.hpp"
@@ -21,7 +22,9 @@ Result<std::string> generate_terms_preview_command(sqlite::Connection &conn,
   // rolling back, which undoes nothing.
   auto reading = sqlite::Transaction::begin(conn);
   RETURN_IF_ERROR(reading);
-  return TermsService::generate_final_terms_with_values(conn, session, trust_id, false);
+  return naming_trust(
+      conn, trust_id,
+      TermsService::generate_final_terms_with_values(conn, session, trust_id, false));
 }
 
 Result<std::string> generate_transfer_wording(sqlite::Connection &conn,

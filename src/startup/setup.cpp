@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "encryption/persisted_key.hpp"
+#include "commands/backup.hpp"
 #include "services/pending_temps.hpp"
 #include "support/app_identity.hpp"
 #include "support/escape.hpp"
@@ -103,6 +104,11 @@ Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolv
     if (auto id = encryption::ensure_installation_id(lock->conn()); !id)
       log::warn(support::kLogTarget, "Could not name this installation: {}", id.error());
   }
+  // An import killed after its commit left documents naming copies not yet renamed into place,
+  // and one killed before it left copies of personal documents that nothing names: both are
+  // settled before the first command can read a document.
+  if (auto guard = db::lock(**database))
+    commands::settle_killed_import(guard->conn());
   log::info(support::kLogTarget, "Vellacorde initialized successfully");
   return std::move(*database);
 }

@@ -88,6 +88,10 @@ Result<HistoryReader> HistoryReader::prepare(sqlite::Connection &conn) {
       " WHERE grantor_id IN (SELECT id FROM grantors WHERE trust_id = ?1) ORDER BY rowid");
   RETURN_IF_ERROR(versions);
   reader.grantor_versions_ = std::move(*versions);
+  auto links = conn.prepare(
+      "SELECT beneficiary_id FROM asset_beneficiaries WHERE asset_id = ?1 ORDER BY rowid");
+  RETURN_IF_ERROR(links);
+  reader.asset_links_ = std::move(*links);
   return reader;
 }
 
@@ -102,6 +106,9 @@ sqlite::Statement &HistoryReader::signatures(const std::string &amendment_id) {
 }
 sqlite::Statement &HistoryReader::grantor_versions(const std::string &trust_id) {
   return rebound(grantor_versions_, trust_id);
+}
+sqlite::Statement &HistoryReader::asset_links(const std::string &asset_id) {
+  return rebound(asset_links_, asset_id);
 }
 
 Result<bool> document_path_stored(sqlite::Connection &conn, const std::string &path) {

@@ -42,8 +42,9 @@ private:
 };
 
 // The export's reads of what a trust's records carry with them: its amendments, each
-// amendment's clauses and signatures, and the versions of its grantors. Each statement's
-// columns are those of its table, in the column table's order; rows come in stored order.
+// amendment's clauses and signatures, the versions of its grantors and its assets' links. Each
+// statement's columns are those of its table, in the column table's order; rows come in stored
+// order.
 class HistoryReader {
 public:
   static Result<HistoryReader> prepare(sqlite::Connection &conn);
@@ -54,6 +55,8 @@ public:
   sqlite::Statement &signatures(const std::string &amendment_id);
   // The versions of every grantor of the trust.
   sqlite::Statement &grantor_versions(const std::string &trust_id);
+  // The ids of the beneficiaries an asset is linked to, one text column, in stored order.
+  sqlite::Statement &asset_links(const std::string &asset_id);
 
 private:
   HistoryReader() = default;
@@ -61,6 +64,7 @@ private:
   sqlite::Statement clauses_;
   sqlite::Statement signatures_;
   sqlite::Statement grantor_versions_;
+  sqlite::Statement asset_links_;
 };
 
 // Every trust id that can be read; a row that cannot be read, or whose id is not text, is

@@ -61,6 +61,13 @@ Result<Trust> read_trust(sqlite::Connection &conn, const std::string &id) {
   return sqlite::query_one(*query, [](sqlite::Statement &row) { return read_row<Trust>(row); });
 }
 
+Result<std::string> read_trust_name(sqlite::Connection &conn, const std::string &id) {
+  auto query = conn.prepare("SELECT name FROM trusts WHERE id = ?1");
+  RETURN_IF_ERROR(query);
+  query->bind(1, id);
+  return sqlite::query_one(*query, [](sqlite::Statement &row) { return row.text(0); });
+}
+
 Result<std::vector<Trust>> read_all_trusts(sqlite::Connection &conn) {
   static const std::string sql = select_sql<Trust>(" ORDER BY updated_at DESC");
   auto query = conn.prepare(sql);

@@ -15,6 +15,9 @@ namespace vellacorde::store {
 // One trust; an unknown id gives "Query returned no rows".
 Result<Trust> read_trust(sqlite::Connection &conn, const std::string &id);
 
+// A trust's name alone; an unknown id gives "Query returned no rows".
+Result<std::string> read_trust_name(sqlite::Connection &conn, const std::string &id);
+
 // Every trust, most recently updated first; the first row that cannot be read fails the list.
 Result<std::vector<Trust>> read_all_trusts(sqlite::Connection &conn);
 

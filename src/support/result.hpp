@@ -18,6 +18,7 @@ enum class ErrorCode {
   not_found,       // a record, or the one row a query must give, is not there
   json_limit,      // a JSON text nests too deep or holds a number out of range
   already_running, // another instance holds the app-data folder
+  unreadable_row,  // a stored value is not of the kind its column is read as (or NULL)
   // The page acts on these besides showing their text; it knows them by page_code_name().
   backup_passphrase_required, // a backup's values are under another data key: its passphrase
   backup_passphrase_wrong,    // the passphrase given for a backup is not the one it was made with

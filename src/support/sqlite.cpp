@@ -191,11 +191,12 @@ std::string Statement::type_error(int index) const {
 
 Result<std::string> Statement::text(int index) const {
   if (column_type(index) != SQLITE_TEXT)
-    return fail(type_error(index));
+    return fail(ErrorCode::unreadable_row, type_error(index));
   const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(handle_, index));
   std::string value(bytes, static_cast<std::size_t>(sqlite3_column_bytes(handle_, index)));
   if (auto bad = utf8::first_invalid(value)) {
-    return fail(fmt::format("Conversion error from type Text at index: {}, {}", index,
+    return fail(ErrorCode::unreadable_row,
+                fmt::format("Conversion error from type Text at index: {}, {}", index,
                             utf8::describe_error(value, *bad)));
   }
   return value;
@@ -211,7 +212,7 @@ Result<std::optional<std::string>> Statement::optional_text(int index) const {
 
 Result<std::int64_t> Statement::int64(int index) const {
   if (column_type(index) != SQLITE_INTEGER)
-    return fail(type_error(index));
+    return fail(ErrorCode::unreadable_row, type_error(index));
   return static_cast<std::int64_t>(sqlite3_column_int64(handle_, index));
 }
 
@@ -220,7 +221,8 @@ Result<std::int32_t> Statement::int32(int index) const {
   RETURN_IF_ERROR(value);
   if (*value < std::numeric_limits<std::int32_t>::min() ||
       *value > std::numeric_limits<std::int32_t>::max()) {
-    return fail(fmt::format("Integer {} out of range at index {}", *value, index));
+    return fail(ErrorCode::unreadable_row,
+                fmt::format("Integer {} out of range at index {}", *value, index));
   }
   return static_cast<std::int32_t>(*value);
 }
@@ -239,7 +241,7 @@ Result<double> Statement::real(int index) const {
     return sqlite3_column_double(handle_, index);
   if (type == SQLITE_INTEGER)
     return static_cast<double>(sqlite3_column_int64(handle_, index));
-  return fail(type_error(index));
+  return fail(ErrorCode::unreadable_row, type_error(index));
 }
 
 Result<std::optional<double>> Statement::optional_real(int index) const {

@@ -46,7 +46,8 @@ TEST_F(AmendmentTest, ClauseListingFailsOnAnUnreadableRow) {
          "created_at) VALUES ('broken', '" +
          id + "', '', 'add', NULL, 'z')");
   EXPECT_EQ(t.call("get_amendment_clauses_for_terms", {{"trustId", "t1"}}),
-            "ERR: Invalid column type Null at index: 5, name: new_text");
+            "ERR: Could not read a record of trust \"Trust t1\": Invalid column type Null at "
+            "index: 5, name: new_text");
 }
 
 TEST_F(AmendmentTest, ToggleSetsTheFlagAndIgnoresUnknownClauses) {

@@ -54,8 +54,8 @@ TEST(ExportFullBackup, EmptyDatabaseAndUnreadableClauseConfiguration) {
   EXPECT_TRUE(Json::parse(read_text(out))["trusts"][0]["clause_configs"].is_null());
 }
 
-// A value the record kinds do not accept ends the export with the database layer's text,
-// before any file or folder is made.
+// A value the record kinds do not accept ends the export with the database layer's text (naming
+// the trust a record belongs to), before any file or folder is made.
 TEST(ExportFullBackup, UnreadableRowsFailTheExport) {
   struct Case {
     const char *setup;
@@ -66,12 +66,16 @@ TEST(ExportFullBackup, UnreadableRowsFailTheExport) {
        "Invalid column type Null at index: 9, name: is_draft"},
       {"UPDATE trusts SET name = X'41' WHERE id = 'trust-b'",
        "Invalid column type Blob at index: 1, name: name"},
+      // A record's row names the trust that holds it.
       {"UPDATE beneficiaries SET is_primary = 4294967296 WHERE id = 'ben-1'",
-       "Integer 4294967296 out of range at index 12"},
+       "Could not read a record of trust \"Rivera Family Trust\": Integer 4294967296 out of "
+       "range at index 12"},
       {"UPDATE assets SET value = 'lots' WHERE id = 'as-1'",
-       "Invalid column type Text at index: 5, name: value"},
+       "Could not read a record of trust \"Rivera Family Trust\": Invalid column type Text at "
+       "index: 5, name: value"},
       {"UPDATE meeting_minutes SET votes_for = 2.5 WHERE id = 'mm-1'",
-       "Invalid column type Real at index: 11, name: votes_for"},
+       "Could not read a record of trust \"Rivera Family Trust\": Invalid column type Real at "
+       "index: 11, name: votes_for"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.setup);

@@ -124,7 +124,8 @@ TEST_F(GrantorVersions, VersionsThatCannotBeReadFailTheList) {
   t.exec("INSERT INTO grantor_versions (id, grantor_id, version, created_at) VALUES ('v9', '" +
          grantor + "', 4294967296, 'c')");
   EXPECT_EQ(t.call("get_grantor_versions", {{"grantorId", grantor}, {"entityType", "grantor"}}),
-            "ERR: Integer 4294967296 out of range at index 2");
+            "ERR: Could not read a record of trust \"Family Trust\": Integer 4294967296 out of "
+            "range at index 2");
 }
 
 } // namespace

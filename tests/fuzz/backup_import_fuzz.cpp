@@ -6,10 +6,11 @@
 //
 // Input: the first byte picks raw mode (the rest is the file as it stands) or generated mode
 // (the rest drives a generator of backup documents with ill-typed and missing members, shared
-// old ids, unsafe document names, records that break NOT NULL constraints, and `encryption`
-// members in both forms, whole or damaged, imported with the right, a wrong or no passphrase).
-// A key member that is not an object must be refused as damaged, and a file with the whole
-// wrapped key never imported with a wrong passphrase.
+// old ids, unsafe document names, records that break NOT NULL constraints, assets' links and
+// documents' copy names, shared or of another kind, and `encryption` members in both forms,
+// whole or damaged, imported with the right, a wrong or no passphrase). A key member that is not
+// an object must be refused as damaged, and a file with the whole wrapped key never imported
+// with a wrong passphrase.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/database.hpp"
@@ -241,6 +243,23 @@ struct Generator {
     return object;
   }
 
+  // The members a newer export adds: an asset's links (a list of old ids, now and then of
+  // another kind) and a document's copy name (from a few, so that two documents share one).
+  Json added(std::string_view array, Json record) {
+    if (array == "assets" && in.ConsumeBool()) {
+      Json links = Json::array();
+      for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n)
+        links.push_back(in.ConsumeIntegralInRange(0, 7) == 0 ? value(1) : Json(text()));
+      record["beneficiary_ids"] = in.ConsumeIntegralInRange(0, 7) == 0 ? value(1) : links;
+    } else if (array == "documents" && in.ConsumeBool()) {
+      record["copy_name"] = in.ConsumeIntegralInRange(0, 5) == 0
+                                ? value(1)
+                                : Json(in.PickValueInArray<std::string>(
+                                      {"Will.pdf", "Link", "Pipe", "Absent", "../outside"}));
+    }
+    return record;
+  }
+
   Json entry() {
     static const std::vector<std::pair<const char *, std::vector<const char *>>> arrays = {
         {"beneficiaries", {"id", "name", "email", "percentage", "is_primary"}},
@@ -265,7 +284,8 @@ struct Generator {
           continue;
         Json list = Json::array();
         for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n)
-          list.push_back(in.ConsumeIntegralInRange(0, 9) == 0 ? value(1) : record(keys));
+          list.push_back(in.ConsumeIntegralInRange(0, 9) == 0 ? value(1)
+                                                              : added(name, record(keys)));
         entities[name] = std::move(list);
       }
       entry["entities"] = std::move(entities);
@@ -304,6 +324,27 @@ struct Generator {
     return doc;
   }
 };
+
+// Whether two documents of the entries the import reads name the same copy: such a file is
+// damaged and must be refused whole.
+bool shares_a_copy(const Json &generated) {
+  std::vector<std::string> names;
+  for (const auto &entry : generated["trusts"]) {
+    if (!entry.is_object() || !entry.contains("trust") || !entry.contains("entities"))
+      continue;
+    const Json &entities = entry["entities"];
+    if (!entities.is_object() || !entities.contains("documents") ||
+        !entities["documents"].is_array())
+      continue;
+    for (const auto &document : entities["documents"]) {
+      if (document.is_object() && document.contains("copy_name") &&
+          document["copy_name"].is_string())
+        names.push_back(document["copy_name"].get<std::string>());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return std::adjacent_find(names.begin(), names.end()) != names.end();
+}
 
 std::vector<fs::path> listing(const fs::path &folder) {
   std::vector<fs::path> names;
@@ -382,6 +423,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (result["imported"].get<long long>() > added)
       die("counted more trusts than were added");
+    if (generated.is_object() && shares_a_copy(generated))
+      die("a file whose documents share a copy was imported");
+    if (result["errors"].size() > 101)
+      die("the reply lists more than 100 errors and the count of the rest");
   }
   if (conn.in_transaction())
     die("the import left a transaction open");
@@ -389,6 +434,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     die("integrity check failed");
   if (count(conn, "SELECT COUNT(*) FROM pragma_foreign_key_check") != 0)
     die("foreign key check failed");
+  // Links are restored only between records of one trust entry.
+  if (count(conn, "SELECT COUNT(*) FROM asset_beneficiaries l JOIN beneficiaries b ON b.id = "
+                  "l.beneficiary_id WHERE b.trust_id <> l.trust_id") != 0)
+    die("a link joins an asset to a beneficiary of another trust");
   if (read_file(s.base / "outside") != "outside")
     die("a file outside the documents folder changed");
 

@@ -11,11 +11,21 @@ const SAVED_MESSAGE_MS = 3000;
 const SHUT_CLASS = "aria-disabled:cursor-not-allowed aria-disabled:opacity-50";
 const IMPORT_MESSAGE_MS = 5000;
 
+// The native half lists at most 100 error texts and then "and {n} more errors"; a longer list
+// is cut the same way here, so a hostile file cannot make the message millions of texts long.
+const MAX_SHOWN_ERRORS = 100;
+
+function shownErrors(errors: string[]): string {
+  if (errors.length <= MAX_SHOWN_ERRORS + 1) return errors.join(", ");
+  const more = errors.length - MAX_SHOWN_ERRORS;
+  return [...errors.slice(0, MAX_SHOWN_ERRORS), `and ${more} more errors`].join(", ");
+}
+
 export function importMessage({ imported, errors, unreadable }: ImportReply): string {
   let message = `Imported ${imported} trust(s) successfully.`;
   if (unreadable === 1) message += " 1 protected value cannot be read.";
   else if (unreadable > 1) message += ` ${unreadable} protected values cannot be read.`;
-  return errors.length > 0 ? `${message} Errors: ${errors.join(", ")}` : message;
+  return errors.length > 0 ? `${message} Errors: ${shownErrors(errors)}` : message;
 }
 
 /** What the import waits for from the user: a backup's passphrase, or consent to unreadable values. */

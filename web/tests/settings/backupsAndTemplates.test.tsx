@@ -119,6 +119,17 @@ describe("full backup import", () => {
     expect(importBox()).toHaveTextContent(message);
   });
 
+  it("a reply with thousands of errors shows the first hundred and how many more", async () => {
+    const texts = (n: number) => Array.from({ length: n }, (_, i) => `e${i}`);
+    native.set("dialog:open", "/b.json");
+    native.set("import_full_backup", JSON.stringify({ errors: texts(5000), imported: 0 }));
+    renderSettings();
+    await press("Import Data (JSON)");
+    expect(importBox().textContent).toBe(
+      `Imported 0 trust(s) successfully. Errors: ${texts(100).join(", ")}, and 4900 more errors`,
+    );
+  });
+
   it.each([
     [fails("Invalid backup file: missing version"), "Import failed: Invalid backup file: missing version"],
     ["not json", /^Import failed: The reply of import_full_backup could not be read: not JSON text \(SyntaxError/],
