@@ -1,6 +1,7 @@
 #include "services/pdf_font_catalog.hpp"
 
 #include <fontconfig/fontconfig.h>
+#include <hb-subset.h>
 
 #include <algorithm>
 #include <array>
@@ -90,6 +91,8 @@ struct FontCatalog {
   FontCatalog &operator=(const FontCatalog &) = delete;
   ~FontCatalog() {
     for (auto &f : loaded) {
+      if (f->subset_source)
+        hb_face_destroy(f->subset_source);
       hb_font_destroy(f->font);
       hb_face_destroy(f->face);
     }
@@ -197,6 +200,21 @@ std::optional<std::pair<int, std::uint32_t>> replacement_glyph(FontCatalog &cata
       return std::make_pair(slot, 0u);
   }
   return std::nullopt;
+}
+
+hb_face_t *subset_source(FontCatalog &catalog, int slot) {
+  const std::lock_guard lock(catalog.mutex);
+  LoadedFace &face = *catalog.loaded[static_cast<std::size_t>(slot)];
+  // Preparing costs about what subsetting a few hundred times saves, and grows with the glyph
+  // count: seconds for a CJK font, where an export would wait for it; those subset directly.
+  constexpr unsigned kPreparedUpTo = 20000;
+  if (hb_face_get_glyph_count(face.face) > kPreparedUpTo)
+    return face.face;
+  if (!face.subset_source) {
+    face.subset_source = hb_subset_preprocess(face.face);
+    hb_face_make_immutable(face.subset_source);
+  }
+  return face.subset_source;
 }
 
 std::uint32_t nominal_glyph(const LoadedFace &face, char32_t c) {

@@ -37,6 +37,9 @@ struct LoadedFace {
   hb_font_t *font = nullptr;
   unsigned upem = 1000;
   bool cff = false;
+  // The face prepared for subsetting (its tables and look-ups read once), made when first
+  // needed; subsetting from it gives the same subset as from the face itself, sooner.
+  hb_face_t *subset_source = nullptr;
 };
 
 // A font of the document and the glyphs it printed, in order of first use, each with the

@@ -338,7 +338,8 @@ Result<std::vector<EmbeddedFont>> embed_used_fonts(const DocumentFonts &fonts) {
   auto &state = *fonts.state;
   for (std::size_t i = 0; i < state.used.size(); ++i) {
     const auto &used = state.used[i];
-    auto font = embed(state.face(used.loaded), used, static_cast<int>(i) + 1);
+    auto font = embed(state.face(used.loaded), subset_source(*state.catalog, used.loaded), used,
+                      static_cast<int>(i) + 1);
     RETURN_IF_ERROR(font);
     out.push_back(std::move(*font));
   }

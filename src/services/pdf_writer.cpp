@@ -10,6 +10,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -98,7 +99,14 @@ std::string win_ansi_source(std::string_view utf8) {
   return text;
 }
 
+// Printable ASCII, which WinAnsi holds as it is.
+bool printable_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 std::string win_ansi(std::string_view utf8) {
+  if (printable_ascii(utf8))
+    return std::string(utf8);
   return QUtil::utf8_to_win_ansi(win_ansi_source(utf8), '?');
 }
 
@@ -382,6 +390,8 @@ Result<std::string> render(const Document &doc) {
 double mm_to_pt(double mm) { return mm * 72.0 / 25.4; }
 
 bool win_ansi_can_encode(std::string_view utf8) {
+  if (printable_ascii(utf8))
+    return true;
   std::string encoded;
   return QUtil::utf8_to_win_ansi(win_ansi_source(utf8), encoded);
 }
