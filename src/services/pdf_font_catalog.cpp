@@ -156,21 +156,8 @@ std::shared_ptr<FontCatalog> open_catalog() {
 } // namespace
 
 Result<std::shared_ptr<FontCatalog>> installed_fonts() {
-  static std::mutex mutex;
-  static std::shared_ptr<FontCatalog> current;
-  std::shared_ptr<FontCatalog> catalog;
-  {
-    const std::lock_guard lock(mutex);
-    // Fonts installed or removed while the app runs count from the next export on;
-    // fontconfig looks at its folders at most every 30 seconds.
-    if (current && !FcConfigUptoDate(nullptr)) {
-      FcInitReinitialize();
-      current.reset();
-    }
-    if (!current)
-      current = open_catalog();
-    catalog = current;
-  }
+  // Fontconfig's own list of installed fonts is read once per process too.
+  static const std::shared_ptr<FontCatalog> catalog = open_catalog();
   if (catalog->candidates[0].empty())
     return fail("No installed font can print this document's text: install the fonts "
                 "(Liberation Sans, DejaVu Sans, Noto Sans CJK)");

@@ -1,8 +1,7 @@
 #pragma once
 // The installed fonts the PDFs draw from, found with fontconfig and opened with HarfBuzz once
-// per process rather than per export (again when fontconfig sees the installed fonts change):
-// for each style the candidates in order of preference, and which of them covers a character.
-// Safe to use from several threads; a document keeps the catalogue it started with.
+// per process rather than per export: for each style the candidates in order of preference,
+// and which of them covers a character. Safe to use from several threads.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -42,6 +43,16 @@ struct Printed {
   std::size_t unprinted = 0;
 };
 
+// Text keys looked up by view, without a copy.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>()(text);
+  }
+};
+template <class Value>
+using ByText = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
 // One cluster of a shaped item: its first character and its glyphs' advances added up.
 struct Cluster {
   std::size_t start = 0;
@@ -64,8 +75,8 @@ struct DocumentFonts::State {
   std::array<std::optional<std::optional<std::pair<int, std::uint32_t>>>, 2> replacement;
   // Widths of short texts (words, mostly), which the wrapping measures again and again, and
   // the glyphs of each printed line.
-  std::array<std::unordered_map<std::string, double>, 2> widths;
-  std::array<std::unordered_map<std::string, Printed>, 2> printed;
+  std::array<ByText<double>, 2> widths;
+  std::array<ByText<Printed>, 2> printed;
   std::size_t unprinted = 0;
   hb_buffer_t *buffer = nullptr;
   std::vector<Cluster> clusters; // scratch of shape_item
@@ -302,7 +313,7 @@ const std::vector<Glyph> &glyphs_for(DocumentFonts &fonts, bool bold, std::strin
   auto &state = *fonts.state;
   // A line printed again uses the glyphs it used before: recording them again adds nothing.
   auto &cache = state.printed[bold ? 1 : 0];
-  auto it = cache.find(std::string(utf8));
+  auto it = cache.find(utf8);
   if (it == cache.end()) {
     Printed line;
     std::vector<Shaped> shaped = state.shape(bold, utf8, &line.unprinted);
@@ -322,7 +333,7 @@ double width_em(DocumentFonts &fonts, bool bold, std::string_view utf8) {
   constexpr std::size_t kCachedUpTo = 64;
   auto &cache = state.widths[bold ? 1 : 0];
   if (utf8.size() <= kCachedUpTo) {
-    if (auto it = cache.find(std::string(utf8)); it != cache.end())
+    if (auto it = cache.find(utf8); it != cache.end())
       return it->second;
   }
   double width = 0;

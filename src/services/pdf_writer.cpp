@@ -462,6 +462,9 @@ PdfWriter make_qpdf_writer() {
                     number(mm_to_pt(x_mm)), number(mm_to_pt(y_mm)), encoded);
   };
   writer.save = [doc]() { return render(*doc); };
+  writer.unprinted_characters = [doc]() -> std::size_t {
+    return doc->unicode ? pdf_fonts::unprinted_characters(*doc->unicode) : 0;
+  };
   return writer;
 }
 
