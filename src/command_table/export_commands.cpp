@@ -9,7 +9,7 @@ std::vector<dispatch::Command> export_commands() {
   return {
       command("set_export_reveal", run<&c::set_export_reveal>(), arg<bool>("reveal"))
           .runs_while_locked(WhileLocked::always),
-      command("export_terms_pdf", run<&c::export_terms_pdf>(reply_text), kTrustId, kOutputPath,
+      command("export_terms_pdf", run<&c::export_terms_pdf>(c::pdf_export_reply), kTrustId, kOutputPath,
               kIncludeAssets, kIncludeDocuments),
       command("export_terms_docx", run<&c::export_terms_docx>(reply_text), kTrustId, kOutputPath,
               kIncludeAssets, kIncludeDocuments),
@@ -18,7 +18,7 @@ std::vector<dispatch::Command> export_commands() {
               kOutputPath),
       command("generate_certificate", run<&c::generate_certificate>(reply_text), kTrustId,
               kSelectedPowers),
-      command("export_certificate_pdf", run<&c::export_certificate_pdf>(reply_text), kTrustId,
+      command("export_certificate_pdf", run<&c::export_certificate_pdf>(c::pdf_export_reply), kTrustId,
               kOutputPath, kSelectedPowers),
   };
 }

@@ -319,7 +319,7 @@ generate_certificate(sqlite::Connection &conn, const encryption::Session &sessio
   return text;
 }
 
-Result<std::string>
+Result<PdfExported>
 export_certificate_pdf(sqlite::Connection &conn, const encryption::Session &session,
                        const std::string &trust_id, const std::string &output_path,
                        const std::optional<std::vector<std::string>> &selected_powers) {
@@ -335,13 +335,14 @@ export_certificate_pdf(sqlite::Connection &conn, const encryption::Session &sess
     values.co_trustees = *count;
 
   auto input = certificate::pdf_input(session, *trust, trust_id, values, selected_powers, reveal);
-  auto written = services::PdfService::generate_certificate_pdf(input, output_path);
+  std::size_t unprinted = 0;
+  auto written = services::PdfService::generate_certificate_pdf(input, output_path, &unprinted);
   RETURN_IF_ERROR(written);
   support::best_effort(
       services::AuditService::log(conn, trust_id, "export", "certificate_pdf", trust_id,
                                   fmt::format("Exported certificate PDF: {}", output_path)),
       "Writing the audit record");
-  return output_path;
+  return PdfExported{output_path, unprinted};
 }
 
 } // namespace vellacorde::commands

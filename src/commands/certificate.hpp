@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/pdf_export_reply.hpp"
 #include "commands/records.hpp"
 #include "db/database.hpp"
 #include "encryption/session.hpp"
@@ -75,7 +76,7 @@ generate_certificate(sqlite::Connection &conn, const encryption::Session &sessio
                      const std::string &trust_id,
                      const std::optional<std::vector<std::string>> &selected_powers);
 
-Result<std::string>
+Result<PdfExported>
 export_certificate_pdf(sqlite::Connection &conn, const encryption::Session &session,
                        const std::string &trust_id, const std::string &output_path,
                        const std::optional<std::vector<std::string>> &selected_powers);

@@ -46,22 +46,26 @@ struct TermsExportSource {
   const layout::TermsDocument *document; // null for the JSON file
 };
 
-Status write_pdf(const TermsExportSource &source, const std::string &path) {
-  auto written = services::PdfService::generate_terms_pdf(*source.document, path);
+// Each writer answers how many characters no installed font could print (the PDF only: the
+// other formats leave the drawing to their readers).
+Result<std::size_t> write_pdf(const TermsExportSource &source, const std::string &path) {
+  std::size_t unprinted = 0;
+  auto written = services::PdfService::generate_terms_pdf(*source.document, path, &unprinted);
   RETURN_IF_ERROR(written);
-  return {};
+  return unprinted;
 }
 
-Status write_docx(const TermsExportSource &source, const std::string &path) {
+Result<std::size_t> write_docx(const TermsExportSource &source, const std::string &path) {
   auto written = services::DocxService::generate_terms_docx(*source.document, path);
   RETURN_IF_ERROR(written);
-  return {};
+  return std::size_t{0};
 }
 
-Status write_json(const TermsExportSource &source, const std::string &path) {
-  return services::write_private_file_atomic(
+Result<std::size_t> write_json(const TermsExportSource &source, const std::string &path) {
+  RETURN_IF_ERROR(services::write_private_file_atomic(
       path, indented(terms_json_document(source.trust_id, source.trust, source.terms,
-                                         timeutil::now_rfc3339())));
+                                         timeutil::now_rfc3339()))));
+  return std::size_t{0};
 }
 
 enum class TermsFormat { pdf, docx, json };
@@ -71,7 +75,7 @@ enum class TermsFormat { pdf, docx, json };
 struct TermsExport {
   TermsFormat format;
   bool is_document; // laid out with schedules and exhibit, rather than the JSON text
-  Status (*write)(const TermsExportSource &, const std::string &path);
+  Result<std::size_t> (*write)(const TermsExportSource &, const std::string &path);
   std::string_view audit_entity_type;
   std::string_view audit_details; // "{}" is the output path
 };
@@ -90,7 +94,7 @@ const TermsExport &terms_export(TermsFormat format) {
   return kTermsExports[0]; // every format has its row
 }
 
-Result<std::string> export_terms(sqlite::Connection &conn, const encryption::Session &session,
+Result<PdfExported> export_terms(sqlite::Connection &conn, const encryption::Session &session,
                                  TermsFormat format, const std::string &trust_id,
                                  const std::string &output_path, bool include_assets,
                                  bool include_documents) {
@@ -128,12 +132,13 @@ Result<std::string> export_terms(sqlite::Connection &conn, const encryption::Ses
   }
 
   const TermsExportSource source{trust_id, *trust, *terms, document ? &*document : nullptr};
-  RETURN_IF_ERROR(kind.write(source, output_path));
+  auto unprinted = kind.write(source, output_path);
+  RETURN_IF_ERROR(unprinted);
   support::best_effort(services::AuditService::log(
                            conn, trust_id, "export", std::string(kind.audit_entity_type), trust_id,
                            fmt::format(fmt::runtime(kind.audit_details), output_path)),
                        "Writing the audit record");
-  return output_path;
+  return PdfExported{output_path, *unprinted};
 }
 
 } // namespace
@@ -178,7 +183,7 @@ Result<std::vector<layout::Document>> read_export_documents(sqlite::Connection &
   return documents;
 }
 
-Result<std::string> export_terms_pdf(sqlite::Connection &conn, const encryption::Session &session,
+Result<PdfExported> export_terms_pdf(sqlite::Connection &conn, const encryption::Session &session,
                                      const std::string &trust_id, const std::string &output_path,
                                      std::optional<bool> include_assets,
                                      std::optional<bool> include_documents) {
@@ -190,8 +195,10 @@ Result<std::string> export_terms_docx(sqlite::Connection &conn, const encryption
                                       const std::string &trust_id, const std::string &output_path,
                                       std::optional<bool> include_assets,
                                       std::optional<bool> include_documents) {
-  return export_terms(conn, session, TermsFormat::docx, trust_id, output_path,
-                      include_assets.value_or(false), include_documents.value_or(false));
+  auto written = export_terms(conn, session, TermsFormat::docx, trust_id, output_path,
+                              include_assets.value_or(false), include_documents.value_or(false));
+  RETURN_IF_ERROR(written);
+  return written->output_path;
 }
 
 Result<std::string> export_terms_json(sqlite::Connection &conn, const std::string &trust_id) {
@@ -206,7 +213,10 @@ Result<std::string> export_terms_json_to_file(sqlite::Connection &conn,
                                               const encryption::Session &session,
                                               const std::string &trust_id,
                                               const std::string &output_path) {
-  return export_terms(conn, session, TermsFormat::json, trust_id, output_path, false, false);
+  auto written =
+      export_terms(conn, session, TermsFormat::json, trust_id, output_path, false, false);
+  RETURN_IF_ERROR(written);
+  return written->output_path;
 }
 
 } // namespace vellacorde::commands

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/pdf_export_reply.hpp"
 #include "commands/records.hpp"
 #include "db/database.hpp"
 #include "encryption/session.hpp"
@@ -31,7 +32,7 @@ read_export_assets(sqlite::Connection &conn, const encryption::Session &session,
 Result<std::vector<services::terms_document::Document>>
 read_export_documents(sqlite::Connection &conn, const std::string &trust_id);
 
-Result<std::string> export_terms_pdf(sqlite::Connection &conn, const encryption::Session &session,
+Result<PdfExported> export_terms_pdf(sqlite::Connection &conn, const encryption::Session &session,
                                      const std::string &trust_id, const std::string &output_path,
                                      std::optional<bool> include_assets,
                                      std::optional<bool> include_documents);

@@ -42,7 +42,12 @@ bool allowed_in_xml(UChar32 c) {
 }
 
 void append_size(std::string &xml, int half_points) {
-  xml += fmt::format(R"(<w:sz w:val="{0}"/><w:szCs w:val="{0}"/>)", half_points);
+  const std::string value = std::to_string(half_points);
+  xml += R"(<w:sz w:val=")";
+  xml += value;
+  xml += R"("/><w:szCs w:val=")";
+  xml += value;
+  xml += R"("/>)";
 }
 
 void append_paragraph(std::string &xml, const Paragraph &p) {
@@ -104,6 +109,19 @@ std::string escape_text(std::string_view text) {
   const auto length = static_cast<int32_t>(text.size());
   int32_t pos = 0;
   while (pos < length) {
+    // A run of ASCII that is allowed and needs no escape goes over in one piece.
+    int32_t plain = pos;
+    while (plain < length) {
+      const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(plain)]);
+      if (byte < 0x20 || byte >= 0x7F || byte == '&' || byte == '<' || byte == '>')
+        break;
+      ++plain;
+    }
+    if (plain > pos) {
+      out.append(text.data() + pos, static_cast<std::size_t>(plain - pos));
+      pos = plain;
+      continue;
+    }
     const int32_t start = pos;
     UChar32 c = 0;
     U8_NEXT(text.data(), pos, length, c);

@@ -13,6 +13,8 @@ namespace {
 struct MetricFont {
   hb_font_t *font = nullptr;
   double upem = 1000;
+  // The advance of each printable ASCII character, read once: most text is ASCII.
+  std::array<hb_position_t, 128> ascii{};
 };
 
 struct Metrics {
@@ -65,7 +67,14 @@ const Metrics &metrics() {
       }
       hb_face_t *face = hb_face_create(blob, 0);
       hb_blob_destroy(blob);
-      m.fonts[bold] = MetricFont{hb_font_create(face), static_cast<double>(hb_face_get_upem(face))};
+      MetricFont &metric = m.fonts[bold];
+      metric.font = hb_font_create(face);
+      metric.upem = static_cast<double>(hb_face_get_upem(face));
+      for (hb_codepoint_t c = 0x20; c < 0x80; ++c) {
+        hb_codepoint_t gid = 0;
+        if (hb_font_get_nominal_glyph(metric.font, c, &gid))
+          metric.ascii[c] = hb_font_get_glyph_h_advance(metric.font, gid);
+      }
       hb_face_destroy(face);
     }
     return m;
@@ -89,6 +98,12 @@ double width_em(bool bold, std::string_view utf8) {
   hb_position_t total = 0;
   const auto length = static_cast<int32_t>(utf8.size());
   for (int32_t i = 0; i < length;) {
+    const auto byte = static_cast<unsigned char>(utf8[static_cast<std::size_t>(i)]);
+    if (byte < 0x80) {
+      total += metric.ascii[byte]; // 0 below U+0020, as below
+      ++i;
+      continue;
+    }
     UChar32 c = 0;
     U8_NEXT(utf8.data(), i, length, c);
     if (c == 0x2500)

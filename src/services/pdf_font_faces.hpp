@@ -1,12 +1,14 @@
 #pragma once
 // The installed fonts a document draws from, as HarfBuzz opened them, and the glyphs it used
-// of each: shared by finding the glyphs (pdf_fonts.cpp) and subsetting (pdf_font_subset.cpp).
+// of each: shared by the catalogue of fonts, finding the glyphs (pdf_fonts.cpp) and
+// subsetting (pdf_font_subset.cpp).
 #include <hb.h>
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,9 @@ struct LoadedFace {
   hb_font_t *font = nullptr;
   unsigned upem = 1000;
   bool cff = false;
+  // The face prepared for subsetting (its tables and look-ups read once), made when first
+  // needed; subsetting from it gives the same subset as from the face itself, sooner.
+  hb_face_t *subset_source = nullptr;
 };
 
 // A font of the document and the glyphs it printed, in order of first use, each with the
@@ -43,10 +48,15 @@ struct LoadedFace {
 // cluster, so that a reader spreads the characters over all of the cluster's glyphs.
 struct UsedFace {
   using Use = std::pair<std::uint32_t, std::u32string>;
+  struct UseHash {
+    std::size_t operator()(const Use &use) const {
+      return std::hash<std::u32string>()(use.second) * 31 + use.first;
+    }
+  };
   int loaded = 0;
   std::vector<Use> glyphs;
-  std::vector<double> widths_em; // by index in glyphs
-  std::map<Use, int> seen;       // -> index in glyphs
+  std::vector<double> widths_em;              // by index in glyphs
+  std::unordered_map<Use, int, UseHash> seen; // -> index in glyphs
 };
 
 } // namespace vellacorde::services::pdf_fonts

@@ -107,7 +107,8 @@ struct SubsetPlan {
 
 } // namespace
 
-Result<EmbeddedFont> embed(const LoadedFace &source, const UsedFace &used, int number) {
+Result<EmbeddedFont> embed(const LoadedFace &source, hb_face_t *subset_source, const UsedFace &used,
+                           int number) {
   hb_subset_input_t *input = hb_subset_input_create_or_fail();
   if (!input)
     return fail("Could not prepare a font subset: out of memory");
@@ -124,7 +125,7 @@ Result<EmbeddedFont> embed(const LoadedFace &source, const UsedFace &used, int n
   for (hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'),
                        HB_TAG('G', 'D', 'E', 'F'), HB_TAG('k', 'e', 'r', 'n')})
     hb_set_add(drop, tag);
-  SubsetPlan plan{hb_subset_plan_create_or_fail(source.face, input)};
+  SubsetPlan plan{hb_subset_plan_create_or_fail(subset_source, input)};
   hb_subset_input_destroy(input);
   hb_face_t *subset = plan.plan ? hb_subset_plan_execute_or_fail(plan.plan) : nullptr;
   if (!subset)

@@ -27,7 +27,9 @@ struct EmbeddedFont {
   std::vector<std::uint16_t> codes;
 };
 
-// `number` names the font when it has no usable PostScript name.
-Result<EmbeddedFont> embed(const LoadedFace &source, const UsedFace &used, int number);
+// `number` names the font when it has no usable PostScript name; `subset_source` is the
+// source's face prepared for subsetting.
+Result<EmbeddedFont> embed(const LoadedFace &source, hb_face_t *subset_source, const UsedFace &used,
+                           int number);
 
 } // namespace vellacorde::services::pdf_fonts

@@ -1,9 +1,10 @@
 #pragma once
 // Fonts for PDF text that the standard Helvetica cannot encode: for each character an
-// installed font that covers it (found through fontconfig, Helvetica-like sans-serif first,
-// then a monochrome emoji font), the text shaped with HarfBuzz in the visual order ICU's bidi
-// algorithm gives its runs, and at the end each font used embedded once, as a subset, with
-// its widths and a map from each glyph back to the characters it stands for.
+// installed font that covers it (pdf_font_catalog), the text shaped with HarfBuzz in the
+// visual order ICU's bidi algorithm gives its runs (pdf_text_runs), and at the end each font
+// used embedded once, as a subset, with its widths and a map from each glyph back to the
+// characters it stands for. A document keeps what it shaped: a text printed or measured again
+// costs a look-up.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,11 +36,15 @@ struct DocumentFonts {
 // Fails when fontconfig finds no usable outline font at all.
 Result<DocumentFonts> open_document_fonts();
 
-// The glyphs that print one line of `utf8` in the regular or bold style, recorded as used.
-// Right-to-left runs come out in visual order with their letters joined; a character no font
-// covers prints as U+FFFD (or the first font's empty box) while the text layer keeps the
-// character itself; white space without a glyph prints as a space.
-std::vector<Glyph> glyphs_for(DocumentFonts &fonts, bool bold, std::string_view utf8);
+// The glyphs that print one line of `utf8` in the regular or bold style, recorded as used;
+// they stay valid as long as the document's fonts. Right-to-left runs come out in visual order
+// with their letters joined; a character no font covers prints as U+FFFD (or the first font's
+// empty box) while the text layer keeps the character itself; white space without a glyph
+// prints as a space.
+const std::vector<Glyph> &glyphs_for(DocumentFonts &fonts, bool bold, std::string_view utf8);
+
+// How many characters the printed lines held that no installed font has (each time printed).
+std::size_t unprinted_characters(const DocumentFonts &fonts);
 
 // The advance width of that line in em (multiply by the size in points for points), shaped
 // as glyphs_for prints it but recording nothing.

@@ -40,10 +40,13 @@ Result<Pen> start_document(PdfWriter &writer, std::string_view title, std::strin
   return Pen{writer, layer, *regular, *bold};
 }
 
-Result<std::string> save_to(PdfWriter &writer, const std::string &output_path) {
+Result<std::string> save_to(PdfWriter &writer, const std::string &output_path,
+                            std::size_t *unprinted) {
   auto bytes = writer.save();
   RETURN_IF_ERROR(bytes);
   RETURN_IF_ERROR(write_private_file_atomic(output_path, *bytes));
+  if (unprinted)
+    *unprinted = writer.unprinted_characters ? writer.unprinted_characters() : 0;
   return output_path;
 }
 
@@ -305,17 +308,19 @@ Status PdfService::layout_certificate_pdf(const pdf_service::CertificateInput &i
 }
 
 Result<std::string> PdfService::generate_terms_pdf(const terms_document::TermsDocument &document,
-                                                   const std::string &output_path) {
+                                                   const std::string &output_path,
+                                                   std::size_t *unprinted) {
   PdfWriter writer = make_qpdf_writer();
   RETURN_IF_ERROR(layout_terms_pdf(document, writer));
-  return save_to(writer, output_path);
+  return save_to(writer, output_path, unprinted);
 }
 
 Result<std::string> PdfService::generate_certificate_pdf(const pdf_service::CertificateInput &input,
-                                                         const std::string &output_path) {
+                                                         const std::string &output_path,
+                                                         std::size_t *unprinted) {
   PdfWriter writer = make_qpdf_writer();
   RETURN_IF_ERROR(layout_certificate_pdf(input, writer));
-  return save_to(writer, output_path);
+  return save_to(writer, output_path, unprinted);
 }
 
 } // namespace vellacorde::services

@@ -2,6 +2,7 @@
 // The terms of a trust and its certificate of trust as PDF files. The layouts
 // take every value as finished text (decrypted or masked by the caller) and
 // touch no database.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,11 +41,14 @@ struct CertificateInput {
 
 struct PdfService {
   // Lays out the terms and writes the file at `output_path`; returns that path.
+  // `unprinted`, when given, receives how many characters no installed font has.
   static Result<std::string> generate_terms_pdf(const terms_document::TermsDocument &document,
-                                                const std::string &output_path);
+                                                const std::string &output_path,
+                                                std::size_t *unprinted = nullptr);
   // Lays out the certificate of trust and writes the file; returns the path.
   static Result<std::string> generate_certificate_pdf(const pdf_service::CertificateInput &input,
-                                                      const std::string &output_path);
+                                                      const std::string &output_path,
+                                                      std::size_t *unprinted = nullptr);
 
   // The layouts alone, on any writer (tests record them).
   static Status layout_terms_pdf(const terms_document::TermsDocument &document, PdfWriter &writer);

@@ -10,12 +10,14 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -37,7 +39,7 @@ struct GlyphLine {
   double size_pt = 0;
   double x_pt = 0;
   double y_pt = 0;
-  std::vector<pdf_fonts::Glyph> glyphs;
+  const std::vector<pdf_fonts::Glyph> *glyphs = nullptr; // kept by the document's fonts
 };
 
 struct Page {
@@ -97,7 +99,14 @@ std::string win_ansi_source(std::string_view utf8) {
   return text;
 }
 
+// Printable ASCII, which WinAnsi holds as it is.
+bool printable_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 std::string win_ansi(std::string_view utf8) {
+  if (printable_ascii(utf8))
+    return std::string(utf8);
   return QUtil::utf8_to_win_ansi(win_ansi_source(utf8), '?');
 }
 
@@ -197,11 +206,34 @@ void append_code(std::string &codes_text, unsigned code) {
 // rise. Where shaping moves a glyph from where the font's own width would put it (kerning,
 // marks placed on their base), the array carries the difference; a mark raised or lowered is
 // drawn with a text rise.
+//
+// What follows a line's position depends only on its glyphs and size, so a line printed again
+// (the document's fonts give it the same glyphs) reuses the text.
+using GlyphTexts = std::unordered_map<const std::vector<pdf_fonts::Glyph> *,
+                                      std::unordered_map<double, std::string>>;
+
+std::string glyph_text(const std::vector<pdf_fonts::Glyph> &glyphs, double size_pt,
+                       const std::vector<pdf_fonts::EmbeddedFont> &fonts);
+
 std::string glyph_content(const std::vector<GlyphLine> &lines,
-                          const std::vector<pdf_fonts::EmbeddedFont> &fonts) {
+                          const std::vector<pdf_fonts::EmbeddedFont> &fonts, GlyphTexts &texts) {
   std::string content;
   for (const auto &line : lines) {
     content += fmt::format("BT {} {} Td", number(line.x_pt), number(line.y_pt));
+    auto &by_size = texts[line.glyphs];
+    auto it = by_size.find(line.size_pt);
+    if (it == by_size.end())
+      it = by_size.emplace(line.size_pt, glyph_text(*line.glyphs, line.size_pt, fonts)).first;
+    content += it->second;
+  }
+  return content;
+}
+
+std::string glyph_text(const std::vector<pdf_fonts::Glyph> &glyphs, double size_pt,
+                       const std::vector<pdf_fonts::EmbeddedFont> &fonts) {
+  std::string content;
+  {
+    const GlyphLine line{size_pt, 0, 0, &glyphs};
     int face = -1;
     double rise = 0;
     bool open = false;
@@ -219,7 +251,7 @@ std::string glyph_content(const std::vector<GlyphLine> &lines,
       content += "] TJ";
       open = false;
     };
-    for (const auto &g : line.glyphs) {
+    for (const auto &g : *line.glyphs) {
       const double glyph_rise = g.y_offset_em * line.size_pt;
       if (g.face != face || std::abs(glyph_rise - rise) > 1e-6) {
         close_array();
@@ -290,6 +322,7 @@ Result<std::string> render(const Document &doc) {
       }
     }
 
+    GlyphTexts glyph_texts;
     QPDFPageDocumentHelper pages(pdf);
     auto groups = QPDFObjectHandle::newArray();
     for (const auto &page : doc.pages) {
@@ -318,8 +351,8 @@ Result<std::string> render(const Document &doc) {
       media_box.appendItem(QPDFObjectHandle::newReal(number(mm_to_pt(page.width_mm))));
       media_box.appendItem(QPDFObjectHandle::newReal(number(mm_to_pt(page.height_mm))));
 
-      std::string content =
-          "/OC /L1 BDC\n" + page.content + glyph_content(page.glyph_lines, embedded) + "EMC\n";
+      std::string content = "/OC /L1 BDC\n" + page.content +
+                            glyph_content(page.glyph_lines, embedded, glyph_texts) + "EMC\n";
       auto dict = QPDFObjectHandle::newDictionary();
       dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
       dict.replaceKey("/MediaBox", media_box);
@@ -357,6 +390,8 @@ Result<std::string> render(const Document &doc) {
 double mm_to_pt(double mm) { return mm * 72.0 / 25.4; }
 
 bool win_ansi_can_encode(std::string_view utf8) {
+  if (printable_ascii(utf8))
+    return true;
   std::string encoded;
   return QUtil::utf8_to_win_ansi(win_ansi_source(utf8), encoded);
 }
@@ -418,7 +453,7 @@ PdfWriter make_qpdf_writer() {
     const auto &slot = doc->fonts[static_cast<std::size_t>(font.index)];
     if (slot.standard_name.empty()) {
       page.glyph_lines.push_back(GlyphLine{size_pt, mm_to_pt(x_mm), mm_to_pt(y_mm),
-                                           pdf_fonts::glyphs_for(*doc->unicode, slot.bold, text)});
+                                           &pdf_fonts::glyphs_for(*doc->unicode, slot.bold, text)});
       return;
     }
     std::string encoded = QPDFObjectHandle::newString(win_ansi(text)).unparse();
@@ -427,6 +462,9 @@ PdfWriter make_qpdf_writer() {
                     number(mm_to_pt(x_mm)), number(mm_to_pt(y_mm)), encoded);
   };
   writer.save = [doc]() { return render(*doc); };
+  writer.unprinted_characters = [doc]() -> std::size_t {
+    return doc->unicode ? pdf_fonts::unprinted_characters(*doc->unicode) : 0;
+  };
   return writer;
 }
 

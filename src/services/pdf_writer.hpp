@@ -3,6 +3,7 @@
 // can swap in a recording sink. Positions are millimetres from the bottom-left
 // corner; x is the left end of the baseline, y its height. Font sizes are
 // points.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ struct PdfWriter {
       use_text;
   // The finished file's bytes.
   std::function<Result<std::string>()> save;
+  // How many characters of the printed text no installed font has (printed as the
+  // replacement mark); may be empty, for none.
+  std::function<std::size_t()> unprinted_characters;
 };
 
 // The real writer, over qpdf: base-14 fonts (not embedded, WinAnsi encoded) or embedded

@@ -6,6 +6,7 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vellacorde::services::text {
@@ -13,6 +14,9 @@ namespace {
 
 // Byte length of the white-space character at `i`, or 0 when none starts there.
 std::size_t white_space_at(std::string_view s, std::size_t i) {
+  // ASCII's white space is tab to carriage return and the space.
+  if (const auto byte = static_cast<unsigned char>(s[i]); byte < 0x80)
+    return byte == ' ' || (byte >= '\t' && byte <= '\r') ? 1 : 0;
   int32_t pos = static_cast<int32_t>(i);
   UChar32 c = 0;
   U8_NEXT(s.data(), pos, static_cast<int32_t>(s.size()), c);
@@ -23,6 +27,8 @@ std::size_t white_space_at(std::string_view s, std::size_t i) {
 
 // Byte length of the character (or ill-formed byte run) at `i`.
 std::size_t char_length_at(std::string_view s, std::size_t i) {
+  if (static_cast<unsigned char>(s[i]) < 0x80)
+    return 1;
   int32_t pos = static_cast<int32_t>(i);
   UChar32 c = 0;
   U8_NEXT(s.data(), pos, static_cast<int32_t>(s.size()), c);
@@ -271,6 +277,13 @@ std::vector<std::string> wrap_words_measured(std::string_view paragraph, std::si
 }
 
 std::string printable(std::string_view text) {
+  // Most text has none of them: no control character, no U+007F, no U+FFFE or U+FFFF (whose
+  // UTF-8 starts with 0xEF).
+  if (std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte != 0x7F && byte != 0xEF;
+      }))
+    return std::string(text);
   std::string out;
   out.reserve(text.size());
   const auto length = static_cast<int32_t>(text.size());

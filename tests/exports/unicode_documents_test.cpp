@@ -7,6 +7,8 @@
 #include <regex>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "exports_fixture.hpp"
 #include "services/services_test_support.hpp"
 
@@ -94,8 +96,9 @@ protected:
     return id;
   }
   std::string export_pdf(const char *command, const std::string &id, const std::string &file) {
-    std::string reply = t.call(command, {{"trustId", id}, {"outputPath", path(file)}});
-    EXPECT_EQ(reply, Json(path(file)).dump());
+    // The path; with a notice beside it where some characters could not be printed.
+    const Json reply = Json::parse(t.call(command, {{"trustId", id}, {"outputPath", path(file)}}));
+    EXPECT_EQ(reply.is_object() ? reply["output_path"] : reply, path(file));
     return path(file);
   }
   // The terms and the certificate PDF of a trust whose parties bear the case's name: each gives
@@ -258,6 +261,33 @@ TEST_F(UnicodeDocuments, EmojiPrintFromTheMonochromeEmojiFont) {
   EXPECT_NE(std::find(names.begin(), names.end(), "Symbola"), names.end())
       << ::testing::PrintToString(names);
   expect_qpdf_check_passes(file);
+}
+
+// A name with characters no installed font has (U+10FFFD, U+F0000 in private use) still
+// exports, each printed as the replacement mark and kept in the text layer; the reply gives
+// the path and says how many characters that was, as many as the page's text holds.
+TEST_F(UnicodeDocuments, CharactersNoFontHasAreCountedInTheReply) {
+  const std::string unprintable = "\xF4\x8F\xBF\xBD\xF3\xB0\x80\x80";
+  const std::string id = trust_of("Ada " + unprintable + " Lovelace");
+  for (const char *command : {"export_terms_pdf", "export_certificate_pdf"}) {
+    SCOPED_TRACE(command);
+    const std::string file = path(std::string(command) + ".pdf");
+    const Json reply = Json::parse(t.call(command, {{"trustId", id}, {"outputPath", file}}));
+    ASSERT_TRUE(reply.is_object()) << reply.dump();
+    EXPECT_EQ(reply["output_path"], file);
+    const std::string text = pdftotext(file);
+    std::size_t printed = 0;
+    for (std::size_t at = 0; (at = text.find(unprintable, at)) != std::string::npos; ++at)
+      printed += 2;
+    ASSERT_GE(printed, 2u) << text;
+    EXPECT_EQ(reply["notice"], fmt::format("{} characters could not be printed: no installed "
+                                           "font has them",
+                                           printed));
+    expect_qpdf_check_passes(file);
+  }
+  // The DOCX leaves drawing to its reader: its reply stays the path.
+  EXPECT_EQ(t.call("export_terms_docx", {{"trustId", id}, {"outputPath", path("t.docx")}}),
+            Json(path("t.docx")).dump());
 }
 
 TEST_F(UnicodeDocuments, LongCjkTextWrapsWithinTheRightMargin) {

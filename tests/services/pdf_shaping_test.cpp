@@ -85,5 +85,31 @@ TEST_F(PdfShaping, UncoveredCharactersPrintTheReplacementMark) {
   EXPECT_NE(alone("\xF3\xBF\xBF\xBD").use, mark.use);
 }
 
+// The count a PDF export reports: each character no font has, each time a line prints it (a
+// line printed again counts again); measuring prints nothing, and a mark clinging to such a
+// character counts with it.
+TEST_F(PdfShaping, CountsTheCharactersNoFontHasAsTheyPrint) {
+  const std::string none = "\xF4\x8F\xBF\xBD", other = "\xF3\xB0\x80\x80"; // U+10FFFD, U+F0000
+  const std::string acute = "\xCC\x81";                                    // U+0301
+  const struct {
+    std::vector<std::string> lines;
+    std::size_t unprinted;
+  } cases[] = {
+      {{"Ann", "\xE7\x8E\x8B"}, 0},
+      {{"Ada " + none + " Lovelace"}, 1},
+      {{none + other, "x", none + other}, 4},
+      {{none + acute}, 2},
+  };
+  for (const auto &c : cases) {
+    auto opened = pdf_fonts::open_document_fonts();
+    ASSERT_TRUE(opened) << opened.error();
+    for (const auto &line : c.lines) {
+      (void)pdf_fonts::width_em(*opened, false, line);
+      (void)pdf_fonts::glyphs_for(*opened, false, line);
+    }
+    EXPECT_EQ(pdf_fonts::unprinted_characters(*opened), c.unprinted) << c.lines.front();
+  }
+}
+
 } // namespace
 } // namespace vellacorde::services

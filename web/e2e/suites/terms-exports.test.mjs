@@ -2,7 +2,8 @@
 // schedules and the document exhibit (an encrypted account number masked or revealed), the
 // certificate with exactly two powers and with none (its printed lines), its masked and
 // revealed tax id and trustee address, a failed export's notice with the native error text,
-// and a cancelled dialog that runs no export at all.
+// a cancelled dialog that runs no export at all, and the notice of a PDF with a character no
+// installed font has.
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
@@ -183,5 +184,27 @@ journey("terms exports", (step) => {
     await app.waitGone("dialog", "Export Failed");
     await assertButtonsEnabled(app);
     assert.equal(existsSync(path), false);
+  });
+
+  step("a PDF holding a character no installed font has says so in its notice, until dismissed", async (app) => {
+    // U+10FFFD, the last private-use code point: no font here draws it.
+    await app.invoke("create_entity", {
+      entityType: "asset",
+      trustId: sample.trust.id,
+      name: "Ada \u{10FFFD} Heirloom",
+      data: { type: "personal_property", value: 1000 },
+    });
+    await setBox(app, "Include Asset Schedules", true);
+    const path = join(files, "unprintable.pdf");
+    await exportThrough(app, "Export Terms PDF", { prompt: SENSITIVE, answer: "Keep Hidden (****)", path });
+    const notice = await app.dialog("Export Complete", { timeout: 15000 });
+    const printed = [...pdfText(path)].filter((c) => c === "\u{10FFFD}").length;
+    assert.ok(printed >= 1, "the text layer keeps the character");
+    const expected = `PDF exported successfully. ${printed} character${printed === 1 ? "" : "s"} could not be printed: no installed font ${printed === 1 ? "has it" : "has them"}.`;
+    await app.waitForText(expected, { within: notice });
+    await app.screenshot("unprinted-notice");
+    await new Promise((resolve) => setTimeout(resolve, 3500));
+    assert.notEqual(await app.query("dialog", "Export Complete"), null, "the notice waits to be read");
+    await closeNotice(app, "Export Complete", expected);
   });
 });

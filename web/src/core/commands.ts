@@ -88,6 +88,19 @@ function member<T extends z.ZodMiniType, K extends keyof z.output<T>>(outer: T, 
   return z.pipe(outer, z.transform((reply: z.output<T>) => reply[key]));
 }
 
+/**
+ * What a PDF export answers: the path it wrote, or, where some characters could not be printed
+ * (no installed font has them), the path with the sentence that says so.
+ */
+const pdfExportReply = z.pipe(
+  z.union([text, z.object({ output_path: text, notice: text })]),
+  z.transform((reply: string | { output_path: string; notice: string }) =>
+    typeof reply === "string"
+      ? { outputPath: reply, notice: "" }
+      : { outputPath: reply.output_path, notice: reply.notice },
+  ),
+);
+
 /** A stored configuration document as a member of a reply: JSON text of the list of entries. */
 const storedConfig = jsonText(z.array(storedClauseEntry));
 
@@ -225,7 +238,7 @@ export const COMMANDS = {
   set_export_reveal: command({ reveal: arg.boolean }, nothing),
   export_terms_pdf: command(
     { trustId: arg.text, outputPath: arg.text, includeAssets: arg.optionalBoolean, includeDocuments: arg.optionalBoolean },
-    text,
+    pdfExportReply,
   ),
   export_terms_docx: command(
     { trustId: arg.text, outputPath: arg.text, includeAssets: arg.optionalBoolean, includeDocuments: arg.optionalBoolean },
@@ -237,7 +250,7 @@ export const COMMANDS = {
   generate_certificate: command({ trustId: arg.text, selectedPowers: arg.optionalTextList }, text),
   export_certificate_pdf: command(
     { trustId: arg.text, outputPath: arg.text, selectedPowers: arg.optionalTextList },
-    text,
+    pdfExportReply,
   ),
   export_full_backup: command({ outputPath: arg.text }, text),
   /**

@@ -11,6 +11,7 @@ import {
   EXPORTS,
   EXPORT_KINDS,
   defaultExportFileName,
+  exportCompleteNotice,
   togglePower,
   type ExportKind,
 } from "./termsExports";
@@ -42,8 +43,8 @@ export function TermsExportSection({ trustId, notify }: TermsExportSectionProps)
         filters: [{ name: spec.filterName, extensions: [spec.extension] }],
       });
       if (!outputPath) return;
-      await spec.write(trustId, outputPath, { includeAssets, includeDocuments, selectedPowers });
-      notify({ title: "Export Complete", message: spec.success, icon: "success" });
+      const added = await spec.write(trustId, outputPath, { includeAssets, includeDocuments, selectedPowers });
+      notify({ title: "Export Complete", ...exportCompleteNotice(spec, added) });
     } catch (error) {
       console.error(spec.log, error);
       notify({ title: "Export Failed", message: `${spec.failure}${String(error)}`, icon: "error" });

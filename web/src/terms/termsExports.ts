@@ -26,8 +26,11 @@ export interface ExportSpec {
   failure: string;
   /** Logged with the error. */
   log: string;
-  /** Writes the file at the chosen path. */
-  write: (trustId: string, outputPath: string, choices: ExportChoices) => Promise<unknown>;
+  /**
+   * Writes the file at the chosen path; answers what the export has to add to its success
+   * text (characters the PDF could not print), or the empty text.
+   */
+  write: (trustId: string, outputPath: string, choices: ExportChoices) => Promise<string>;
 }
 
 /** In the order the buttons are shown. */
@@ -44,7 +47,8 @@ export const EXPORTS: Record<ExportKind, ExportSpec> = {
     success: "PDF exported successfully.",
     failure: "Failed to export PDF: ",
     log: "Failed to export PDF:",
-    write: (trustId, outputPath, c) => commands.exportTermsPdf(trustId, outputPath, c.includeAssets, c.includeDocuments),
+    write: async (trustId, outputPath, c) =>
+      (await commands.exportTermsPdf(trustId, outputPath, c.includeAssets, c.includeDocuments)).notice,
   },
   certificate: {
     button: "Export Certificate",
@@ -56,7 +60,8 @@ export const EXPORTS: Record<ExportKind, ExportSpec> = {
     success: "Certificate exported successfully.",
     failure: "Failed to export certificate: ",
     log: "Failed to export certificate:",
-    write: (trustId, outputPath, c) => commands.exportCertificatePdf(trustId, outputPath, [...c.selectedPowers]),
+    write: async (trustId, outputPath, c) =>
+      (await commands.exportCertificatePdf(trustId, outputPath, [...c.selectedPowers])).notice,
   },
   docx: {
     button: "Export DOCX",
@@ -68,7 +73,10 @@ export const EXPORTS: Record<ExportKind, ExportSpec> = {
     success: "DOCX exported successfully.",
     failure: "Failed to export Word document: ",
     log: "Failed to export Word document:",
-    write: (trustId, outputPath, c) => commands.exportTermsDocx(trustId, outputPath, c.includeAssets, c.includeDocuments),
+    write: async (trustId, outputPath, c) => {
+      await commands.exportTermsDocx(trustId, outputPath, c.includeAssets, c.includeDocuments);
+      return "";
+    },
   },
   json: {
     button: "Export JSON",
@@ -80,9 +88,20 @@ export const EXPORTS: Record<ExportKind, ExportSpec> = {
     success: "JSON exported successfully.",
     failure: "Failed to export JSON: ",
     log: "Failed to export JSON:",
-    write: (trustId, outputPath) => commands.exportTermsJsonToFile(trustId, outputPath),
+    write: async (trustId, outputPath) => {
+      await commands.exportTermsJsonToFile(trustId, outputPath);
+      return "";
+    },
   },
 };
+
+/**
+ * The notice of a finished export: its success text, and what the export added (characters the
+ * PDF could not print) as a further sentence. Such a notice stays open until dismissed.
+ */
+export function exportCompleteNotice(spec: ExportSpec, added: string): { message: string; icon: "success" | "info" } {
+  return added ? { message: `${spec.success} ${added}.`, icon: "info" } : { message: spec.success, icon: "success" };
+}
 
 /** The current UTC time as 2026-03-01T14-05-09 (no characters a file name may not hold). */
 export function exportTimestamp(now: Date = new Date()): string {

@@ -433,6 +433,28 @@ describe("exports", () => {
     for (const button of exportButtons()) expect(button).toBeEnabled();
   });
 
+  it.each([
+    { button: "Export Terms PDF", answer: "Keep Hidden (****)", command: "export_terms_pdf", success: "PDF exported successfully." },
+    { button: "Export Certificate", answer: "Keep Masked (****)", command: "export_certificate_pdf", success: "Certificate exported successfully." },
+  ])("$button says how many characters no installed font could print, until dismissed", async (row) => {
+    native.set(row.command, {
+      output_path: "/tmp/out.file",
+      notice: "3 characters could not be printed: no installed font has them",
+    });
+    await openPanel();
+    fireEvent.click(screen.getByRole("button", { name: row.button }));
+    fireEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: row.answer }));
+    await flush();
+    const notice = screen.getByRole("dialog", { name: "Export Complete" });
+    expect(notice).toHaveTextContent(
+      `${row.success} 3 characters could not be printed: no installed font has them.`,
+    );
+    await wait(3000);
+    expect(screen.getByRole("dialog", { name: "Export Complete" })).toBeInTheDocument();
+    fireEvent.click(within(notice).getByRole("button", { name: "OK" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
   it("sends the powers in the order they were ticked, and none as an empty list", async () => {
     await openPanel();
     const tick = (name: string) => fireEvent.click(screen.getByRole("checkbox", { name }));
