@@ -42,7 +42,7 @@ install(CODE "
 # The documents a Debian package carries beside the program: the copyright (machine-readable,
 # with the licence the AppStream metadata names), the changelog and the manual page, the last
 # two compressed as Debian wants them (gzip at its best, without a time stamp).
-set(VELLACORDE_PACKAGE_CONTACT "Vellacorde Maintainers <maintainers@vellacorde.com>"
+set(VELLACORDE_MAINTAINER "Vellacorde Maintainers <maintainers@vellacorde.com>"
   CACHE STRING "The Maintainer of the Debian package (and of its changelog)")
 set(VELLACORDE_HOMEPAGE "https://vellacorde.com/"
   CACHE STRING "The home page the Debian package names")
@@ -84,7 +84,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "documents, meeting minutes, terms built from clause templates and\n"
   "amendments, with personal details stored encrypted under a key derived\n"
   "from a passphrase.")
-set(CPACK_PACKAGE_CONTACT "${VELLACORDE_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_CONTACT "${VELLACORDE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELLACORDE_HOMEPAGE}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

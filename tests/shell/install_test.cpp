@@ -312,7 +312,7 @@ TEST(DebianPackage, CarriesTheInstalledFilesAndItsLibrariesFontsAndKeyringAsDepe
   };
   EXPECT_EQ(field("Package"), "vellacorde\n");
   EXPECT_EQ(field("Version"), VELLACORDE_VERSION "\n");
-  EXPECT_EQ(field("Maintainer"), VELLACORDE_PACKAGE_CONTACT "\n");
+  EXPECT_EQ(field("Maintainer"), VELLACORDE_MAINTAINER "\n");
   EXPECT_EQ(field("Homepage"), VELLACORDE_HOMEPAGE "\n");
   // Every extended-description line within 80 columns.
   std::istringstream description(field("Description"));
