@@ -39,28 +39,59 @@ install(CODE "
     TYPE FILE FILES [[${CMAKE_BINARY_DIR}/install/desktop/${VELLACORDE_APP_ID}.desktop]])
 ")
 
+# The documents a Debian package carries beside the program: the copyright (machine-readable,
+# with the licence the AppStream metadata names), the changelog and the manual page, the last
+# two compressed as Debian wants them (gzip at its best, without a time stamp).
+set(VELLACORDE_MAINTAINER "Vellacorde Maintainers <maintainers@vellacorde.com>"
+  CACHE STRING "The Maintainer of the Debian package (and of its changelog)")
+set(VELLACORDE_HOMEPAGE "https://vellacorde.com/"
+  CACHE STRING "The home page the Debian package names")
+set(package_docs "${CMAKE_BINARY_DIR}/install/doc")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/data/package/changelog.in" "${CMAKE_SOURCE_DIR}/data/package/vellacorde.1")
+file(STRINGS "${CMAKE_SOURCE_DIR}/data/package/changelog.in" changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "data/package/changelog.in must begin with the entry of version "
+    "${PROJECT_VERSION}; it begins: ${changelog_top}")
+endif()
+configure_file("${CMAKE_SOURCE_DIR}/data/package/copyright.in" "${package_docs}/copyright" @ONLY)
+configure_file("${CMAKE_SOURCE_DIR}/data/package/changelog.in" "${package_docs}/changelog" @ONLY)
+foreach(doc IN ITEMS "${package_docs}/changelog" "${CMAKE_SOURCE_DIR}/data/package/vellacorde.1")
+  get_filename_component(name "${doc}" NAME)
+  execute_process(COMMAND gzip -9nc INPUT_FILE "${doc}" OUTPUT_FILE "${package_docs}/${name}.gz"
+    RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "gzip failed (${rc}) on ${doc}")
+  endif()
+endforeach()
+install(FILES "${package_docs}/copyright" "${package_docs}/changelog.gz"
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
+install(FILES "${package_docs}/vellacorde.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # The Debian package: its library dependencies come from dpkg-shlibdeps; beside them the
-# fonts the PDF writer measures and draws with (Liberation Sans for Helvetica's widths,
-# DejaVu Sans for Greek and Cyrillic, Noto Sans CJK recommended for Chinese, Japanese and
-# Korean) and a Secret Service on the session bus for the persisted data key.
+# fonts the PDF writer measures and draws with, one for every script the PDFs print (found
+# through fontconfig by what they cover): Liberation Sans for Helvetica's widths, DejaVu Sans
+# for Greek, Cyrillic, Arabic and Hebrew, Noto Sans CJK for Chinese, Japanese and Korean, Lohit
+# Devanagari, Loma for Thai and Symbola for monochrome emoji. The app works without a Secret
+# Service (the app lock then stays on), so the keyring is recommended, not required.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR ${VELLACORDE_PRODUCT_NAME})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${VELLACORDE_DESCRIPTION})
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "Keeps the records of legal trusts on this computer: parties, assets, documents,\n"
-  "meeting minutes, terms built from clause templates and amendments, with personal\n"
-  "details stored encrypted under a key derived from a passphrase.")
-set(VELLACORDE_PACKAGE_CONTACT "Vellacorde maintainers <maintainers@vellacorde.invalid>"
-  CACHE STRING "The Maintainer field of the Debian package")
-set(CPACK_PACKAGE_CONTACT "${VELLACORDE_PACKAGE_CONTACT}")
+  "Keeps the records of legal trusts on this computer: parties, assets,\n"
+  "documents, meeting minutes, terms built from clause templates and\n"
+  "amendments, with personal details stored encrypted under a key derived\n"
+  "from a passphrase.")
+set(CPACK_PACKAGE_CONTACT "${VELLACORDE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELLACORDE_HOMEPAGE}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "fonts-liberation, fonts-dejavu-core, gnome-keyring, default-dbus-session-bus | dbus-session-bus")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "fonts-noto-cjk, fonts-lohit-deva, fonts-tlwg-loma-ttf | fonts-tlwg-loma, fonts-symbola, gnome-keyring, default-dbus-session-bus | dbus-session-bus")
 include(CPack)

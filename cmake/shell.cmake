@@ -47,6 +47,7 @@ target_link_libraries(vellacorde_shell PUBLIC
 add_executable(vellacorde src/main.cpp)
 target_link_libraries(vellacorde PRIVATE vellacorde_shell)
 
+if(VELLACORDE_TESTS)
 # Tests of the shell: units that need no display, and the start-up test of the real
 # executable under Xvfb (with a probe program built from the same shell).
 enable_testing()
@@ -103,6 +104,7 @@ add_test(NAME shell.automation
   COMMAND "${DBUS_RUN_SESSION_EXECUTABLE}" -- "${XVFB_RUN_EXECUTABLE}" -a
     -s "-screen 0 1400x1000x24" "$<TARGET_FILE:tests_automation>")
 set_tests_properties(shell.automation PROPERTIES LABELS "shell;window" TIMEOUT 300)
+endif()
 
 # The interface start-up benchmark: the app probe and a bare WebKitGTK window, started by
 # the runner in turn (run it on the optimised build under Xvfb).
@@ -128,6 +130,10 @@ if(VELLACORDE_BENCH AND NOT VELLACORDE_SANITIZE)
 endif()
 include(cmake/install.cmake)
 
+if(NOT VELLACORDE_TESTS)
+  return()
+endif()
+
 # The installed application: `cmake --install` into a scratch prefix read back with the
 # desktop's validators, the installed binary's first screen, and the Debian package.
 find_program(DESKTOP_FILE_VALIDATE_EXECUTABLE desktop-file-validate REQUIRED)
@@ -141,6 +147,8 @@ target_compile_definitions(tests_install PRIVATE
   VELLACORDE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   VELLACORDE_APP_ID="${VELLACORDE_APP_ID}"
   VELLACORDE_VERSION="${PROJECT_VERSION}"
+  VELLACORDE_MAINTAINER="${VELLACORDE_MAINTAINER}"
+  VELLACORDE_HOMEPAGE="${VELLACORDE_HOMEPAGE}"
   CMAKE_COMMAND="${CMAKE_COMMAND}"
   CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
   DESKTOP_FILE_VALIDATE="${DESKTOP_FILE_VALIDATE_EXECUTABLE}"
@@ -150,3 +158,13 @@ add_test(NAME shell.install
   COMMAND "${DBUS_RUN_SESSION_EXECUTABLE}" -- "${XVFB_RUN_EXECUTABLE}" -a
     -s "-screen 0 1400x1000x24" "$<TARGET_FILE:tests_install>")
 set_tests_properties(shell.install PROPERTIES LABELS "shell;window" TIMEOUT 600 RUN_SERIAL TRUE)
+
+# The executable carries the hardening cmake/hardening.cmake asks for, read from its ELF
+# headers and symbols; an unoptimised build cannot be fortified, so that check is the
+# optimised builds' alone.
+add_test(NAME shell.hardening
+  COMMAND "${CMAKE_SOURCE_DIR}/scripts/check-hardening"
+    "$<IF:$<CONFIG:Release,RelWithDebInfo,MinSizeRel>,--optimised,--unoptimised>"
+    "$<TARGET_FILE:vellacorde>")
+set_tests_properties(shell.hardening PROPERTIES LABELS shell)
+

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -304,21 +305,38 @@ TEST(DebianPackage, CarriesTheInstalledFilesAndItsLibrariesFontsAndKeyringAsDepe
   }
   ASSERT_TRUE(deb.has_value()) << pack.output;
 
-  Ran fields =
-      run({"dpkg-deb", "--field", deb->string(), "Package", "Version", "Depends", "Recommends"});
-  ASSERT_EQ(fields.status, 0) << fields.output;
-  EXPECT_NE(fields.output.find("Package: vellacorde\n"), std::string::npos) << fields.output;
-  EXPECT_NE(fields.output.find("Version: " VELLACORDE_VERSION "\n"), std::string::npos)
-      << fields.output;
-  // dpkg-shlibdeps' finds (with their version floors) beside the run-time pieces.
-  for (const char *dependency :
-       {"libwebkit2gtk-4.1-0 (", "libgtk-3-0 (", "libsecret-1-0 (", "libqpdf29 (", "libsqlite3-0 (",
-        "fonts-liberation", "fonts-dejavu-core", "gnome-keyring",
-        "default-dbus-session-bus | dbus-session-bus"}) {
-    EXPECT_NE(fields.output.find(dependency), std::string::npos) << dependency << "\n"
-                                                                 << fields.output;
+  const auto field = [&](const char *name) {
+    Ran got = run({"dpkg-deb", "--field", deb->string(), name});
+    EXPECT_EQ(got.status, 0) << got.output;
+    return got.output;
+  };
+  EXPECT_EQ(field("Package"), "vellacorde\n");
+  EXPECT_EQ(field("Version"), VELLACORDE_VERSION "\n");
+  EXPECT_EQ(field("Maintainer"), VELLACORDE_MAINTAINER "\n");
+  EXPECT_EQ(field("Homepage"), VELLACORDE_HOMEPAGE "\n");
+  // Every extended-description line within 80 columns.
+  std::istringstream description(field("Description"));
+  for (std::string line; std::getline(description, line);)
+    EXPECT_LE(line.size(), 80u) << line;
+
+  // dpkg-shlibdeps' finds (with their version floors) beside the fonts the PDFs cannot do
+  // without; the app runs without a Secret Service, so the keyring is only recommended.
+  const std::string depends = field("Depends");
+  for (const char *dependency : {"libwebkit2gtk-4.1-0 (", "libgtk-3-0 (", "libsecret-1-0 (",
+                                 "libqpdf29 (", "libsqlite3-0 (", "fonts-liberation",
+                                 "fonts-dejavu-core"}) {
+    EXPECT_NE(depends.find(dependency), std::string::npos) << dependency << "\n" << depends;
   }
-  EXPECT_NE(fields.output.find("Recommends: fonts-noto-cjk"), std::string::npos) << fields.output;
+  EXPECT_EQ(depends.find("gnome-keyring"), std::string::npos) << depends;
+  // A font for every script the PDFs print beyond Latin, Greek, Cyrillic, Arabic and Hebrew
+  // (DejaVu Sans): CJK, Devanagari, Thai and monochrome emoji.
+  const std::string recommends = field("Recommends");
+  for (const char *recommended :
+       {"fonts-noto-cjk", "fonts-lohit-deva", "fonts-tlwg-loma-ttf", "fonts-symbola",
+        "gnome-keyring", "default-dbus-session-bus | dbus-session-bus"}) {
+    EXPECT_NE(recommends.find(recommended), std::string::npos) << recommended << "\n"
+                                                               << recommends;
+  }
 
   // The packaged entry starts the packaged binary and still passes its validator.
   const fs::path root = out / "root";
@@ -337,6 +355,30 @@ TEST(DebianPackage, CarriesTheInstalledFilesAndItsLibrariesFontsAndKeyringAsDepe
       << read_file(entry);
   Ran validate = run({DESKTOP_FILE_VALIDATE, entry.string()});
   EXPECT_EQ(validate.status, 0) << validate.output;
+
+  // The documents Debian wants beside the program: the machine-readable copyright with the
+  // licence the AppStream metadata names, the changelog and the manual page, both gzipped.
+  const fs::path doc = root / "usr/share/doc/vellacorde";
+  const std::string copyright = read_file(doc / "copyright");
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/"
+                            "copyright-format/1.0/\n",
+                            0),
+            0u)
+      << copyright;
+  EXPECT_NE(copyright.find("\nLicense: LicenseRef-proprietary\n"), std::string::npos);
+  EXPECT_NE(
+      read_file(root / "usr/share/metainfo" / (kAppId + ".metainfo.xml"))
+          .find("<project_license>LicenseRef-proprietary</project_license>"),
+      std::string::npos);
+  Ran changelog = run({"gzip", "-dc", (doc / "changelog.gz").string()});
+  EXPECT_EQ(changelog.status, 0) << changelog.output;
+  EXPECT_EQ(changelog.output.rfind("vellacorde (" VELLACORDE_VERSION ") ", 0), 0u)
+      << changelog.output;
+  Ran manual = run({"gzip", "-dc", (root / "usr/share/man/man1/vellacorde.1.gz").string()});
+  EXPECT_EQ(manual.status, 0) << manual.output;
+  for (const char *mentioned : {"VELLACORDE_LOG", "VELLACORDE_LOG_STYLE", "XDG_DATA_HOME",
+                                "com.vellacorde.app/vellacorde.db"})
+    EXPECT_NE(manual.output.find(mentioned), std::string::npos) << mentioned;
   fs::remove_all(out);
 }
 
