@@ -37,15 +37,7 @@ export interface VariableEditorProps {
   id?: string;
 }
 
-export function VariableEditor({
-  value,
-  onChange,
-  onEdit,
-  className = "",
-  ref,
-  id,
-  ...aria
-}: VariableEditorProps) {
+export function VariableEditor({ value, onChange, onEdit, className = "", ref, id, ...aria }: VariableEditorProps) {
   const root = useRef<HTMLDivElement>(null);
   // Held from a change reported by the editor (or a redraw) until the next turn of the
   // event loop, so the caller's echo of the user's own typing never redraws the content.

@@ -44,7 +44,8 @@ export const EXPORTS: Record<ExportKind, ExportSpec> = {
     success: "PDF exported successfully.",
     failure: "Failed to export PDF: ",
     log: "Failed to export PDF:",
-    write: (trustId, outputPath, c) => commands.exportTermsPdf(trustId, outputPath, c.includeAssets, c.includeDocuments),
+    write: (trustId, outputPath, c) =>
+      commands.exportTermsPdf(trustId, outputPath, c.includeAssets, c.includeDocuments),
   },
   certificate: {
     button: "Export Certificate",
@@ -68,7 +69,8 @@ export const EXPORTS: Record<ExportKind, ExportSpec> = {
     success: "DOCX exported successfully.",
     failure: "Failed to export Word document: ",
     log: "Failed to export Word document:",
-    write: (trustId, outputPath, c) => commands.exportTermsDocx(trustId, outputPath, c.includeAssets, c.includeDocuments),
+    write: (trustId, outputPath, c) =>
+      commands.exportTermsDocx(trustId, outputPath, c.includeAssets, c.includeDocuments),
   },
   json: {
     button: "Export JSON",

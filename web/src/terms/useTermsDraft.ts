@@ -26,7 +26,11 @@ export function usableTerms(text: string | null | undefined): text is string {
  * `knownTerms` are the stored terms the page already holds, drawn at once while the panel
  * reads them again; `notify` shows the outcome of an explicit Save.
  */
-export function useTermsDraft(trustId: string, knownTerms: string | null | undefined, notify: (notice: Notice) => void) {
+export function useTermsDraft(
+  trustId: string,
+  knownTerms: string | null | undefined,
+  notify: (notice: Notice) => void,
+) {
   // An open editor comes back after the app lock with what was typed in it (with auto-save
   // off it is stored nowhere else).
   const editingNow = useRef(false);

@@ -92,12 +92,14 @@ export function TrustDetailPage() {
     setAmendmentCount(0);
     void fetchTrust(id);
     void fetchEntities(id);
-    commands.getTrustTaxId(id)
+    commands
+      .getTrustTaxId(id)
       .then((value) => {
         if (current) setTaxId(value ?? null);
       })
       .catch((failure) => console.error("Failed to fetch tax ID:", failure));
-    commands.getAmendmentCount(id)
+    commands
+      .getAmendmentCount(id)
       .then((count) => {
         if (current && typeof count === "number") setAmendmentCount(count);
       })
@@ -129,7 +131,12 @@ export function TrustDetailPage() {
 
   const cards: TabCard[] = useMemo(
     () => [
-      ...ENTITY_TABS.map((tab) => ({ key: tab, icon: KINDS[tab].list.icon, title: KINDS[tab].list.title, count: lists[tab].length })),
+      ...ENTITY_TABS.map((tab) => ({
+        key: tab,
+        icon: KINDS[tab].list.icon,
+        title: KINDS[tab].list.title,
+        count: lists[tab].length,
+      })),
       { key: "terms", icon: "📄", title: "Terms", count: trust?.terms ? 1 : 0 },
       { key: "amendments", icon: "📋", title: "Amendments", count: amendmentCount },
       { key: "tax_id", icon: "🔢", title: "Tax ID", count: taxId ? 1 : 0 },
@@ -195,12 +202,7 @@ export function TrustDetailPage() {
   return (
     <AppLayout title={trust.name}>
       <div className="mb-6 flex min-w-0 items-start justify-between gap-4">
-        <TabCards
-          cards={cards}
-          active={view}
-          amendmentsPath={`/trust/${trust.id}/amendments`}
-          onSelect={selectView}
-        />
+        <TabCards cards={cards} active={view} amendmentsPath={`/trust/${trust.id}/amendments`} onSelect={selectView} />
         <button
           type="button"
           onClick={() => navigate("/trusts")}

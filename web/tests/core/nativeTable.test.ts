@@ -7,11 +7,7 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, expectTypeOf, it } from "vitest";
 import type * as z from "zod/mini";
-import {
-  amendmentClauseSchema,
-  amendmentSchema,
-  amendmentSignatureSchema,
-} from "../../src/core/amendmentTypes";
+import { amendmentClauseSchema, amendmentSchema, amendmentSignatureSchema } from "../../src/core/amendmentTypes";
 import { arg, COMMANDS, ENTITY_TYPES, type CommandName, type CommandReply } from "../../src/core/commands";
 import { clauseTemplateSchema, termsVersionSchema } from "../../src/core/termsTypes";
 import {
