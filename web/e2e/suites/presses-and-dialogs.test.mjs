@@ -18,7 +18,6 @@ import { openTermsTab, openTrust, tabCard } from "../lib/terms-flows.mjs";
 const FIRST = "Ashford Family Trust";
 const SECOND = "Brookline Trust";
 let first;
-let second;
 
 const auditCount = async (app, trustId) => (await app.invoke("get_audit_logs", { trustId, limit: 500 })).length;
 
@@ -48,7 +47,7 @@ journey("presses and dialogs", (step) => {
   step("set up with two trusts", async (app) => {
     await setUpAndUnlock(app);
     first = await createSampleTrust(app, FIRST);
-    second = await createSampleTrust(app, SECOND);
+    await createSampleTrust(app, SECOND);
   });
 
   step("the trust list names each card's View and Delete after its trust", async (app) => {

@@ -101,6 +101,7 @@ export function hiddenKeys<V>(fields: readonly FieldSpec<V>[], values: V): Set<s
   return hidden;
 }
 
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- the values are read only by the kind's own functions
 type Kind = KindDescriptor<any, EntityRecord>;
 
 /**
