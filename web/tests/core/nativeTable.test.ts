@@ -27,7 +27,11 @@ import {
 
 interface NativeTable {
   commands: { name: string; args: { key: string; type: string }[] }[];
-  tables: { name: string; entity_type: string; columns: { key: string; kind: string; nullable: boolean }[] }[];
+  tables: {
+    name: string;
+    entity_type: string;
+    columns: { key: string; kind: string; nullable: boolean; protected: boolean }[];
+  }[];
 }
 
 const native = JSON.parse(readFileSync(resolve(__dirname, "native-table.json"), "utf8")) as NativeTable;
