@@ -1,6 +1,7 @@
 // Test-only: prints what the page's command layer declares again, as the native half has it:
 // every command's name with its argument keys and types in reading order, and every record
-// table's columns with their JSON key, value kind and whether the JSON forms may hold null.
+// table's columns with their JSON key, value kind, whether the JSON forms may hold null and
+// whether the column is protected (the page masks those on its cards).
 // The page's tests read the printed file (web/tests/core/native-table.json); with --check FILE
 // this compares the tables with FILE and fails naming the differences, so a command or column
 // changed on one side only stops the tests.
@@ -72,8 +73,10 @@ Ordered interface_table() {
   for (const auto &table : store::record_tables()) {
     Ordered columns = Ordered::array();
     for (const auto &column : table.columns) {
-      columns.push_back(
-          {{"key", column.key}, {"kind", kind_name(column.kind)}, {"nullable", column.nullable}});
+      columns.push_back({{"key", column.key},
+                         {"kind", kind_name(column.kind)},
+                         {"nullable", column.nullable},
+                         {"protected", column.is_protected}});
     }
     tables.push_back({{"name", table.name},
                       {"entity_type", table.entity_type},

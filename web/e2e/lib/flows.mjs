@@ -25,8 +25,12 @@ export async function setPassphrase(app, passphrase = PASSPHRASE) {
   await app.fill("Confirm Passphrase", passphrase);
   await app.click("button", "Set Passphrase");
   const dialog = await app.dialog("Recovery Codes");
-  const codes = (await app.browser.execute((d) => Array.from(d.querySelectorAll("code, li")).map((e) => e.textContent.trim()), dialog))
-    .flatMap((t) => t.match(/[A-Z0-9]{4}-[A-Z0-9]{4}-[A-Z0-9]{4}/g) ?? []);
+  const codes = (
+    await app.browser.execute(
+      (d) => Array.from(d.querySelectorAll("code, li")).map((e) => e.textContent.trim()),
+      dialog,
+    )
+  ).flatMap((t) => t.match(/[A-Z0-9]{4}-[A-Z0-9]{4}-[A-Z0-9]{4}/g) ?? []);
   const unique = [...new Set(codes)];
   assert.equal(unique.length, 8, `the codes dialog shows eight codes, not ${unique.join(", ")}`);
   return unique;

@@ -11,12 +11,18 @@ export function journey(name, body, { stepTimeout = 180000 } = {}) {
   describe(name, () => {
     const app = { current: null };
     let failed = null;
-    before(async () => {
-      app.current = await App.start();
-    }, { timeout: 180000 });
-    after(async () => {
-      await app.current?.stop().catch(() => undefined);
-    }, { timeout: 30000 });
+    before(
+      async () => {
+        app.current = await App.start();
+      },
+      { timeout: 180000 },
+    );
+    after(
+      async () => {
+        await app.current?.stop().catch(() => undefined);
+      },
+      { timeout: 30000 },
+    );
 
     function step(title, fn, { timeout = stepTimeout, keepGoing = false } = {}) {
       it(title, { timeout }, async (t) => {
@@ -28,7 +34,10 @@ export function journey(name, body, { stepTimeout = 180000 } = {}) {
           await fn(app.current);
         } catch (e) {
           if (!keepGoing) failed = title;
-          const slug = title.toLowerCase().replace(/[^a-z0-9]+/g, "-").slice(0, 40);
+          const slug = title
+            .toLowerCase()
+            .replace(/[^a-z0-9]+/g, "-")
+            .slice(0, 40);
           await app.current?.screenshot(`failed-${slug}`).catch(() => undefined);
           throw e;
         }

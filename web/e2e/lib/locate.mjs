@@ -59,7 +59,18 @@ export function locateInPage(role, name, within, all) {
     }
     return null;
   };
-  const FIELD_ROLES = ["textbox", "searchbox", "spinbutton", "combobox", "listbox", "checkbox", "radio", "switch", "slider", "file"];
+  const FIELD_ROLES = [
+    "textbox",
+    "searchbox",
+    "spinbutton",
+    "combobox",
+    "listbox",
+    "checkbox",
+    "radio",
+    "switch",
+    "slider",
+    "file",
+  ];
   const textOf = (node) => {
     let out = "";
     for (const child of node.childNodes) {
@@ -78,10 +89,17 @@ export function locateInPage(role, name, within, all) {
   const namesOf = (el, role) => {
     const names = [];
     const by = el.getAttribute("aria-labelledby");
-    if (by) names.push(by.split(/\s+/).map((id) => textOf(document.getElementById(id) || document.createElement("i"))).join(" "));
+    if (by)
+      names.push(
+        by
+          .split(/\s+/)
+          .map((id) => textOf(document.getElementById(id) || document.createElement("i")))
+          .join(" "),
+      );
     else if (el.getAttribute("aria-label")) names.push(el.getAttribute("aria-label"));
     else if (el.labels && el.labels.length > 0) names.push(Array.from(el.labels).map(textOf).join(" "));
-    else if (FIELD_ROLES.includes(role) && el.tagName !== "BUTTON") names.push(el.getAttribute("title") || el.getAttribute("placeholder") || "");
+    else if (FIELD_ROLES.includes(role) && el.tagName !== "BUTTON")
+      names.push(el.getAttribute("title") || el.getAttribute("placeholder") || "");
     else names.push(textOf(el));
     if (el.getAttribute("title")) names.push(el.getAttribute("title"));
     return names.map(norm);

@@ -27,7 +27,13 @@ export function controlsInPage(within) {
   };
   const nameOf = (el) => {
     const by = el.getAttribute("aria-labelledby");
-    if (by) return norm(by.split(/\s+/).map((id) => textOf(document.getElementById(id) || document.createElement("i"))).join(" "));
+    if (by)
+      return norm(
+        by
+          .split(/\s+/)
+          .map((id) => textOf(document.getElementById(id) || document.createElement("i")))
+          .join(" "),
+      );
     if (el.getAttribute("aria-label")) return norm(el.getAttribute("aria-label"));
     if (el.labels && el.labels.length > 0) return norm(Array.from(el.labels).map(textOf).join(" "));
     const tag = el.tagName.toLowerCase();
@@ -46,7 +52,13 @@ export function controlsInPage(within) {
     if (el.getClientRects().length === 0 && !(el.type === "file")) continue;
     if (getComputedStyle(el).visibility === "hidden") continue;
     if (el.closest("[inert]")) continue;
-    out.push({ tag: el.tagName.toLowerCase(), type: el.getAttribute("type") || "", role: el.getAttribute("role") || "", name: nameOf(el), text: norm(el.textContent).slice(0, 40) });
+    out.push({
+      tag: el.tagName.toLowerCase(),
+      type: el.getAttribute("type") || "",
+      role: el.getAttribute("role") || "",
+      name: nameOf(el),
+      text: norm(el.textContent).slice(0, 40),
+    });
   }
   return out;
 }

@@ -69,7 +69,10 @@ export function instanceLockHeld() {
   const file = join(appDataDir(), INSTANCE_LOCK);
   if (!existsSync(file)) return false; // no app has run on this folder yet
   try {
-    execFileSync("flock", ["--nonblock", "--conflict-exit-code", "75", file, "true"], { stdio: "ignore", timeout: 5000 });
+    execFileSync("flock", ["--nonblock", "--conflict-exit-code", "75", file, "true"], {
+      stdio: "ignore",
+      timeout: 5000,
+    });
     return false;
   } catch (e) {
     if (e.status === 75) return true;
@@ -174,7 +177,10 @@ async function replaceDriver() {
     let exited = false;
     driver.on("exit", () => (exited = true));
     for (let i = 0; i < 50 && !exited; i += 1) {
-      const up = await fetch(`http://127.0.0.1:${port}/status`).then((r) => r.ok, () => false);
+      const up = await fetch(`http://127.0.0.1:${port}/status`).then(
+        (r) => r.ok,
+        () => false,
+      );
       if (up) {
         process.env.E2E_PORT = String(port);
         process.env.E2E_DRIVER_PID = String(driver.pid);
@@ -267,7 +273,11 @@ export class App {
 
   /** Puts `text` on the clipboard from outside the app (xclip keeps serving it meanwhile). */
   setClipboard(text) {
-    execFileSync("xclip", ["-i", "-selection", "clipboard"], { input: text, timeout: 5000, stdio: ["pipe", "ignore", "ignore"] });
+    execFileSync("xclip", ["-i", "-selection", "clipboard"], {
+      input: text,
+      timeout: 5000,
+      stdio: ["pipe", "ignore", "ignore"],
+    });
   }
 
   /** A PNG of the window into the suite's output folder; returns its path. */
@@ -310,7 +320,9 @@ export class App {
     await this.browser
       .waitUntil(async () => (el = await this.query(role, name, { within })) !== null, { timeout, interval: 100 })
       .catch(async () => {
-        throw new Error(`no ${role} named ${describe(name)} on screen; it shows:\n${await this.text().catch(() => "?")}`);
+        throw new Error(
+          `no ${role} named ${describe(name)} on screen; it shows:\n${await this.text().catch(() => "?")}`,
+        );
       });
     return el;
   }

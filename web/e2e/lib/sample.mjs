@@ -14,7 +14,11 @@ export async function createSampleTrust(app, name, { state = "CA", trustType = "
     zip: "95814",
     ...extra,
   });
-  const grantor = { name: `${name} Grantor`, email: "grantor@example.com", address: `${Math.floor(Math.random() * 900) + 100} Elm Street` };
+  const grantor = {
+    name: `${name} Grantor`,
+    email: "grantor@example.com",
+    address: `${Math.floor(Math.random() * 900) + 100} Elm Street`,
+  };
   const trustee = { name: `${name} Trustee`, email: "trustee@example.com", address: "42 Oak Avenue" };
   const beneficiary = { name: `${name} Child`, email: "child@example.com", address: "7 Pine Road" };
   const grantorId = await app.invoke("create_entity", {
@@ -35,5 +39,10 @@ export async function createSampleTrust(app, name, { state = "CA", trustType = "
     name: beneficiary.name,
     data: person(beneficiary, { relationship: "Daughter", percentage: 100, is_primary: true, conditions: null }),
   });
-  return { trust, grantor: { id: grantorId, ...grantor }, trustee: { id: trusteeId, ...trustee }, beneficiary: { id: beneficiaryId, ...beneficiary } };
+  return {
+    trust,
+    grantor: { id: grantorId, ...grantor },
+    trustee: { id: trusteeId, ...trustee },
+    beneficiary: { id: beneficiaryId, ...beneficiary },
+  };
 }

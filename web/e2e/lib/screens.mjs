@@ -84,10 +84,15 @@ export async function unlockNow(app) {
 export async function makeSampleData(app) {
   const sample = await createSampleTrust(app, "Whitfield Family Trust");
   const trustId = sample.trust.id;
-  const add = (entityType, name, data) => app.invoke("create_entity", { entityType, trustId, name, data: { name, ...data } });
+  const add = (entityType, name, data) =>
+    app.invoke("create_entity", { entityType, trustId, name, data: { name, ...data } });
   await add("representative", "Rita Rep", { email: "rita@example.com", authority: "Health care decisions" });
   await add("trust_protector", "Paul Protector", { powers: "Replace trustees", conditions: "After age 30" });
-  await add("asset", "Harrison Street Residence", { type: "real_estate", value: 185000000, address: "2841 Harrison Street" });
+  await add("asset", "Harrison Street Residence", {
+    type: "real_estate",
+    value: 185000000,
+    address: "2841 Harrison Street",
+  });
   await add("document", "Deed of Trust", { type: "deed", file_path: "/tmp/deed.pdf", is_notarized: true });
   await add("meeting_minute", "Annual Review", {
     meeting_name: "Annual Review",
@@ -97,10 +102,33 @@ export async function makeSampleData(app) {
     votes_for: 3,
   });
   await app.invoke("set_trust_tax_id", { trustId, taxId: "94-1234567" });
-  const other = await app.invoke("create_trust", { name: "Okafor Special Needs Trust", trustType: "special_needs", state: "NY", effectiveDate: null });
-  const amendment = await app.invoke("create_amendment", { trustId, name: "First Amendment", description: "Adds a successor trustee.", effectiveDate: "2026-04-01" });
-  await app.invoke("add_amendment_clause", { amendmentId: amendment.id, clauseId: "", action: "add", originalText: null, newText: "Article IX is replaced.", isIncludedInTerms: true });
-  await app.invoke("add_amendment_signature", { amendmentId: amendment.id, signerName: "Eleanor Whitfield", signerType: "grantor", signedDate: "2026-04-02", notes: "Signed at home" });
+  const other = await app.invoke("create_trust", {
+    name: "Okafor Special Needs Trust",
+    trustType: "special_needs",
+    state: "NY",
+    effectiveDate: null,
+  });
+  const amendment = await app.invoke("create_amendment", {
+    trustId,
+    name: "First Amendment",
+    description: "Adds a successor trustee.",
+    effectiveDate: "2026-04-01",
+  });
+  await app.invoke("add_amendment_clause", {
+    amendmentId: amendment.id,
+    clauseId: "",
+    action: "add",
+    originalText: null,
+    newText: "Article IX is replaced.",
+    isIncludedInTerms: true,
+  });
+  await app.invoke("add_amendment_signature", {
+    amendmentId: amendment.id,
+    signerName: "Eleanor Whitfield",
+    signerType: "grantor",
+    signedDate: "2026-04-02",
+    notes: "Signed at home",
+  });
   return { ...sample, trustId, otherTrustId: other.id, amendmentId: amendment.id };
 }
 
@@ -108,8 +136,20 @@ const openTab = async (app, title) => app.click("button", new RegExp(`^${title} 
 
 /** The screens of the routes, given the sample data; each starts from wherever the last ended. */
 export const ROUTE_SCREENS = [
-  { name: "dashboard", open: async (app) => { await go(app, "/"); await app.find("heading", "Recent Trusts"); } },
-  { name: "trust-list", open: async (app) => { await go(app, "/trusts"); await app.find("heading", "All Trusts"); } },
+  {
+    name: "dashboard",
+    open: async (app) => {
+      await go(app, "/");
+      await app.find("heading", "Recent Trusts");
+    },
+  },
+  {
+    name: "trust-list",
+    open: async (app) => {
+      await go(app, "/trusts");
+      await app.find("heading", "All Trusts");
+    },
+  },
   {
     name: "trust-list-delete-confirm",
     open: async (app) => {
@@ -137,7 +177,13 @@ export const ROUTE_SCREENS = [
       await app.click("button", /^Next/);
     },
   },
-  { name: "trust-overview", open: async (app, d) => { await go(app, `/trusts/${d.trustId}`); await app.find("heading", "Quick Stats"); } },
+  {
+    name: "trust-overview",
+    open: async (app, d) => {
+      await go(app, `/trusts/${d.trustId}`);
+      await app.find("heading", "Quick Stats");
+    },
+  },
   ...[
     ["Beneficiaries", "beneficiaries"],
     ["Trustees", "trustees"],
@@ -240,8 +286,20 @@ export const ROUTE_SCREENS = [
       await app.click("button", "Save");
     },
   },
-  { name: "amendments", open: async (app, d) => { await go(app, `/trust/${d.trustId}/amendments`); await app.find("heading", "Amendments"); } },
-  { name: "amendment-new", open: async (app, d) => { await go(app, `/trust/${d.trustId}/amendments/new`); await app.find("heading", "Create Amendment"); } },
+  {
+    name: "amendments",
+    open: async (app, d) => {
+      await go(app, `/trust/${d.trustId}/amendments`);
+      await app.find("heading", "Amendments");
+    },
+  },
+  {
+    name: "amendment-new",
+    open: async (app, d) => {
+      await go(app, `/trust/${d.trustId}/amendments/new`);
+      await app.find("heading", "Create Amendment");
+    },
+  },
   {
     name: "amendment-editor",
     open: async (app, d) => {

@@ -79,10 +79,10 @@ export async function watchCommand(app, cmd, args) {
     args,
   );
   // The first reply is the state before anything happens.
-  await app.browser.waitUntil(
-    () => app.browser.execute((name) => window.__e2eWatches[name].seen.length > 0, name),
-    { timeout: 5000, interval: 50 },
-  );
+  await app.browser.waitUntil(() => app.browser.execute((name) => window.__e2eWatches[name].seen.length > 0, name), {
+    timeout: 5000,
+    interval: 50,
+  });
   return {
     /** The page's clock, for comparing with the times of the replies. */
     now: () => app.browser.execute(() => Date.now()),

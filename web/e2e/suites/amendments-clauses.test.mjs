@@ -37,7 +37,10 @@ async function openClauseEditor(app) {
   await app.click("button", "+/- Clauses");
   const dialog = await app.dialog("Add/Remove Clauses");
   await app.find("tab", "Core", { within: dialog });
-  await app.browser.waitUntil(async () => !(await app.text(dialog)).includes("Loading clauses..."), { timeout: 10000, timeoutMsg: "the clauses never loaded" });
+  await app.browser.waitUntil(async () => !(await app.text(dialog)).includes("Loading clauses..."), {
+    timeout: 10000,
+    timeoutMsg: "the clauses never loaded",
+  });
   return dialog;
 }
 
@@ -47,7 +50,10 @@ async function openClauseEditor(app) {
  */
 async function afterSync(app, dialog) {
   await app.waitForText("Synced", { within: dialog });
-  await app.browser.waitUntil(async () => !(await app.text(dialog)).includes("Synced"), { timeout: 4000, timeoutMsg: "Synced never cleared" });
+  await app.browser.waitUntil(async () => !(await app.text(dialog)).includes("Synced"), {
+    timeout: 4000,
+    timeoutMsg: "Synced never cleared",
+  });
 }
 
 async function typeAtEnd(app, editor, text) {
@@ -79,13 +85,19 @@ journey("amendments and clauses", (step) => {
     await app.find("heading", "First Amendment 2026");
     amendmentId = (await app.path()).split("/").at(-1);
     const stored = await detail(app);
-    assert.deepEqual([stored.amendment.name, stored.amendment.description, stored.amendment.status], ["First Amendment 2026", "Adds digital assets.", "draft"]);
+    assert.deepEqual(
+      [stored.amendment.name, stored.amendment.description, stored.amendment.status],
+      ["First Amendment 2026", "Adds digital assets.", "draft"],
+    );
     await app.waitForText("Not set");
   });
 
   step("the status drop-down stores at once", async (app) => {
     await (await app.field("Status")).selectByAttribute("value", "signed");
-    await app.browser.waitUntil(async () => (await detail(app)).amendment.status === "signed", { timeout: 5000, timeoutMsg: "the status was not stored" });
+    await app.browser.waitUntil(async () => (await detail(app)).amendment.status === "signed", {
+      timeout: 5000,
+      timeoutMsg: "the status was not stored",
+    });
   });
 
   step("a clause is added, counted and promoted to the global templates", async (app) => {
@@ -96,13 +108,19 @@ journey("amendments and clauses", (step) => {
     await app.waitForText(CLAUSE_TEXT);
     assert.equal(await (await app.field("Enter new clause text")).getValue(), "");
     const clauses = (await detail(app)).clauses;
-    assert.deepEqual(clauses.map((c) => [c.new_text, c.action, c.is_included_in_terms]), [[CLAUSE_TEXT, "add", false]]);
+    assert.deepEqual(
+      clauses.map((c) => [c.new_text, c.action, c.is_included_in_terms]),
+      [[CLAUSE_TEXT, "add", false]],
+    );
     await app.click("button", /^Promote to Global/);
     const notice = await app.dialog("Success");
     await app.waitForText("Clause promoted to global templates", { within: notice });
     await app.waitGone("dialog", "Success", { timeout: 6000 });
     const globals = (await app.invoke("get_templates")).filter((t) => t.category === "amendment");
-    assert.ok(globals.some((t) => t.default_terms === CLAUSE_TEXT), "the clause is now a global amendment template");
+    assert.ok(
+      globals.some((t) => t.default_terms === CLAUSE_TEXT),
+      "the clause is now a global amendment template",
+    );
   });
 
   step("a signature is added with today's UTC date", async (app) => {
@@ -114,7 +132,10 @@ journey("amendments and clauses", (step) => {
     await app.waitForText(`witness - ${today} - Signed in person`);
     assert.equal(await (await app.field("Signer name")).getValue(), "");
     const signatures = (await detail(app)).signatures;
-    assert.deepEqual(signatures.map((s) => [s.signer_name, s.signer_type, s.signed_date, s.notes]), [["Wendy Witness", "witness", today, "Signed in person"]]);
+    assert.deepEqual(
+      signatures.map((s) => [s.signer_name, s.signer_type, s.signed_date, s.notes]),
+      [["Wendy Witness", "witness", today, "Signed in person"]],
+    );
     await app.screenshot("amendment-editor");
   });
 
@@ -128,14 +149,19 @@ journey("amendments and clauses", (step) => {
     await app.find("heading", "Mistaken Amendment");
     await app.click("button", "Back");
     await app.waitForText("Mistaken Amendment");
-    const card = await (await app.find("heading", "Mistaken Amendment")).$("./ancestor::*[.//button[normalize-space()='Delete']][1]");
+    const card = await (
+      await app.find("heading", "Mistaken Amendment")
+    ).$("./ancestor::*[.//button[normalize-space()='Delete']][1]");
     await app.click("button", /^Delete\b/, { within: card });
     const dialog = await app.find("dialog", null);
     await app.waitForText("Delete this amendment?", { within: dialog });
     await app.click("button", "Confirm", { within: dialog });
     await app.waitGone("heading", "Mistaken Amendment");
     const left = parseText(await app.invoke("get_amendments", { trustId }));
-    assert.deepEqual(left.map((a) => a.name), ["First Amendment 2026"]);
+    assert.deepEqual(
+      left.map((a) => a.name),
+      ["First Amendment 2026"],
+    );
   });
 
   step("the include box of a core clause is stored and regenerates the terms", async (app) => {
@@ -148,27 +174,35 @@ journey("amendments and clauses", (step) => {
     const card = await app.find("article", target.name, { within: dialog });
     await app.click("checkbox", /^Include\b/, { within: card });
     await afterSync(app, dialog);
-    await app.browser.waitUntil(async () => (await storedConfig(app)).some((c) => c.clause_id === target.id && c.is_included === false), {
-      timeout: 5000,
-      timeoutMsg: "the excluded clause was not stored",
-    });
+    await app.browser.waitUntil(
+      async () => (await storedConfig(app)).some((c) => c.clause_id === target.id && c.is_included === false),
+      {
+        timeout: 5000,
+        timeoutMsg: "the excluded clause was not stored",
+      },
+    );
     await app.browser.waitUntil(async () => !(await terms(app)).includes(target.default_terms.slice(0, 60)), {
       timeout: 5000,
       timeoutMsg: "the terms still hold the excluded clause",
     });
     await app.click("checkbox", /^Include\b/, { within: card });
     await afterSync(app, dialog);
-    await app.browser.waitUntil(async () => (await storedConfig(app)).some((c) => c.clause_id === target.id && c.is_included === true), {
-      timeout: 5000,
-      timeoutMsg: "the clause was not included again",
-    });
+    await app.browser.waitUntil(
+      async () => (await storedConfig(app)).some((c) => c.clause_id === target.id && c.is_included === true),
+      {
+        timeout: 5000,
+        timeoutMsg: "the clause was not included again",
+      },
+    );
     await app.screenshot("clause-editor");
   });
 
   step("a wording edit is stored once, 3 s after typing; Reset to Default stores null", async (app) => {
     const dialog = await app.dialog("Add/Remove Clauses");
     const config = await storedConfig(app);
-    const target = templates.find((t) => t.category === "core" && config.some((c) => c.clause_id === t.id && c.is_included));
+    const target = templates.find(
+      (t) => t.category === "core" && config.some((c) => c.clause_id === t.id && c.is_included),
+    );
     const card = await app.find("article", target.name, { within: dialog });
     await app.click("button", "Expand", { within: card });
     const editor = await app.find("textbox", target.name, { within: card });
@@ -177,25 +211,45 @@ journey("amendments and clauses", (step) => {
     const early = (await storedConfig(app)).find((c) => c.clause_id === target.id);
     assert.ok(!(early.custom_text ?? "").endsWith(" Extra."), "nothing is stored within 3 s of the last key");
     await afterSync(app, dialog);
-    await app.browser.waitUntil(async () => ((await storedConfig(app)).find((c) => c.clause_id === target.id).custom_text ?? "").endsWith(" Extra."), {
-      timeout: 4000,
-      timeoutMsg: "the wording was not stored",
+    await app.browser.waitUntil(
+      async () =>
+        ((await storedConfig(app)).find((c) => c.clause_id === target.id).custom_text ?? "").endsWith(" Extra."),
+      {
+        timeout: 4000,
+        timeoutMsg: "the wording was not stored",
+      },
+    );
+    assert.equal(
+      (await storedConfig(app)).find((c) => c.clause_id === target.id).custom_text,
+      `${target.default_terms} Extra.`,
+    );
+    await app.browser.waitUntil(async () => (await terms(app)).includes(" Extra."), {
+      timeout: 5000,
+      timeoutMsg: "the terms lack the new wording",
     });
-    assert.equal((await storedConfig(app)).find((c) => c.clause_id === target.id).custom_text, `${target.default_terms} Extra.`);
-    await app.browser.waitUntil(async () => (await terms(app)).includes(" Extra."), { timeout: 5000, timeoutMsg: "the terms lack the new wording" });
     await app.click("button", /^Reset to Default/, { within: card });
     await afterSync(app, dialog);
-    await app.browser.waitUntil(async () => (await storedConfig(app)).find((c) => c.clause_id === target.id).custom_text === null, {
-      timeout: 5000,
-      timeoutMsg: "Reset to Default did not store null",
-    });
+    await app.browser.waitUntil(
+      async () => (await storedConfig(app)).find((c) => c.clause_id === target.id).custom_text === null,
+      {
+        timeout: 5000,
+        timeoutMsg: "Reset to Default did not store null",
+      },
+    );
   });
 
   step("the vesting age 30 replaces every placeholder of the template", async (app) => {
     const vesting = templates.find((t) => t.id === "age_based_vesting");
     assert.ok(vesting, "the seed templates hold age_based_vesting");
     const dialog = await app.dialog("Add/Remove Clauses");
-    const label = { core: "Core", trustee: "Trustee", beneficiary: "Beneficiary", distribution: "Distribution", administrative: "Administrative", special: "Special" }[vesting.category];
+    const label = {
+      core: "Core",
+      trustee: "Trustee",
+      beneficiary: "Beneficiary",
+      distribution: "Distribution",
+      administrative: "Administrative",
+      special: "Special",
+    }[vesting.category];
     await app.click("tab", label, { within: dialog });
     const card = await app.find("article", vesting.name, { within: dialog });
     const include = await app.find("checkbox", /^Include\b/, { within: card });
@@ -209,10 +263,13 @@ journey("amendments and clauses", (step) => {
     await age.setValue("30");
     await afterSync(app, dialog);
     const expected = vesting.default_terms.replaceAll("{{VESTING_AGE}}", "30");
-    await app.browser.waitUntil(async () => (await storedConfig(app)).find((c) => c.clause_id === "age_based_vesting")?.custom_text === expected, {
-      timeout: 6000,
-      timeoutMsg: "the vesting age was not stored",
-    });
+    await app.browser.waitUntil(
+      async () => (await storedConfig(app)).find((c) => c.clause_id === "age_based_vesting")?.custom_text === expected,
+      {
+        timeout: 6000,
+        timeoutMsg: "the vesting age was not stored",
+      },
+    );
   });
 
   step("the amendment tab includes the trust's clause and appends the global one with the next order", async (app) => {
@@ -221,17 +278,31 @@ journey("amendments and clauses", (step) => {
     const own = await app.find("article", "First Amendment 2026", { within: dialog });
     await app.click("checkbox", /^Include\b/, { within: own });
     await sleep(1000); // this toggle shows no sync mark; let its regeneration finish
-    await app.browser.waitUntil(async () => (await detail(app)).clauses[0].is_included_in_terms === true, { timeout: 5000, timeoutMsg: "the clause was not included" });
-    await app.browser.waitUntil(async () => (await terms(app)).includes(CLAUSE_TEXT), { timeout: 5000, timeoutMsg: "the terms lack the amendment clause" });
+    await app.browser.waitUntil(async () => (await detail(app)).clauses[0].is_included_in_terms === true, {
+      timeout: 5000,
+      timeoutMsg: "the clause was not included",
+    });
+    await app.browser.waitUntil(async () => (await terms(app)).includes(CLAUSE_TEXT), {
+      timeout: 5000,
+      timeoutMsg: "the terms lack the amendment clause",
+    });
 
-    const global = (await app.invoke("get_templates")).find((t) => t.category === "amendment" && t.default_terms === CLAUSE_TEXT);
+    const global = (await app.invoke("get_templates")).find(
+      (t) => t.category === "amendment" && t.default_terms === CLAUSE_TEXT,
+    );
     const before = await storedConfig(app);
     const globalCard = (await app.queryAll("article", global.name, { within: dialog })).at(-1);
     await app.click("checkbox", /^Include\b/, { within: globalCard });
     await afterSync(app, dialog);
-    await app.browser.waitUntil(async () => (await storedConfig(app)).length === before.length + 1, { timeout: 5000, timeoutMsg: "no entry was appended" });
+    await app.browser.waitUntil(async () => (await storedConfig(app)).length === before.length + 1, {
+      timeout: 5000,
+      timeoutMsg: "no entry was appended",
+    });
     const added = (await storedConfig(app)).at(-1);
-    assert.deepEqual([added.clause_id, added.category, added.is_included, added.custom_text, added.order], [global.id, "amendment", true, null, before.length + 1]);
+    assert.deepEqual(
+      [added.clause_id, added.category, added.is_included, added.custom_text, added.order],
+      [global.id, "amendment", true, null, before.length + 1],
+    );
     await app.click("button", "Done", { within: dialog });
     await app.waitGone("dialog", "Add/Remove Clauses");
   });

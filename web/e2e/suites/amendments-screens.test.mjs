@@ -60,7 +60,10 @@ journey("amendment screens", (step) => {
     await app.find("heading", NAME.trim());
     amendmentId = (await app.path()).split("/").at(-1);
     const stored = (await detail(app)).amendment;
-    assert.deepEqual([stored.name, stored.description, stored.effective_date, stored.status], [NAME, null, DATE, "draft"]);
+    assert.deepEqual(
+      [stored.name, stored.description, stored.effective_date, stored.status],
+      [NAME, null, DATE, "draft"],
+    );
     await app.waitForText(DATE);
     assert.equal(await app.query("heading", "Description"), null, "no description card without a description");
   });
@@ -102,7 +105,10 @@ journey("amendment screens", (step) => {
     await app.waitForText("Greta Grantor");
     await app.waitForText(`grantor - ${today}`);
     const [signature] = (await detail(app)).signatures;
-    assert.deepEqual([signature.signer_name, signature.signer_type, signature.signed_date, signature.notes], ["Greta Grantor", "grantor", today, null]);
+    assert.deepEqual(
+      [signature.signer_name, signature.signer_type, signature.signed_date, signature.notes],
+      ["Greta Grantor", "grantor", today, null],
+    );
     assert.equal(await (await app.field("Signer name")).getValue(), "");
     assert.equal(await (await app.field("Signed date")).getValue(), shownToday, "the date stays");
   });
@@ -113,13 +119,21 @@ journey("amendment screens", (step) => {
     await app.waitForText("Walter Witness");
     await sleep(500);
     const names = (await detail(app)).signatures.map((s) => s.signer_name);
-    assert.deepEqual(names.filter((n) => n === "Walter Witness"), ["Walter Witness"], "stored once");
+    assert.deepEqual(
+      names.filter((n) => n === "Walter Witness"),
+      ["Walter Witness"],
+      "stored once",
+    );
     assert.equal(await (await app.field("Signer name")).getValue(), "");
   });
 
   step("a status change is what the editor shows when opened again, with the clause's badge", async (app) => {
     await (await app.field("Status")).selectByAttribute("value", "effective");
-    await eventually(() => detail(app), (d) => d.amendment.status === "effective", { message: "the status was not stored" });
+    await eventually(
+      () => detail(app),
+      (d) => d.amendment.status === "effective",
+      { message: "the status was not stored" },
+    );
     const [clause] = (await detail(app)).clauses;
     await app.invoke("toggle_amendment_clause_in_terms", { clauseId: clause.id, isIncluded: true });
     await app.click("button", "Back");
@@ -138,10 +152,17 @@ journey("amendment screens", (step) => {
   });
 
   step("the list shows the newest first; a cancelled delete keeps the amendment", async (app) => {
-    await app.invoke("create_amendment", { trustId, name: "Third Amendment", description: "Newer one.", effectiveDate: null });
+    await app.invoke("create_amendment", {
+      trustId,
+      name: "Third Amendment",
+      description: "Newer one.",
+      effectiveDate: null,
+    });
     await app.click("button", "Back");
     await app.find("heading", "Third Amendment");
-    const names = await app.browser.execute(() => Array.from(document.querySelectorAll("main li h3, li h3"), (h) => h.textContent));
+    const names = await app.browser.execute(() =>
+      Array.from(document.querySelectorAll("main li h3, li h3"), (h) => h.textContent),
+    );
     assert.deepEqual(names.slice(0, 2), ["Third Amendment", NAME]);
     await app.waitForText("Newer one.");
     await app.screenshot("amendments-list");
@@ -154,52 +175,62 @@ journey("amendment screens", (step) => {
     assert.equal(parse(await app.invoke("get_amendments", { trustId })).length, 2);
   });
 
-  step("presses landing at once and the moment the button takes them create one amendment and add one clause", async (app) => {
-    const before = parse(await app.invoke("get_amendments", { trustId })).length;
-    await app.click("link", "New Amendment");
-    await app.fill("Name *", "Double Press Amendment");
-    const pressOften = (button, until) =>
-      app.browser.executeAsync(
-        (button, until, done) => {
-          const start = location.pathname;
-          const end = Date.now() + 2000;
-          button.click();
-          button.click();
-          const tick = () => {
-            if ((until === "path" && location.pathname !== start) || Date.now() > end) return done();
-            if (button.isConnected && !button.disabled) button.click();
-            setTimeout(tick, 0);
-          };
-          tick();
-        },
-        button,
-        until,
+  step(
+    "presses landing at once and the moment the button takes them create one amendment and add one clause",
+    async (app) => {
+      const before = parse(await app.invoke("get_amendments", { trustId })).length;
+      await app.click("link", "New Amendment");
+      await app.fill("Name *", "Double Press Amendment");
+      const pressOften = (button, until) =>
+        app.browser.executeAsync(
+          (button, until, done) => {
+            const start = location.pathname;
+            const end = Date.now() + 2000;
+            button.click();
+            button.click();
+            const tick = () => {
+              if ((until === "path" && location.pathname !== start) || Date.now() > end) return done();
+              if (button.isConnected && !button.disabled) button.click();
+              setTimeout(tick, 0);
+            };
+            tick();
+          },
+          button,
+          until,
+        );
+      await pressOften(await app.find("button", "Create Amendment"), "path");
+      await app.find("heading", "Double Press Amendment");
+      amendmentId = (await app.path()).split("/").at(-1);
+      const listed = parse(await app.invoke("get_amendments", { trustId }));
+      assert.equal(listed.length, before + 1);
+      assert.equal(listed.filter((a) => a.name === "Double Press Amendment").length, 1);
+
+      await app.fill("Enter new clause text", "Pressed twice.");
+      await pressOften(await app.find("button", "Add Clause"), "time");
+      await app.find("button", /^Amendment Clauses \(1\)/);
+      assert.deepEqual(
+        (await detail(app)).clauses.map((c) => c.new_text),
+        ["Pressed twice."],
       );
-    await pressOften(await app.find("button", "Create Amendment"), "path");
-    await app.find("heading", "Double Press Amendment");
-    amendmentId = (await app.path()).split("/").at(-1);
-    const listed = parse(await app.invoke("get_amendments", { trustId }));
-    assert.equal(listed.length, before + 1);
-    assert.equal(listed.filter((a) => a.name === "Double Press Amendment").length, 1);
+    },
+  );
 
-    await app.fill("Enter new clause text", "Pressed twice.");
-    await pressOften(await app.find("button", "Add Clause"), "time");
-    await app.find("button", /^Amendment Clauses \(1\)/);
-    assert.deepEqual((await detail(app)).clauses.map((c) => c.new_text), ["Pressed twice."]);
-  });
-
-  step("a create that the native half refuses tells the user and keeps the form", async (app) => {
-    await goTo(app, "/trust/no-such-trust/amendments/new");
-    await app.find("heading", "Create Amendment");
-    await app.fill("Name *", "Orphan Amendment");
-    await app.click("button", "Create Amendment");
-    const notice = await app.dialog("Error", { timeout: 5000 });
-    await app.waitForText("Failed to create amendment", { within: notice });
-    await app.screenshot("create-failed");
-    await app.click("button", "OK", { within: notice });
-    await app.find("heading", "Create Amendment");
-    assert.equal(await (await app.field("Name *")).getValue(), "Orphan Amendment");
-    await app.click("button", "Cancel");
-    await app.find("heading", "Amendments");
-  }, { keepGoing: true });
+  step(
+    "a create that the native half refuses tells the user and keeps the form",
+    async (app) => {
+      await goTo(app, "/trust/no-such-trust/amendments/new");
+      await app.find("heading", "Create Amendment");
+      await app.fill("Name *", "Orphan Amendment");
+      await app.click("button", "Create Amendment");
+      const notice = await app.dialog("Error", { timeout: 5000 });
+      await app.waitForText("Failed to create amendment", { within: notice });
+      await app.screenshot("create-failed");
+      await app.click("button", "OK", { within: notice });
+      await app.find("heading", "Create Amendment");
+      assert.equal(await (await app.field("Name *")).getValue(), "Orphan Amendment");
+      await app.click("button", "Cancel");
+      await app.find("heading", "Amendments");
+    },
+    { keepGoing: true },
+  );
 });

@@ -32,16 +32,24 @@ const jsonText = (path) => {
 };
 
 /** Every protected value of the sample, in the clear. */
-const clearValues = () => [sample.grantor.email, sample.grantor.address, sample.beneficiary.email, sample.beneficiary.address];
+const clearValues = () => [
+  sample.grantor.email,
+  sample.grantor.address,
+  sample.beneficiary.email,
+  sample.beneficiary.address,
+];
 
 function assertHidden(text, what) {
-  for (const value of clearValues()) assert.ok(!text.includes(value), `${what}: "${value}" is shown although hidden was chosen`);
-  for (const stored of storedForms) assert.ok(!text.includes(stored), `${what}: a stored (encrypted) value leaked: ${stored.slice(0, 24)}...`);
+  for (const value of clearValues())
+    assert.ok(!text.includes(value), `${what}: "${value}" is shown although hidden was chosen`);
+  for (const stored of storedForms)
+    assert.ok(!text.includes(stored), `${what}: a stored (encrypted) value leaked: ${stored.slice(0, 24)}...`);
   assert.match(text, /\*{4}/, `${what}: masked values show as asterisks`);
 }
 
 function assertRevealed(text, what) {
-  for (const value of [sample.grantor.address, "Sacramento, CA 95814"]) assert.ok(text.includes(value), `${what}: "${value}" is missing although Reveal All was chosen`);
+  for (const value of [sample.grantor.address, "Sacramento, CA 95814"])
+    assert.ok(text.includes(value), `${what}: "${value}" is missing although Reveal All was chosen`);
   for (const stored of storedForms) assert.ok(!text.includes(stored), `${what}: a stored (encrypted) value leaked`);
 }
 
@@ -51,10 +59,12 @@ async function runExport(app, button, { prompt, answer, path, success }) {
   await app.click("button", button);
   const dialog = await app.dialog(prompt);
   await app.click("button", answer, { within: dialog });
-  const notice = await app.dialog(path === null ? "__never__" : "Export Complete", { timeout: path === null ? 1500 : 15000 }).catch((e) => {
-    if (path === null) return null;
-    throw e;
-  });
+  const notice = await app
+    .dialog(path === null ? "__never__" : "Export Complete", { timeout: path === null ? 1500 : 15000 })
+    .catch((e) => {
+      if (path === null) return null;
+      throw e;
+    });
   if (notice) {
     await app.waitForText(success, { within: notice });
     await app.click("button", "OK", { within: notice });
@@ -82,7 +92,11 @@ journey("exports", (step) => {
   });
 
   step("a cancelled save dialog exports nothing and leaves the buttons enabled", async (app) => {
-    const asked = await runExport(app, "Export Terms PDF", { prompt: "Export Sensitive Data", answer: "Keep Hidden (****)", path: null });
+    const asked = await runExport(app, "Export Terms PDF", {
+      prompt: "Export Sensitive Data",
+      answer: "Keep Hidden (****)",
+      path: null,
+    });
     assert.equal(asked.title, "Save Trust Terms PDF");
     for (const label of ["Export Terms PDF", "Export Certificate", "Export DOCX", "Export JSON"]) {
       assert.equal(await (await app.find("button", label)).isEnabled(), true, `${label} is enabled again`);
@@ -105,13 +119,39 @@ journey("exports", (step) => {
   });
 
   for (const [label, kind, title, filter, success, read] of [
-    ["Export Terms PDF", "pdf", "Save Trust Terms PDF", { name: "PDF Documents", extensions: ["pdf"] }, "PDF exported successfully.", pdfText],
-    ["Export DOCX", "docx", "Save Trust Terms DOCX", { name: "Word Documents", extensions: ["docx"] }, "DOCX exported successfully.", docxText],
-    ["Export JSON", "json", "Save Trust Terms JSON", { name: "JSON Files", extensions: ["json"] }, "JSON exported successfully.", (p) => jsonText(p).text],
+    [
+      "Export Terms PDF",
+      "pdf",
+      "Save Trust Terms PDF",
+      { name: "PDF Documents", extensions: ["pdf"] },
+      "PDF exported successfully.",
+      pdfText,
+    ],
+    [
+      "Export DOCX",
+      "docx",
+      "Save Trust Terms DOCX",
+      { name: "Word Documents", extensions: ["docx"] },
+      "DOCX exported successfully.",
+      docxText,
+    ],
+    [
+      "Export JSON",
+      "json",
+      "Save Trust Terms JSON",
+      { name: "JSON Files", extensions: ["json"] },
+      "JSON exported successfully.",
+      (p) => jsonText(p).text,
+    ],
   ]) {
     step(`${label}: Keep Hidden masks, Reveal All shows the values`, async (app) => {
       const hiddenPath = join(files, `hidden.${kind}`);
-      const asked = await runExport(app, label, { prompt: "Export Sensitive Data", answer: "Keep Hidden (****)", path: hiddenPath, success });
+      const asked = await runExport(app, label, {
+        prompt: "Export Sensitive Data",
+        answer: "Keep Hidden (****)",
+        path: hiddenPath,
+        success,
+      });
       assert.equal(asked.title, title);
       assert.match(asked.defaultPath, new RegExp(`^trust_terms_\\d{4}-\\d{2}-\\d{2}T\\d{2}-\\d{2}-\\d{2}\\.${kind}$`));
       assert.deepEqual(asked.filters, [filter]);
@@ -120,7 +160,12 @@ journey("exports", (step) => {
       assertHidden(hidden, `${kind} kept hidden`);
 
       const revealedPath = join(files, `revealed.${kind}`);
-      await runExport(app, label, { prompt: "Export Sensitive Data", answer: "Reveal All", path: revealedPath, success });
+      await runExport(app, label, {
+        prompt: "Export Sensitive Data",
+        answer: "Reveal All",
+        path: revealedPath,
+        success,
+      });
       assertRevealed(read(revealedPath), `${kind} revealed`);
     });
   }
@@ -128,8 +173,18 @@ journey("exports", (step) => {
   step("the JSON export's members", async () => {
     for (const name of ["hidden.json", "revealed.json"]) {
       const { doc } = jsonText(join(files, name));
-      assert.deepEqual(Object.keys(doc).sort(), ["generated_at", "state", "terms", "trust_id", "trust_name", "trust_type"]);
-      assert.deepEqual([doc.trust_id, doc.trust_name, doc.trust_type, doc.state], [sample.trust.id, "Export Trust", "living", "CA"]);
+      assert.deepEqual(Object.keys(doc).sort(), [
+        "generated_at",
+        "state",
+        "terms",
+        "trust_id",
+        "trust_name",
+        "trust_type",
+      ]);
+      assert.deepEqual(
+        [doc.trust_id, doc.trust_name, doc.trust_type, doc.state],
+        [sample.trust.id, "Export Trust", "living", "CA"],
+      );
     }
     assert.ok(!jsonText(join(files, "hidden.json")).doc.terms.includes(sample.grantor.address));
     assert.ok(jsonText(join(files, "revealed.json")).doc.terms.includes(sample.grantor.address));
@@ -153,8 +208,15 @@ journey("exports", (step) => {
     // The powers in the order ticked: the two defaults, then Borrow Money, then Tax Matters.
     const powers = masked.replace(/\s+/g, " ");
     const at = ["Buy, sell", "Open, maintain", "Borrow money", "Handle tax matters"].map((p) => powers.indexOf(p));
-    assert.ok(at.every((i) => i >= 0), `all four ticked powers are listed: ${at}`);
-    assert.deepEqual([...at].sort((a, b) => a - b), at, "the powers keep the order they were ticked in");
+    assert.ok(
+      at.every((i) => i >= 0),
+      `all four ticked powers are listed: ${at}`,
+    );
+    assert.deepEqual(
+      [...at].sort((a, b) => a - b),
+      at,
+      "the powers keep the order they were ticked in",
+    );
 
     const revealedPath = join(files, "certificate-revealed.pdf");
     await runExport(app, "Export Certificate", {
@@ -168,7 +230,12 @@ journey("exports", (step) => {
 
   step("Keep Hidden after a revealing export hides again", async (app) => {
     const path = join(files, "hidden-again.pdf");
-    await runExport(app, "Export Terms PDF", { prompt: "Export Sensitive Data", answer: "Keep Hidden (****)", path, success: "PDF exported successfully." });
+    await runExport(app, "Export Terms PDF", {
+      prompt: "Export Sensitive Data",
+      answer: "Keep Hidden (****)",
+      path,
+      success: "PDF exported successfully.",
+    });
     assertHidden(pdfText(path), "pdf hidden after a reveal");
   });
 });

@@ -18,7 +18,6 @@ import { openTermsTab, openTrust, tabCard } from "../lib/terms-flows.mjs";
 const FIRST = "Ashford Family Trust";
 const SECOND = "Brookline Trust";
 let first;
-let second;
 
 const auditCount = async (app, trustId) => (await app.invoke("get_audit_logs", { trustId, limit: 500 })).length;
 
@@ -48,7 +47,7 @@ journey("presses and dialogs", (step) => {
   step("set up with two trusts", async (app) => {
     await setUpAndUnlock(app);
     first = await createSampleTrust(app, FIRST);
-    second = await createSampleTrust(app, SECOND);
+    await createSampleTrust(app, SECOND);
   });
 
   step("the trust list names each card's View and Delete after its trust", async (app) => {
@@ -59,7 +58,10 @@ journey("presses and dialogs", (step) => {
     assert.deepEqual(nameProblems(controls), []);
     const names = controls.map((c) => c.name);
     for (const name of [FIRST, SECOND]) {
-      assert.ok(names.includes(`View ${name}`) && names.includes(`Delete ${name}`), `the buttons of ${name}: ${names.join(", ")}`);
+      assert.ok(
+        names.includes(`View ${name}`) && names.includes(`Delete ${name}`),
+        `the buttons of ${name}: ${names.join(", ")}`,
+      );
     }
   });
 
@@ -105,7 +107,10 @@ journey("presses and dialogs", (step) => {
     await app.click("button", "Save");
     await app.waitGone("button", "Save");
     const assets = (await app.invoke("get_entities", { trustId: first.trust.id })).assets;
-    assert.deepEqual(assets.map((a) => [a.name, a.value]), [["Harbour View Lot", 125050]]);
+    assert.deepEqual(
+      assets.map((a) => [a.name, a.value]),
+      [["Harbour View Lot", 125050]],
+    );
   });
 
   step("the export prompt: an answer pressed twice at once exports one file", async (app) => {
@@ -123,97 +128,132 @@ journey("presses and dialogs", (step) => {
     assert.ok(existsSync(path), "the terms were written");
   });
 
-  step("Escape closes the export prompts and sends nothing; the clause editor's controls are told apart", async (app) => {
-    await recordSends(app, 0);
-    await clearSends(app);
-    await escapeCloses(app, await app.find("button", "Export Terms PDF"), "Export Sensitive Data");
-    await escapeCloses(app, await app.find("button", "Export Certificate"), "Certificate of Trust — Tax ID");
-    await settle(app, 500);
-    await assertSent(app, "set_export_reveal", 0, "prompts closed with Escape");
+  step(
+    "Escape closes the export prompts and sends nothing; the clause editor's controls are told apart",
+    async (app) => {
+      await recordSends(app, 0);
+      await clearSends(app);
+      await escapeCloses(app, await app.find("button", "Export Terms PDF"), "Export Sensitive Data");
+      await escapeCloses(app, await app.find("button", "Export Certificate"), "Certificate of Trust — Tax ID");
+      await settle(app, 500);
+      await assertSent(app, "set_export_reveal", 0, "prompts closed with Escape");
 
-    const clauses = await app.find("button", "+/- Clauses");
-    await clauses.click();
-    const dialog = await app.dialog("Add/Remove Clauses");
-    await app.click("button", "Expand All", { within: dialog });
-    await app.find("button", /^Reset to Default: /, { within: dialog });
-    const controls = await screenControls(app);
-    assert.deepEqual(nameProblems(controls.filter((c) => c.name !== "Close")), []);
-    await app.screenshot("clause-editor-expanded");
-    // The clause editor closes through its × and Done only.
-    await app.click("button", "Close", { within: dialog });
-    await app.waitGone("dialog", "Add/Remove Clauses");
-    assert.ok(await isFocused(app, clauses), "after closing the clause editor the focus is not back on +/- Clauses");
-    await settle(app, 500);
-    await assertSent(app, "save_trust_clause_configs", 0, "the clause editor closed unchanged");
-  });
+      const clauses = await app.find("button", "+/- Clauses");
+      await clauses.click();
+      const dialog = await app.dialog("Add/Remove Clauses");
+      await app.click("button", "Expand All", { within: dialog });
+      await app.find("button", /^Reset to Default: /, { within: dialog });
+      const controls = await screenControls(app);
+      assert.deepEqual(nameProblems(controls.filter((c) => c.name !== "Close")), []);
+      await app.screenshot("clause-editor-expanded");
+      // The clause editor closes through its × and Done only.
+      await app.click("button", "Close", { within: dialog });
+      await app.waitGone("dialog", "Add/Remove Clauses");
+      assert.ok(await isFocused(app, clauses), "after closing the clause editor the focus is not back on +/- Clauses");
+      await settle(app, 500);
+      await assertSent(app, "save_trust_clause_configs", 0, "the clause editor closed unchanged");
+    },
+  );
 
-  step("the grantor's history: Escape keeps the data and the focus on that Restore; a doubled confirm restores once", async (app) => {
-    await app.invoke("update_entity", {
-      entityType: "grantor",
-      id: first.grantor.id,
-      trustId: first.trust.id,
-      data: { name: `${FIRST} Grantor`, city: "Fresno" },
-    });
-    await go(app, `/trust/${first.trust.id}/versions/${first.grantor.id}`);
-    await app.find("heading", "Version 2");
-    const restore = await app.find("button", "Restore Version 1");
-    await recordSends(app, 600);
-    await clearSends(app);
-    await escapeCloses(app, restore, "Restore Version");
-    await assertSent(app, "restore_grantor_version", 0, "a restore closed with Escape");
+  step(
+    "the grantor's history: Escape keeps the data and the focus on that Restore; a doubled confirm restores once",
+    async (app) => {
+      await app.invoke("update_entity", {
+        entityType: "grantor",
+        id: first.grantor.id,
+        trustId: first.trust.id,
+        data: { name: `${FIRST} Grantor`, city: "Fresno" },
+      });
+      await go(app, `/trust/${first.trust.id}/versions/${first.grantor.id}`);
+      await app.find("heading", "Version 2");
+      const restore = await app.find("button", "Restore Version 1");
+      await recordSends(app, 600);
+      await clearSends(app);
+      await escapeCloses(app, restore, "Restore Version");
+      await assertSent(app, "restore_grantor_version", 0, "a restore closed with Escape");
 
-    await restore.click();
-    const dialog = await app.dialog("Restore Version");
-    await doubleClick(app, await app.find("button", "Restore", { within: dialog }));
-    await app.find("heading", "Version 3", { timeout: 15000 });
-    await settle(app);
-    await assertSent(app, "restore_grantor_version", 1, "a double-click on Restore");
-    const versions = await app.invoke("get_grantor_versions", { grantorId: first.grantor.id, entityType: "grantor" });
-    assert.equal(versions.length, 3);
-    // On the keyboard the focus comes back to the Restore pressed, and stays there.
-    await recordSends(app, 0);
-    await enterOn(app, restore);
-    await enterOn(app, await app.find("button", "Restore", { within: await app.dialog("Restore Version") }));
-    await app.find("heading", "Version 4", { timeout: 15000 });
-    await app.browser.waitUntil(() => isFocused(app, restore), { timeout: 5000, timeoutMsg: "the restore left the focus on the page" });
-    await recordSends(app, 0);
-  });
+      await restore.click();
+      const dialog = await app.dialog("Restore Version");
+      await doubleClick(app, await app.find("button", "Restore", { within: dialog }));
+      await app.find("heading", "Version 3", { timeout: 15000 });
+      await settle(app);
+      await assertSent(app, "restore_grantor_version", 1, "a double-click on Restore");
+      const versions = await app.invoke("get_grantor_versions", { grantorId: first.grantor.id, entityType: "grantor" });
+      assert.equal(versions.length, 3);
+      // On the keyboard the focus comes back to the Restore pressed, and stays there.
+      await recordSends(app, 0);
+      await enterOn(app, restore);
+      await enterOn(app, await app.find("button", "Restore", { within: await app.dialog("Restore Version") }));
+      await app.find("heading", "Version 4", { timeout: 15000 });
+      await app.browser.waitUntil(() => isFocused(app, restore), {
+        timeout: 5000,
+        timeoutMsg: "the restore left the focus on the page",
+      });
+      await recordSends(app, 0);
+    },
+  );
 
-  step("the terms editor: the focus goes into it, and back to Edit Document after Cancel and after Save's notice", async (app) => {
-    const section = await openTermsTab(app, FIRST);
-    await app.click("button", "Edit Document", { within: section });
-    const editor = await app.find("textbox", "Trust Document", { within: section });
-    await app.browser.waitUntil(() => isFocused(app, editor), { timeout: 5000, timeoutMsg: "the editor did not take the focus" });
-    await enterOn(app, await app.find("button", "Cancel", { within: section }));
-    const edit = await app.find("button", "Edit Document", { within: section });
-    await app.browser.waitUntil(() => isFocused(app, edit), { timeout: 5000, timeoutMsg: "Cancel left the focus on the page" });
-    await app.browser.keys("Enter");
-    await enterOn(app, await app.find("button", "Save", { within: section }));
-    await app.dialog("Saved");
-    await app.browser.keys("Enter");
-    await app.waitGone("dialog", "Saved");
-    const again = await app.find("button", "Edit Document", { within: section });
-    await app.browser.waitUntil(() => isFocused(app, again), { timeout: 5000, timeoutMsg: "the Saved notice left the focus on the page" });
-  });
+  step(
+    "the terms editor: the focus goes into it, and back to Edit Document after Cancel and after Save's notice",
+    async (app) => {
+      const section = await openTermsTab(app, FIRST);
+      await app.click("button", "Edit Document", { within: section });
+      const editor = await app.find("textbox", "Trust Document", { within: section });
+      await app.browser.waitUntil(() => isFocused(app, editor), {
+        timeout: 5000,
+        timeoutMsg: "the editor did not take the focus",
+      });
+      await enterOn(app, await app.find("button", "Cancel", { within: section }));
+      const edit = await app.find("button", "Edit Document", { within: section });
+      await app.browser.waitUntil(() => isFocused(app, edit), {
+        timeout: 5000,
+        timeoutMsg: "Cancel left the focus on the page",
+      });
+      await app.browser.keys("Enter");
+      await enterOn(app, await app.find("button", "Save", { within: section }));
+      await app.dialog("Saved");
+      await app.browser.keys("Enter");
+      await app.waitGone("dialog", "Saved");
+      const again = await app.find("button", "Edit Document", { within: section });
+      await app.browser.waitUntil(() => isFocused(app, again), {
+        timeout: 5000,
+        timeoutMsg: "the Saved notice left the focus on the page",
+      });
+    },
+  );
 
   step("the tax ID editor takes the focus to its field and gives it back to Edit when it closes", async (app) => {
     await (await tabCard(app, "Tax ID")).click();
     await enterOn(app, await app.find("button", "Add Tax ID"));
     const field = await app.field("Tax ID");
-    await app.browser.waitUntil(() => isFocused(app, field), { timeout: 5000, timeoutMsg: "the Tax ID field did not take the focus" });
+    await app.browser.waitUntil(() => isFocused(app, field), {
+      timeout: 5000,
+      timeoutMsg: "the Tax ID field did not take the focus",
+    });
     await enterOn(app, await app.find("button", "Cancel"));
     const add = await app.find("button", "Add Tax ID");
-    await app.browser.waitUntil(() => isFocused(app, add), { timeout: 5000, timeoutMsg: "Cancel left the focus on the page" });
+    await app.browser.waitUntil(() => isFocused(app, add), {
+      timeout: 5000,
+      timeoutMsg: "Cancel left the focus on the page",
+    });
     await app.browser.keys("Enter");
     await app.fill("Tax ID", "123456789");
     await enterOn(app, await app.find("button", "Save"));
     const edit = await app.find("button", "Edit");
-    await app.browser.waitUntil(() => isFocused(app, edit), { timeout: 5000, timeoutMsg: "Save left the focus on the page" });
+    await app.browser.waitUntil(() => isFocused(app, edit), {
+      timeout: 5000,
+      timeoutMsg: "Save left the focus on the page",
+    });
     assert.equal(await app.invoke("get_trust_tax_id", { trustId: first.trust.id }), "123-45-6789");
   });
 
   step("an amendment's Add Clause and Add Signature keep the focus and add once per burst of presses", async (app) => {
-    const { id } = await app.invoke("create_amendment", { trustId: first.trust.id, name: "Focus Amendment", description: null, effectiveDate: null });
+    const { id } = await app.invoke("create_amendment", {
+      trustId: first.trust.id,
+      name: "Focus Amendment",
+      description: null,
+      effectiveDate: null,
+    });
     await go(app, `/trust/${first.trust.id}/amendments/${id}`);
     await app.find("heading", "Focus Amendment");
     await recordSends(app, 600);
@@ -235,47 +275,64 @@ journey("presses and dialogs", (step) => {
     assert.ok(await isFocused(app, addClause), "Add Clause lost the focus");
   });
 
-  step("a confirmed amendment delete leaves the focus on the next card, and on New Amendment after the last", async (app) => {
-    await app.invoke("create_amendment", { trustId: first.trust.id, name: "Later Amendment", description: null, effectiveDate: null });
-    await go(app, `/trust/${first.trust.id}/amendments`);
-    await app.find("heading", "Later Amendment");
-    for (const [gone, next] of [["Later Amendment", "View Focus Amendment"], ["Focus Amendment", "New Amendment"]]) {
-      await app.click("button", `Delete ${gone}`);
-      await app.click("button", "Confirm", { within: await app.dialog("Delete this amendment?") });
-      await app.waitGone("heading", gone);
-      const target = await app.find("link", next);
-      await app.browser.waitUntil(() => isFocused(app, target), { timeout: 5000, timeoutMsg: `the focus is not on ${next}` });
-    }
-  });
+  step(
+    "a confirmed amendment delete leaves the focus on the next card, and on New Amendment after the last",
+    async (app) => {
+      await app.invoke("create_amendment", {
+        trustId: first.trust.id,
+        name: "Later Amendment",
+        description: null,
+        effectiveDate: null,
+      });
+      await go(app, `/trust/${first.trust.id}/amendments`);
+      await app.find("heading", "Later Amendment");
+      for (const [gone, next] of [
+        ["Later Amendment", "View Focus Amendment"],
+        ["Focus Amendment", "New Amendment"],
+      ]) {
+        await app.click("button", `Delete ${gone}`);
+        await app.click("button", "Confirm", { within: await app.dialog("Delete this amendment?") });
+        await app.waitGone("heading", gone);
+        const target = await app.find("link", next);
+        await app.browser.waitUntil(() => isFocused(app, target), {
+          timeout: 5000,
+          timeoutMsg: `the focus is not on ${next}`,
+        });
+      }
+    },
+  );
 
-  step("the wizard's party entries: each × names its entry, and removing one leaves the focus on its add button", async (app) => {
-    await go(app, "/trusts/new");
-    await app.fill("Trust Name", "Cedar Trust");
-    await app.click("button", /^Living Trust/);
-    await (await app.field("Governing State")).selectByAttribute("value", "CA");
-    await app.click("button", "Next");
-    const add = await app.find("button", "+ Add Grantor");
-    await add.click();
-    await add.click();
-    await app.click("button", "+ Add Trustee");
-    const controls = await screenControls(app);
-    const removes = controls.filter((c) => /^Remove/.test(c.name)).map((c) => c.name);
-    assert.deepEqual(removes, ["Remove Grantor 1", "Remove Grantor 2", "Remove Trustee 1"]);
-    await enterOn(app, await app.find("button", "Remove Grantor 2"));
-    await app.waitGone("button", "Remove Grantor 2");
-    assert.ok(await isFocused(app, add), "removing an entry left the focus on the page");
-    // Back takes its button away: the focus goes to the start of step 1, and Tab goes on there.
-    await enterOn(app, await app.find("button", "Back"));
-    const name = await app.field("Trust Name");
-    await app.browser.waitUntil(() => app.browser.execute(() => document.activeElement !== document.body), {
-      timeout: 5000,
-      timeoutMsg: "Back left the focus on the page",
-    });
-    await app.browser.keys("Tab");
-    assert.ok(await isFocused(app, name), "Tab after Back does not go on at the trust's name");
-    await app.click("button", "Cancel");
-    await app.find("heading", "All Trusts");
-  });
+  step(
+    "the wizard's party entries: each × names its entry, and removing one leaves the focus on its add button",
+    async (app) => {
+      await go(app, "/trusts/new");
+      await app.fill("Trust Name", "Cedar Trust");
+      await app.click("button", /^Living Trust/);
+      await (await app.field("Governing State")).selectByAttribute("value", "CA");
+      await app.click("button", "Next");
+      const add = await app.find("button", "+ Add Grantor");
+      await add.click();
+      await add.click();
+      await app.click("button", "+ Add Trustee");
+      const controls = await screenControls(app);
+      const removes = controls.filter((c) => /^Remove/.test(c.name)).map((c) => c.name);
+      assert.deepEqual(removes, ["Remove Grantor 1", "Remove Grantor 2", "Remove Trustee 1"]);
+      await enterOn(app, await app.find("button", "Remove Grantor 2"));
+      await app.waitGone("button", "Remove Grantor 2");
+      assert.ok(await isFocused(app, add), "removing an entry left the focus on the page");
+      // Back takes its button away: the focus goes to the start of step 1, and Tab goes on there.
+      await enterOn(app, await app.find("button", "Back"));
+      const name = await app.field("Trust Name");
+      await app.browser.waitUntil(() => app.browser.execute(() => document.activeElement !== document.body), {
+        timeout: 5000,
+        timeoutMsg: "Back left the focus on the page",
+      });
+      await app.browser.keys("Tab");
+      assert.ok(await isFocused(app, name), "Tab after Back does not go on at the trust's name");
+      await app.click("button", "Cancel");
+      await app.find("heading", "All Trusts");
+    },
+  );
 
   step("Export Data pressed twice writes one backup and keeps the focus", async (app) => {
     await app.click("button", "Settings");
@@ -297,7 +354,10 @@ journey("presses and dialogs", (step) => {
     await recordSends(app, 600);
     await clearSends(app);
     await doubleClick(app, toggle);
-    await app.browser.waitUntil(async () => !(await isOn(toggle)), { timeout: 5000, timeoutMsg: "the switch stayed on" });
+    await app.browser.waitUntil(async () => !(await isOn(toggle)), {
+      timeout: 5000,
+      timeoutMsg: "the switch stayed on",
+    });
     await settle(app);
     await assertSent(app, "set_app_lock_enabled", 1, "a double-click on the app lock switch");
     assert.equal(await app.invoke("get_app_lock_enabled"), false);

@@ -14,7 +14,12 @@ journey("restart", (step) => {
   step("set up, unlock, and nothing is in local storage before the first change", async (app) => {
     await setUpAndUnlock(app);
     assert.equal(await app.localStorage("vellacorde-settings"), null);
-    await app.invoke("create_trust", { name: "Restart Family Trust", trustType: "living", state: "CA", effectiveDate: "2024-03-01" });
+    await app.invoke("create_trust", {
+      name: "Restart Family Trust",
+      trustType: "living",
+      state: "CA",
+      effectiveDate: "2024-03-01",
+    });
   });
 
   step("turning auto-save off writes the stored form at once", async (app) => {
@@ -23,7 +28,10 @@ journey("restart", (step) => {
     const autoSave = await app.find("switch", "Auto-save");
     assert.equal(await isOn(autoSave), true);
     await autoSave.click();
-    await app.browser.waitUntil(async () => !(await isOn(autoSave)), { timeout: 5000, timeoutMsg: "the switch stays on" });
+    await app.browser.waitUntil(async () => !(await isOn(autoSave)), {
+      timeout: 5000,
+      timeoutMsg: "the switch stays on",
+    });
     assert.equal(await app.localStorage("vellacorde-settings"), STORED_AUTOSAVE_OFF);
     await app.click("button", "Switch to Dark Mode");
     await app.find("button", "Switch to Light Mode");

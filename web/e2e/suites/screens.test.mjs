@@ -16,10 +16,10 @@ let data;
 
 async function resize(app, [width, height]) {
   await app.browser.setWindowSize(width, height);
-  await app.browser.waitUntil(
-    () => app.browser.execute((w) => Math.abs(window.innerWidth - w) < 40, width),
-    { timeout: 5000, timeoutMsg: `the window did not become ${width} wide` },
-  );
+  await app.browser.waitUntil(() => app.browser.execute((w) => Math.abs(window.innerWidth - w) < 40, width), {
+    timeout: 5000,
+    timeoutMsg: `the window did not become ${width} wide`,
+  });
 }
 
 /** Draws the screen at both sizes and answers its texts below 4.5:1 at either. */
@@ -36,11 +36,15 @@ async function look(app, name, theme) {
 
 function screenSteps(step, screens, theme) {
   for (const screen of screens) {
-    step(`${theme}: ${screen.name} reads at 4.5:1 or more`, async (app) => {
-      await screen.open(app, data);
-      const low = await look(app, screen.name, theme);
-      assert.deepEqual(low, [], `texts below 4.5:1 on ${screen.name} (${theme}):\n${low.join("\n")}`);
-    }, { keepGoing: true });
+    step(
+      `${theme}: ${screen.name} reads at 4.5:1 or more`,
+      async (app) => {
+        await screen.open(app, data);
+        const low = await look(app, screen.name, theme);
+        assert.deepEqual(low, [], `texts below 4.5:1 on ${screen.name} (${theme}):\n${low.join("\n")}`);
+      },
+      { keepGoing: true },
+    );
   }
 }
 
@@ -92,34 +96,42 @@ journey("screens", (step) => {
     data = await makeSampleData(app);
   });
 
-  step("an empty date field shows its MM/DD/YYYY outline, a typed one the date", async (app) => {
-    await go(app, `/trust/${data.trustId}/amendments/new`);
-    const field = await app.field("Effective Date");
-    assert.equal(await field.getValue(), "");
-    assert.equal(await field.getAttribute("placeholder"), "MM/DD/YYYY");
-    await inkOf(app, field, "date-empty");
-    const today = new Date().toISOString().slice(0, 10);
-    await app.pick("Effective Date", today);
-    const [year, month, day] = today.split("-");
-    assert.equal(await field.getValue(), `${month}/${day}/${year}`);
-    const chosen = await inkOf(app, field, "date-chosen");
-    assert.ok(chosen > 0.02, `the typed date is drawn (${chosen})`);
-  }, { keepGoing: true });
+  step(
+    "an empty date field shows its MM/DD/YYYY outline, a typed one the date",
+    async (app) => {
+      await go(app, `/trust/${data.trustId}/amendments/new`);
+      const field = await app.field("Effective Date");
+      assert.equal(await field.getValue(), "");
+      assert.equal(await field.getAttribute("placeholder"), "MM/DD/YYYY");
+      await inkOf(app, field, "date-empty");
+      const today = new Date().toISOString().slice(0, 10);
+      await app.pick("Effective Date", today);
+      const [year, month, day] = today.split("-");
+      assert.equal(await field.getValue(), `${month}/${day}/${year}`);
+      const chosen = await inkOf(app, field, "date-chosen");
+      assert.ok(chosen > 0.02, `the typed date is drawn (${chosen})`);
+    },
+    { keepGoing: true },
+  );
 
-  step("the audit log's Refresh stays on one line at both sizes", async (app) => {
-    await go(app, "/settings");
-    const refresh = await app.find("button", "Refresh");
-    for (const size of SIZES) {
-      await resize(app, size);
-      const lines = await app.browser.execute((el) => {
-        const range = document.createRange();
-        range.selectNodeContents(el);
-        return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
-      }, refresh);
-      assert.equal(lines, 1, `"Refresh" is drawn on ${lines} lines at ${size.join(" × ")}`);
-    }
-    await resize(app, SIZES[0]);
-  }, { keepGoing: true });
+  step(
+    "the audit log's Refresh stays on one line at both sizes",
+    async (app) => {
+      await go(app, "/settings");
+      const refresh = await app.find("button", "Refresh");
+      for (const size of SIZES) {
+        await resize(app, size);
+        const lines = await app.browser.execute((el) => {
+          const range = document.createRange();
+          range.selectNodeContents(el);
+          return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+        }, refresh);
+        assert.equal(lines, 1, `"Refresh" is drawn on ${lines} lines at ${size.join(" × ")}`);
+      }
+      await resize(app, SIZES[0]);
+    },
+    { keepGoing: true },
+  );
 
   screenSteps(step, ROUTE_SCREENS, "light");
 

@@ -42,14 +42,18 @@ journey("settings", (step) => {
     await setUpAndUnlock(app);
     samples = [await createSampleTrust(app, "Alder Family Trust"), await createSampleTrust(app, "Birch Legacy Trust")];
     await openSettings(app);
-    for (const title of ["App Preferences", "Security", "Data Management", "Template Updates", "Audit Log"]) await card(app, title);
+    for (const title of ["App Preferences", "Security", "Data Management", "Template Updates", "Audit Log"])
+      await card(app, title);
     await app.screenshot("settings");
   });
 
   step("a backup is made under the first passphrase", async (app) => {
     const path = join(files, "before-change.json");
     assert.equal(await app.invoke("export_full_backup", { outputPath: path }), `Backup saved to: ${path}`);
-    assert.ok(JSON.parse(readFileSync(path, "utf8")).encryption, "the backup names the key its values were written under");
+    assert.ok(
+      JSON.parse(readFileSync(path, "utf8")).encryption,
+      "the backup names the key its values were written under",
+    );
   });
 
   step("the passphrase form checks the new passphrase before sending it", async (app) => {
@@ -113,14 +117,24 @@ journey("settings", (step) => {
     const asked = (await app.dialogHistory()).at(-1);
     assert.deepEqual(
       { kind: asked.kind, title: asked.title, defaultPath: asked.defaultPath, filters: asked.filters },
-      { kind: "save", title: "Save Backup", defaultPath: `vellacorde-backup-${today()}.json`, filters: [{ name: "JSON Files", extensions: ["json"] }] },
+      {
+        kind: "save",
+        title: "Save Backup",
+        defaultPath: `vellacorde-backup-${today()}.json`,
+        filters: [{ name: "JSON Files", extensions: ["json"] }],
+      },
     );
     const backup = JSON.parse(readFileSync(path, "utf8"));
-    assert.deepEqual(backup.trusts.map((t) => t.name ?? t.trust?.name).sort(), ["Alder Family Trust", "Birch Legacy Trust"]);
+    assert.deepEqual(backup.trusts.map((t) => t.name ?? t.trust?.name).sort(), [
+      "Alder Family Trust",
+      "Birch Legacy Trust",
+    ]);
     const text = readFileSync(path, "utf8");
     assert.ok(!text.includes(samples[0].grantor.address), "personal fields stay encrypted in the full backup");
     // The message clears itself after three seconds.
-    await app.browser.waitUntil(async () => !(await app.text()).includes("Backup saved successfully!"), { timeout: 6000 });
+    await app.browser.waitUntil(async () => !(await app.text()).includes("Backup saved successfully!"), {
+      timeout: 6000,
+    });
   });
 
   step("importing that backup adds its two trusts", async (app) => {
@@ -134,7 +148,9 @@ journey("settings", (step) => {
     assert.equal(trusts.length, 4);
     const imported = trusts.filter((t) => !samples.some((s) => s.trust.id === t.id));
     assert.deepEqual(imported.map((t) => t.name).sort(), ["Alder Family Trust", "Birch Legacy Trust"]);
-    const entities = await app.invoke("get_entities", { trustId: imported.find((t) => t.name === "Alder Family Trust").id });
+    const entities = await app.invoke("get_entities", {
+      trustId: imported.find((t) => t.name === "Alder Family Trust").id,
+    });
     assert.equal(entities.grantors[0].name, samples[0].grantor.name, "the imported grantor decrypts with the same key");
     assert.equal(entities.grantors[0].address, samples[0].grantor.address);
   });
@@ -168,11 +184,18 @@ journey("settings", (step) => {
     const prompt = await app.dialog("Backup Passphrase");
     await app.fill("Backup Passphrase", NEW_PASSPHRASE, { within: prompt });
     await app.click("button", "Import", { within: prompt });
-    await app.waitForText("This is not the passphrase that was in use when this backup was made; nothing was imported", {
-      within: prompt,
-    });
+    await app.waitForText(
+      "This is not the passphrase that was in use when this backup was made; nothing was imported",
+      {
+        within: prompt,
+      },
+    );
     assert.equal((await app.invoke("get_trusts")).length, before.length);
-    assert.equal(await (await app.field("Backup Passphrase", { within: prompt })).getValue(), "", "the tried passphrase is not kept");
+    assert.equal(
+      await (await app.field("Backup Passphrase", { within: prompt })).getValue(),
+      "",
+      "the tried passphrase is not kept",
+    );
     await app.fill("Backup Passphrase", PASSPHRASE, { within: prompt });
     await app.click("button", "Import", { within: prompt });
     await app.waitGone("dialog", "Backup Passphrase", { timeout: 15000 });
@@ -181,14 +204,23 @@ journey("settings", (step) => {
     assert.equal(trusts.length, before.length + 2);
     const restored = trusts.find((t) => t.name === "Alder Family Trust" && !before.some((b) => b.id === t.id));
     const entities = await app.invoke("get_entities", { trustId: restored.id });
-    assert.equal(entities.grantors[0].address, samples[0].grantor.address, "the grantor's address reads under the new key");
+    assert.equal(
+      entities.grantors[0].address,
+      samples[0].grantor.address,
+      "the grantor's address reads under the new key",
+    );
   });
 
   step("the unencrypted backup asks first, then writes a file only its owner can read", async (app) => {
     await app.click("button", "Export Unencrypted Backup (sensitive data readable)");
     const confirm = await app.dialog("Export Unencrypted Backup");
-    await app.waitForText("This will export all trust data with PII fields (names, addresses, SSNs) in plaintext.", { within: confirm });
-    await app.waitForText("Warning: The exported file contains sensitive information. Handle it securely and delete after use.", { within: confirm });
+    await app.waitForText("This will export all trust data with PII fields (names, addresses, SSNs) in plaintext.", {
+      within: confirm,
+    });
+    await app.waitForText(
+      "Warning: The exported file contains sensitive information. Handle it securely and delete after use.",
+      { within: confirm },
+    );
     await app.screenshot("unencrypted-confirm");
     const path = join(files, "plain-backup.json");
     await app.queueDialogs(path);
@@ -198,7 +230,10 @@ journey("settings", (step) => {
     assert.equal(asked.title, "Save Unencrypted Backup");
     assert.equal(asked.defaultPath, `vellacorde-unencrypted-backup-${today()}.json`);
     assert.equal(statSync(path).mode & 0o777, 0o600);
-    assert.ok(readFileSync(path, "utf8").includes(samples[0].grantor.address), "the unencrypted backup holds the address in the clear");
+    assert.ok(
+      readFileSync(path, "utf8").includes(samples[0].grantor.address),
+      "the unencrypted backup holds the address in the clear",
+    );
   });
 
   step("the unencrypted backup confirmation cancels", async (app) => {
@@ -210,39 +245,52 @@ journey("settings", (step) => {
     assert.equal((await app.dialogHistory()).length, before, "no save dialog after Cancel");
   });
 
-  step("a template update file updates one template and adds another", async (app) => {
-    const templates = await app.invoke("get_templates");
-    assert.ok(Array.isArray(templates) && templates.length > 0, "the seed templates are listed");
-    const first = templates[0];
-    const update = [
-      { ...first, name: `${first.name} (revised)`, default_terms: `${first.default_terms}\nRevised.` },
-      { id: "e2e_added_clause", name: "Added Clause", default_terms: "The trustee shall keep records.", category: null },
-    ];
-    const path = join(files, "template-update.json");
-    writeFileSync(path, JSON.stringify(update));
-    await chooseTemplateFile(app, path, "Template update imported: 1 added, 1 updated.");
-    const after = await app.invoke("get_templates");
-    assert.equal(after.find((t) => t.id === first.id).name, `${first.name} (revised)`);
-    assert.equal(after.find((t) => t.id === "e2e_added_clause").default_terms, "The trustee shall keep records.");
-    assert.equal(after.length, templates.length + 1);
-    // The chooser was reset, so the same file can be chosen again.
-    await chooseTemplateFile(app, path, "Template update imported: 0 added, 2 updated.");
-  }, { keepGoing: true });
+  step(
+    "a template update file updates one template and adds another",
+    async (app) => {
+      const templates = await app.invoke("get_templates");
+      assert.ok(Array.isArray(templates) && templates.length > 0, "the seed templates are listed");
+      const first = templates[0];
+      const update = [
+        { ...first, name: `${first.name} (revised)`, default_terms: `${first.default_terms}\nRevised.` },
+        {
+          id: "e2e_added_clause",
+          name: "Added Clause",
+          default_terms: "The trustee shall keep records.",
+          category: null,
+        },
+      ];
+      const path = join(files, "template-update.json");
+      writeFileSync(path, JSON.stringify(update));
+      await chooseTemplateFile(app, path, "Template update imported: 1 added, 1 updated.");
+      const after = await app.invoke("get_templates");
+      assert.equal(after.find((t) => t.id === first.id).name, `${first.name} (revised)`);
+      assert.equal(after.find((t) => t.id === "e2e_added_clause").default_terms, "The trustee shall keep records.");
+      assert.equal(after.length, templates.length + 1);
+      // The chooser was reset, so the same file can be chosen again.
+      await chooseTemplateFile(app, path, "Template update imported: 0 added, 2 updated.");
+    },
+    { keepGoing: true },
+  );
 
-  step("a bad template update is refused whole and changes nothing", async (app) => {
-    const before = await app.invoke("get_templates");
-    const path = join(files, "template-bad.json");
-    writeFileSync(
-      path,
-      JSON.stringify([
-        { id: "e2e_never_added", name: "Never", default_terms: "x" },
-        { id: "Bad Id!", name: "Bad", default_terms: "x" },
-      ]),
-    );
-    const text = await chooseTemplateFile(app, path, /Template import failed: Invalid template update: /);
-    assert.match(text, /Invalid template update: [^\n]*1/, "the message names the bad entry's index");
-    assert.deepEqual(await app.invoke("get_templates"), before);
-  }, { keepGoing: true });
+  step(
+    "a bad template update is refused whole and changes nothing",
+    async (app) => {
+      const before = await app.invoke("get_templates");
+      const path = join(files, "template-bad.json");
+      writeFileSync(
+        path,
+        JSON.stringify([
+          { id: "e2e_never_added", name: "Never", default_terms: "x" },
+          { id: "Bad Id!", name: "Bad", default_terms: "x" },
+        ]),
+      );
+      const text = await chooseTemplateFile(app, path, /Template import failed: Invalid template update: /);
+      assert.match(text, /Invalid template update: [^\n]*1/, "the message names the bad entry's index");
+      assert.deepEqual(await app.invoke("get_templates"), before);
+    },
+    { keepGoing: true },
+  );
 
   step("the audit log shows the unlock with its badge and filters by action", async (app) => {
     const audit = await card(app, "Audit Log");
@@ -258,10 +306,13 @@ journey("settings", (step) => {
     const failedUnlocks = logs.filter((entry) => entry.action === "unlock_failed").length;
     assert.ok(failedUnlocks >= 1, "the wrong passphrase above was recorded");
     await app.fill("Filter logs...", "UNLOCK_FAILED");
-    await app.browser.waitUntil(async () => (await app.queryAll("cell", "unlock_success", { within: audit })).length === 0, {
-      timeout: 5000,
-      timeoutMsg: "the filter keeps the successful unlocks",
-    });
+    await app.browser.waitUntil(
+      async () => (await app.queryAll("cell", "unlock_success", { within: audit })).length === 0,
+      {
+        timeout: 5000,
+        timeoutMsg: "the filter keeps the successful unlocks",
+      },
+    );
     assert.equal((await app.queryAll("cell", "unlock_failed", { within: audit })).length, failedUnlocks);
     await audit.scrollIntoView({ block: "end" });
     await app.screenshot("audit-log");
@@ -278,7 +329,10 @@ journey("settings", (step) => {
     const appLock = await app.find("switch", "App Lock");
     assert.equal(await isOn(appLock), true);
     await appLock.click();
-    await app.browser.waitUntil(async () => !(await isOn(appLock)), { timeout: 5000, timeoutMsg: "the switch stays on" });
+    await app.browser.waitUntil(async () => !(await isOn(appLock)), {
+      timeout: 5000,
+      timeoutMsg: "the switch stays on",
+    });
     assert.equal(await app.invoke("get_app_lock_enabled"), false);
     assert.equal(await (await app.field("Auto-lock Timeout")).isEnabled(), false);
   });

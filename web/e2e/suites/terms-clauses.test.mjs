@@ -88,9 +88,16 @@ journey("clause editor", (step) => {
     const card = await clauseCard(app, dialog, CLAUSE_NAME);
     await app.click("button", "Expand", { within: card });
     await app.click("button", /^Variables of/, { within: card });
-    const items = await app.browser.execute((c) => Array.from(c.querySelectorAll("li"), (li) => li.innerText.replace(/\s+/g, " ").trim()), card);
+    const items = await app.browser.execute(
+      (c) => Array.from(c.querySelectorAll("li"), (li) => li.innerText.replace(/\s+/g, " ").trim()),
+      card,
+    );
     const names = defaultTerms(CLAUSE).match(/\{\{[A-Z0-9_]+\}\}/g);
-    assert.deepEqual(items.map((i) => i.split(" ")[0]), names, "in order of occurrence, repeats kept");
+    assert.deepEqual(
+      items.map((i) => i.split(" ")[0]),
+      names,
+      "in order of occurrence, repeats kept",
+    );
     assert.equal(items[0], "{{GRANTOR_NAME}} Full name(s) of the grantor(s), comma-separated if multiple");
     assert.equal(items[1], "{{GRANTOR_ADDRESS}} Street address of the first grantor");
     await app.screenshot("clause-variables");
@@ -106,10 +113,14 @@ journey("clause editor", (step) => {
     await app.click("button", "Dashboard");
     await app.find("heading", "Dashboard");
     const wanted = `${defaultTerms(CLAUSE)}abcQ`;
-    const seen = await eventually(() => watch.seen(), (s) => s.some((w) => w.value?.clauses && entryOf(w.value).custom_text === wanted), {
-      timeout: 5000,
-      message: "the wording was not written on leaving",
-    });
+    const seen = await eventually(
+      () => watch.seen(),
+      (s) => s.some((w) => w.value?.clauses && entryOf(w.value).custom_text === wanted),
+      {
+        timeout: 5000,
+        message: "the wording was not written on leaving",
+      },
+    );
     await watch.stop();
     const written = seen.find((w) => w.value?.clauses && entryOf(w.value).custom_text === wanted);
     // Done writes it at once; the watch sees it within one of its polls.
@@ -146,7 +157,10 @@ journey("clause editor", (step) => {
     await sleep(4500);
     assert.ok((await app.text(editor)).trim().endsWith("MINE"), "the typed terms are still in the editor");
     const stored = (await storedTrust(app, trustId)).terms;
-    assert.ok(stored.includes("Trust Agreement.abcQLD") && stored.endsWith("MINE"), "the typing was auto-saved with the wording");
+    assert.ok(
+      stored.includes("Trust Agreement.abcQLD") && stored.endsWith("MINE"),
+      "the typing was auto-saved with the wording",
+    );
     await app.click("button", "Cancel", { within: section });
   });
 
@@ -168,9 +182,13 @@ journey("clause editor", (step) => {
     await app.browser.keys("J");
     const second = [...before.matchAll(/\{\{[A-Z0-9_]+\}\}/g)][1].index;
     const expected = `${before.slice(0, second)}J${before.slice(second)}`;
-    await eventually(() => entry(app), (e) => e.custom_text === expected, {
-      message: "the joined wording was not stored whole",
-    });
+    await eventually(
+      () => entry(app),
+      (e) => e.custom_text === expected,
+      {
+        message: "the joined wording was not stored whole",
+      },
+    );
     await app.click("button", "Done", { within: dialog });
   });
 
@@ -179,22 +197,32 @@ journey("clause editor", (step) => {
     const dialog = await openClauses(app);
     const names = ["Trust Declaration", "Effective Date", "Revocability Statement"];
     const boxes = [];
-    for (const name of names) boxes.push(await app.find("checkbox", /^Include\b/, { within: await clauseCard(app, dialog, name) }));
+    for (const name of names)
+      boxes.push(await app.find("checkbox", /^Include\b/, { within: await clauseCard(app, dialog, name) }));
     // Off, off, off, then the first on again, as fast as the clicks go.
     for (const box of boxes) await box.click();
     await boxes[0].click();
     await app.waitForText("Synced", { within: dialog, timeout: 10000 });
     const config = await storedClauses(app, trustId);
     const included = (id) => config.find((c) => c.clause_id === id).is_included;
-    assert.deepEqual(
-      ["trust_declaration", "trust_effective_date", "revocability_statement"].map(included),
-      [true, false, false],
-    );
+    assert.deepEqual(["trust_declaration", "trust_effective_date", "revocability_statement"].map(included), [
+      true,
+      false,
+      false,
+    ]);
     const generated = await app.invoke("generate_terms_command", { trustId });
-    assert.equal((await storedTrust(app, trustId)).terms, generated, "the stored terms belong to the newest configuration");
+    assert.equal(
+      (await storedTrust(app, trustId)).terms,
+      generated,
+      "the stored terms belong to the newest configuration",
+    );
     assert.ok(!generated.includes("This Trust shall become effective on"), "the excluded clause left the terms");
-    assert.equal(await isOn(await app.find("checkbox", /^Include\b/, { within: await clauseCard(app, dialog, "Effective Date") })), false);
-    for (const name of names.slice(1)) await (await app.find("checkbox", /^Include\b/, { within: await clauseCard(app, dialog, name) })).click();
+    assert.equal(
+      await isOn(await app.find("checkbox", /^Include\b/, { within: await clauseCard(app, dialog, "Effective Date") })),
+      false,
+    );
+    for (const name of names.slice(1))
+      await (await app.find("checkbox", /^Include\b/, { within: await clauseCard(app, dialog, name) })).click();
     await eventually(
       () => storedClauses(app, trustId),
       (c) => c.filter((e) => e.category === "core").every((e) => e.is_included),
@@ -204,7 +232,12 @@ journey("clause editor", (step) => {
   });
 
   step("new terms from the dialog replace the text of an open terms editor", async (app) => {
-    const amendment = await app.invoke("create_amendment", { trustId, name: "Archive Amendment", description: null, effectiveDate: null });
+    const amendment = await app.invoke("create_amendment", {
+      trustId,
+      name: "Archive Amendment",
+      description: null,
+      effectiveDate: null,
+    });
     await app.invoke("add_amendment_clause", {
       amendmentId: amendment.id,
       clauseId: "",
@@ -237,19 +270,36 @@ journey("clause editor", (step) => {
     const dialog = await openClauses(app);
     const revocability = await clauseCard(app, dialog, "Revocability Statement");
     await app.waitForText("(not included)", { within: revocability });
-    assert.equal(await isOn(await app.find("checkbox", /^Include\b/, { within: await clauseCard(app, dialog, "Irrevocability Statement") })), true);
+    assert.equal(
+      await isOn(
+        await app.find("checkbox", /^Include\b/, { within: await clauseCard(app, dialog, "Irrevocability Statement") }),
+      ),
+      true,
+    );
     await app.screenshot("default-list");
     assert.deepEqual(await storedClauses(app, trustId), [], "opening stores nothing");
     await app.click("checkbox", /^Include\b/, { within: await clauseCard(app, dialog, "Effective Date") });
-    const stored = await eventually(() => storedClauses(app, trustId), (c) => c.length > 0, { message: "nothing was stored" });
-    const expected = templates.filter((t) => ["core", "trustee", "beneficiary", "distribution", "administrative", "special"].includes(t.category));
+    const stored = await eventually(
+      () => storedClauses(app, trustId),
+      (c) => c.length > 0,
+      { message: "nothing was stored" },
+    );
+    const expected = templates.filter((t) =>
+      ["core", "trustee", "beneficiary", "distribution", "administrative", "special"].includes(t.category),
+    );
     assert.equal(stored.length, expected.length, "every template of the six categories has an entry");
-    assert.deepEqual(stored.map((e) => e.order), stored.map((_, i) => i + 1));
+    assert.deepEqual(
+      stored.map((e) => e.order),
+      stored.map((_, i) => i + 1),
+    );
     const flags = Object.fromEntries(stored.map((e) => [e.clause_id, e.is_included]));
     assert.equal(flags.revocability_statement, false);
     assert.equal(flags.irrevocability_statement, true);
     assert.equal(flags.trust_effective_date, false, "the change itself is in the stored list");
-    assert.ok(stored.filter((e) => e.category !== "core").every((e) => !e.is_included), "only core clauses are included");
+    assert.ok(
+      stored.filter((e) => e.category !== "core").every((e) => !e.is_included),
+      "only core clauses are included",
+    );
     await app.click("button", "Done", { within: dialog });
   });
 });

@@ -11,7 +11,15 @@ import { journey } from "../lib/journey.mjs";
 import { workDir } from "../lib/rig.mjs";
 import { isOn, setUpAndUnlock } from "../lib/flows.mjs";
 import { createSampleTrust } from "../lib/sample.mjs";
-import { CIPHERTEXT, closeNotice, docxText, exportThrough, openTermsTab, pdfPages, pdfText } from "../lib/terms-flows.mjs";
+import {
+  CIPHERTEXT,
+  closeNotice,
+  docxText,
+  exportThrough,
+  openTermsTab,
+  pdfPages,
+  pdfText,
+} from "../lib/terms-flows.mjs";
 
 const TRUST = "Juniper Trust";
 const TAX_ID = "12-3456789";
@@ -60,7 +68,12 @@ journey("terms exports", (step) => {
       name: "Harbor Checking",
       data: { type: "bank_account", value: 2500000, account_number: ACCOUNT, institution: "First Harbor Bank" },
     });
-    await app.invoke("create_entity", { entityType: "document", trustId, name: "Deed of Trust", data: { type: "deed" } });
+    await app.invoke("create_entity", {
+      entityType: "document",
+      trustId,
+      name: "Deed of Trust",
+      data: { type: "deed" },
+    });
     const stored = (await app.invoke("get_entities", { trustId })).assets[0];
     assert.equal(stored.account_number, ACCOUNT, "the account number reads in the clear while unlocked");
     await openTermsTab(app, TRUST);
@@ -109,7 +122,10 @@ journey("terms exports", (step) => {
     await closeNotice(app, "Export Complete", "DOCX exported successfully.");
     const hidden = docxText(hiddenPath);
     assert.ok(hidden.includes(`Account: ****${ACCOUNT.slice(-4)}`), "the masked account number");
-    assert.ok(!hidden.includes(ACCOUNT) && !hidden.includes(sample.grantor.address), "nothing in the clear after a revealing export");
+    assert.ok(
+      !hidden.includes(ACCOUNT) && !hidden.includes(sample.grantor.address),
+      "nothing in the clear after a revealing export",
+    );
     assert.ok(!CIPHERTEXT.test(hidden), "no encrypted value reaches the document");
   });
 
@@ -120,7 +136,10 @@ journey("terms exports", (step) => {
     await exportThrough(app, "Export Terms PDF", { prompt: SENSITIVE, answer: "Keep Hidden (****)", path });
     await closeNotice(app, "Export Complete", "PDF exported successfully.");
     const text = pdfText(path);
-    assert.ok(!text.includes("SCHEDULE") && !text.includes("EXHIBIT") && !text.includes("Harbor Checking"), text.slice(0, 400));
+    assert.ok(
+      !text.includes("SCHEDULE") && !text.includes("EXHIBIT") && !text.includes("Harbor Checking"),
+      text.slice(0, 400),
+    );
   });
 
   step("the certificate with two powers, masked and then revealed", async (app) => {
@@ -129,7 +148,11 @@ journey("terms exports", (step) => {
     await setBox(app, "Tax Matters", true);
     await app.screenshot("two-powers");
     const maskedPath = join(files, "certificate-masked.pdf");
-    const asked = await exportThrough(app, "Export Certificate", { prompt: TAX_PROMPT, answer: "Keep Masked (****)", path: maskedPath });
+    const asked = await exportThrough(app, "Export Certificate", {
+      prompt: TAX_PROMPT,
+      answer: "Keep Masked (****)",
+      path: maskedPath,
+    });
     assert.equal(asked.title, "Save Certificate PDF");
     await closeNotice(app, "Export Complete", "Certificate exported successfully.");
     const masked = pdfText(maskedPath);
@@ -156,7 +179,9 @@ journey("terms exports", (step) => {
     const path = join(files, "certificate-no-powers.pdf");
     await exportThrough(app, "Export Certificate", { prompt: TAX_PROMPT, answer: "Keep Masked (****)", path });
     await closeNotice(app, "Export Complete", "Certificate exported successfully.");
-    const lines = pdfText(path).split("\n").map((l) => l.trim());
+    const lines = pdfText(path)
+      .split("\n")
+      .map((l) => l.trim());
     const at = lines.indexOf("Power to conduct financial transactions on behalf of");
     assert.ok(at >= 0, lines.join("\n"));
     assert.equal(lines[at + 1], "the trust");

@@ -78,10 +78,14 @@ journey("terms panel", (step) => {
     await app.click("button", "Dashboard");
     await app.find("heading", "Dashboard");
     // The watch polls every 200 ms: wait until it too has seen the write.
-    await eventually(() => watch.seen(), (seen) => seen.some((s) => s.value.terms === `${before}Q1`), {
-      timeout: 5000,
-      message: "the text typed before leaving was not stored",
-    });
+    await eventually(
+      () => watch.seen(),
+      (seen) => seen.some((s) => s.value.terms === `${before}Q1`),
+      {
+        timeout: 5000,
+        message: "the text typed before leaving was not stored",
+      },
+    );
     const seen = await watch.stop();
     const stored = seen.find((s) => s.value.terms === `${before}Q1`);
     assert.ok(stored.at - lastKey < 2500, `stored ${stored.at - lastKey} ms after the last key, not at once`);
@@ -109,9 +113,13 @@ journey("terms panel", (step) => {
     await typeSlowly(app, "CAN", 100);
     await app.click("button", "Cancel", { within: section });
     await app.find("button", "Edit Document", { within: section });
-    await eventually(() => app.text(section), (t) => t.includes("xyzQ1L") && !t.includes("CAN"), {
-      message: "the shown text is not the stored one",
-    });
+    await eventually(
+      () => app.text(section),
+      (t) => t.includes("xyzQ1L") && !t.includes("CAN"),
+      {
+        message: "the shown text is not the stored one",
+      },
+    );
     await sleep(3800);
     assert.equal(await storedTerms(app), before, "the stale auto-save did not fire after Cancel");
   });
@@ -138,7 +146,11 @@ journey("terms panel", (step) => {
     const text = await app.waitForText(`${sample.grantor.name}, residing at ****,`, { within: section });
     assert.ok(!text.includes(sample.grantor.address), "the grantor's address is masked in the preview");
     assert.ok(!text.includes("{{GRANTOR_NAME}}"));
-    assert.equal(await (await app.find("button", "Save", { within: section })).isEnabled(), false, "Save is off while previewing");
+    assert.equal(
+      await (await app.find("button", "Save", { within: section })).isEnabled(),
+      false,
+      "Save is off while previewing",
+    );
     await app.screenshot("preview");
     await app.click("button", "Edit", { within: section });
     const editor = await app.find("textbox", "Trust Document", { within: section });
@@ -182,10 +194,14 @@ journey("terms panel", (step) => {
     ]);
     await app.screenshot("variables-dialog");
     await app.click("button", /^\{\{GOVERNING_STATE\}\}/, { within: dialog });
-    await eventually(() => app.clipboard(), (c) => c === "{{GOVERNING_STATE}}", {
-      timeout: 5000,
-      message: "the clipboard does not hold the placeholder",
-    });
+    await eventually(
+      () => app.clipboard(),
+      (c) => c === "{{GOVERNING_STATE}}",
+      {
+        timeout: 5000,
+        message: "the clipboard does not hold the placeholder",
+      },
+    );
     await app.find("dialog", "Available Variables");
     await app.fill("Search variables...", "no such variable", { within: dialog });
     await app.waitForText("No variables match your search.", { within: dialog });
@@ -199,18 +215,26 @@ journey("terms panel", (step) => {
     await app.click("button", "Close", { within: again });
   });
 
-  step("a copied placeholder pasted into the editor becomes a badge", async (app) => {
-    const section = await app.find("region", "Trust Document");
-    const editor = await editAtEnd(app, section);
-    const before = (await badges(app, editor)).length;
-    await app.browser.keys(["Control", "v"]);
-    await app.browser.keys(["Control"]);
-    await eventually(() => badges(app, editor), (b) => b.length === before + 1 && b.at(-1) === "{{GOVERNING_STATE}}", {
-      timeout: 5000,
-      message: "the pasted placeholder did not become a badge",
-    });
-    await app.click("button", "Cancel", { within: section });
-  }, { keepGoing: true });
+  step(
+    "a copied placeholder pasted into the editor becomes a badge",
+    async (app) => {
+      const section = await app.find("region", "Trust Document");
+      const editor = await editAtEnd(app, section);
+      const before = (await badges(app, editor)).length;
+      await app.browser.keys(["Control", "v"]);
+      await app.browser.keys(["Control"]);
+      await eventually(
+        () => badges(app, editor),
+        (b) => b.length === before + 1 && b.at(-1) === "{{GOVERNING_STATE}}",
+        {
+          timeout: 5000,
+          message: "the pasted placeholder did not become a badge",
+        },
+      );
+      await app.click("button", "Cancel", { within: section });
+    },
+    { keepGoing: true },
+  );
 
   step("joining two lines with Backspace or Delete keeps the badge that starts the second", async (app) => {
     await app.invoke("update_trust_terms", { trustId, terms: "left\n{{TRUST_NAME}}right\n{{GRANTOR_NAME}} end" });
@@ -239,19 +263,31 @@ journey("terms panel", (step) => {
       );
     await caretAt(1, "start");
     await app.browser.keys("Backspace");
-    await eventually(() => storedTerms(app), (t) => t === "left{{TRUST_NAME}}right\n{{GRANTOR_NAME}} end", {
-      message: "Backspace at the start of the line lost text",
-    });
+    await eventually(
+      () => storedTerms(app),
+      (t) => t === "left{{TRUST_NAME}}right\n{{GRANTOR_NAME}} end",
+      {
+        message: "Backspace at the start of the line lost text",
+      },
+    );
     await caretAt(0, "end");
     await app.browser.keys("Delete");
     const joined = "left{{TRUST_NAME}}right{{GRANTOR_NAME}} end";
-    await eventually(() => storedTerms(app), (t) => t === joined, { message: "Delete at the end of the line lost text" });
+    await eventually(
+      () => storedTerms(app),
+      (t) => t === joined,
+      { message: "Delete at the end of the line lost text" },
+    );
     assert.deepEqual(await badges(app, editor), ["{{TRUST_NAME}}", "{{GRANTOR_NAME}}"]);
     // The caret stays at the seam: typing goes there.
     await app.browser.keys("X");
-    await eventually(() => storedTerms(app), (t) => t === "left{{TRUST_NAME}}rightX{{GRANTOR_NAME}} end", {
-      message: "the typed letter did not land at the seam",
-    });
+    await eventually(
+      () => storedTerms(app),
+      (t) => t === "left{{TRUST_NAME}}rightX{{GRANTOR_NAME}} end",
+      {
+        message: "the typed letter did not land at the seam",
+      },
+    );
     await app.click("button", "Cancel", { within: section });
   });
 });

@@ -52,7 +52,10 @@ journey("terms document panel", (step) => {
     // A save started by the first or second key would have landed by now.
     await sleep(2000);
     assert.equal(await storedTerms(app), before, "nothing is stored before 3 s have passed since the last key");
-    await app.browser.waitUntil(async () => (await storedTerms(app)) !== before, { timeout: 4000, timeoutMsg: "the auto-save never came" });
+    await app.browser.waitUntil(async () => (await storedTerms(app)) !== before, {
+      timeout: 4000,
+      timeoutMsg: "the auto-save never came",
+    });
     const after = await storedTerms(app);
     assert.equal(after, `${before}Q7Z`, "the one save carries all three characters");
     await app.waitForText("Saved");
@@ -67,7 +70,10 @@ journey("terms document panel", (step) => {
     await sleep(4000);
     assert.equal(await storedTerms(app), before, "the stale timer stored nothing after Cancel");
     const shown = await app.text();
-    assert.ok(!shown.includes("DROPPED") && shown.includes("Q7Z"), "Cancel shows the stored terms, the saved Q7Z included");
+    assert.ok(
+      !shown.includes("DROPPED") && shown.includes("Q7Z"),
+      "Cancel shows the stored terms, the saved Q7Z included",
+    );
   });
 
   step("Save stores the text at once and shows the notice", async (app) => {
@@ -132,9 +138,12 @@ journey("terms document panel", (step) => {
     await app.waitForText("✓ Notarized");
     assert.equal((await app.invoke("get_trust", { id: trustId })).terms_notarized, true);
     await app.click("checkbox", "Mark as Notarized");
-    await app.browser.waitUntil(async () => (await app.invoke("get_trust", { id: trustId })).terms_notarized === false, {
-      timeout: 3000,
-      timeoutMsg: "unticking did not store false",
-    });
+    await app.browser.waitUntil(
+      async () => (await app.invoke("get_trust", { id: trustId })).terms_notarized === false,
+      {
+        timeout: 3000,
+        timeoutMsg: "unticking did not store false",
+      },
+    );
   });
 });

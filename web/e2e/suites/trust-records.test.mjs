@@ -49,7 +49,18 @@ journey("trust records", (step) => {
       await phone.addValue("\uE003");
       seen.push(await phone.getValue());
     }
-    assert.deepEqual(seen, ["(555) 123-456", "(555) 123-45", "(555) 123-4", "(555) 123", "(555) 12", "(555) 1", "(555", "(55", "(5", ""]);
+    assert.deepEqual(seen, [
+      "(555) 123-456",
+      "(555) 123-45",
+      "(555) 123-4",
+      "(555) 123",
+      "(555) 12",
+      "(555) 1",
+      "(555",
+      "(55",
+      "(5",
+      "",
+    ]);
     await phone.addValue("2125550100");
     assert.equal(await phone.getValue(), "(212) 555-0100");
   });
@@ -108,7 +119,10 @@ journey("trust records", (step) => {
     await app.click("button", "Update");
     await app.waitForText("Contingent", { within: await app.find("article", "Second Child") });
     const stored = (await entities()).beneficiaries.find((b) => b.name === "Second Child");
-    assert.deepEqual([stored.relationship, stored.is_primary, stored.conditions], ["Grandson", false, "Upon reaching age 25"]);
+    assert.deepEqual(
+      [stored.relationship, stored.is_primary, stored.conditions],
+      ["Grandson", false, "Upon reaching age 25"],
+    );
   });
 
   step("an asset linked to both beneficiaries, with transfer wording and whole cents", async (app) => {
@@ -123,7 +137,10 @@ journey("trust records", (step) => {
     await app.click("checkbox", "Second Child (Contingent)", { within: links });
     await app.click("button", "+ Generate Transfer Wording");
     const wording = await app.field("Transfer Wording (Editable)");
-    await app.browser.waitUntil(async () => (await wording.getValue()).length > 20, { timeout: 5000, timeoutMsg: "no transfer wording came" });
+    await app.browser.waitUntil(async () => (await wording.getValue()).length > 20, {
+      timeout: 5000,
+      timeoutMsg: "no transfer wording came",
+    });
     const wordingText = await wording.getValue();
     await app.fill("Description / Notes", "Garage included");
     await app.click("button", "Save");
@@ -137,7 +154,9 @@ journey("trust records", (step) => {
     assert.equal(asset.description, `${wordingText}\n\n---\n\nGarage included`);
     assert.deepEqual([asset.address, asset.city], ["55 Shore Drive", "Tahoe City"]);
     const linked = await app.invoke("get_asset_beneficiaries", { assetId: asset.id });
-    const ids = (Array.isArray(linked) ? linked : linked.beneficiary_ids ?? []).map((l) => (typeof l === "string" ? l : l.id ?? l.beneficiary_id));
+    const ids = (Array.isArray(linked) ? linked : (linked.beneficiary_ids ?? [])).map((l) =>
+      typeof l === "string" ? l : (l.id ?? l.beneficiary_id),
+    );
     const second = (await entities()).beneficiaries.find((b) => b.name === "Second Child");
     assert.deepEqual([...ids].sort(), [sample.beneficiary.id, second.id].sort());
     await app.screenshot("asset");
@@ -202,7 +221,10 @@ journey("trust records", (step) => {
     await app.waitForText("Location: Library", { within: card });
     const meeting = (await entities()).meeting_minutes[0];
     assert.equal(meeting.meeting_date.slice(0, 10), "2026-03-01");
-    assert.deepEqual([meeting.votes_for, meeting.votes_against, meeting.meeting_time, meeting.decisions], [3, null, null, "Keep the lake house."]);
+    assert.deepEqual(
+      [meeting.votes_for, meeting.votes_against, meeting.meeting_time, meeting.decisions],
+      [3, null, null, "Keep the lake house."],
+    );
   });
 
   step("delete of a beneficiary asks first and removes it", async (app) => {
@@ -212,7 +234,10 @@ journey("trust records", (step) => {
     await app.waitForText("Are you sure you want to delete this item?", { within: dialog });
     await app.click("button", "Confirm", { within: dialog });
     await app.waitGone("article", "Second Child");
-    assert.deepEqual((await entities()).beneficiaries.map((b) => b.name), [sample.beneficiary.name]);
+    assert.deepEqual(
+      (await entities()).beneficiaries.map((b) => b.name),
+      [sample.beneficiary.name],
+    );
   });
 
   step("a grantor edit adds a version; the history lists them highest first and a restore adds one", async (app) => {
@@ -225,31 +250,59 @@ journey("trust records", (step) => {
     await app.click("link", /^History\b/, { within: await app.find("article", sample.grantor.name) });
     await app.find("heading", "Grantor Version History");
     const versions = async () => Promise.all((await app.queryAll("heading", /^Version \d+$/)).map((h) => h.getText()));
-    await app.browser.waitUntil(async () => (await versions()).length >= 2, { timeout: 5000, timeoutMsg: "fewer than two versions" });
+    await app.browser.waitUntil(async () => (await versions()).length >= 2, {
+      timeout: 5000,
+      timeoutMsg: "fewer than two versions",
+    });
     const before = await versions();
     const numbers = before.map((v) => Number(v.replace("Version ", "")));
-    assert.deepEqual(numbers, [...numbers].sort((a, b) => b - a), "highest version first");
+    assert.deepEqual(
+      numbers,
+      [...numbers].sort((a, b) => b - a),
+      "highest version first",
+    );
     await app.screenshot("grantor-history");
     const oldest = await app.find("article", `Version ${numbers.at(-1)}`);
     await app.click("button", /^Restore\b/, { within: oldest });
     const dialog = await app.dialog("Restore Version");
     await app.waitForText("Restore this version? The current grantor data will be overwritten.", { within: dialog });
     await app.click("button", "Restore", { within: dialog });
-    await app.browser.waitUntil(async () => (await versions()).length === before.length + 1, { timeout: 5000, timeoutMsg: "the restore added no version" });
+    await app.browser.waitUntil(async () => (await versions()).length === before.length + 1, {
+      timeout: 5000,
+      timeoutMsg: "the restore added no version",
+    });
     assert.equal((await entities()).grantors[0].city, "Sacramento", "the grantor is back to its first values");
     await app.click("link", "Back to Trust");
     await app.find("heading", "Cedar Trust");
   });
   step("a 200-character name without break points wraps in its cards; the page never scrolls sideways", async (app) => {
     const long = "W".repeat(200);
-    const created = await app.invoke("create_trust", { name: long, trustType: "living", state: "CA", effectiveDate: null });
+    const created = await app.invoke("create_trust", {
+      name: long,
+      trustType: "living",
+      state: "CA",
+      effectiveDate: null,
+    });
     await app.invoke("create_entity", {
       entityType: "beneficiary",
       trustId: created.id,
       name: long,
-      data: { name: long, email: `${"x".repeat(80)}@example.com`, phone: null, address: "1 Main St", city: null, state: null, zip: null, relationship: null, percentage: 10, is_primary: true, conditions: null },
+      data: {
+        name: long,
+        email: `${"x".repeat(80)}@example.com`,
+        phone: null,
+        address: "1 Main St",
+        city: null,
+        state: null,
+        zip: null,
+        relationship: null,
+        percentage: 10,
+        is_primary: true,
+        conditions: null,
+      },
     });
-    const sideways = () => app.browser.execute(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+    const sideways = () =>
+      app.browser.execute(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
     await app.click("button", "Trusts");
     await app.find("heading", long);
     assert.ok((await sideways()) <= 0, "the trust list scrolls sideways");

@@ -22,9 +22,12 @@ const TERMS = "I, {{GRANTOR_NAME}}, residing at {{GRANTOR_ADDRESS}}, declare thi
 let sample;
 let trustId;
 
-const storedDay = async (app, id = trustId) => ((await app.invoke("get_trust", { id })).effective_date ?? "").split("T")[0];
+const storedDay = async (app, id = trustId) =>
+  ((await app.invoke("get_trust", { id })).effective_date ?? "").split("T")[0];
 const effectiveDateSends = async (app) =>
-  (await sends(app)).filter((s) => s.cmd === "update_trust" && s.args.effectiveDate !== undefined).map((s) => s.args.effectiveDate);
+  (await sends(app))
+    .filter((s) => s.cmd === "update_trust" && s.args.effectiveDate !== undefined)
+    .map((s) => s.args.effectiveDate);
 
 /** Focuses a text field with the caret at the end of its text. */
 async function caretAtEnd(app, el) {
@@ -78,7 +81,10 @@ function brokenWords(root) {
       const lines = new Set(rects.map((r) => Math.round(r.top)));
       if (lines.size < 2) continue;
       const width = rects.reduce((sum, r) => sum + r.width, 0);
-      if (width < room) found.push(`"${match[0]}" in <${parent.tagName.toLowerCase()}> (${Math.round(width)} px of ${Math.round(room)})`);
+      if (width < room)
+        found.push(
+          `"${match[0]}" in <${parent.tagName.toLowerCase()}> (${Math.round(width)} px of ${Math.round(room)})`,
+        );
     }
   }
   return found;
@@ -91,10 +97,13 @@ function brokenWords(root) {
 async function setTheme(app, dark) {
   const label = dark ? "Switch to Dark Mode" : "Switch to Light Mode";
   await app.browser.execute((label) => document.querySelector(`button[aria-label="${label}"]`)?.click(), label);
-  await app.browser.waitUntil(() => app.browser.execute(() => document.querySelector(".dark") !== null).then((d) => d === dark), {
-    timeout: 3000,
-    timeoutMsg: `the theme did not become ${dark ? "dark" : "light"}`,
-  });
+  await app.browser.waitUntil(
+    () => app.browser.execute(() => document.querySelector(".dark") !== null).then((d) => d === dark),
+    {
+      timeout: 3000,
+      timeoutMsg: `the theme did not become ${dark ? "dark" : "light"}`,
+    },
+  );
 }
 
 /** At both sizes and in both themes: a screenshot each, and no word broken on the screen. */
@@ -106,7 +115,8 @@ async function wordsStayWhole(app, name, within) {
       await resize(app, size);
       await app.screenshot(`${name}-${theme}-${size[0]}x${size[1]}`);
       const root = within ?? (await app.browser.execute(() => document.body));
-      for (const word of await app.browser.execute(brokenWords, root)) broken.push(`${theme} ${size.join("×")}: ${word}`);
+      for (const word of await app.browser.execute(brokenWords, root))
+        broken.push(`${theme} ${size.join("×")}: ${word}`);
     }
   }
   await resize(app, SIZES[0]);
@@ -141,7 +151,11 @@ journey("typing", (step) => {
       await sleep(GAP_MS);
     }
     assert.deepEqual(shown, ["0", "04", "04/0", "04/01", "04/01/2", "04/01/20", "04/01/202", "04/01/2024"]);
-    await eventually(() => storedDay(app), (d) => d === "2024-04-01", { message: "the typed date was not stored" });
+    await eventually(
+      () => storedDay(app),
+      (d) => d === "2024-04-01",
+      { message: "the typed date was not stored" },
+    );
     await leave(app);
     await sleep(1500);
     assert.deepEqual(await effectiveDateSends(app), ["2024-04-01"], "sent once, and only the complete date");
@@ -178,7 +192,11 @@ journey("typing", (step) => {
       timeoutMsg: "the field stays marked invalid",
     });
     assert.ok(!(await app.text()).includes(MESSAGE));
-    await eventually(() => storedDay(app), (d) => d === "2024-02-28", { message: "the corrected date was not stored" });
+    await eventually(
+      () => storedDay(app),
+      (d) => d === "2024-02-28",
+      { message: "the corrected date was not stored" },
+    );
   });
 
   step("a pasted MM/DD/YYYY or YYYY-MM-DD is taken whole", async (app) => {
@@ -197,7 +215,11 @@ journey("typing", (step) => {
         timeout: 3000,
         timeoutMsg: `pasting ${pasted} did not show ${shown}`,
       });
-      await eventually(() => storedDay(app), (d) => d === stored, { message: `pasting ${pasted} was not stored` });
+      await eventually(
+        () => storedDay(app),
+        (d) => d === stored,
+        { message: `pasting ${pasted} was not stored` },
+      );
     }
     await leave(app);
   });
@@ -231,112 +253,152 @@ journey("typing", (step) => {
     assert.equal((trust.effective_date ?? "").split("T")[0], "2024-03-15");
   });
 
-  step("amounts show their cents", async (app) => {
-    const add = (name, value) => app.invoke("create_entity", { entityType: "asset", trustId, name, data: { name, type: "investment", value } });
-    await add("Brokerage Account", 12500050);
-    await add("Savings Bond", 125050);
-    await openTrust(app, "Juniper Trust");
-    await (await tabCard(app, "Assets")).click();
-    // Grouped as the window's locale groups (ungrouped under the C locale), always with cents.
-    await app.waitForText(/Value: \$125,?000\.50\n/);
-    await app.waitForText(/Value: \$1,?250\.50\n/);
-  }, { keepGoing: true });
+  step(
+    "amounts show their cents",
+    async (app) => {
+      const add = (name, value) =>
+        app.invoke("create_entity", { entityType: "asset", trustId, name, data: { name, type: "investment", value } });
+      await add("Brokerage Account", 12500050);
+      await add("Savings Bond", 125050);
+      await openTrust(app, "Juniper Trust");
+      await (await tabCard(app, "Assets")).click();
+      // Grouped as the window's locale groups (ungrouped under the C locale), always with cents.
+      await app.waitForText(/Value: \$125,?000\.50\n/);
+      await app.waitForText(/Value: \$1,?250\.50\n/);
+    },
+    { keepGoing: true },
+  );
 
-  step("record cards keep their words whole", async (app) => {
-    for (const name of ["Harrison Street Residence Holdings Partnership", "Lakeside Cottage"]) {
-      await app.invoke("create_entity", { entityType: "asset", trustId, name, data: { name, type: "real_estate", value: 0 } });
-    }
-    await openTrust(app, "Juniper Trust");
-    await (await tabCard(app, "Assets")).click();
-    await app.find("article", "Lakeside Cottage");
-    await wordsStayWhole(app, "asset-cards");
-    await (await tabCard(app, "Beneficiaries")).click();
-    await app.find("article", sample.beneficiary.name);
-    await wordsStayWhole(app, "beneficiary-cards");
-    // A grantor's card has the most buttons beside its title.
-    const grantor = "Eleanor Whitfield Montgomery";
-    await app.invoke("update_entity", { entityType: "grantor", id: sample.grantor.id, trustId, data: { name: grantor } });
-    await openTrust(app, "Juniper Trust");
-    await (await tabCard(app, "Grantors")).click();
-    await app.find("article", grantor);
-    await wordsStayWhole(app, "grantor-cards");
-    await app.click("button", "Trusts");
-    await app.find("heading", "All Trusts");
-    await app.waitForText("Juniper Trust");
-    await wordsStayWhole(app, "trust-list");
-  }, { keepGoing: true });
+  step(
+    "record cards keep their words whole",
+    async (app) => {
+      for (const name of ["Harrison Street Residence Holdings Partnership", "Lakeside Cottage"]) {
+        await app.invoke("create_entity", {
+          entityType: "asset",
+          trustId,
+          name,
+          data: { name, type: "real_estate", value: 0 },
+        });
+      }
+      await openTrust(app, "Juniper Trust");
+      await (await tabCard(app, "Assets")).click();
+      await app.find("article", "Lakeside Cottage");
+      await wordsStayWhole(app, "asset-cards");
+      await (await tabCard(app, "Beneficiaries")).click();
+      await app.find("article", sample.beneficiary.name);
+      await wordsStayWhole(app, "beneficiary-cards");
+      // A grantor's card has the most buttons beside its title.
+      const grantor = "Eleanor Whitfield Montgomery";
+      await app.invoke("update_entity", {
+        entityType: "grantor",
+        id: sample.grantor.id,
+        trustId,
+        data: { name: grantor },
+      });
+      await openTrust(app, "Juniper Trust");
+      await (await tabCard(app, "Grantors")).click();
+      await app.find("article", grantor);
+      await wordsStayWhole(app, "grantor-cards");
+      await app.click("button", "Trusts");
+      await app.find("heading", "All Trusts");
+      await app.waitForText("Juniper Trust");
+      await wordsStayWhole(app, "trust-list");
+    },
+    { keepGoing: true },
+  );
 
-  step("the clause editor's amendment tab keeps Global and Include whole", async (app) => {
-    await openTrust(app, "Juniper Trust");
-    const amendment = await app.invoke("create_amendment", { trustId, name: "Second Amendment Concerning the Family Archive and the Successor Trustees", description: null, effectiveDate: null });
-    const clauseId = await app.invoke("add_amendment_clause", {
-      amendmentId: amendment.id,
-      clauseId: "",
-      action: "add",
-      originalText: null,
-      newText: "The trustee may hold a family archive in trust for every beneficiary.",
-      isIncludedInTerms: false,
-    });
-    await app.invoke("promote_amendment_clause_to_global", { clauseId: typeof clauseId === "string" ? clauseId : clauseId.id });
-    await (await tabCard(app, "Terms")).click();
-    const section = await app.find("region", "Trust Document");
-    await app.click("button", "+/- Clauses", { within: section });
-    const dialog = await app.dialog("Add/Remove Clauses");
-    await app.click("tab", "Amendment Clauses", { within: dialog });
-    await app.waitForText("Global", { within: dialog });
-    try {
-      await wordsStayWhole(app, "amendment-clauses", dialog);
-    } finally {
-      await app.click("button", "Done", { within: dialog });
-    }
-  }, { keepGoing: true });
+  step(
+    "the clause editor's amendment tab keeps Global and Include whole",
+    async (app) => {
+      await openTrust(app, "Juniper Trust");
+      const amendment = await app.invoke("create_amendment", {
+        trustId,
+        name: "Second Amendment Concerning the Family Archive and the Successor Trustees",
+        description: null,
+        effectiveDate: null,
+      });
+      const clauseId = await app.invoke("add_amendment_clause", {
+        amendmentId: amendment.id,
+        clauseId: "",
+        action: "add",
+        originalText: null,
+        newText: "The trustee may hold a family archive in trust for every beneficiary.",
+        isIncludedInTerms: false,
+      });
+      await app.invoke("promote_amendment_clause_to_global", {
+        clauseId: typeof clauseId === "string" ? clauseId : clauseId.id,
+      });
+      await (await tabCard(app, "Terms")).click();
+      const section = await app.find("region", "Trust Document");
+      await app.click("button", "+/- Clauses", { within: section });
+      const dialog = await app.dialog("Add/Remove Clauses");
+      await app.click("tab", "Amendment Clauses", { within: dialog });
+      await app.waitForText("Global", { within: dialog });
+      try {
+        await wordsStayWhole(app, "amendment-clauses", dialog);
+      } finally {
+        await app.click("button", "Done", { within: dialog });
+      }
+    },
+    { keepGoing: true },
+  );
 
-  step("Ctrl+Z brings back a placeholder removed by Backspace; redo takes it again; auto-save stores each", async (app) => {
-    await app.invoke("update_trust_terms", { trustId, terms: TERMS });
-    await openTrust(app, "Juniper Trust");
-    await (await tabCard(app, "Terms")).click();
-    const section = await app.find("region", "Trust Document");
-    await app.click("button", "Edit Document", { within: section });
-    const editor = await app.find("textbox", "Trust Document", { within: section });
-    assert.equal(await editorText(app, editor), TERMS);
-    const stored = async () => (await app.invoke("get_trust", { id: trustId })).terms;
-    // The caret just after the first badge, as a click there puts it.
-    await app.browser.execute((el) => {
-      el.focus();
-      const range = document.createRange();
-      range.setStartAfter(el.querySelector("[data-variable]"));
-      range.collapse(true);
-      getSelection().removeAllRanges();
-      getSelection().addRange(range);
-    }, editor);
-    const removed = "I, , residing at {{GRANTOR_ADDRESS}}, declare this trust.";
-    await app.browser.keys(Key.Backspace);
-    await app.browser.waitUntil(async () => (await editorText(app, editor)) === removed, {
-      timeout: 3000,
-      timeoutMsg: "Backspace after the badge did not remove it",
-    });
-    await eventually(stored, (t) => t === removed, { timeout: 10000, message: "the removal was not stored" });
+  step(
+    "Ctrl+Z brings back a placeholder removed by Backspace; redo takes it again; auto-save stores each",
+    async (app) => {
+      await app.invoke("update_trust_terms", { trustId, terms: TERMS });
+      await openTrust(app, "Juniper Trust");
+      await (await tabCard(app, "Terms")).click();
+      const section = await app.find("region", "Trust Document");
+      await app.click("button", "Edit Document", { within: section });
+      const editor = await app.find("textbox", "Trust Document", { within: section });
+      assert.equal(await editorText(app, editor), TERMS);
+      const stored = async () => (await app.invoke("get_trust", { id: trustId })).terms;
+      // The caret just after the first badge, as a click there puts it.
+      await app.browser.execute((el) => {
+        el.focus();
+        const range = document.createRange();
+        range.setStartAfter(el.querySelector("[data-variable]"));
+        range.collapse(true);
+        getSelection().removeAllRanges();
+        getSelection().addRange(range);
+      }, editor);
+      const removed = "I, , residing at {{GRANTOR_ADDRESS}}, declare this trust.";
+      await app.browser.keys(Key.Backspace);
+      await app.browser.waitUntil(async () => (await editorText(app, editor)) === removed, {
+        timeout: 3000,
+        timeoutMsg: "Backspace after the badge did not remove it",
+      });
+      await eventually(stored, (t) => t === removed, { timeout: 10000, message: "the removal was not stored" });
 
-    await sleep(GAP_MS);
-    await app.browser.keys([Key.Ctrl, "z"]);
-    await app.browser.waitUntil(async () => (await editorText(app, editor)) === TERMS, {
-      timeout: 3000,
-      timeoutMsg: "Ctrl+Z did not bring the placeholder back",
-    });
-    assert.equal(await app.browser.execute((el) => el.querySelectorAll("[data-variable]").length, editor), 2, "the badge came back as a badge");
-    await eventually(stored, (t) => t === TERMS, { timeout: 10000, message: "the undone text was not stored" });
+      await sleep(GAP_MS);
+      await app.browser.keys([Key.Ctrl, "z"]);
+      await app.browser.waitUntil(async () => (await editorText(app, editor)) === TERMS, {
+        timeout: 3000,
+        timeoutMsg: "Ctrl+Z did not bring the placeholder back",
+      });
+      assert.equal(
+        await app.browser.execute((el) => el.querySelectorAll("[data-variable]").length, editor),
+        2,
+        "the badge came back as a badge",
+      );
+      await eventually(stored, (t) => t === TERMS, { timeout: 10000, message: "the undone text was not stored" });
 
-    await sleep(GAP_MS);
-    await app.browser.keys([Key.Ctrl, Key.Shift, "z"]);
-    await app.browser.waitUntil(async () => (await editorText(app, editor)) === removed, {
-      timeout: 3000,
-      timeoutMsg: "Ctrl+Shift+Z did not redo the removal",
-    });
-    await sleep(GAP_MS);
-    await app.browser.keys([Key.Ctrl, "z"]);
-    await app.browser.waitUntil(async () => (await editorText(app, editor)) === TERMS, { timeout: 3000, timeoutMsg: "second Ctrl+Z" });
-    await app.screenshot("terms-undo");
-  });
+      await sleep(GAP_MS);
+      await app.browser.keys([Key.Ctrl, Key.Shift, "z"]);
+      await app.browser.waitUntil(async () => (await editorText(app, editor)) === removed, {
+        timeout: 3000,
+        timeoutMsg: "Ctrl+Shift+Z did not redo the removal",
+      });
+      await sleep(GAP_MS);
+      await app.browser.keys([Key.Ctrl, "z"]);
+      await app.browser.waitUntil(async () => (await editorText(app, editor)) === TERMS, {
+        timeout: 3000,
+        timeoutMsg: "second Ctrl+Z",
+      });
+      await app.screenshot("terms-undo");
+    },
+  );
 
   step("typing is undone as one step and redone with Ctrl+Y; what is shown is what is stored", async (app) => {
     const section = await app.find("region", "Trust Document");

@@ -6,8 +6,18 @@ import assert from "node:assert/strict";
 import { journey } from "../lib/journey.mjs";
 import { setUpAndUnlock } from "../lib/flows.mjs";
 
-const EDITING = new Set(["cut", "copy", "paste", "select-all", "spelling-guess", "no-guesses-found",
-  "ignore-spelling", "learn-spelling", "ignore-grammar", "separator"]);
+const EDITING = new Set([
+  "cut",
+  "copy",
+  "paste",
+  "select-all",
+  "spelling-guess",
+  "no-guesses-found",
+  "ignore-spelling",
+  "learn-spelling",
+  "ignore-grammar",
+  "separator",
+]);
 
 /** Right-clicks `el` and answers the menus the window would have shown for it. */
 async function rightClick(app, el) {

@@ -49,7 +49,8 @@ async function lockAndUnlock(app, secrets) {
   await app.click("button", "Lock App");
   await app.find("heading", "Vellacorde Locked");
   const text = await documentText(app);
-  for (const secret of secrets) assert.ok(!text.includes(secret), `"${secret}" is in the document behind the lock screen`);
+  for (const secret of secrets)
+    assert.ok(!text.includes(secret), `"${secret}" is in the document behind the lock screen`);
   await unlock(app, PASSPHRASE);
 }
 
@@ -75,10 +76,13 @@ journey("work in progress", (step) => {
     }, date);
     await typeAtPace(app, ["1", "2", "/", "2", "5", "/", "2", "0", "3", "1"]);
     // The pause after typing lets the one save happen, with the field still focused.
-    await app.browser.waitUntil(async () => (await app.invoke("get_trust", { id: sample.trust.id })).effective_date === "2031-12-25", {
-      timeout: 8000,
-      timeoutMsg: "the typed date was not stored",
-    });
+    await app.browser.waitUntil(
+      async () => (await app.invoke("get_trust", { id: sample.trust.id })).effective_date === "2031-12-25",
+      {
+        timeout: 8000,
+        timeoutMsg: "the typed date was not stored",
+      },
+    );
     await sleep(1500);
     assert.equal(await date.getValue(), "12/25/2031");
     await app.browser.keys(Key.Tab);
@@ -88,32 +92,36 @@ journey("work in progress", (step) => {
     assert.equal(await date.getValue(), "12/25/2031");
   });
 
-  step("the auto-lock keeps a half-filled beneficiary form; nothing of it is in the document while locked", async (app) => {
-    await app.click("button", tab("Beneficiaries"));
-    await app.click("button", "+ Add Beneficiary");
-    await app.fill("Name *", "Rowan Quill");
-    await app.fill("Email", "rowan.quill@example.com");
-    await app.fill("Relationship", "Nephew");
-    // A minute without input locks the app.
-    await app.find("heading", "Vellacorde Locked", { timeout: 90000 });
-    const text = await documentText(app);
-    for (const secret of ["Rowan Quill", "rowan.quill@example.com", "Nephew", "Willow Trust"]) {
-      assert.ok(!text.includes(secret), `"${secret}" is in the document behind the lock screen`);
-    }
-    await app.screenshot("locked-with-form-kept");
-    await unlock(app, PASSPHRASE);
-    await app.find("heading", "Willow Trust");
-    assert.equal(await (await app.field("Name *")).getValue(), "Rowan Quill");
-    assert.equal(await (await app.field("Email")).getValue(), "rowan.quill@example.com");
-    assert.equal(await (await app.field("Relationship")).getValue(), "Nephew");
-    await app.screenshot("form-back-after-unlock");
-    // The kept form still saves.
-    await app.fill("Phone", "5551239876");
-    await app.click("button", "Save");
-    await app.waitForText("Rowan Quill");
-    const entities = await app.invoke("get_entities", { trustId: sample.trust.id });
-    assert.ok(entities.beneficiaries.some((b) => b.name === "Rowan Quill" && b.relationship === "Nephew"));
-  }, { timeout: 180000 });
+  step(
+    "the auto-lock keeps a half-filled beneficiary form; nothing of it is in the document while locked",
+    async (app) => {
+      await app.click("button", tab("Beneficiaries"));
+      await app.click("button", "+ Add Beneficiary");
+      await app.fill("Name *", "Rowan Quill");
+      await app.fill("Email", "rowan.quill@example.com");
+      await app.fill("Relationship", "Nephew");
+      // A minute without input locks the app.
+      await app.find("heading", "Vellacorde Locked", { timeout: 90000 });
+      const text = await documentText(app);
+      for (const secret of ["Rowan Quill", "rowan.quill@example.com", "Nephew", "Willow Trust"]) {
+        assert.ok(!text.includes(secret), `"${secret}" is in the document behind the lock screen`);
+      }
+      await app.screenshot("locked-with-form-kept");
+      await unlock(app, PASSPHRASE);
+      await app.find("heading", "Willow Trust");
+      assert.equal(await (await app.field("Name *")).getValue(), "Rowan Quill");
+      assert.equal(await (await app.field("Email")).getValue(), "rowan.quill@example.com");
+      assert.equal(await (await app.field("Relationship")).getValue(), "Nephew");
+      await app.screenshot("form-back-after-unlock");
+      // The kept form still saves.
+      await app.fill("Phone", "5551239876");
+      await app.click("button", "Save");
+      await app.waitForText("Rowan Quill");
+      const entities = await app.invoke("get_entities", { trustId: sample.trust.id });
+      assert.ok(entities.beneficiaries.some((b) => b.name === "Rowan Quill" && b.relationship === "Nephew"));
+    },
+    { timeout: 180000 },
+  );
 
   step("auto-save off and the auto-lock disabled in the settings", async (app) => {
     await app.click("button", "Settings");

@@ -9,8 +9,7 @@ import { ResultModal } from "../shared/ResultModal";
 import { useSingleFlight } from "../shared/useSingleFlight";
 
 const LABEL_CLASS = "mb-1 block text-sm font-medium";
-const fieldClass =
-  "w-full rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-700";
+const fieldClass = "w-full rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-700";
 const invalidFieldClass = "w-full rounded-md border border-red-500 bg-white px-3 py-2 dark:bg-gray-700";
 
 export function AmendmentCreate() {

@@ -25,8 +25,7 @@ const SIGNER_TYPES: { value: SignerType; label: string }[] = [
   { value: "notary", label: "Notary" },
 ];
 
-const fieldClass =
-  "w-full rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-700";
+const fieldClass = "w-full rounded-md border border-gray-300 bg-white px-3 py-2 dark:border-gray-600 dark:bg-gray-700";
 const invalidFieldClass = "w-full rounded-md border border-red-500 bg-white px-3 py-2 dark:bg-gray-700";
 const SECONDARY_BUTTON_CLASS =
   "rounded-md border border-gray-300 px-4 py-2 hover:bg-gray-100 dark:border-gray-600 dark:hover:bg-gray-700";
@@ -58,11 +57,12 @@ export function AmendmentEditor() {
   const navigate = useNavigate();
   const clausesId = useId();
 
-  const { data: detail, setData: setDetail, loading, reload: load } = useKeyedLoad(
-    amendmentId,
-    (id) => commands.getAmendmentDetail(id),
-    "Failed to load amendment:",
-  );
+  const {
+    data: detail,
+    setData: setDetail,
+    loading,
+    reload: load,
+  } = useKeyedLoad(amendmentId, (id) => commands.getAmendmentDetail(id), "Failed to load amendment:");
   // A clause or signature not yet added is kept across the app lock.
   const draft = `amendment-editor:${amendmentId ?? ""}`;
   const [newClauseText, setNewClauseText] = useDraft(`${draft}:clause`, "");
@@ -89,18 +89,20 @@ export function AmendmentEditor() {
   const addClause = () => {
     if (!amendmentId || newClauseText.trim() === "") return;
     // The button stays shut until the cleared field and the reloaded list are shown.
-    void clauseWrite.run(() => attempt("Failed to add clause:", async () => {
-      await commands.addAmendmentClause({
-        amendmentId,
-        clauseId: "",
-        action: "add",
-        originalText: null,
-        newText: newClauseText,
-        isIncludedInTerms: false,
-      });
-      setNewClauseText("");
-      await load();
-    }));
+    void clauseWrite.run(() =>
+      attempt("Failed to add clause:", async () => {
+        await commands.addAmendmentClause({
+          amendmentId,
+          clauseId: "",
+          action: "add",
+          originalText: null,
+          newText: newClauseText,
+          isIncludedInTerms: false,
+        });
+        setNewClauseText("");
+        await load();
+      }),
+    );
   };
 
   const promoteClause = (clauseId: string) =>
@@ -113,18 +115,20 @@ export function AmendmentEditor() {
 
   const addSignature = () => {
     if (!amendmentId || signerName.trim() === "" || isUnfinishedDate(signedDate)) return;
-    void signatureWrite.run(() => attempt("Failed to add signature:", async () => {
-      await commands.addAmendmentSignature({
-        amendmentId,
-        signerName,
-        signerType,
-        signedDate,
-        notes: signatureNotes === "" ? null : signatureNotes,
-      });
-      setSignerName("");
-      setSignatureNotes("");
-      await load();
-    }));
+    void signatureWrite.run(() =>
+      attempt("Failed to add signature:", async () => {
+        await commands.addAmendmentSignature({
+          amendmentId,
+          signerName,
+          signerType,
+          signedDate,
+          notes: signatureNotes === "" ? null : signatureNotes,
+        });
+        setSignerName("");
+        setSignatureNotes("");
+        await load();
+      }),
+    );
   };
 
   if (loading) {
@@ -198,9 +202,7 @@ export function AmendmentEditor() {
                 {clauses.map((clause, index) => (
                   <li key={clause.id} className="border-l-4 border-blue-500 py-1 pl-4">
                     <div className="mb-1 flex items-center gap-2">
-                      <span className="text-xs font-medium text-gray-500 dark:text-gray-400">
-                        New Clause
-                      </span>
+                      <span className="text-xs font-medium text-gray-500 dark:text-gray-400">New Clause</span>
                       {clause.is_included_in_terms && (
                         <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs font-medium text-green-800 dark:bg-green-900/40 dark:text-green-300">
                           Included in Terms

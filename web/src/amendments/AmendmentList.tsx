@@ -7,11 +7,11 @@ import type { Amendment } from "../core/amendmentTypes";
 
 export function AmendmentList() {
   const { trustId } = useParams();
-  const { data, loading, reload: load } = useKeyedLoad(
-    trustId,
-    (id) => commands.getAmendments(id),
-    "Failed to load amendments:",
-  );
+  const {
+    data,
+    loading,
+    reload: load,
+  } = useKeyedLoad(trustId, (id) => commands.getAmendments(id), "Failed to load amendments:");
   const amendments = data ?? [];
   const [pendingDelete, setPendingDelete] = useState<Amendment | null>(null);
   // After a delete the focus goes to the neighbouring card's View (null: to "New Amendment"),

@@ -36,10 +36,7 @@ export function AppRoutes() {
       <Route path="/trusts/:id" element={<TrustDetailPage />} />
       <Route path="/trust/:trustId/amendments" element={framed("Amendments", <AmendmentList />)} />
       <Route path="/trust/:trustId/amendments/new" element={framed("New Amendment", <AmendmentCreate />)} />
-      <Route
-        path="/trust/:trustId/amendments/:amendmentId"
-        element={framed("Edit Amendment", <AmendmentEditor />)}
-      />
+      <Route path="/trust/:trustId/amendments/:amendmentId" element={framed("Edit Amendment", <AmendmentEditor />)} />
       <Route
         path="/trust/:trustId/versions/:grantorId"
         element={framed("Grantor Version History", <GrantorVersionHistory />)}

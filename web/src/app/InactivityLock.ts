@@ -28,10 +28,13 @@ export function InactivityLock(): () => void {
   const resetTimer = useCallback(() => {
     clear();
     if (lockedNow.current || !appLockEnabled || inactivityTimeout === 0) return;
-    timer.current = setTimeout(() => {
-      timer.current = null;
-      void lock();
-    }, inactivityTimeout * 60 * 1000);
+    timer.current = setTimeout(
+      () => {
+        timer.current = null;
+        void lock();
+      },
+      inactivityTimeout * 60 * 1000,
+    );
   }, [appLockEnabled, inactivityTimeout, lock]);
 
   useEffect(() => {

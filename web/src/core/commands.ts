@@ -66,7 +66,10 @@ export const arg = {
 // ---- reply schemas ------------------------------------------------------------------------
 
 /** A command that answers no value. */
-const nothing = z.pipe(z.null(), z.transform((): void => undefined));
+const nothing = z.pipe(
+  z.null(),
+  z.transform((): void => undefined),
+);
 const texts = z.array(text);
 
 const parsedJson = z.transform((value: string, ctx): unknown => {
@@ -85,7 +88,10 @@ function jsonText<T extends z.ZodMiniType>(inner: T) {
 
 /** What the member `key` of the decoded reply holds. */
 function member<T extends z.ZodMiniType, K extends keyof z.output<T>>(outer: T, key: K) {
-  return z.pipe(outer, z.transform((reply: z.output<T>) => reply[key]));
+  return z.pipe(
+    outer,
+    z.transform((reply: z.output<T>) => reply[key]),
+  );
 }
 
 /**
@@ -107,11 +113,13 @@ const storedConfig = jsonText(z.array(storedClauseEntry));
 /** The counts of an import: trusts imported, the per-trust errors, values no key here can read. */
 const importReply = z.pipe(
   jsonText(z.object({ errors: texts, imported: z.int(), unreadable_values: z.optional(z.int()) })),
-  z.transform(({ errors, imported, unreadable_values }: { errors: string[]; imported: number; unreadable_values?: number }) => ({
-    imported,
-    errors,
-    unreadable: unreadable_values ?? 0,
-  })),
+  z.transform(
+    ({ errors, imported, unreadable_values }: { errors: string[]; imported: number; unreadable_values?: number }) => ({
+      imported,
+      errors,
+      unreadable: unreadable_values ?? 0,
+    }),
+  ),
 );
 export type ImportReply = z.output<typeof importReply>;
 
@@ -183,10 +191,7 @@ export const COMMANDS = {
   update_trust_terms: command({ trustId: arg.text, terms: arg.text }, nothing),
   update_trust_terms_notarized: command({ trustId: arg.text, notarized: arg.boolean }, nothing),
   /** The stored configuration's entries; an empty list when the trust has none yet. */
-  get_trust_clause_configs: command(
-    byTrust,
-    member(jsonText(z.object({ clauses: storedConfig })), "clauses"),
-  ),
+  get_trust_clause_configs: command(byTrust, member(jsonText(z.object({ clauses: storedConfig })), "clauses")),
   save_trust_clause_configs: command({ trustId: arg.text, clauses: arg.text }, nothing),
   /** The newest working copy's entries, or null when there is none. */
   get_temp_clause_configs: command(
@@ -237,11 +242,21 @@ export const COMMANDS = {
 
   set_export_reveal: command({ reveal: arg.boolean }, nothing),
   export_terms_pdf: command(
-    { trustId: arg.text, outputPath: arg.text, includeAssets: arg.optionalBoolean, includeDocuments: arg.optionalBoolean },
+    {
+      trustId: arg.text,
+      outputPath: arg.text,
+      includeAssets: arg.optionalBoolean,
+      includeDocuments: arg.optionalBoolean,
+    },
     pdfExportReply,
   ),
   export_terms_docx: command(
-    { trustId: arg.text, outputPath: arg.text, includeAssets: arg.optionalBoolean, includeDocuments: arg.optionalBoolean },
+    {
+      trustId: arg.text,
+      outputPath: arg.text,
+      includeAssets: arg.optionalBoolean,
+      includeDocuments: arg.optionalBoolean,
+    },
     text,
   ),
   /** Answers the terms document itself, a JSON text kept as the text it is. */
@@ -277,13 +292,15 @@ function firstIssue(error: z.core.$ZodError): string {
 }
 
 /** The arguments of a call: none need be given to a command that takes none. */
-type CallArgs<N extends CommandName> = Record<string, never> extends CommandArgs<N> ? [args?: CommandArgs<N>] : [args: CommandArgs<N>];
+type CallArgs<N extends CommandName> =
+  Record<string, never> extends CommandArgs<N> ? [args?: CommandArgs<N>] : [args: CommandArgs<N>];
 
 /** Calls one command and decodes its reply; a reply of another form rejects with a text. */
 export async function call<N extends CommandName>(name: N, ...[args]: CallArgs<N>): Promise<CommandReply<N>> {
   const reply = await invokeCommand(name, (args ?? {}) as Record<string, unknown>);
   const decoded = COMMANDS[name].reply.safeParse(reply);
-  if (!decoded.success) throw `The reply of ${name} could not be read: ${firstIssue(decoded.error)}` satisfies CommandError;
+  if (!decoded.success)
+    throw `The reply of ${name} could not be read: ${firstIssue(decoded.error)}` satisfies CommandError;
   return decoded.data as CommandReply<N>;
 }
 
@@ -359,8 +376,7 @@ export const commands = {
   getTemplates: () => call("get_templates"),
   getTrustClauseConfigs: (trustId: string) => call("get_trust_clause_configs", { trustId }),
   /** `clauses` is the configuration document as JSON text. */
-  saveTrustClauseConfigs: (trustId: string, clauses: string) =>
-    call("save_trust_clause_configs", { trustId, clauses }),
+  saveTrustClauseConfigs: (trustId: string, clauses: string) => call("save_trust_clause_configs", { trustId, clauses }),
   getAmendmentClausesForTerms: (trustId: string) => call("get_amendment_clauses_for_terms", { trustId }),
   toggleAmendmentClauseInTerms: (clauseId: string, isIncluded: boolean) =>
     call("toggle_amendment_clause_in_terms", { clauseId, isIncluded }),

@@ -42,7 +42,6 @@ export function LockScreen({ onUnlock, onForgotPassphrase }: LockScreenProps) {
     if (!busy && !lockedOut) field.current?.focus();
   }, [busy, lockedOut]);
 
-
   async function submit(event: FormEvent) {
     event.preventDefault();
     if (busy || lockedOut || passphrase === "") return;

@@ -40,7 +40,15 @@ export interface NewPassphraseFormProps {
 }
 
 /** A new passphrase, its confirmation and the button that takes them, as setup and recovery ask. */
-export function NewPassphraseForm({ texts, busy, guidance, passphraseRef, onError, onSubmit, retry }: NewPassphraseFormProps) {
+export function NewPassphraseForm({
+  texts,
+  busy,
+  guidance,
+  passphraseRef,
+  onError,
+  onSubmit,
+  retry,
+}: NewPassphraseFormProps) {
   const [passphrase, setPassphrase] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const incomplete = !retry && (passphrase === "" || confirmation === "");

@@ -87,8 +87,8 @@ export function RecoveryCodesDialog({ isOpen, codes, onClose }: RecoveryCodesDia
       </div>
 
       <div className="mb-4 rounded-lg border border-yellow-200 bg-yellow-50 p-3 text-sm text-yellow-800 dark:border-yellow-800 dark:bg-yellow-900/30 dark:text-yellow-200">
-        <strong>Warning:</strong> These codes will not be shown again. If you lose both your passphrase and these
-        codes, your data cannot be recovered.
+        <strong>Warning:</strong> These codes will not be shown again. If you lose both your passphrase and these codes,
+        your data cannot be recovered.
       </div>
 
       <ul className="mb-6 grid grid-cols-2 gap-2">

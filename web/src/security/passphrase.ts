@@ -21,13 +21,11 @@ function charCount(text: string): number {
 
 // The checks run in this order and zod reports their issues in the same order: the first
 // issue is the first rule that failed.
-const passphraseSchema = z
-  .string()
-  .check(
-    z.refine((text) => charCount(text) >= 8, PASSPHRASE_MESSAGES.length),
-    z.regex(DIGIT, PASSPHRASE_MESSAGES.number),
-    z.regex(SYMBOL, PASSPHRASE_MESSAGES.symbol),
-  );
+const passphraseSchema = z.string().check(
+  z.refine((text) => charCount(text) >= 8, PASSPHRASE_MESSAGES.length),
+  z.regex(DIGIT, PASSPHRASE_MESSAGES.number),
+  z.regex(SYMBOL, PASSPHRASE_MESSAGES.symbol),
+);
 
 /** The message of the first rule the text breaks, or null when it keeps them all. */
 export function validatePassphrase(text: string): string | null {
@@ -68,7 +66,10 @@ export function passphraseStrength(text: string): PassphraseStrength | null {
 
 /** Upper-case letters and digits only, grouped as XXXX-XXXX-XXXX; anything past 12 is dropped. */
 export function formatRecoveryCode(text: string): string {
-  const clean = text.replace(/[^A-Za-z0-9]/g, "").toUpperCase().slice(0, 12);
+  const clean = text
+    .replace(/[^A-Za-z0-9]/g, "")
+    .toUpperCase()
+    .slice(0, 12);
   if (clean.length <= 4) return clean;
   if (clean.length <= 8) return `${clean.slice(0, 4)}-${clean.slice(4)}`;
   return `${clean.slice(0, 4)}-${clean.slice(4, 8)}-${clean.slice(8)}`;

@@ -30,9 +30,7 @@ export function importMessage({ imported, errors, unreadable }: ImportReply): st
 
 /** What the import waits for from the user: a backup's passphrase, or consent to unreadable values. */
 type ImportPrompt =
-  | { kind: "passphrase"; path: string; error: string }
-  | { kind: "unreadable"; path: string; text: string }
-  | null;
+  { kind: "passphrase"; path: string; error: string } | { kind: "unreadable"; path: string; text: string } | null;
 
 interface DataManagementCardProps {
   showDataMessage: (text: string, clearAfterMs?: number) => void;
@@ -59,23 +57,24 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
   const [unencryptedMessage, showUnencryptedMessage] = useTimedMessage();
   const confirmTitleId = useId();
 
-  const exportBackup = () => exportWrite.run(async () => {
-    try {
-      const outputPath = await saveDialog({
-        title: "Save Backup",
-        defaultPath: `vellacorde-backup-${utcDate()}.json`,
-        filters: JSON_FILTERS,
-      });
-      if (!outputPath) return;
-      const reply = await commands.exportFullBackup(outputPath);
-      const leftOut = leftOutDocuments(reply, outputPath);
-      // Files left out of the backup are worth more than 3 seconds: kept until replaced.
-      if (leftOut) showDataMessage(`Backup saved successfully! ${leftOut}`);
-      else showDataMessage("Backup saved successfully!", SAVED_MESSAGE_MS);
-    } catch (failure) {
-      showDataMessage(`Export failed: ${String(failure)}`);
-    }
-  });
+  const exportBackup = () =>
+    exportWrite.run(async () => {
+      try {
+        const outputPath = await saveDialog({
+          title: "Save Backup",
+          defaultPath: `vellacorde-backup-${utcDate()}.json`,
+          filters: JSON_FILTERS,
+        });
+        if (!outputPath) return;
+        const reply = await commands.exportFullBackup(outputPath);
+        const leftOut = leftOutDocuments(reply, outputPath);
+        // Files left out of the backup are worth more than 3 seconds: kept until replaced.
+        if (leftOut) showDataMessage(`Backup saved successfully! ${leftOut}`);
+        else showDataMessage("Backup saved successfully!", SAVED_MESSAGE_MS);
+      } catch (failure) {
+        showDataMessage(`Export failed: ${String(failure)}`);
+      }
+    });
 
   // One import call; a refusal the user can answer (a passphrase, consent) opens its prompt.
   async function runImport(backupPath: string, options: ImportBackupOptions = {}) {
@@ -86,7 +85,11 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
     } catch (failure) {
       const code = failureCode(failure);
       if (code === "backup_passphrase_required" || code === "backup_passphrase_wrong") {
-        setPrompt({ kind: "passphrase", path: backupPath, error: code === "backup_passphrase_wrong" ? String(failure) : "" });
+        setPrompt({
+          kind: "passphrase",
+          path: backupPath,
+          error: code === "backup_passphrase_wrong" ? String(failure) : "",
+        });
         showImportMessage("");
       } else if (code === "backup_values_unreadable") {
         setPrompt({ kind: "unreadable", path: backupPath, text: String(failure) });
@@ -98,16 +101,17 @@ export function DataManagementCard({ showDataMessage, showImportMessage }: DataM
     }
   }
 
-  const importBackup = () => importWrite.run(async () => {
-    try {
-      const backupPath = await openDialog({ title: "Select Backup File", filters: JSON_FILTERS });
-      if (!backupPath) return;
-      showImportMessage("Importing...");
-      await runImport(backupPath);
-    } catch (failure) {
-      showImportMessage(`Import failed: ${String(failure)}`);
-    }
-  });
+  const importBackup = () =>
+    importWrite.run(async () => {
+      try {
+        const backupPath = await openDialog({ title: "Select Backup File", filters: JSON_FILTERS });
+        if (!backupPath) return;
+        showImportMessage("Importing...");
+        await runImport(backupPath);
+      } catch (failure) {
+        showImportMessage(`Import failed: ${String(failure)}`);
+      }
+    });
 
   // Answers to a prompt: each sends the import once more, never twice at a time.
   async function answerPrompt(options: ImportBackupOptions) {

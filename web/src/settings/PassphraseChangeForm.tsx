@@ -100,7 +100,11 @@ export function PassphraseChangeForm() {
   }
 
   return (
-    <form onSubmit={submit} noValidate className="mt-3 space-y-3 rounded-md border border-gray-200 p-4 dark:border-gray-700">
+    <form
+      onSubmit={submit}
+      noValidate
+      className="mt-3 space-y-3 rounded-md border border-gray-200 p-4 dark:border-gray-700"
+    >
       <SettingsPasswordField
         label="Current Passphrase"
         value={current}

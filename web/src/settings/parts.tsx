@@ -4,10 +4,7 @@ import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from 
 export function Card({ title, children }: { title: string; children: ReactNode }) {
   const titleId = useId();
   return (
-    <section
-      aria-labelledby={titleId}
-      className="rounded-lg bg-white p-6 shadow-sm dark:bg-gray-800"
-    >
+    <section aria-labelledby={titleId} className="rounded-lg bg-white p-6 shadow-sm dark:bg-gray-800">
       <h2 id={titleId} className="mb-4 text-lg font-semibold text-gray-900 dark:text-gray-100">
         {title}
       </h2>

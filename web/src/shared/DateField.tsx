@@ -3,7 +3,15 @@
 // that a form tells an unfinished date from none and never stores it. A wrong date says so at
 // the field: as soon as all eight digits are typed, or when the field is left unfinished.
 import { useId, useState, type FocusEvent, type Ref } from "react";
-import { DATE_MESSAGE, DATE_PLACEHOLDER, applyDateEdit, dateValueOf, isFullyTyped, isUnfinishedDate, shownDateOf } from "./dateText";
+import {
+  DATE_MESSAGE,
+  DATE_PLACEHOLDER,
+  applyDateEdit,
+  dateValueOf,
+  isFullyTyped,
+  isUnfinishedDate,
+  shownDateOf,
+} from "./dateText";
 import { MaskedInput } from "./MaskedInput";
 
 export interface DateFieldProps {

@@ -28,7 +28,12 @@ export function MessageModal({
   const titleId = useId();
   const messageId = useId();
   return (
-    <Modal labelledBy={title ? titleId : messageId} onDismiss={onDismiss} onEscape={onEscape} cardClassName={cardClassName}>
+    <Modal
+      labelledBy={title ? titleId : messageId}
+      onDismiss={onDismiss}
+      onEscape={onEscape}
+      cardClassName={cardClassName}
+    >
       {above}
       {title && (
         <h2 id={titleId} className="mb-2 text-lg font-semibold">

@@ -14,9 +14,17 @@ export interface ResultModalProps {
 const SUCCESS_CLOSE_MS = 3000;
 
 const ICONS: Record<ResultIcon, { glyph: string; className: string; label: string }> = {
-  success: { glyph: "✓", className: "bg-green-100 text-green-800 dark:bg-green-900/40 dark:text-green-300", label: "Success" },
+  success: {
+    glyph: "✓",
+    className: "bg-green-100 text-green-800 dark:bg-green-900/40 dark:text-green-300",
+    label: "Success",
+  },
   error: { glyph: "✕", className: "bg-red-100 text-red-700 dark:bg-red-900/40 dark:text-red-300", label: "Error" },
-  info: { glyph: "i", className: "bg-blue-100 text-blue-700 dark:bg-blue-900/40 dark:text-blue-300", label: "Information" },
+  info: {
+    glyph: "i",
+    className: "bg-blue-100 text-blue-700 dark:bg-blue-900/40 dark:text-blue-300",
+    label: "Information",
+  },
 };
 
 /** The outcome of a change; a success closes itself after three seconds. */

@@ -55,7 +55,11 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
         </button>
       }
     >
-      <div role="tablist" aria-label="Clause categories" className="flex flex-wrap gap-1 border-b border-gray-200 px-6 pt-3 dark:border-gray-700">
+      <div
+        role="tablist"
+        aria-label="Clause categories"
+        className="flex flex-wrap gap-1 border-b border-gray-200 px-6 pt-3 dark:border-gray-700"
+      >
         {CLAUSE_TABS.map((tab) => (
           <button
             key={tab.id}

@@ -1,7 +1,7 @@
 // An editable text area that shows every placeholder as a badge that cannot be typed into.
 // React never renders its content: the editor draws it itself when a text comes from
 // outside, and a keystroke neither redraws it nor (for callers using onEdit) reads it.
-import { useEffect, useImperativeHandle, useLayoutEffect, useRef, type Ref } from "react";
+import { useCallback, useEffect, useImperativeHandle, useLayoutEffect, useRef, type Ref } from "react";
 import {
   breakLine,
   caretOffset,
@@ -37,15 +37,7 @@ export interface VariableEditorProps {
   id?: string;
 }
 
-export function VariableEditor({
-  value,
-  onChange,
-  onEdit,
-  className = "",
-  ref,
-  id,
-  ...aria
-}: VariableEditorProps) {
+export function VariableEditor({ value, onChange, onEdit, className = "", ref, id, ...aria }: VariableEditorProps) {
   const root = useRef<HTMLDivElement>(null);
   // Held from a change reported by the editor (or a redraw) until the next turn of the
   // event loop, so the caller's echo of the user's own typing never redraws the content.
@@ -58,50 +50,58 @@ export function VariableEditor({
   callbacks.current = { onChange, onEdit };
   const history = useRef(createUndoHistory());
 
-  const hold = () => {
+  // The editor's own operations read only refs, so they are made once and the effects that
+  // use them never run again for them.
+  const hold = useCallback(() => {
     guard.current = true;
     clearTimeout(guardTimer.current);
     guardTimer.current = setTimeout(() => {
       guard.current = false;
     }, 0);
-  };
+  }, []);
 
-  const show = (text: string) => {
-    const el = root.current;
-    if (!el || readText(el) === text) return;
-    hold();
-    renderText(el, text);
-    // A text from outside is a new start: undo never goes back across it.
-    resetUndoHistory(history.current);
-  };
+  const show = useCallback(
+    (text: string) => {
+      const el = root.current;
+      if (!el || readText(el) === text) return;
+      hold();
+      renderText(el, text);
+      // A text from outside is a new start: undo never goes back across it.
+      resetUndoHistory(history.current);
+    },
+    [hold],
+  );
 
-  const report = () => {
+  const report = useCallback(() => {
     const el = root.current;
     if (!el) return;
     hold();
     const { onChange: change, onEdit: edit } = callbacks.current;
     if (edit) edit(() => readText(el));
     if (change) change(readText(el));
-  };
+  }, [hold]);
 
   /** Marks the start of an edit of the given input type, for the undo history. */
-  const editing = (kind: string) => {
+  const editing = useCallback((kind: string) => {
     const el = root.current;
     if (el) beforeEdit(history.current, kind, Date.now(), () => readText(el));
-  };
+  }, []);
 
   /** Undo or redo: the text is drawn again and reported like any edit, so auto-save stores it. */
-  const travel = (direction: "undo" | "redo") => {
-    const el = root.current;
-    if (!el) return;
-    const current = readText(el);
-    const text = direction === "undo" ? undo(history.current, current) : redo(history.current, current);
-    if (text === null) return;
-    hold();
-    renderText(el, text);
-    placeCaret(el, caretAfterChange(current, text));
-    report();
-  };
+  const travel = useCallback(
+    (direction: "undo" | "redo") => {
+      const el = root.current;
+      if (!el) return;
+      const current = readText(el);
+      const text = direction === "undo" ? undo(history.current, current) : redo(history.current, current);
+      if (text === null) return;
+      hold();
+      renderText(el, text);
+      placeCaret(el, caretAfterChange(current, text));
+      report();
+    },
+    [hold, report],
+  );
 
   useImperativeHandle(
     ref,
@@ -109,7 +109,7 @@ export function VariableEditor({
       getText: () => (root.current ? readText(root.current) : latestValue.current),
       setText: show,
     }),
-    [],
+    [show],
   );
 
   // First drawing, and every later value from outside while no own change is being echoed.
@@ -124,7 +124,7 @@ export function VariableEditor({
       return;
     }
     if (!guard.current) show(value);
-  }, [value]);
+  }, [value, show]);
 
   useEffect(
     () => () => {
@@ -149,7 +149,7 @@ export function VariableEditor({
     };
     el.addEventListener("beforeinput", onBeforeInput);
     return () => el.removeEventListener("beforeinput", onBeforeInput);
-  }, []);
+  }, [travel, editing]);
 
   const onKeyDown = (event: React.KeyboardEvent<HTMLDivElement>) => {
     const el = event.currentTarget;

@@ -72,9 +72,7 @@ export function VariablesHelpDialog({ isOpen, onClose }: VariablesHelpDialogProp
                           {clauseCountText(entry.clauses.length)}
                         </span>
                       </span>
-                      <span className="mt-0.5 block text-sm text-gray-600 dark:text-gray-300">
-                        {entry.description}
-                      </span>
+                      <span className="mt-0.5 block text-sm text-gray-600 dark:text-gray-300">{entry.description}</span>
                     </button>
                   </li>
                 ))}

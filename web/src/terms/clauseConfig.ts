@@ -78,7 +78,11 @@ export function applyVestingAge(defaultTerms: string, age: string): string {
 }
 
 /** Adds (at the end, with the next order) or removes a global amendment clause. */
-export function withGlobalClause(config: readonly ClauseConfig[], templateId: string, include: boolean): ClauseConfig[] {
+export function withGlobalClause(
+  config: readonly ClauseConfig[],
+  templateId: string,
+  include: boolean,
+): ClauseConfig[] {
   if (!include) return config.filter((entry) => entry.clause_id !== templateId);
   if (config.some((entry) => entry.clause_id === templateId)) return [...config];
   return [

@@ -255,7 +255,7 @@ function wrapLooseRun(root: HTMLElement, node: ChildNode, range: Range): Element
   const at = { container: range.startContainer, offset: range.startOffset };
   const div = root.ownerDocument.createElement("div");
   first.before(div);
-  for (let child: ChildNode | null = first; child; ) {
+  for (let child: ChildNode | null = first; child;) {
     const following: ChildNode | null = child === last ? null : child.nextSibling;
     div.appendChild(child);
     child = following;

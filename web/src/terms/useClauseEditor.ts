@@ -77,6 +77,8 @@ export function useClauseEditor(trustId: string, isOpen: boolean, onTermsUpdated
 
   // Wording typed into a clause is stored once typing pauses.
   const sync = useDebouncedSave(WORDING_SYNC_MS, runWordingSync);
+  // The same function every render (the save's methods are made once).
+  const flushWording = sync.flush;
   const scheduleWordingSync = () => sync.schedule(trustIdRef.current);
 
   /** Stores a changed configuration now; it carries any pending wording change too. */
@@ -91,9 +93,9 @@ export function useClauseEditor(trustId: string, isOpen: boolean, onTermsUpdated
   useEffect(() => {
     trustIdRef.current = trustId;
     return () => {
-      void sync.flush();
+      void flushWording();
     };
-  }, [trustId, sync.flush]);
+  }, [trustId, flushWording]);
 
   // A layout effect: the dialog's first frame already says "Loading clauses...", instead of
   // drawing the configuration it showed last and replacing every card a moment later.
@@ -125,7 +127,7 @@ export function useClauseEditor(trustId: string, isOpen: boolean, onTermsUpdated
     const load = async () => {
       setLoading(true);
       // What is still waiting to be stored goes first, so that the reading below sees it.
-      await sync.flush();
+      await flushWording();
       await queue.idle();
       if (stale()) return;
       const otherTrust = loadedTrust.current !== trustId;
@@ -172,7 +174,7 @@ export function useClauseEditor(trustId: string, isOpen: boolean, onTermsUpdated
     };
 
     void load();
-  }, [isOpen, trustId, queue]);
+  }, [isOpen, trustId, queue, flushWording]);
 
   const templatesById = useMemo(() => new Map(templates.map((t) => [t.id, t])), [templates]);
   const globalClauses = useMemo(() => templates.filter((t) => t.category === "amendment"), [templates]);

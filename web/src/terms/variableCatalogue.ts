@@ -2,13 +2,7 @@
 // use it. The help dialog lists them; the clause editor describes a clause's placeholders.
 
 export type VariableCategory =
-  | "grantor"
-  | "trustee"
-  | "beneficiary"
-  | "trust"
-  | "distribution"
-  | "administrative"
-  | "special";
+  "grantor" | "trustee" | "beneficiary" | "trust" | "distribution" | "administrative" | "special";
 
 export interface VariableEntry {
   name: string;
@@ -66,7 +60,9 @@ export const VARIABLE_CATALOGUE: readonly VariableEntry[] = [
     "Per-person sentences listing each primary beneficiary and their percentage share",
     ["beneficiary_designation"],
   ),
-  entry("BENEFICIARY_NAME", "beneficiary", "Comma-separated names of primary beneficiaries", ["beneficiary_designation"]),
+  entry("BENEFICIARY_NAME", "beneficiary", "Comma-separated names of primary beneficiaries", [
+    "beneficiary_designation",
+  ]),
   entry("BENEFICIARY_RELATIONSHIP", "beneficiary", "Relationship of the first primary beneficiary", [
     "beneficiary_designation",
   ]),

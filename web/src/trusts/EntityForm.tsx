@@ -96,7 +96,8 @@ export function EntityForm({
   useEffect(() => {
     if (links === undefined || editingId === null || storedLinksShown.current) return;
     let current = true;
-    commands.getAssetBeneficiaries(editingId)
+    commands
+      .getAssetBeneficiaries(editingId)
       .then((ids) => {
         if (current && Array.isArray(ids)) {
           setLinksShown(true);
@@ -113,17 +114,20 @@ export function EntityForm({
 
   // Stable, so that the long lists inside the form (beneficiary links, primary trustees) can
   // skip redrawing on every keystroke in another field.
-  const set = useCallback<FormApi<Values>["set"]>((key, value, clears) => {
-    setValues((v) => ({ ...v, [key]: value }));
-    if (clears) {
-      setErrors((e) => {
-        if (!(clears in e)) return e;
-        const next = { ...e };
-        delete next[clears];
-        return next;
-      });
-    }
-  }, [setValues, setErrors]);
+  const set = useCallback<FormApi<Values>["set"]>(
+    (key, value, clears) => {
+      setValues((v) => ({ ...v, [key]: value }));
+      if (clears) {
+        setErrors((e) => {
+          if (!(clears in e)) return e;
+          const next = { ...e };
+          delete next[clears];
+          return next;
+        });
+      }
+    },
+    [setValues, setErrors],
+  );
 
   const context: FieldContext<Values> = {
     form: { values, errors, set },
@@ -219,7 +223,10 @@ export function EntityForm({
       <KindFields fields={kind.fields} context={context} />
       <div role="alert" className="empty:hidden">
         {refusal?.text && (
-          <p key={refusal.n} className="rounded-md border border-red-300 bg-red-50 p-3 text-sm text-red-700 dark:border-red-800 dark:bg-red-950 dark:text-red-300">
+          <p
+            key={refusal.n}
+            className="rounded-md border border-red-300 bg-red-50 p-3 text-sm text-red-700 dark:border-red-800 dark:bg-red-950 dark:text-red-300"
+          >
             {refusal.text}
           </p>
         )}

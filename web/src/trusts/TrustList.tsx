@@ -70,9 +70,7 @@ const TrustCard = memo(function TrustCard({ trust, onView, onDelete }: TrustCard
   return (
     <li data-trust-id={trust.id} className="flex flex-col rounded-lg bg-white p-5 shadow dark:bg-gray-800">
       <div className="mb-3 flex items-start justify-between gap-2">
-        <h3 className="min-w-0 text-lg font-semibold">
-          {trust.name}
-        </h3>
+        <h3 className="min-w-0 text-lg font-semibold">{trust.name}</h3>
         <div className="flex shrink-0 gap-1 text-xs font-medium">
           {trust.terms_notarized === true && (
             <span className="rounded-full bg-green-100 px-2 py-1 text-green-800 dark:bg-green-900/40 dark:text-green-300">

@@ -53,7 +53,9 @@ export function TrustWizard() {
   }, [step]);
 
   const step1Ready =
-    info.name.trim() !== "" && info.trustType !== "" && info.state !== "" &&
+    info.name.trim() !== "" &&
+    info.trustType !== "" &&
+    info.state !== "" &&
     taxIdMessage(info.taxIdType, info.taxId) === null &&
     !isUnfinishedDate(info.effectiveDate);
 
@@ -93,7 +95,10 @@ export function TrustWizard() {
           await createEntity(party.entityType, trust.id, party.name, party.data);
         } catch (error) {
           console.error("Failed to create some entities:", error);
-          const names = creations.slice(index).map((left) => left.name).join(", ");
+          const names = creations
+            .slice(index)
+            .map((left) => left.name)
+            .join(", ");
           unsaved.push(`These parties could not be saved (${String(error)}): ${names}. Add them on the trust's page.`);
           break;
         }
@@ -121,15 +126,9 @@ export function TrustWizard() {
       <StepIndicator step={step} />
 
       <div ref={stepBox} tabIndex={-1} className="rounded-lg bg-white p-6 shadow outline-none dark:bg-gray-800">
-        {step === 1 && (
-          <TrustInfoStep info={info} onChange={(changes) => setInfo((old) => ({ ...old, ...changes }))} />
-        )}
-        {step === 2 && (
-          <PartiesStep parties={parties} setParties={setParties} checkNumbers={checkNumbers} />
-        )}
-        {step === 3 && createdTrust && (
-          <ClausesStep trustId={createdTrust.id} onComplete={() => navigate("/trusts")} />
-        )}
+        {step === 1 && <TrustInfoStep info={info} onChange={(changes) => setInfo((old) => ({ ...old, ...changes }))} />}
+        {step === 2 && <PartiesStep parties={parties} setParties={setParties} checkNumbers={checkNumbers} />}
+        {step === 3 && createdTrust && <ClausesStep trustId={createdTrust.id} onComplete={() => navigate("/trusts")} />}
       </div>
 
       <div className="mt-6 flex items-center justify-between gap-4">

@@ -21,11 +21,4 @@ export type EntityTab =
   | "meeting_minutes";
 
 export type EntityRecord =
-  | Beneficiary
-  | Trustee
-  | Grantor
-  | Representative
-  | TrustProtector
-  | Asset
-  | TrustDocument
-  | MeetingMinute;
+  Beneficiary | Trustee | Grantor | Representative | TrustProtector | Asset | TrustDocument | MeetingMinute;

@@ -172,9 +172,7 @@ describe("AmendmentEditor", () => {
     await user.click(screen.getByRole("button", { name: /^Promote to Global/ }));
     const dialog = await screen.findByRole("dialog", { name: "Success" });
     expect(within(dialog).getByText("Clause promoted to global templates")).toBeInTheDocument();
-    expect(native.calls.slice(1)).toEqual([
-      { name: "promote_amendment_clause_to_global", args: { clauseId: "cl-1" } },
-    ]);
+    expect(native.calls.slice(1)).toEqual([{ name: "promote_amendment_clause_to_global", args: { clauseId: "cl-1" } }]);
   });
 
   it("a failed promotion is only logged", async () => {
@@ -205,7 +203,13 @@ describe("AmendmentEditor", () => {
     expect(native.calls.slice(1)).toEqual([
       {
         name: "add_amendment_signature",
-        args: { amendmentId: "am-1", signerName: " Jane Doe ", signerType: "witness", signedDate: "2026-03-05", notes: sentNotes },
+        args: {
+          amendmentId: "am-1",
+          signerName: " Jane Doe ",
+          signerType: "witness",
+          signedDate: "2026-03-05",
+          notes: sentNotes,
+        },
       },
       { name: "get_amendment_detail", args: { amendmentId: "am-1" } },
     ]);

@@ -51,9 +51,7 @@ describe("AmendmentList", () => {
     expect(second.getByRole("link", { name: /^View\b/ })).toHaveAttribute("href", "/trust/trust-1/amendments/am-2");
     const first = within(cardOf("First Amendment"));
     expect(first.queryByText(/^Effective:/)).not.toBeInTheDocument();
-    expect(
-      first.getByText(`Created: ${new Date("2026-03-01T10:00:00Z").toLocaleDateString()}`),
-    ).toBeInTheDocument();
+    expect(first.getByText(`Created: ${new Date("2026-03-01T10:00:00Z").toLocaleDateString()}`)).toBeInTheDocument();
 
     expect(screen.getByRole("link", { name: "Back to Trust" })).toHaveAttribute("href", "/trusts/trust-1");
     expect(screen.getByRole("link", { name: "New Amendment" })).toHaveAttribute(
@@ -82,7 +80,9 @@ describe("AmendmentList", () => {
     await screen.findByRole("heading", { name: "First Amendment" });
 
     await user.click(within(cardOf("First Amendment")).getByRole("button", { name: /^Delete\b/ }));
-    await user.click(within(screen.getByRole("dialog", { name: "Delete this amendment?" })).getByRole("button", { name: "Cancel" }));
+    await user.click(
+      within(screen.getByRole("dialog", { name: "Delete this amendment?" })).getByRole("button", { name: "Cancel" }),
+    );
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     expect(native.argsOf("delete_amendment")).toEqual([]);
 

@@ -96,7 +96,13 @@ describe("initSecurity", () => {
 describe("actions send their command and arguments", () => {
   it.each<[string, () => Promise<unknown>, string, Record<string, unknown>, unknown]>([
     ["setPassphrase", () => store().setPassphrase("p4ss!word"), "set_passphrase", { passphrase: "p4ss!word" }, "ok"],
-    ["unlock", () => store().unlock("p4ss!word"), "unlock_app", { passphrase: "p4ss!word" }, { success: true, failed_attempts: 0, lockout_seconds: null }],
+    [
+      "unlock",
+      () => store().unlock("p4ss!word"),
+      "unlock_app",
+      { passphrase: "p4ss!word" },
+      { success: true, failed_attempts: 0, lockout_seconds: null },
+    ],
     [
       "changePassphrase",
       () => store().changePassphrase("old1!pass", "new1!pass"),
@@ -231,7 +237,17 @@ describe("state changes", () => {
   });
 
   it("a deleted trust leaves no old copy behind for its detail page", async () => {
-    const entities = { trust: trust("a"), beneficiaries: [], trustees: [], grantors: [], representatives: [], trust_protectors: [], assets: [], documents: [], meeting_minutes: [] };
+    const entities = {
+      trust: trust("a"),
+      beneficiaries: [],
+      trustees: [],
+      grantors: [],
+      representatives: [],
+      trust_protectors: [],
+      assets: [],
+      documents: [],
+      meeting_minutes: [],
+    };
     useAppStore.setState({ trusts: [trust("a"), trust("b")], currentTrust: trust("a"), currentEntities: entities });
     native.set("delete_trust", null);
     native.set("get_trusts", [trust("b")]);

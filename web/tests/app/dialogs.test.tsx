@@ -14,7 +14,9 @@ afterEach(useRealClock);
 
 function result(icon: ResultIcon) {
   const onClose = vi.fn();
-  const view = render(<ResultModal isOpen onClose={onClose} title="Export" message="Saved to /tmp/a.pdf" icon={icon} />);
+  const view = render(
+    <ResultModal isOpen onClose={onClose} title="Export" message="Saved to /tmp/a.pdf" icon={icon} />,
+  );
   return { onClose, view };
 }
 
@@ -70,7 +72,13 @@ describe("ConfirmDialog", () => {
     const onConfirm = vi.fn();
     const onCancel = vi.fn();
     render(
-      <ConfirmDialog title="Delete Trust" message="Delete it?" confirmText="Delete" onConfirm={onConfirm} onCancel={onCancel} />,
+      <ConfirmDialog
+        title="Delete Trust"
+        message="Delete it?"
+        confirmText="Delete"
+        onConfirm={onConfirm}
+        onCancel={onCancel}
+      />,
     );
     expect(screen.getByRole("dialog", { name: "Delete Trust" })).toHaveTextContent("Delete it?");
     await user.click(screen.getByRole("button", { name: "Delete" }));
@@ -90,7 +98,9 @@ describe("ConfirmDialog", () => {
   });
 
   it("defaults to Confirm, is named by its message without a title, and draws nothing when closed", () => {
-    const { rerender } = render(<ConfirmDialog message="Go on?" onConfirm={() => undefined} onCancel={() => undefined} />);
+    const { rerender } = render(
+      <ConfirmDialog message="Go on?" onConfirm={() => undefined} onCancel={() => undefined} />,
+    );
     expect(screen.getByRole("dialog", { name: "Go on?" })).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Confirm" })).toBeInTheDocument();
     rerender(<ConfirmDialog isOpen={false} message="Go on?" onConfirm={() => undefined} onCancel={() => undefined} />);

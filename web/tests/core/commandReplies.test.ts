@@ -89,7 +89,9 @@ describe("typed replies", () => {
     native.set("get_trust", trust("t1", "Smith Family Trust"));
     await expect(commands.getTrust("t1")).resolves.toEqual(trust("t1", "Smith Family Trust"));
     native.set("get_trust", { ...trust("t1", "Smith"), is_draft: "yes" });
-    await expect(commands.getTrust("t1")).rejects.toMatch(/^The reply of get_trust could not be read: is_draft: expected boolean$/);
+    await expect(commands.getTrust("t1")).rejects.toMatch(
+      /^The reply of get_trust could not be read: is_draft: expected boolean$/,
+    );
   });
 
   it("passes a native failure through unchanged", async () => {

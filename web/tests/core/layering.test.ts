@@ -50,7 +50,10 @@ describe("layering", () => {
       (folder: string) => folder !== "core",
     ],
   ])("%s", (_name, isChecked, isWrong) => {
-    const offending = files.filter(isChecked).filter((f) => importedFolders(f).some(isWrong)).map((f) => f.path);
+    const offending = files
+      .filter(isChecked)
+      .filter((f) => importedFolders(f).some(isWrong))
+      .map((f) => f.path);
     expect(offending).toEqual([]);
   });
 });

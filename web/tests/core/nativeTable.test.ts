@@ -7,11 +7,7 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, expectTypeOf, it } from "vitest";
 import type * as z from "zod/mini";
-import {
-  amendmentClauseSchema,
-  amendmentSchema,
-  amendmentSignatureSchema,
-} from "../../src/core/amendmentTypes";
+import { amendmentClauseSchema, amendmentSchema, amendmentSignatureSchema } from "../../src/core/amendmentTypes";
 import { arg, COMMANDS, ENTITY_TYPES, type CommandName, type CommandReply } from "../../src/core/commands";
 import { clauseTemplateSchema, termsVersionSchema } from "../../src/core/termsTypes";
 import {
@@ -31,7 +27,11 @@ import {
 
 interface NativeTable {
   commands: { name: string; args: { key: string; type: string }[] }[];
-  tables: { name: string; entity_type: string; columns: { key: string; kind: string; nullable: boolean }[] }[];
+  tables: {
+    name: string;
+    entity_type: string;
+    columns: { key: string; kind: string; nullable: boolean; protected: boolean }[];
+  }[];
 }
 
 const native = JSON.parse(readFileSync(resolve(__dirname, "native-table.json"), "utf8")) as NativeTable;

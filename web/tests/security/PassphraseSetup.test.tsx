@@ -34,7 +34,8 @@ describe("PassphraseSetup", () => {
     expect(screen.queryByText("Weak")).not.toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Set Passphrase" })).toBeDisabled();
 
-    const met = (line: string) => screen.getByText(line).closest("li")!.querySelector('[role="img"]')!.getAttribute("aria-label");
+    const met = (line: string) =>
+      screen.getByText(line).closest("li")!.querySelector('[role="img"]')!.getAttribute("aria-label");
 
     await user.type(passphrase, "abcdefgh");
     expect(screen.getByText("Weak")).toBeInTheDocument();

@@ -128,7 +128,12 @@ describe("RecoveryFlow", () => {
     native.set("unlock_app", UNLOCKED);
     await user.click(screen.getByRole("button", { name: "Reset Passphrase" }));
     expect(await screen.findByRole("heading", { name: "Recovery Successful" })).toBeInTheDocument();
-    expect(native.names()).toEqual(["verify_recovery_code", "reset_passphrase_with_recovery", "unlock_app", "unlock_app"]);
+    expect(native.names()).toEqual([
+      "verify_recovery_code",
+      "reset_passphrase_with_recovery",
+      "unlock_app",
+      "unlock_app",
+    ]);
   });
 
   it("goes back to the lock screen from either step", async () => {

@@ -14,7 +14,12 @@ vi.mock("../../src/core/invokeCommand", async (original) =>
 let user: ReturnType<typeof userEvent.setup>;
 beforeEach(() => {
   user = useFakeClock();
-  native.reset({ get_audit_logs: [], set_app_lock_enabled: null, set_inactivity_timeout: null, change_passphrase: "ok" });
+  native.reset({
+    get_audit_logs: [],
+    set_app_lock_enabled: null,
+    set_inactivity_timeout: null,
+    change_passphrase: "ok",
+  });
   vi.spyOn(console, "error").mockImplementation(() => undefined);
 });
 afterEach(useRealClock);
@@ -42,7 +47,9 @@ describe("Settings page", () => {
     await user.click(toggle);
     expect(toggle).toHaveAttribute("aria-checked", "false");
     expect(useSettingsStore.getState().autoSave).toBe(false);
-    expect(localStorage.getItem("vellacorde-settings")).toBe('{"state":{"darkMode":false,"autoSave":false},"version":0}');
+    expect(localStorage.getItem("vellacorde-settings")).toBe(
+      '{"state":{"darkMode":false,"autoSave":false},"version":0}',
+    );
   });
 
   it("has no Security card while no passphrase is set", () => {
@@ -86,13 +93,19 @@ describe("Security card", () => {
     expect(lock).toHaveAttribute("aria-checked", "true");
     expect(screen.getByRole("combobox", { name: "Auto-lock Timeout" })).toBeEnabled();
     expect(useAppStore.getState().appLockEnabled).toBe(true);
-    expect(await within(card("Security")).findByRole("alert")).toHaveTextContent(refusal, { normalizeWhitespace: true });
+    expect(await within(card("Security")).findByRole("alert")).toHaveTextContent(refusal, {
+      normalizeWhitespace: true,
+    });
   });
 
   it("offers the four timeouts and stores the chosen minutes", async () => {
     renderSettings();
     const timeout = screen.getByRole("combobox", { name: "Auto-lock Timeout" });
-    expect(within(timeout).getAllByRole("option").map((o) => [o.textContent, (o as HTMLOptionElement).value])).toEqual([
+    expect(
+      within(timeout)
+        .getAllByRole("option")
+        .map((o) => [o.textContent, (o as HTMLOptionElement).value]),
+    ).toEqual([
       ["Disabled", "0"],
       ["5 minutes", "5"],
       ["10 minutes", "10"],
@@ -164,7 +177,9 @@ describe("Passphrase change", () => {
     await user.keyboard("{Enter}");
     await settle();
     expect(screen.getByText("Passphrase changed successfully")).toBeInTheDocument();
-    expect(native.argsOf("change_passphrase")).toEqual([{ currentPassphrase: "old1!pass", newPassphrase: "new1!pass" }]);
+    expect(native.argsOf("change_passphrase")).toEqual([
+      { currentPassphrase: "old1!pass", newPassphrase: "new1!pass" },
+    ]);
     for (const field of Object.values(fields)) expect(field).toHaveValue("");
 
     await act(async () => vi.advanceTimersByTime(1999));

@@ -11,7 +11,15 @@ vi.mock("../../src/core/invokeCommand", async (original) =>
 );
 
 function entry(id: string, action: string, entity_type = "trust", details = ""): AuditLogEntry {
-  return { id, trust_id: "t1", action, entity_type, entity_id: "e1", details, timestamp: "2026-03-04T10:20:30.000000+00:00" };
+  return {
+    id,
+    trust_id: "t1",
+    action,
+    entity_type,
+    entity_id: "e1",
+    details,
+    timestamp: "2026-03-04T10:20:30.000000+00:00",
+  };
 }
 
 const ENTRIES = [
@@ -59,7 +67,11 @@ describe("Audit Log card", () => {
     renderSettings();
     expect(await within(auditCard()).findByText("App unlocked successfully")).toBeInTheDocument();
     expect(native.argsOf("get_audit_logs")).toEqual([{ trustId: null, limit: 100 }]);
-    expect(within(auditCard()).getAllByRole("columnheader").map((h) => h.textContent)).toEqual(["Time", "Action", "Details"]);
+    expect(
+      within(auditCard())
+        .getAllByRole("columnheader")
+        .map((h) => h.textContent),
+    ).toEqual(["Time", "Action", "Details"]);
     const badge = (action: string) => within(auditCard()).getByText(action, { selector: "span" });
     expect(badge("unlock_success")).toHaveClass("bg-green-100");
     expect(badge("unlock_failed")).toHaveClass("bg-red-100");

@@ -37,7 +37,10 @@ describe("full backup export", () => {
     renderSettings();
     await press("Export Data (JSON)");
     expect(native.calls.slice(1)).toEqual([
-      { name: "dialog:save", args: { title: "Save Backup", defaultPath: "vellacorde-backup-2026-03-04.json", filters: JSON_FILTERS } },
+      {
+        name: "dialog:save",
+        args: { title: "Save Backup", defaultPath: "vellacorde-backup-2026-03-04.json", filters: JSON_FILTERS },
+      },
       { name: "export_full_backup", args: { outputPath: "/home/u/backup.json" } },
     ]);
     expect(dataBox()).toHaveTextContent(/^Backup saved successfully!$/);
@@ -239,7 +242,8 @@ describe("a backup made under another key", () => {
 
   it("an older backup with unreadable values is imported only once the user agrees, and says how many", async () => {
     native.set("dialog:open", "/old.json");
-    const told = "3 protected values of this backup cannot be read with the current passphrase and would be imported unreadable";
+    const told =
+      "3 protected values of this backup cannot be read with the current passphrase and would be imported unreadable";
     native.set("import_full_backup", (args: Record<string, unknown>) => {
       if (!args.acceptUnreadable) refuse("backup_values_unreadable", told)();
       return '{"errors":[],"imported":1,"unreadable_values":3}';
@@ -301,7 +305,11 @@ describe("unencrypted backup", () => {
     expect(native.calls.slice(1)).toEqual([
       {
         name: "dialog:save",
-        args: { title: "Save Unencrypted Backup", defaultPath: "vellacorde-unencrypted-backup-2026-03-04.json", filters: JSON_FILTERS },
+        args: {
+          title: "Save Unencrypted Backup",
+          defaultPath: "vellacorde-unencrypted-backup-2026-03-04.json",
+          filters: JSON_FILTERS,
+        },
       },
       { name: "export_unencrypted_backup", args: { outputPath: "/home/u/plain.json" } },
     ]);
@@ -330,7 +338,8 @@ describe("unencrypted backup", () => {
 });
 
 describe("template update", () => {
-  const update = () => new File(['[{"id":"x","name":"X","default_terms":"T"}]'], "update.json", { type: "application/json" });
+  const update = () =>
+    new File(['[{"id":"x","name":"X","default_terms":"T"}]'], "update.json", { type: "application/json" });
 
   it("is a keyboard-reachable file chooser for .json files named by its label", () => {
     renderSettings();

@@ -65,7 +65,11 @@ describe("repeated controls carry their record in their name; tooltips stay", ()
     native.set("get_amendments", asJsonText([amendment("am-1", "First Amendment"), amendment("am-2", "Second")]));
     native.set(
       "get_amendment_detail",
-      asJsonText({ amendment: amendment("am-1", "First Amendment"), clauses: [clause("c1", "Alpha"), clause("c2", "Beta")], signatures: [] }),
+      asJsonText({
+        amendment: amendment("am-1", "First Amendment"),
+        clauses: [clause("c1", "Alpha"), clause("c2", "Beta")],
+        signatures: [],
+      }),
     );
     const { unmount } = render(
       <MemoryRouter initialEntries={["/trust/t1/amendments"]}>

@@ -121,7 +121,10 @@ const CASES: Case[] = [
       await screen.findByRole("heading", { name: "First Amendment" });
     },
     // Once the success notice covers the screen, a new promotion is the user's own choice.
-    find: () => (screen.queryByText("Clause promoted to global templates") ? null : screen.queryByRole("button", { name: /^Promote to Global/ })),
+    find: () =>
+      screen.queryByText("Clause promoted to global templates")
+        ? null
+        : screen.queryByRole("button", { name: /^Promote to Global/ }),
   },
   {
     button: "Confirm (delete amendment)",

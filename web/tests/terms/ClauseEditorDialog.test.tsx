@@ -12,7 +12,8 @@ vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 
-const VESTING_TEXT = "Upon reaching the age of {{VESTING_AGE}}, under the {{TRUST_NAME}}; before age {{VESTING_AGE}} at discretion.";
+const VESTING_TEXT =
+  "Upon reaching the age of {{VESTING_AGE}}, under the {{TRUST_NAME}}; before age {{VESTING_AGE}} at discretion.";
 
 const TEMPLATES = [
   template("trust_declaration", "Trust Declaration", "core", "Known as {{TRUST_NAME}} from {{EFFECTIVE_DATE}}."),
@@ -167,14 +168,13 @@ describe("save and sync", () => {
     fireEvent.click(within(card("Revocability Statement")).getByRole("checkbox", { name: /^Include\b/ }));
     expect(screen.getByText("Syncing...")).toBeInTheDocument();
     await flush();
-    expect(native.names().slice(3)).toEqual(["save_trust_clause_configs", "generate_terms_command", "update_trust_terms"]);
-    expect(native.argsOf("save_trust_clause_configs")[0].trustId).toBe("t1");
-    expect(savedConfigs()[0]).toEqual([
-      STORED[0],
-      { ...STORED[1], is_included: false },
-      STORED[2],
-      STORED[3],
+    expect(native.names().slice(3)).toEqual([
+      "save_trust_clause_configs",
+      "generate_terms_command",
+      "update_trust_terms",
     ]);
+    expect(native.argsOf("save_trust_clause_configs")[0].trustId).toBe("t1");
+    expect(savedConfigs()[0]).toEqual([STORED[0], { ...STORED[1], is_included: false }, STORED[2], STORED[3]]);
     expect(native.argsOf("update_trust_terms")).toEqual([{ trustId: "t1", terms: "Terms #1" }]);
     expect(onTermsUpdated).toHaveBeenCalledWith("Terms #1");
     expect(screen.getByText("Synced")).toBeInTheDocument();
@@ -237,7 +237,10 @@ describe("wording", () => {
     expect(native.argsOf("save_trust_clause_configs")).toEqual([]);
     await wait(1);
     expect(savedConfigs()).toHaveLength(1);
-    expect(savedConfigs()[0][0]).toEqual({ ...STORED[0], custom_text: "Known as {{TRUST_NAME}} from {{EFFECTIVE_DATE}}.ab" });
+    expect(savedConfigs()[0][0]).toEqual({
+      ...STORED[0],
+      custom_text: "Known as {{TRUST_NAME}} from {{EFFECTIVE_DATE}}.ab",
+    });
     expect(onTermsUpdated).toHaveBeenCalledWith("Terms #1");
   });
 
@@ -250,7 +253,10 @@ describe("wording", () => {
   });
 
   it("Reset to Default stores null at once and regenerates", async () => {
-    native.set("get_trust_clause_configs", storedReply([{ ...STORED[0], custom_text: "Own words" }, ...STORED.slice(1)]));
+    native.set(
+      "get_trust_clause_configs",
+      storedReply([{ ...STORED[0], custom_text: "Own words" }, ...STORED.slice(1)]),
+    );
     const { editor } = await editDeclaration();
     expect(editor.textContent).toBe("Own words");
     fireEvent.click(within(card("Trust Declaration")).getByRole("button", { name: /^Reset to Default/ }));
@@ -289,26 +295,29 @@ describe("wording", () => {
     expect(onTermsUpdated).not.toHaveBeenCalled();
   });
 
-  it.each(["Done", "Close"])("%s stores a pending wording change and hands its terms back before closing", async (button) => {
-    const view = await editDeclaration();
-    typeAtEnd(view.editor, "!");
-    let answer: (value: unknown) => void = () => {};
-    native.set("update_trust_terms", () => new Promise((resolve) => (answer = resolve)));
-    fireEvent.click(within(view.dialog).getByRole("button", { name: button }));
-    await flush();
-    expect(savedConfigs()[0][0].custom_text).toBe("Known as {{TRUST_NAME}} from {{EFFECTIVE_DATE}}.!");
-    // Not done while the regenerated terms are still on their way.
-    expect(onClose).not.toHaveBeenCalled();
-    answer(null);
-    await flush();
-    expect(onTermsUpdated.mock.calls).toEqual([["Terms #1"]]);
-    expect(onClose).toHaveBeenCalledTimes(1);
-    expect(onTermsUpdated.mock.invocationCallOrder[0]).toBeLessThan(onClose.mock.invocationCallOrder[0]);
-    // Nothing arrives later.
-    await wait(10_000);
-    expect(onTermsUpdated).toHaveBeenCalledTimes(1);
-    expect(savedConfigs()).toHaveLength(1);
-  });
+  it.each(["Done", "Close"])(
+    "%s stores a pending wording change and hands its terms back before closing",
+    async (button) => {
+      const view = await editDeclaration();
+      typeAtEnd(view.editor, "!");
+      let answer: (value: unknown) => void = () => {};
+      native.set("update_trust_terms", () => new Promise((resolve) => (answer = resolve)));
+      fireEvent.click(within(view.dialog).getByRole("button", { name: button }));
+      await flush();
+      expect(savedConfigs()[0][0].custom_text).toBe("Known as {{TRUST_NAME}} from {{EFFECTIVE_DATE}}.!");
+      // Not done while the regenerated terms are still on their way.
+      expect(onClose).not.toHaveBeenCalled();
+      answer(null);
+      await flush();
+      expect(onTermsUpdated.mock.calls).toEqual([["Terms #1"]]);
+      expect(onClose).toHaveBeenCalledTimes(1);
+      expect(onTermsUpdated.mock.invocationCallOrder[0]).toBeLessThan(onClose.mock.invocationCallOrder[0]);
+      // Nothing arrives later.
+      await wait(10_000);
+      expect(onTermsUpdated).toHaveBeenCalledTimes(1);
+      expect(savedConfigs()).toHaveLength(1);
+    },
+  );
 
   it("closing keeps the pending wording change, and reopening stores it before reading", async () => {
     const view = await editDeclaration();
@@ -329,7 +338,9 @@ describe("wording", () => {
     await flush();
     expand("Trustee Appointment");
     fireEvent.click(within(card("Trustee Appointment")).getByRole("button", { name: /^Variables of/ }));
-    const items = within(card("Trustee Appointment")).getAllByRole("listitem").map((li) => li.textContent);
+    const items = within(card("Trustee Appointment"))
+      .getAllByRole("listitem")
+      .map((li) => li.textContent);
     expect(items).toEqual(["{{TRUSTEE_NAME}} Name of the primary trustee", "{{MYSTERY}} (no description)"]);
     tab("Core");
     expand("Revocability Statement");
@@ -396,7 +407,10 @@ describe("vesting age", () => {
 
 describe("amendment tab", () => {
   it("with no amendment clauses and no global ones shows only the hint", async () => {
-    native.set("get_templates", TEMPLATES.filter((t) => t.category !== "amendment"));
+    native.set(
+      "get_templates",
+      TEMPLATES.filter((t) => t.category !== "amendment"),
+    );
     await openDialog();
     tab("Amendment Clauses");
     expect(screen.getByText("No amendment clauses yet. Create one from the Amendments page.")).toBeInTheDocument();
@@ -446,10 +460,7 @@ describe("amendment tab", () => {
   });
 
   it("a failed toggle changes nothing", async () => {
-    native.set(
-      "get_amendment_clauses_for_terms",
-      JSON.stringify([clauseForTerms("c1", "", "New wording")]),
-    );
+    native.set("get_amendment_clauses_for_terms", JSON.stringify([clauseForTerms("c1", "", "New wording")]));
     native.set("toggle_amendment_clause_in_terms", fails("boom"));
     await openDialog();
     tab("Amendment Clauses");

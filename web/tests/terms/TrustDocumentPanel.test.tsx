@@ -285,7 +285,10 @@ describe("auto-save", () => {
     fireEvent.click(screen.getByRole("button", { name: "Edit Document" }));
     typeAtEnd(screen.getByRole("textbox", { name: "Trust Document" }), "!");
     await wait(3000);
-    expect(native.argsOf("update_trust_terms").map((a) => a.terms)).toEqual([`${STORED} KEEP-ME`, `${STORED} KEEP-ME!`]);
+    expect(native.argsOf("update_trust_terms").map((a) => a.terms)).toEqual([
+      `${STORED} KEEP-ME`,
+      `${STORED} KEEP-ME!`,
+    ]);
   });
 
   it("with nothing stored, Cancel shows freshly generated terms and stores none", async () => {
@@ -378,7 +381,11 @@ describe("exports", () => {
       prompt: "Export Sensitive Data",
       answer: "Keep Hidden (****)",
       reveal: false,
-      dialog: { title: "Save Trust Terms PDF", defaultPath: "trust_terms_2026-03-01T14-05-09.pdf", filters: [{ name: "PDF Documents", extensions: ["pdf"] }] },
+      dialog: {
+        title: "Save Trust Terms PDF",
+        defaultPath: "trust_terms_2026-03-01T14-05-09.pdf",
+        filters: [{ name: "PDF Documents", extensions: ["pdf"] }],
+      },
       command: "export_terms_pdf",
       args: { trustId: "t1", outputPath: "/tmp/out.file", includeAssets: true, includeDocuments: false },
       success: "PDF exported successfully.",
@@ -388,7 +395,11 @@ describe("exports", () => {
       prompt: "Export Sensitive Data",
       answer: "Reveal All",
       reveal: true,
-      dialog: { title: "Save Trust Terms DOCX", defaultPath: "trust_terms_2026-03-01T14-05-09.docx", filters: [{ name: "Word Documents", extensions: ["docx"] }] },
+      dialog: {
+        title: "Save Trust Terms DOCX",
+        defaultPath: "trust_terms_2026-03-01T14-05-09.docx",
+        filters: [{ name: "Word Documents", extensions: ["docx"] }],
+      },
       command: "export_terms_docx",
       args: { trustId: "t1", outputPath: "/tmp/out.file", includeAssets: true, includeDocuments: false },
       success: "DOCX exported successfully.",
@@ -398,7 +409,11 @@ describe("exports", () => {
       prompt: "Export Sensitive Data",
       answer: "Reveal All",
       reveal: true,
-      dialog: { title: "Save Trust Terms JSON", defaultPath: "trust_terms_2026-03-01T14-05-09.json", filters: [{ name: "JSON Files", extensions: ["json"] }] },
+      dialog: {
+        title: "Save Trust Terms JSON",
+        defaultPath: "trust_terms_2026-03-01T14-05-09.json",
+        filters: [{ name: "JSON Files", extensions: ["json"] }],
+      },
       command: "export_terms_json_to_file",
       args: { trustId: "t1", outputPath: "/tmp/out.file" },
       success: "JSON exported successfully.",
@@ -408,7 +423,11 @@ describe("exports", () => {
       prompt: "Certificate of Trust — Tax ID",
       answer: "Keep Masked (****)",
       reveal: false,
-      dialog: { title: "Save Certificate PDF", defaultPath: "trust_certificate_2026-03-01T14-05-09.pdf", filters: [{ name: "PDF Documents", extensions: ["pdf"] }] },
+      dialog: {
+        title: "Save Certificate PDF",
+        defaultPath: "trust_certificate_2026-03-01T14-05-09.pdf",
+        filters: [{ name: "PDF Documents", extensions: ["pdf"] }],
+      },
       command: "export_certificate_pdf",
       args: { trustId: "t1", outputPath: "/tmp/out.file", selectedPowers: ["buy_sell_property", "manage_accounts"] },
       success: "Certificate exported successfully.",
@@ -434,8 +453,18 @@ describe("exports", () => {
   });
 
   it.each([
-    { button: "Export Terms PDF", answer: "Keep Hidden (****)", command: "export_terms_pdf", success: "PDF exported successfully." },
-    { button: "Export Certificate", answer: "Keep Masked (****)", command: "export_certificate_pdf", success: "Certificate exported successfully." },
+    {
+      button: "Export Terms PDF",
+      answer: "Keep Hidden (****)",
+      command: "export_terms_pdf",
+      success: "PDF exported successfully.",
+    },
+    {
+      button: "Export Certificate",
+      answer: "Keep Masked (****)",
+      command: "export_certificate_pdf",
+      success: "Certificate exported successfully.",
+    },
   ])("$button says how many characters no installed font could print, until dismissed", async (row) => {
     native.set(row.command, {
       output_path: "/tmp/out.file",
@@ -446,9 +475,7 @@ describe("exports", () => {
     fireEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: row.answer }));
     await flush();
     const notice = screen.getByRole("dialog", { name: "Export Complete" });
-    expect(notice).toHaveTextContent(
-      `${row.success} 3 characters could not be printed: no installed font has them.`,
-    );
+    expect(notice).toHaveTextContent(`${row.success} 3 characters could not be printed: no installed font has them.`);
     await wait(3000);
     expect(screen.getByRole("dialog", { name: "Export Complete" })).toBeInTheDocument();
     fireEvent.click(within(notice).getByRole("button", { name: "OK" }));
@@ -572,9 +599,14 @@ describe("clauses and variables", () => {
 
   it("a clause wording typed just before Done never replaces what is typed in the terms afterwards", async () => {
     native.set("get_templates", [template("trust_declaration", "Trust Declaration", "core", "T")]);
-    native.set("get_trust_clause_configs", JSON.stringify({ clauses: JSON.stringify([
-      { clause_id: "trust_declaration", category: "core", is_included: true, custom_text: null, order: 1 },
-    ]) }));
+    native.set(
+      "get_trust_clause_configs",
+      JSON.stringify({
+        clauses: JSON.stringify([
+          { clause_id: "trust_declaration", category: "core", is_included: true, custom_text: null, order: 1 },
+        ]),
+      }),
+    );
     native.set("save_trust_clause_configs", null);
     native.set("generate_terms_command", "Regenerated {{TRUST_NAME}}");
     await startEditing();

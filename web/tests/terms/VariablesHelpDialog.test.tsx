@@ -33,7 +33,10 @@ describe("VariablesHelpDialog", () => {
     expect(within(grantor).getByRole("button", { name: /\{\{GRANTOR_ADDRESS\}\}/ })).toHaveTextContent(
       "{{GRANTOR_ADDRESS}}1 clauseStreet address of the first grantor",
     );
-    expect(within(grantor).getByRole("button", { name: /\{\{GRANTOR_NAME\}\}/ })).toHaveAttribute("title", "Click to copy");
+    expect(within(grantor).getByRole("button", { name: /\{\{GRANTOR_NAME\}\}/ })).toHaveAttribute(
+      "title",
+      "Click to copy",
+    );
   });
 
   it("filters as typed, shows the empty result, and keeps the search when reopened", () => {

@@ -36,7 +36,13 @@ const TEMPLATES: ClauseTemplate[] = [
   category,
 }));
 
-const CORE = ["trust_declaration", "grantor_identification", "trust_effective_date", "revocability_statement", "irrevocability_statement"];
+const CORE = [
+  "trust_declaration",
+  "grantor_identification",
+  "trust_effective_date",
+  "revocability_statement",
+  "irrevocability_statement",
+];
 
 describe("default clause configuration", () => {
   it("walks the six categories in order, templates in list order, numbering from 1", () => {
@@ -60,11 +66,23 @@ describe("default clause configuration", () => {
     ["living", ["trust_declaration", "grantor_identification", "trust_effective_date", "revocability_statement"]],
     ["revocable", ["trust_declaration", "grantor_identification", "trust_effective_date", "revocability_statement"]],
     ["", ["trust_declaration", "grantor_identification", "trust_effective_date", "revocability_statement"]],
-    ["irrevocable", ["trust_declaration", "grantor_identification", "trust_effective_date", "irrevocability_statement"]],
-    ["testamentary", ["trust_declaration", "grantor_identification", "trust_effective_date", "irrevocability_statement"]],
+    [
+      "irrevocable",
+      ["trust_declaration", "grantor_identification", "trust_effective_date", "irrevocability_statement"],
+    ],
+    [
+      "testamentary",
+      ["trust_declaration", "grantor_identification", "trust_effective_date", "irrevocability_statement"],
+    ],
     ["charitable", ["trust_declaration", "grantor_identification", "trust_effective_date", "irrevocability_statement"]],
-    ["special_needs", ["trust_declaration", "grantor_identification", "trust_effective_date", "irrevocability_statement"]],
-    ["asset_protection", ["trust_declaration", "grantor_identification", "trust_effective_date", "irrevocability_statement"]],
+    [
+      "special_needs",
+      ["trust_declaration", "grantor_identification", "trust_effective_date", "irrevocability_statement"],
+    ],
+    [
+      "asset_protection",
+      ["trust_declaration", "grantor_identification", "trust_effective_date", "irrevocability_statement"],
+    ],
     ["custom", ["trust_declaration", "grantor_identification", "trust_effective_date"]],
     ["unheard_of", ["trust_declaration", "grantor_identification", "trust_effective_date"]],
   ])("a %j trust includes exactly %j; every template stays listed", (type, included) => {

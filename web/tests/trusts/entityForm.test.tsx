@@ -21,14 +21,8 @@ vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 
-const BENEFICIARIES = [
-  beneficiary("b1", "Ann Lee"),
-  beneficiary("b2", "Ben Lee", { is_primary: false }),
-];
-const TRUSTEES = [
-  trustee("tr1", "Pat Prime"),
-  trustee("tr2", "Sam Second", { role: "successor" }),
-];
+const BENEFICIARIES = [beneficiary("b1", "Ann Lee"), beneficiary("b2", "Ben Lee", { is_primary: false })];
+const TRUSTEES = [trustee("tr1", "Pat Prime"), trustee("tr2", "Sam Second", { role: "successor" })];
 
 function showForm(tab: EntityTab, editing: EntityRecord | null = null) {
   const setError = vi.fn();
@@ -343,7 +337,11 @@ describe("adding", () => {
     await type(user, "Account Number", "0012345");
     await user.selectOptions(field("Asset Type *"), "real_estate");
     await user.click(screen.getByRole("button", { name: "Save" }));
-    expect(native.argsOf("create_entity")[0].data).toMatchObject({ type: "real_estate", institution: null, account_number: null });
+    expect(native.argsOf("create_entity")[0].data).toMatchObject({
+      type: "real_estate",
+      institution: null,
+      account_number: null,
+    });
   });
 
   it("links an asset to its beneficiaries in the order ticked, after the record exists", async () => {
@@ -374,7 +372,11 @@ describe("adding", () => {
   it.each([
     ["no e-mail", { email: "", phone: "5551234567" }, "Email is required"],
     ["neither address nor phone", { email: "ann@example.com", phone: "" }, "Either address or phone is required"],
-    ["nothing to reach the person by", { email: "", phone: "" }, "Email is required, Either address or phone is required"],
+    [
+      "nothing to reach the person by",
+      { email: "", phone: "" },
+      "Email is required, Either address or phone is required",
+    ],
   ])("a person with %s is refused with the page error", async (_case, { email, phone }, message) => {
     const user = userEvent.setup();
     const { setError, onClose } = showForm("beneficiaries");
@@ -772,19 +774,27 @@ describe("editing", () => {
   it.each([
     ["dashes inside a line", "Hull A --- engine B --- trailer C", "", "Hull A --- engine B --- trailer C"],
     ["a line of dashes the user typed", "Notes:\n---\nmore", "", "Notes:\n---\nmore"],
-    ["a second separator", "On 2026-02-03 to the trust.\n\n---\n\nA\n\n---\n\nB", "On 2026-02-03 to the trust.", "A\n\n---\n\nB"],
+    [
+      "a second separator",
+      "On 2026-02-03 to the trust.\n\n---\n\nA\n\n---\n\nB",
+      "On 2026-02-03 to the trust.",
+      "A\n\n---\n\nB",
+    ],
     ["blanks at the ends of both parts", " Wording\n\n\n---\n\nGarage \n", " Wording\n", "Garage \n"],
     ["a separator with nothing before it", "\n\n---\n\nGarage", "", "\n\n---\n\nGarage"],
     ["a separator with nothing after it", "Wording\n\n---\n\n", "", "Wording\n\n---\n\n"],
-  ])("Update without a change stores an asset description with %s as it was", async (_case, stored, wording, description) => {
-    const user = userEvent.setup();
-    showForm("assets", asset("a1", "Boat", { asset_type: "vehicle", value: 100, description: stored }));
-    expect(field("Description / Notes").value).toBe(description);
-    if (wording) expect(field("Transfer Wording (Editable)").value).toBe(wording);
-    else expect(screen.queryByLabelText("Transfer Wording (Editable)")).not.toBeInTheDocument();
-    await user.click(screen.getByRole("button", { name: "Update" }));
-    expect((native.argsOf("update_entity")[0].data as { description: string }).description).toBe(stored);
-  });
+  ])(
+    "Update without a change stores an asset description with %s as it was",
+    async (_case, stored, wording, description) => {
+      const user = userEvent.setup();
+      showForm("assets", asset("a1", "Boat", { asset_type: "vehicle", value: 100, description: stored }));
+      expect(field("Description / Notes").value).toBe(description);
+      if (wording) expect(field("Transfer Wording (Editable)").value).toBe(wording);
+      else expect(screen.queryByLabelText("Transfer Wording (Editable)")).not.toBeInTheDocument();
+      await user.click(screen.getByRole("button", { name: "Update" }));
+      expect((native.argsOf("update_entity")[0].data as { description: string }).description).toBe(stored);
+    },
+  );
 
   it.each([
     [

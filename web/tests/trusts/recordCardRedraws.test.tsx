@@ -32,8 +32,7 @@ const NAMES = ["Ann Lee", "Ben Lee", "Cal Lee", "Dee Lee"];
 
 // What the native half holds; each read builds fresh records from it.
 let stored: { id: string; name: string; changes: Partial<Beneficiary> }[];
-const read = () =>
-  entities({ beneficiaries: stored.map(({ id, name, changes }) => beneficiary(id, name, changes)) });
+const read = () => entities({ beneficiaries: stored.map(({ id, name, changes }) => beneficiary(id, name, changes)) });
 
 beforeEach(async () => {
   useAppStore.setState({ ...initialAppState });
@@ -108,5 +107,9 @@ it("a confirmed delete takes its card away before the re-read has answered", asy
   expect(native.names().slice(-2)).toEqual(["delete_entity", "get_entities"]);
   answer();
   await waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());
-  expect(screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"))).toEqual(["Ann Lee", "Cal Lee", "Dee Lee"]);
+  expect(screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"))).toEqual([
+    "Ann Lee",
+    "Cal Lee",
+    "Dee Lee",
+  ]);
 });

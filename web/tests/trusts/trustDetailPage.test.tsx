@@ -89,7 +89,9 @@ describe("opening the page", () => {
     expect(screen.getByText("Draft")).toBeInTheDocument();
     expect(screen.getByText(new Date(2026, 2, 1).toLocaleDateString())).toBeInTheDocument();
     expect(
-      screen.getByText('No terms generated yet. Click "View Full Terms" to generate and view the complete trust document.'),
+      screen.getByText(
+        'No terms generated yet. Click "View Full Terms" to generate and view the complete trust document.',
+      ),
     ).toBeInTheDocument();
     expect(await screen.findByRole("button", { name: "Tax ID 1 items" })).toBeInTheDocument();
     expect(tab("Beneficiaries")).toHaveAccessibleName("Beneficiaries 1 items");

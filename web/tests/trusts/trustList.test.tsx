@@ -62,7 +62,11 @@ describe("shown trusts", () => {
   });
 
   it("keeps the list's order for ties and counts a missing name as empty", () => {
-    const tied = [trust("a", "Same", { type: "x" }), trust("b", "Same", { type: "x" }), { ...trust("c", ""), name: null } as unknown as Trust];
+    const tied = [
+      trust("a", "Same", { type: "x" }),
+      trust("b", "Same", { type: "x" }),
+      { ...trust("c", ""), name: null } as unknown as Trust,
+    ];
     expect(shownTrusts(tied, "", "", "name", "asc").map((t) => t.id)).toEqual(["c", "a", "b"]);
     expect(shownTrusts(tied, "", "", "type", "desc").map((t) => t.id)).toEqual(["a", "b", "c"]);
     expect(shownTrusts(tied, "s", "", "name", "asc").map((t) => t.id)).toEqual(["a", "b"]);
@@ -139,7 +143,10 @@ describe("TrustList", () => {
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     expect(native.argsOf("delete_trust")).toEqual([]);
 
-    native.set("get_trusts", TRUSTS.filter((t) => t.id !== "t3"));
+    native.set(
+      "get_trusts",
+      TRUSTS.filter((t) => t.id !== "t3"),
+    );
     await user.click(within(cardOf("Carter Estate")).getByRole("button", { name: /^Delete / }));
     await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Confirm" }));
     await waitFor(() => expect(screen.queryByText("Carter Estate")).not.toBeInTheDocument());
@@ -154,7 +161,10 @@ describe("TrustList", () => {
   ])("a confirmed delete moves the focus to %s", async (_name, id, target) => {
     const user = userEvent.setup();
     await showList();
-    native.set("get_trusts", TRUSTS.filter((t) => t.id !== id));
+    native.set(
+      "get_trusts",
+      TRUSTS.filter((t) => t.id !== id),
+    );
     const name = TRUSTS.find((t) => t.id === id)!.name;
     await user.click(within(cardOf(name)).getByRole("button", { name: /^Delete / }));
     await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Confirm" }));
@@ -168,7 +178,10 @@ describe("TrustList", () => {
     const filter = screen.getByRole("combobox", { name: "Trust type" });
     await user.selectOptions(filter, "special_needs");
     expect(cardNames()).toEqual(["Baker Living Trust"]);
-    native.set("get_trusts", TRUSTS.filter((t) => t.id !== "t2"));
+    native.set(
+      "get_trusts",
+      TRUSTS.filter((t) => t.id !== "t2"),
+    );
     await user.click(within(cardOf("Baker Living Trust")).getByRole("button", { name: /^Delete / }));
     await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Confirm" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());

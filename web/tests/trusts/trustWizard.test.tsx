@@ -245,11 +245,21 @@ describe("creation", () => {
       },
       {
         name: "create_entity",
-        args: { entityType: "trustee", trustId: "new-trust", name: "Jane Smith", data: { role: "primary", ...contact() } },
+        args: {
+          entityType: "trustee",
+          trustId: "new-trust",
+          name: "Jane Smith",
+          data: { role: "primary", ...contact() },
+        },
       },
       {
         name: "create_entity",
-        args: { entityType: "trustee", trustId: "new-trust", name: "Bob Backup", data: { role: "successor", ...contact() } },
+        args: {
+          entityType: "trustee",
+          trustId: "new-trust",
+          name: "Bob Backup",
+          data: { role: "successor", ...contact() },
+        },
       },
       {
         name: "create_entity",
@@ -330,7 +340,13 @@ describe("creation", () => {
     native.set("create_trust", CREATED);
     await user.click(next());
     await screen.findByTestId("terms-panel");
-    expect(native.names()).toEqual(["create_trust", "create_trust", "set_trust_tax_id", "create_entity", "get_entities"]);
+    expect(native.names()).toEqual([
+      "create_trust",
+      "create_trust",
+      "set_trust_tax_id",
+      "create_entity",
+      "get_entities",
+    ]);
   });
 
   it("a failed party keeps the trust and the parties before it, drops the rest and moves on", async () => {

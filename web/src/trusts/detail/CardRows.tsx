@@ -56,7 +56,10 @@ export function CardRows({ rows, context, ...masked }: CardRowsProps) {
         if ("badge" in row) {
           const badge = row.badge(masked.record);
           return (
-            <span key={index} className={`inline-block rounded-full px-2 py-0.5 text-xs font-medium ${TONE[badge.tone]}`}>
+            <span
+              key={index}
+              className={`inline-block rounded-full px-2 py-0.5 text-xs font-medium ${TONE[badge.tone]}`}
+            >
               {badge.text}
             </span>
           );

@@ -15,14 +15,7 @@ export interface RecordCardProps {
   onDelete: (record: EntityRecord) => void;
 }
 
-function RecordCardView({
-  tab,
-  record,
-  trustId,
-  allocation,
-  onEdit,
-  onDelete,
-}: RecordCardProps) {
+function RecordCardView({ tab, record, trustId, allocation, onEdit, onDelete }: RecordCardProps) {
   const { card } = KINDS[tab];
   const title = card.title(record);
 
@@ -47,10 +40,20 @@ function RecordCardView({
               History
             </Link>
           )}
-          <button type="button" onClick={() => onEdit(record)} aria-label={`Edit ${title}`} className="text-blue-600 hover:underline dark:text-blue-400">
+          <button
+            type="button"
+            onClick={() => onEdit(record)}
+            aria-label={`Edit ${title}`}
+            className="text-blue-600 hover:underline dark:text-blue-400"
+          >
             Edit
           </button>
-          <button type="button" onClick={() => onDelete(record)} aria-label={`Delete ${title}`} className="text-red-600 hover:underline dark:text-red-400">
+          <button
+            type="button"
+            onClick={() => onDelete(record)}
+            aria-label={`Delete ${title}`}
+            className="text-red-600 hover:underline dark:text-red-400"
+          >
             Delete
           </button>
         </div>

@@ -108,15 +108,16 @@ export function TaxIdTab({
     });
   }
 
-  const clear = () => write.run(async () => {
-    try {
-      await commands.clearTrustTaxId(trust.id);
-      onTaxIdChanged(null);
-      closeEditor();
-    } catch (failure) {
-      setError(String(failure));
-    }
-  });
+  const clear = () =>
+    write.run(async () => {
+      try {
+        await commands.clearTrustTaxId(trust.id);
+        onTaxIdChanged(null);
+        closeEditor();
+      } catch (failure) {
+        setError(String(failure));
+      }
+    });
 
   const ein = editor.type === "ein";
 
@@ -201,7 +202,12 @@ export function TaxIdTab({
               >
                 {editor.saving ? "Saving..." : "Save"}
               </button>
-              <button type="button" onClick={() => void clear()} disabled={editor.saving || write.busy} className={BUTTON}>
+              <button
+                type="button"
+                onClick={() => void clear()}
+                disabled={editor.saving || write.busy}
+                className={BUTTON}
+              >
                 Clear
               </button>
               <button type="button" onClick={closeEditor} className={BUTTON}>

@@ -41,7 +41,9 @@ export function FileChooser({ form, setError }: FieldContext<DocumentValues>) {
         >
           Upload File
         </button>
-        <span className="truncate text-sm text-gray-600 dark:text-gray-400">{form.values.file_path || "No file chosen"}</span>
+        <span className="truncate text-sm text-gray-600 dark:text-gray-400">
+          {form.values.file_path || "No file chosen"}
+        </span>
       </div>
     </div>
   );

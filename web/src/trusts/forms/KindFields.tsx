@@ -44,7 +44,16 @@ function Field<V>({ spec, context }: { spec: FieldSpec<V>; context: FieldContext
   }
   const { label, placeholder } = spec;
   if (spec.control === "textarea") {
-    return <TextAreaField label={label} placeholder={placeholder} rows={spec.rows} value={value} onChange={onChange} {...shown} />;
+    return (
+      <TextAreaField
+        label={label}
+        placeholder={placeholder}
+        rows={spec.rows}
+        value={value}
+        onChange={onChange}
+        {...shown}
+      />
+    );
   }
   return (
     <InputField

@@ -24,7 +24,10 @@ export function TransferWording({ form, trustId, setError }: FieldContext<AssetV
     set("wording_date", date);
     // The generated wording leaves its effective date open; the chosen date fills it once.
     if (v.transfer_wording && isIsoDay(date) && v.transfer_wording.includes("{{EFFECTIVE_DATE}}")) {
-      set("transfer_wording", v.transfer_wording.replace("{{EFFECTIVE_DATE}}", () => date));
+      set(
+        "transfer_wording",
+        v.transfer_wording.replace("{{EFFECTIVE_DATE}}", () => date),
+      );
     }
   };
 

@@ -86,11 +86,14 @@ export function joinAssetDescription(wording: string, description: string): stri
  * form writes divides them, and only with text on both sides, so that a "---" the user typed
  * stays where it is and Update without a change stores the same text again.
  */
-export function splitAssetDescription(
-  text: string,
-): { wording: string; description: string; wordingDate: string | null } {
+export function splitAssetDescription(text: string): {
+  wording: string;
+  description: string;
+  wordingDate: string | null;
+} {
   const at = text.indexOf(WORDING_SEPARATOR);
-  if (at <= 0 || at + WORDING_SEPARATOR.length >= text.length) return { wording: "", description: text, wordingDate: null };
+  if (at <= 0 || at + WORDING_SEPARATOR.length >= text.length)
+    return { wording: "", description: text, wordingDate: null };
   const wording = text.slice(0, at);
   const description = text.slice(at + WORDING_SEPARATOR.length);
   const date = /\d{4}-\d{2}-\d{2}/.exec(wording);
@@ -121,7 +124,13 @@ export const assetKind: KindDescriptor<AssetValues, Asset> = {
       control: "group",
       when: (v) => v.asset_type === "real_estate",
       fields: [
-        { control: "input", key: "address", label: "Property Address", placeholder: "Street address", check: "address" },
+        {
+          control: "input",
+          key: "address",
+          label: "Property Address",
+          placeholder: "Street address",
+          check: "address",
+        },
         {
           control: "row",
           columns: 3,
@@ -138,7 +147,13 @@ export const assetKind: KindDescriptor<AssetValues, Asset> = {
       columns: 2,
       when: (v) => ACCOUNT_ASSET_TYPES.includes(v.asset_type),
       fields: [
-        { control: "input", key: "institution", label: "Institution", placeholder: "Bank/Firm name", check: "institution" },
+        {
+          control: "input",
+          key: "institution",
+          label: "Institution",
+          placeholder: "Bank/Firm name",
+          check: "institution",
+        },
         { control: "input", key: "account_number", label: "Account Number", check: "account_number" },
       ],
     },

@@ -14,9 +14,7 @@ export interface BeneficiaryValues extends ContactValues {
 const checks = {
   relationship: optionalText,
   percentage: z.optional(
-    z.nullable(
-      z.number().check(z.gte(0, "Percentage cannot be negative"), z.lte(100, "Percentage cannot exceed 100")),
-    ),
+    z.nullable(z.number().check(z.gte(0, "Percentage cannot be negative"), z.lte(100, "Percentage cannot exceed 100"))),
   ),
   is_primary: z.optional(z.boolean()),
   conditions: optionalText,

@@ -92,13 +92,7 @@ export interface CustomSpec<V> extends Shown<V> {
   keys: readonly (keyof V & string)[];
 }
 
-export type FieldSpec<V> =
-  | TextSpec<V>
-  | SelectSpec<V>
-  | CheckboxSpec<V>
-  | RowSpec<V>
-  | GroupSpec<V>
-  | CustomSpec<V>;
+export type FieldSpec<V> = TextSpec<V> | SelectSpec<V> | CheckboxSpec<V> | RowSpec<V> | GroupSpec<V> | CustomSpec<V>;
 
 /** A protected value of a card: masked but for its last `keep` characters until revealed. */
 export interface MaskedRow {

@@ -11,6 +11,7 @@ import { trustProtectorKind } from "./trustProtector";
 import { trusteeKind } from "./trustee";
 
 /** A kind as the page holds it: the form reads its values only through the kind's own functions. */
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- the values are read only by the kind's own functions
 export type AnyKind = KindDescriptor<any, EntityRecord>;
 
 export const KINDS: Readonly<Record<EntityTab, AnyKind>> = {

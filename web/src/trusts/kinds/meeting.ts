@@ -27,7 +27,9 @@ export interface MeetingValues {
   votes_abstain: string;
 }
 
-const voteCount = z.optional(z.nullable(z.number().check(z.int("Must be a whole number"), z.gte(0, "Cannot be negative"))));
+const voteCount = z.optional(
+  z.nullable(z.number().check(z.int("Must be a whole number"), z.gte(0, "Cannot be negative"))),
+);
 
 export const meetingMinuteSchema = z.object({
   name: optionalText,

@@ -60,7 +60,14 @@ const CONTACT_FIELDS: readonly FieldSpec<ContactValues>[] = [
     control: "row",
     columns: 2,
     fields: [
-      { control: "input", key: "email", label: "Email", type: "email", placeholder: "name@example.com", check: "email" },
+      {
+        control: "input",
+        key: "email",
+        label: "Email",
+        type: "email",
+        placeholder: "name@example.com",
+        check: "email",
+      },
       {
         control: "input",
         key: "phone",
@@ -125,8 +132,10 @@ function contactData(v: ContactValues) {
 
 type Own<V> = Omit<V, keyof ContactValues>;
 
-interface PersonParts<V extends ContactValues, R extends EntityRecord>
-  extends Pick<KindDescriptor<V, R>, "entityType" | "list" | "numberFields"> {
+interface PersonParts<V extends ContactValues, R extends EntityRecord> extends Pick<
+  KindDescriptor<V, R>,
+  "entityType" | "list" | "numberFields"
+> {
   /** The checks of the kind's own values, after the contact's. */
   checks: Record<string, z.ZodMiniType>;
   /** The kind's own values, after the contact's. */
@@ -155,7 +164,8 @@ export function personKind<V extends ContactValues, R extends EntityRecord>(
     schema: personSchema(parts.checks),
     // Every person kind's values hold the contact's.
     fields: [...(CONTACT_FIELDS as unknown as readonly FieldSpec<V>[]), ...parts.fields],
-    initial: () => ({ name: "", email: "", phone: "", address: "", city: "", state: "", zip: "", ...parts.initial }) as V,
+    initial: () =>
+      ({ name: "", email: "", phone: "", address: "", city: "", state: "", zip: "", ...parts.initial }) as V,
     fill: (record) => {
       const contact = { name: textOf(record, "name") } as Record<string, string>;
       for (const key of CONTACT_KEYS) contact[key] = textOf(record, key);

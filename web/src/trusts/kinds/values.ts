@@ -70,7 +70,12 @@ export function numberText(value: unknown): string {
 }
 
 /** Calls `visit` with the values each field shows, and whether the field is shown now. */
-function walkFields<V>(fields: readonly FieldSpec<V>[], values: V, shown: boolean, visit: (key: string, shown: boolean) => void) {
+function walkFields<V>(
+  fields: readonly FieldSpec<V>[],
+  values: V,
+  shown: boolean,
+  visit: (key: string, shown: boolean) => void,
+) {
   for (const field of fields) {
     const here = shown && (field.when?.(values) ?? true);
     switch (field.control) {
@@ -96,6 +101,7 @@ export function hiddenKeys<V>(fields: readonly FieldSpec<V>[], values: V): Set<s
   return hidden;
 }
 
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- the values are read only by the kind's own functions
 type Kind = KindDescriptor<any, EntityRecord>;
 
 /**

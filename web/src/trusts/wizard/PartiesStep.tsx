@@ -1,6 +1,15 @@
 // The wizard's second step: the grantors, trustees, beneficiaries and trust protectors to
 // store with the new trust, each entry with its contact.
-import { memo, useCallback, useId, useRef, type ComponentType, type Dispatch, type ReactNode, type SetStateAction } from "react";
+import {
+  memo,
+  useCallback,
+  useId,
+  useRef,
+  type ComponentType,
+  type Dispatch,
+  type ReactNode,
+  type SetStateAction,
+} from "react";
 import { MaskedInput, PHONE_MASK } from "../../shared/MaskedInput";
 import { numberMessage } from "../../shared/numberText";
 import { US_STATE_OPTIONS } from "../../shared/states";
@@ -110,7 +119,12 @@ function ContactInputs({ entry, change }: Pick<ExtraProps, "entry" | "change">) 
       />
       {text("address", "Address", `${fieldClass} md:col-span-2`)}
       {text("city", "City")}
-      <select value={entry.state} onChange={(e) => change({ state: e.target.value })} aria-label="State" className={fieldClass}>
+      <select
+        value={entry.state}
+        onChange={(e) => change({ state: e.target.value })}
+        aria-label="State"
+        className={fieldClass}
+      >
         <option value="">State</option>
         {US_STATE_OPTIONS.map((option) => (
           <option key={option.value} value={option.value}>

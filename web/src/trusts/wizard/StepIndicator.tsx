@@ -16,9 +16,7 @@ export function StepIndicator({ step }: { step: number }) {
             <div className="flex w-28 flex-col items-center text-center">
               <span
                 className={`flex h-10 w-10 items-center justify-center rounded-full font-semibold ${
-                  reached
-                    ? "bg-blue-600 text-white"
-                    : "bg-gray-200 text-gray-600 dark:bg-gray-700 dark:text-gray-300"
+                  reached ? "bg-blue-600 text-white" : "bg-gray-200 text-gray-600 dark:bg-gray-700 dark:text-gray-300"
                 }`}
               >
                 {n}

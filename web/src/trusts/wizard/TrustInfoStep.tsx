@@ -7,8 +7,7 @@ import { Message } from "../forms/fields";
 import { taxIdMessage } from "./taxId";
 import { TRUST_TYPE_OPTIONS, type TrustInfo } from "./wizardModel";
 
-const fieldClass =
-  "w-full rounded-md border bg-white px-3 py-2 dark:bg-gray-700 border-gray-300 dark:border-gray-600";
+const fieldClass = "w-full rounded-md border bg-white px-3 py-2 dark:bg-gray-700 border-gray-300 dark:border-gray-600";
 const errorFieldClass = "w-full rounded-md border bg-white px-3 py-2 dark:bg-gray-700 border-red-500";
 
 // The mask limits each type to its nine digits (10 or 11 characters shown).
@@ -18,7 +17,15 @@ const TAX_ID_TYPES: { value: TaxIdType; label: string; placeholder: string }[] =
 ];
 
 /** A labelled field of the step; the control gets the label's id. */
-function Labelled({ label, optional, children }: { label: string; optional?: boolean; children: (id: string) => ReactNode }) {
+function Labelled({
+  label,
+  optional,
+  children,
+}: {
+  label: string;
+  optional?: boolean;
+  children: (id: string) => ReactNode;
+}) {
   const id = useId();
   return (
     <div>
@@ -104,7 +111,12 @@ export function TrustInfoStep({ info, onChange }: TrustInfoStepProps) {
 
       <Labelled label="Governing State">
         {(id) => (
-          <select id={id} value={info.state} onChange={(e) => onChange({ state: e.target.value })} className={fieldClass}>
+          <select
+            id={id}
+            value={info.state}
+            onChange={(e) => onChange({ state: e.target.value })}
+            className={fieldClass}
+          >
             <option value="">Select a state</option>
             {US_STATE_OPTIONS.map((option) => (
               <option key={option.value} value={option.value}>

@@ -84,7 +84,10 @@ export interface PartyCreation {
 const PARTY_DATA: { [K in PartyKind]: [EntityTab, (entry: WizardParties[K][number]) => Record<string, unknown>] } = {
   grantors: ["grantors", contact],
   trustees: ["trustees", (t) => ({ role: t.role, ...contact(t) })],
-  beneficiaries: ["beneficiaries", (b) => ({ percentage: percentageOf(b.percentage), ...contact(b), is_primary: true })],
+  beneficiaries: [
+    "beneficiaries",
+    (b) => ({ percentage: percentageOf(b.percentage), ...contact(b), is_primary: true }),
+  ],
   trustProtectors: ["trust_protectors", contact],
 };
 
