@@ -62,6 +62,13 @@ void show_protected_columns(const encryption::Session &session, R &record, bool 
   });
 }
 
+// Every protected text column of `record` opened (a value no held key opens stays as stored):
+// what a document decides from a record (which clause, which wording) reads these, never the
+// hidden form, so a column made protected changes what is printed of it and nothing else.
+template <class R> void open_protected_columns(const encryption::Session &session, R &record) {
+  show_protected_columns(session, record, true);
+}
+
 #endif
 
 } // namespace vellacorde::services
