@@ -89,8 +89,7 @@ struct CertificateRecords {
 // value; only what it prints of a protected value is hidden (always in the text form, without
 // `reveal` in the PDF form).
 CertificateDocument certificate_document(const encryption::Session &session,
-                                         const CertificateRecords &records, Form form,
-                                         bool reveal);
+                                         const CertificateRecords &records, Form form, bool reveal);
 
 inline constexpr const char *kDefaultPowers =
     "Power to conduct financial transactions on behalf of the trust";

@@ -52,11 +52,11 @@ void show_protected_columns(const encryption::Session &session, R &record, bool 
     using Member = std::remove_cvref_t<decltype(record.*(column.member))>;
     if constexpr (std::is_same_v<Member, store::OptText>) {
       auto &value = record.*(column.member);
-      if (column.is_protected && value)
+      if (store::holds_protected(column) && value)
         value = shown_protected(session, *value, hidden_as(column.key), reveal);
     } else if constexpr (std::is_same_v<Member, std::string>) {
       auto &value = record.*(column.member);
-      if (column.is_protected)
+      if (store::holds_protected(column))
         value = shown_protected(session, value, hidden_as(column.key), reveal);
     }
   });
