@@ -1,12 +1,17 @@
 #pragma once
 // The certificate of trust as one document: its eleven numbered sections, each a heading and
-// its entries, and the signature block, built once from the finished texts and rendered as
-// plain text here and as a PDF by PdfService. Both forms print the same sections in the same
-// order; only the texts the caller gathers differ (the plain text lists every party, the PDF
-// the first of each).
+// its entries, and the signature block, built once from the records (certificate_document) and
+// drawn as plain text here (render_text) and as a PDF by PdfService. Both forms print the same
+// sections in the same order; they differ only in what the records give them (the plain text
+// lists every party, the PDF the first of each) and in how a party's line reads.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "encryption/session.hpp"
+#include "store/record_types.hpp"
 
 namespace vellacorde::services::certificate {
 
@@ -60,7 +65,39 @@ inline constexpr std::string_view kConfirmation =
     "modified, or amended in any manner that would cause the representations in this "
     "Certificate to be incorrect.";
 
+// The sections of the finished texts.
 CertificateDocument build_document(const CertificateFields &fields);
+
+// Which certificate is drawn: the plain text, which always hides protected values, or the PDF,
+// which hides or reveals them by the export-reveal flag.
+enum class Form { text, pdf };
+
+// The records a certificate is drawn from, protected columns as stored. The text form is given
+// every party; the PDF form the first of each group (the queries pick them).
+struct CertificateRecords {
+  store::Trust trust;
+  std::string trust_id;
+  std::vector<store::Trustee> acting; // role "primary" or "co_trustee", in row order
+  std::vector<store::Trustee> successors;
+  std::vector<store::Grantor> grantors;
+  std::int64_t co_trustees = 0;
+  std::optional<std::vector<std::string>> selected_powers;
+  std::string date_issued; // "%Y-%m-%d"
+};
+
+// The certificate of the records. What it decides from a record (which powers) reads the opened
+// value; only what it prints of a protected value is hidden (always in the text form, without
+// `reveal` in the PDF form).
+CertificateDocument certificate_document(const encryption::Session &session,
+                                         const CertificateRecords &records, Form form, bool reveal);
+
+inline constexpr const char *kDefaultPowers =
+    "Power to conduct financial transactions on behalf of the trust";
+
+// The wording of a power key; a key of the user's own is its own wording.
+std::string power_wording(std::string_view key);
+// A trustee's powers text cut at every "," with each piece trimmed; empty pieces stay.
+std::vector<std::string> split_powers(std::string_view powers);
 
 // Every line ending in a line feed; a section's entries are indented under its heading's text
 // (past "N. "), paragraphs wrapped to 74 bytes, and a blank line closes each section.

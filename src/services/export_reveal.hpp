@@ -52,14 +52,21 @@ void show_protected_columns(const encryption::Session &session, R &record, bool 
     using Member = std::remove_cvref_t<decltype(record.*(column.member))>;
     if constexpr (std::is_same_v<Member, store::OptText>) {
       auto &value = record.*(column.member);
-      if (column.is_protected && value)
+      if (store::holds_protected(column) && value)
         value = shown_protected(session, *value, hidden_as(column.key), reveal);
     } else if constexpr (std::is_same_v<Member, std::string>) {
       auto &value = record.*(column.member);
-      if (column.is_protected)
+      if (store::holds_protected(column))
         value = shown_protected(session, value, hidden_as(column.key), reveal);
     }
   });
+}
+
+// Every protected text column of `record` opened (a value no held key opens stays as stored):
+// what a document decides from a record (which clause, which wording) reads these, never the
+// hidden form, so a column made protected changes what is printed of it and nothing else.
+template <class R> void open_protected_columns(const encryption::Session &session, R &record) {
+  show_protected_columns(session, record, true);
 }
 
 #endif

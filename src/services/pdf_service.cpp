@@ -6,7 +6,6 @@
 #include "services/file_output.hpp"
 #include "services/pdf_text.hpp"
 #include "services/text_layout.hpp"
-#include "support/time.hpp"
 
 namespace vellacorde::services {
 
@@ -273,31 +272,7 @@ void render_certificate(const CertificateDocument &doc, Pen &pen) {
 
 } // namespace
 
-Status PdfService::layout_certificate_pdf(const pdf_service::CertificateInput &input,
-                                          PdfWriter &writer) {
-  certificate::CertificateFields fields;
-  fields.trust_name = input.trust_name;
-  fields.date = input.date;
-  fields.state = input.state;
-  fields.grantors = input.grantor_address.empty()
-                        ? input.grantor_name
-                        : fmt::format("{}, {}", text::bidi_isolate(input.grantor_name),
-                                      text::bidi_isolate(input.grantor_address));
-  fields.acting_trustees = input.trustee_address.empty()
-                               ? input.trustee_name
-                               : fmt::format("{} - {}", text::bidi_isolate(input.trustee_name),
-                                             text::bidi_isolate(input.trustee_address));
-  fields.successors = input.successor;
-  fields.revocability = input.revocability;
-  fields.revoke_power_holders = input.revoke_power_holders;
-  fields.powers = {input.powers};
-  fields.co_trustee_authority = input.co_trustee_authority;
-  fields.tax_id = input.tax_id;
-  fields.title_manner = input.title_manner;
-  fields.trust_id = input.trust_id;
-  fields.date_issued = timeutil::today_ymd();
-  const CertificateDocument doc = certificate::build_document(fields);
-
+Status PdfService::layout_certificate_pdf(const CertificateDocument &doc, PdfWriter &writer) {
   const std::string file_title = fmt::format("{} - Certificate of Trust", doc.trust_name);
   auto started = start_document(writer, file_title, "Layer 1",
                                 certificate_needs_embedded_fonts(doc, file_title));
@@ -315,11 +290,11 @@ Result<std::string> PdfService::generate_terms_pdf(const terms_document::TermsDo
   return save_to(writer, output_path, unprinted);
 }
 
-Result<std::string> PdfService::generate_certificate_pdf(const pdf_service::CertificateInput &input,
+Result<std::string> PdfService::generate_certificate_pdf(const CertificateDocument &document,
                                                          const std::string &output_path,
                                                          std::size_t *unprinted) {
   PdfWriter writer = make_qpdf_writer();
-  RETURN_IF_ERROR(layout_certificate_pdf(input, writer));
+  RETURN_IF_ERROR(layout_certificate_pdf(document, writer));
   return save_to(writer, output_path, unprinted);
 }
 

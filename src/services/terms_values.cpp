@@ -141,12 +141,15 @@ Status add_trustee_values(Connection &conn, const encryption::Session &session,
                           const std::string &trust_id, bool reveal, const Shown &show,
                           ValueMap &map) {
   if (auto t = store::find_primary_trustee(conn, trust_id)) {
+    // The standards are chosen by the powers as opened, never by their hidden form.
+    store::Trustee opened = *t;
+    open_protected_columns(session, opened);
     show_protected_columns(session, *t, reveal);
     map["TRUSTEE_NAME"] = show(t->name);
     add_address_values("TRUSTEE", *t, show, map);
     map["TRUSTEE_EMAIL"] = show(t->email);
     map["TRUSTEE_PHONE"] = show(t->phone);
-    const std::string powers = text(t->powers);
+    const std::string powers = text(opened.powers);
     map["DISTRIBUTION_STANDARD"] = powers.find("distribution") != std::string::npos
                                        ? "health, education, maintenance, and support (HEMS)"
                                        : "sole discretion of the Trustee";
@@ -191,6 +194,9 @@ void add_beneficiary_share_values(std::vector<Beneficiary> &beneficiaries,
       all_names.empty() ? std::string(kBlankValue) : join_shown(all_names, show);
   if (!beneficiaries.empty()) {
     store::Beneficiary &source = (first_primary ? *first_primary : beneficiaries.front()).record;
+    // The spendthrift wording is chosen by the conditions as opened.
+    store::Beneficiary opened = source;
+    open_protected_columns(session, opened);
     show_protected_columns(session, source, reveal);
     map["BENEFICIARY_RELATIONSHIP"] = show(source.relationship);
     add_address_values("BENEFICIARY", source, show, map);
@@ -207,7 +213,7 @@ void add_beneficiary_share_values(std::vector<Beneficiary> &beneficiaries,
       map["BENEFICIARY_DETAILS"] = share_sentence(show(source.name), whole);
     }
     map["SPENDTHRIFT_EXCEPTIONS"] =
-        to_lower(text(source.conditions)).find("spendthrift") != std::string::npos
+        to_lower(text(opened.conditions)).find("spendthrift") != std::string::npos
             ? "Notwithstanding the spendthrift protection, the Trustee may make distributions to "
               "satisfy legal obligations."
             : "No beneficiary shall have the power to anticipate, assign, or encumber their "

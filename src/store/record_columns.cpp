@@ -1,5 +1,7 @@
 #include "store/record_columns.hpp"
 
+#include <string>
+
 namespace vellacorde::store {
 namespace {
 
@@ -34,6 +36,26 @@ constexpr std::array kTables = {
 } // namespace
 
 std::span<const TableInfo> record_tables() { return kTables; }
+
+namespace {
+struct MarkedColumn {
+  std::string table;
+  std::string column;
+};
+MarkedColumn &marked_for_tests() {
+  static MarkedColumn marked;
+  return marked;
+}
+} // namespace
+
+void protect_column_for_tests(std::string_view table, std::string_view column) {
+  marked_for_tests() = {std::string(table), std::string(column)};
+}
+
+bool protected_for_tests(std::string_view table, std::string_view column) {
+  const MarkedColumn &marked = marked_for_tests();
+  return !marked.table.empty() && marked.table == table && marked.column == column;
+}
 
 const TableInfo *find_table(std::string_view name) {
   for (const auto &table : kTables) {

@@ -325,6 +325,17 @@ template <class R, class F> constexpr void for_each_column(F &&visit) {
   std::apply([&](const auto &...c) { (visit(c), ...); }, Table<R>::columns);
 }
 
+// Test-only: one more column that the documents hide as protected, as if its table marked it
+// so (the application never sets it). A test marks one and shows that its documents still
+// decide as before, and only hide what they print of it. An empty table name clears it.
+void protect_column_for_tests(std::string_view table, std::string_view column);
+bool protected_for_tests(std::string_view table, std::string_view column);
+
+// Whether a column holds a protected value: as its table says, or as a test marked it.
+template <class R, class T> bool holds_protected(const Column<R, T> &column) {
+  return column.is_protected || protected_for_tests(Table<R>::name, column.column);
+}
+
 // How many columns a row of kind R has; a statement may select more after them.
 template <class R> constexpr int column_count() {
   return static_cast<int>(std::tuple_size_v<std::remove_cv_t<decltype(Table<R>::columns)>>);

@@ -5,8 +5,8 @@
 #include <functional>
 #include <sstream>
 
-#include "commands/certificate.hpp"
 #include "exports_fixture.hpp"
+#include "services/certificate_document.hpp"
 
 namespace vellacorde::exports_test {
 namespace {
@@ -222,12 +222,12 @@ TEST_F(Certificate, PiecesOfTheText) {
 }
 
 TEST(CertificatePowers, CutAtCommasTrimmedOfUnicodeWhiteSpaceKeepingEmptyPieces) {
-  using commands::certificate::split_powers;
+  using services::certificate::split_powers;
   EXPECT_EQ(split_powers(" tax_matters ,\u00a0invest_assets\u3000,,\t"),
             (std::vector<std::string>{"tax_matters", "invest_assets", "", ""}));
   EXPECT_EQ(split_powers(""), std::vector<std::string>{""});
-  EXPECT_EQ(commands::certificate::power_wording("invest_assets"), "Invest trust assets");
-  EXPECT_EQ(commands::certificate::power_wording("Invest_assets"), "Invest_assets");
+  EXPECT_EQ(services::certificate::power_wording("invest_assets"), "Invest trust assets");
+  EXPECT_EQ(services::certificate::power_wording("Invest_assets"), "Invest_assets");
 }
 
 // Whether any word of `text` has the stored form of an encrypted value.

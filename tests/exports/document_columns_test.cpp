@@ -58,7 +58,7 @@ public:
         if (!column.is_protected)
           continue;
         auto statement = t.conn().prepare(fmt::format("SELECT {} FROM {} WHERE {} IS NOT NULL",
-                                                        column.column, table.name, column.column));
+                                                      column.column, table.name, column.column));
         if (!statement)
           continue; // a kind not kept per trust
         while (*statement->step()) {
@@ -162,6 +162,48 @@ TEST_F(DocumentColumns, EveryDocumentShowsProtectedColumnsAsTheirTablesSay) {
     ASSERT_NE(doc, docs.end());
     for (const auto &value : values)
       EXPECT_NE(doc->second.find(value), std::string::npos) << name << " lacks " << value;
+  }
+}
+
+// What a document decides from a record reads the opened value; only what it prints is hidden.
+// A trustee's powers choose the terms' distribution standard and bond statement and the
+// certificate's powers: marked protected (the one-line change to its table), stored encrypted,
+// every document decides as before, hidden or revealed.
+TEST_F(DocumentColumns, OneMoreProtectedColumnChangesNoDecision) {
+  struct Unmark {
+    ~Unmark() { store::protect_column_for_tests("", ""); }
+  } unmark;
+  store::protect_column_for_tests("trustees", "powers");
+  hold_key();
+  id = trust();
+  ASSERT_EQ(
+      t.call("save_trust_clause_configs",
+             {{"trustId", id},
+              {"clauses", Json::array({{{"clause_id", "own"},
+                                        {"is_included", true},
+                                        {"custom_text",
+                                         "Standard: {{DISTRIBUTION_STANDARD}}. {{BOND_STATEMENT}}"},
+                                        {"order", 1}}})
+                              .dump()}}),
+      "null");
+  add("trustee", id, "Tom Trustee", {{"role", "primary"}});
+  run("UPDATE trustees SET powers = ? WHERE trust_id = ?",
+      {*testing::encrypt_with_key_hex(kKey, "make_distributions, no_bond"), id});
+
+  for (bool shown : {false, true}) {
+    reveal(shown);
+    for (const auto &[name, text] : documents()) {
+      SCOPED_TRACE(name + (shown ? ", revealed" : ", hidden"));
+      if (name.rfind("terms", 0) == 0) {
+        EXPECT_NE(text.find("health, education, maintenance, and support (HEMS)"),
+                  std::string::npos);
+        EXPECT_NE(text.find("No bond shall be required of any Trustee in any jurisdiction."),
+                  std::string::npos);
+      } else {
+        EXPECT_NE(text.find("Make distributions to beneficiaries"), std::string::npos);
+        EXPECT_NE(text.find("no_bond"), std::string::npos);
+      }
+    }
   }
 }
 

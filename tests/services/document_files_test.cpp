@@ -192,24 +192,24 @@ TEST_F(DocumentFiles, TermsPdfReadsBackInRealReaders) {
 
 TEST_F(DocumentFiles, CertificatePdfReadsBackInRealReaders) {
   require_tools({"qpdf", "pdftotext", "pdffonts"});
-  pdf_service::CertificateInput in;
+  certificate::CertificateFields in;
   in.trust_name = "Rivera Family Trust";
   in.state = "CA";
   in.date = "2024-01-15";
-  in.trustee_name = "Ana Rivera";
-  in.successor = "None designated";
-  in.grantor_name = "Luis Rivera";
-  in.grantor_address = "9 Oak Ave";
+  in.acting_trustees = "Ana Rivera";
+  in.successors = "None designated";
+  in.grantors = "Luis Rivera, 9 Oak Ave";
   in.revocability = "Revocable";
   in.revoke_power_holders = "Luis Rivera";
-  in.powers = "Invest trust assets; Handle tax matters";
+  in.powers = {"Invest trust assets; Handle tax matters"};
   in.co_trustee_authority = "N/A - Single trustee";
   in.tax_id = "*****6789";
   in.title_manner = "Ana Rivera, Trustee of the Rivera Family Trust dated 2024-01-15";
   in.trust_id = "trust-1";
+  in.date_issued = timeutil::today_ymd();
   TempDir dir;
   const std::string path = dir.file("certificate.pdf");
-  auto written = PdfService::generate_certificate_pdf(in, path);
+  auto written = PdfService::generate_certificate_pdf(certificate::build_document(in), path);
   ASSERT_TRUE(written) << written.error();
 
   expect_qpdf_check_passes(path);
@@ -252,13 +252,15 @@ TEST_F(DocumentFiles, ControlCharactersNeverPrint) {
     auto input = sample_terms();
     input.trust_name = "Rivera\x07 Family\xEF\xBF\xBE Trust\x7F" + c.extra;
     input.terms = "Clause\x01 one\x1B of\ttwo\n";
-    auto certificate = pdf_service::CertificateInput{};
+    auto certificate = certificate::CertificateFields{};
     certificate.trust_name = input.trust_name;
-    certificate.grantor_name = "Ann\x02 Grant\xEF\xBF\xBF";
+    certificate.grantors = "Ann\x02 Grant\xEF\xBF\xBF";
+    certificate.powers = {""};
     TempDir dir;
     const std::string terms = dir.file("terms.pdf"), cert = dir.file("certificate.pdf");
     ASSERT_TRUE(PdfService::generate_terms_pdf(terms_document::build_document(input), terms));
-    ASSERT_TRUE(PdfService::generate_certificate_pdf(certificate, cert));
+    ASSERT_TRUE(
+        PdfService::generate_certificate_pdf(certificate::build_document(certificate), cert));
     for (const auto &[path, expected] :
          {std::pair{terms,
                     std::vector<std::string>{"Rivera Family Trust" + c.extra, "Clause one of two"}},

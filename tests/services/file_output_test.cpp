@@ -60,8 +60,9 @@ std::vector<Generator> generators() {
   terms.state = "CA";
   terms.trust_type = "living";
   terms.terms = "ARTICLE I\nThe trust is declared.";
-  pdf_service::CertificateInput certificate;
+  certificate::CertificateFields certificate;
   certificate.trust_name = "Rivera Family Trust";
+  certificate.powers = {""};
   return {
       {"terms pdf",
        [=](const std::string &p) {
@@ -72,7 +73,9 @@ std::vector<Generator> generators() {
          return DocxService::generate_terms_docx(terms_document::build_document(terms), p);
        }},
       {"certificate pdf",
-       [=](const std::string &p) { return PdfService::generate_certificate_pdf(certificate, p); }},
+       [=](const std::string &p) {
+         return PdfService::generate_certificate_pdf(certificate::build_document(certificate), p);
+       }},
   };
 }
 

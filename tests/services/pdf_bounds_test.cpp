@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "services/bidi_text.hpp"
 #include "services/pdf_service.hpp"
+#include "services/text_layout.hpp"
 #include "services_test_support.hpp"
 
 namespace vellacorde::services {
@@ -128,27 +130,29 @@ terms_document::TermsFields long_terms(const std::string &extra) {
   return in;
 }
 
-pdf_service::CertificateInput long_certificate(const std::string &extra) {
-  pdf_service::CertificateInput in;
+const std::string kGrantorName = "Jonathan Worthington";
+
+certificate::CertificateFields long_certificate(const std::string &extra) {
+  certificate::CertificateFields in;
   in.trust_name = kLongName;
   in.state = "California";
   in.date = "2024-01-15";
-  in.trustee_name = "Elizabeth Anne Worthington-Montgomery " + extra;
-  in.trustee_address = kAddress;
-  in.successor = "Jonathan Alexander Worthington-Montgomery the Third, of Malibu, California";
-  in.grantor_name = "Jonathan Worthington";
-  in.grantor_address = kAddress;
+  in.acting_trustees = text::bidi_isolate("Elizabeth Anne Worthington-Montgomery " + extra) +
+                       " - " + text::bidi_isolate(kAddress);
+  in.successors = "Jonathan Alexander Worthington-Montgomery the Third, of Malibu, California";
+  in.grantors = text::bidi_isolate(kGrantorName) + ", " + text::bidi_isolate(kAddress);
   in.revocability = "Revocable";
   in.revoke_power_holders = "Jonathan Worthington and Elizabeth Anne Worthington-Montgomery, "
                             "acting together or alone";
-  in.powers = "Buy, sell, convey, pledge, mortgage, lease, or transfer title to real or "
-              "personal property; " +
-              kWideWord;
+  in.powers = {"Buy, sell, convey, pledge, mortgage, lease, or transfer title to real or "
+               "personal property; " +
+               kWideWord};
   in.co_trustee_authority = "N/A - Single trustee";
   in.tax_id = "*****6789";
   in.title_manner =
       "Elizabeth Anne Worthington-Montgomery, Trustee of the " + kLongName + " dated 2024-01-15";
   in.trust_id = "0f6c5a1e-0000-4000-8000-000000000001";
+  in.date_issued = timeutil::today_ymd();
   return in;
 }
 
@@ -210,17 +214,17 @@ TEST_F(PdfBounds, CertificateKeepsEveryWordOnThePage) {
   expect_laid_out_on_each_font_path(
       "certificate.pdf", long_certificate,
       [](const auto &input, const std::string &pdf) {
-        return PdfService::generate_certificate_pdf(input, pdf);
+        return PdfService::generate_certificate_pdf(certificate::build_document(input), pdf);
       },
       [](const auto &input) {
         return std::vector<std::string>{
             kLongName + " (the \"Trust\") was established on 2024-01-15 under the laws of "
                         "California.",
-            input.grantor_name + ", " + kAddress,
-            input.trustee_name + " - " + kAddress,
-            "Successor Trustee: " + input.successor,
+            text::without_isolates(input.grantors),
+            text::without_isolates(input.acting_trustees),
+            "Successor Trustee: " + input.successors,
             "Person(s) holding power to revoke: " + input.revoke_power_holders,
-            input.powers,
+            input.powers.front(),
             input.title_manner,
         };
       });

@@ -317,37 +317,37 @@ protected:
   void SetUp() override { testing::pin_clock(); }
   void TearDown() override { timeutil::set_clock_for_tests({}); }
 
-  static pdf_service::CertificateInput certificate(std::string powers) {
-    pdf_service::CertificateInput in;
+  static certificate::CertificateFields certificate(std::string powers) {
+    certificate::CertificateFields in;
     in.trust_name = "Rivera Family Trust";
     in.state = "CA";
     in.date = "2024-01-15";
-    in.trustee_name = "Ana Rivera";
-    in.trustee_address = "1 Main St";
-    in.successor = "None designated";
-    in.grantor_name = "Luis Rivera";
-    in.grantor_address = "";
+    in.acting_trustees = "Ana Rivera - 1 Main St";
+    in.successors = "None designated";
+    in.grantors = "Luis Rivera";
     in.revocability = "Revocable";
     in.revoke_power_holders = "Luis Rivera";
-    in.powers = std::move(powers);
+    in.powers = {std::move(powers)};
     in.co_trustee_authority = "N/A - Single trustee";
     in.tax_id = "*****6789";
     in.title_manner = "Ana Rivera, Trustee of the Rivera Family Trust dated 2024-01-15";
     in.trust_id = "0f6c5a1e-0000-4000-8000-000000000001";
+    in.date_issued = timeutil::today_ymd();
     return in;
   }
 
-  static PdfRecording lay_out(const pdf_service::CertificateInput &input) {
+  static PdfRecording lay_out(const certificate::CertificateDocument &document) {
     PdfRecording rec;
     PdfWriter writer = testing::recording_writer(rec);
-    auto laid_out = PdfService::layout_certificate_pdf(input, writer);
+    auto laid_out = PdfService::layout_certificate_pdf(document, writer);
     EXPECT_TRUE(laid_out) << laid_out.error();
     return rec;
   }
 };
 
 TEST_F(CertificatePdfLayout, SectionsAtTheirPositions) {
-  auto rec = lay_out(certificate("")); // no power lines: section 6 starts at 156
+  auto rec = lay_out(
+      certificate::build_document(certificate(""))); // no power lines: section 6 starts at 156
   const std::string L1 = "Layer 1", P2 = "Page 2";
   EXPECT_EQ(rec.title, "Rivera Family Trust - Certificate of Trust");
   EXPECT_EQ(rec.layers, (std::vector<std::string>{L1, P2}));
@@ -412,7 +412,7 @@ TEST_F(CertificatePdfLayout, PowersWrapAtFiftyFiveBytes) {
       {word + " tail", {{"", 164}, {word, 159}, {"tail", 154}}, 141},
   };
   for (const auto &c : cases) {
-    auto rec = lay_out(certificate(c.powers));
+    auto rec = lay_out(certificate::build_document(certificate(c.powers)));
     std::vector<std::pair<std::string, double>> lines;
     for (const auto &t : rec.texts) {
       if (t.x == 23) {
@@ -436,7 +436,7 @@ TEST_F(CertificatePdfLayout, LongLinesWrapAndPushTheSectionsDown) {
   auto input = certificate("");
   input.trust_name = "The Jonathan and Elizabeth Worthington Family Revocable Living Trust";
   input.title_manner = "Ana Rivera, Trustee of the " + input.trust_name + " dated 2024-01-15";
-  auto rec = lay_out(input);
+  auto rec = lay_out(certificate::build_document(input));
   using Lines = std::vector<std::pair<std::string, double>>;
   Lines lines;
   for (const auto &t : rec.texts)
@@ -463,11 +463,17 @@ TEST_F(CertificatePdfLayout, LongLinesWrapAndPushTheSectionsDown) {
 }
 
 TEST_F(CertificatePdfLayout, AddressesJoinOnlyWhenPresent) {
-  auto input = certificate("");
-  input.grantor_address = "9 Oak Ave";
-  input.trustee_address = "";
-  input.trustee_name = "_____________________";
-  auto rec = lay_out(input);
+  // The PDF form of the records: the first grantor with an address, no acting trustee.
+  certificate::CertificateRecords records;
+  records.trust.name = "Rivera Family Trust";
+  records.trust.type = "living";
+  store::Grantor grantor;
+  grantor.name = "Luis Rivera";
+  grantor.address = "9 Oak Ave";
+  records.grantors.push_back(grantor);
+  const encryption::Session session;
+  auto rec =
+      lay_out(certificate::certificate_document(session, records, certificate::Form::pdf, true));
   EXPECT_EQ(rec.texts[4].text, "Luis Rivera, 9 Oak Ave");
   EXPECT_EQ(rec.texts[6].text, "_____________________");
 }
