@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "services/certificate_document.hpp"
 #include "services/docx_service.hpp"
 #include "services/pdf_service.hpp"
 #include "support/time.hpp"
@@ -68,26 +69,24 @@ terms_document::TermsFields terms(std::string_view name, int pages) {
   return in;
 }
 
-pdf_service::CertificateInput certificate(std::string_view name) {
-  pdf_service::CertificateInput in;
+certificate::CertificateDocument certificate_sample(std::string_view name) {
+  certificate::CertificateFields in;
   in.trust_name = fmt::format("{} Family Trust", name);
   in.state = "CA";
   in.date = "2024-01-15";
-  in.trustee_name = std::string(name);
-  in.trustee_address = fmt::format("12 {} Ocean Ave", name);
-  in.successor = "None designated";
-  in.grantor_name = fmt::format("{} Senior", name);
-  in.grantor_address = "1 Main St, Springfield";
+  in.acting_trustees = fmt::format("{}, 12 {} Ocean Ave", name, name);
+  in.successors = "None designated";
+  in.grantors = fmt::format("{} Senior, 1 Main St, Springfield", name);
   in.revocability = "Revocable";
-  in.revoke_power_holders = in.grantor_name;
-  in.powers = "Buy, sell, convey, pledge, mortgage, lease, or transfer real or personal "
-              "property; Handle all tax matters on behalf of " +
-              std::string(name);
+  in.revoke_power_holders = fmt::format("{} Senior", name);
+  in.powers = {"Buy, sell, convey, pledge, mortgage, lease, or transfer real or personal property",
+               "Handle all tax matters on behalf of " + std::string(name)};
   in.co_trustee_authority = "N/A";
   in.tax_id = "*****6789";
   in.title_manner = fmt::format("{}, Trustee of the {} dated 2024-01-15", name, in.trust_name);
   in.trust_id = "00000000-0000-4000-8000-000000000000";
-  return in;
+  in.date_issued = "2024-01-15";
+  return certificate::build_document(in);
 }
 
 } // namespace
@@ -155,7 +154,8 @@ int main(int argc, char **argv) {
       written += 2;
     }
     const auto cert = dir / fmt::format("certificate-{}.pdf", label);
-    if (auto r = PdfService::generate_certificate_pdf(certificate(name), cert.string()); !r) {
+    if (auto r = PdfService::generate_certificate_pdf(certificate_sample(name), cert.string());
+        !r) {
       std::fprintf(stderr, "%s: %s\n", cert.c_str(), r.error().text.c_str());
       return 1;
     }
