@@ -6,11 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -24,21 +22,12 @@ using support::os_error_text;
 
 constexpr const char *kNotRegular = "not a regular file";
 constexpr const char *kFolderIsLink = "the documents folder is a symbolic link";
-// Copies hold personal data: only the user reads them (less what the mask takes away).
-constexpr mode_t kFileMode = 0600;
+// Copies hold personal data: only the user reads them (less what the mask takes away). A
+// replaced file does not keep its bits: a backup's copies are all private.
+constexpr FileMode kFileMode{0600, std::nullopt, false};
 constexpr mode_t kFolderMode = 0700;
 
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int value) : fd(value) {}
-  Fd(const Fd &) = delete;
-  Fd &operator=(const Fd &) = delete;
-  ~Fd() {
-    if (fd >= 0)
-      ::close(fd);
-  }
-};
+using Fd = support::UniqueFd;
 
 // Opens a file already known to be regular, without blocking on a FIFO swapped in since,
 // and checks it again on the open descriptor.
@@ -76,50 +65,16 @@ std::size_t utf8_cut(std::string_view text, std::size_t bytes) {
   return bytes;
 }
 
-std::string temp_name_for(const FileBatch &batch, const std::string &final_name) {
-  if (batch.temp_names_carry_final)
-    return std::string(kTempPrefix) + final_name;
-  static std::atomic<unsigned> counter{0};
-  // The form start-up recognises as a temporary name of ours (services/pending_temps).
-  return fmt::format(".vellacorde-staged.{}-{}.tmp", static_cast<long>(::getpid()),
-                     counter.fetch_add(1));
-}
-
-// Creates the batch's next temporary file; its name is recorded before anything is written
-// into it, so it is removed whatever happens next.
-Result<int> create_staged(FileBatch &batch, const std::string &final_name) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = temp_name_for(batch, final_name);
-    int fd = ::openat(batch.dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-    if (fd >= 0) {
-      if (!batch.temp_names_carry_final)
-        batch.notes.push_back(
-            std::make_unique<PendingTemp>(std::filesystem::path(batch.folder) / temp));
-      batch.staged.emplace_back(std::move(temp), final_name);
-      return fd;
-    }
-    if (errno != EEXIST)
-      return fail(os_error_text(errno));
-    if (batch.temp_names_carry_final) {
-      // A leftover of the same name is never the user's: a fresh name per copy is made by the
-      // caller, so one still there is from a run that ended before finishing it.
-      ::unlinkat(batch.dir, temp.c_str(), 0);
-    }
-  }
-  return fail(os_error_text(EEXIST));
-}
-
-// Writes through `write` into a new staged file and makes it durable.
+// Writes through `write` into a new staged file and makes it durable; from then on the batch
+// removes it unless committed.
 template <class Write> Status stage_with(FileBatch &batch, const std::string &name, Write &&write) {
-  auto created = create_staged(batch, name);
-  RETURN_IF_ERROR(created);
-  Fd out(*created);
-  RETURN_IF_ERROR(write(out.fd));
-  if (::fsync(out.fd) != 0)
-    return fail(os_error_text(errno));
-  const int fd = std::exchange(out.fd, -1);
-  if (::close(fd) != 0)
-    return fail(os_error_text(errno));
+  auto temp =
+      create_temp_file(batch.dir, batch.folder, name, kFileMode,
+                       batch.temp_names_carry_final ? TempName::carries_target : TempName::unique);
+  RETURN_IF_ERROR(temp);
+  RETURN_IF_ERROR(write(temp->fd.fd));
+  RETURN_IF_ERROR(finish_temp_file(*temp));
+  batch.staged.emplace_back(std::move(*temp), name);
   return {};
 }
 
@@ -203,7 +158,7 @@ std::string record_copy_name(std::string_view id, std::string_view name, std::si
 FileBatch::FileBatch(FileBatch &&other) noexcept
     : folder(std::move(other.folder)), dir(std::exchange(other.dir, -1)),
       staged(std::move(other.staged)), committed(other.committed), made_folder(other.made_folder),
-      temp_names_carry_final(other.temp_names_carry_final), notes(std::move(other.notes)) {
+      temp_names_carry_final(other.temp_names_carry_final) {
   other.staged.clear();
   other.made_folder = false;
 }
@@ -211,10 +166,11 @@ FileBatch::FileBatch(FileBatch &&other) noexcept
 FileBatch::~FileBatch() {
   if (dir < 0)
     return;
-  if (!committed) {
-    for (const auto &[temp, final_name] : staged)
-      ::unlinkat(dir, temp.c_str(), 0);
-  }
+  // What was staged and not committed goes (each file removes itself) while the folder is open.
+  if (committed)
+    for (auto &[temp, final_name] : staged)
+      temp.placed = true;
+  staged.clear();
   ::close(dir);
   if (!committed && made_folder)
     ::rmdir(folder.c_str()); // only when empty: nothing else is ever removed
@@ -333,34 +289,35 @@ Status stage_bytes(FileBatch &batch, std::string_view bytes, const std::string &
 
 Status commit(FileBatch &batch, bool undo_on_failure) {
   std::size_t done = 0;
+  Status placed;
   for (; done < batch.staged.size(); ++done) {
-    const auto &[temp, final_name] = batch.staged[done];
-    if (::renameat(batch.dir, temp.c_str(), batch.dir, final_name.c_str()) != 0)
+    auto &[temp, final_name] = batch.staged[done];
+    placed = place_temp_file(temp, final_name);
+    if (!placed)
       break;
   }
-  if (done < batch.staged.size()) {
-    const int error = errno;
+  if (!placed) {
     if (!undo_on_failure) {
       batch.committed = true; // what is left stays for finish_leftovers
-      return fail(os_error_text(error));
+      return placed;
     }
+    // Those renamed so far were new: they go, and the rest goes with the batch.
     for (std::size_t i = 0; i < done; ++i)
       ::unlinkat(batch.dir, batch.staged[i].second.c_str(), 0);
-    batch.staged.erase(batch.staged.begin(),
-                       batch.staged.begin() + static_cast<std::ptrdiff_t>(done));
-    return fail(os_error_text(error));
+    return placed;
   }
   batch.committed = true;
-  // The files are complete; a failure to make the renames durable is not a failed write.
-  ::fsync(batch.dir);
+  sync_folder(batch.dir);
   return {};
 }
 
 void undo_commit(FileBatch &batch) {
   if (!batch.committed)
     return;
-  for (const auto &[temp, final_name] : batch.staged)
+  for (auto &[temp, final_name] : batch.staged) {
     ::unlinkat(batch.dir, final_name.c_str(), 0);
+    temp.placed = true; // a temporary file still there is a leftover for finish_leftovers
+  }
   batch.staged.clear();
   batch.committed = false;
 }

@@ -7,13 +7,12 @@
 // leaves nothing of itself behind. Every file written is private to the user (0600 and
 // folders 0700, never wider than the process's file-creation mask allows).
 #include <cstddef>
-#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "services/pending_temps.hpp"
+#include "services/file_output.hpp"
 #include "support/result.hpp"
 
 namespace vellacorde::services {
@@ -56,17 +55,14 @@ enum class SourceState { copied, absent, refused };
 struct FileBatch {
   std::string folder;
   int dir = -1;
-  // The temporary and final names of the staged files, in staging order.
-  std::vector<std::pair<std::string, std::string>> staged;
+  // The staged files and their final names, in staging order.
+  std::vector<std::pair<TempFile, std::string>> staged;
   bool committed = false;
   // Whether the folder was made by this batch (removed again, when empty, on failure).
   bool made_folder = false;
-  // Whether each temporary name is kTempPrefix and the final name, so that a run killed
-  // between its own commit and the batch's can be finished later (finish_leftovers).
+  // Whether each temporary name carries its final name (TempName::carries_target), so that a
+  // run killed between its own commit and the batch's can be finished later (finish_leftovers).
   bool temp_names_carry_final = false;
-  // Notes of the other batches' temporary files, so that a start after a killed run removes
-  // them; they go with the batch, once its files are renamed or removed.
-  std::vector<std::unique_ptr<PendingTemp>> notes;
 
   FileBatch() = default;
   FileBatch(const FileBatch &) = delete;
@@ -115,9 +111,8 @@ Status commit(FileBatch &batch, bool undo_on_failure = true);
 // it and it is empty again): for a batch whose companion could not be committed.
 void undo_commit(FileBatch &batch);
 
-// The temporary names of a batch start with this text, which no copy name does, so leftovers
-// of a killed run are told apart from the folder's own files.
-inline constexpr std::string_view kTempPrefix = ".vellacorde-staged-";
+// The temporary names that carry their final names start with kTempPrefix, which no copy name
+// does, so leftovers of a killed run are told apart from the folder's own files.
 // The longest final name a batch whose temporary names carry it can stage.
 inline constexpr std::size_t kMaxCarriedName = kMaxFileName - kTempPrefix.size();
 

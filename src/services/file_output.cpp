@@ -1,127 +1,135 @@
 #include "services/file_output.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
-#include <optional>
-#include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
-#include "services/pending_temps.hpp"
-#include "support/fd_io.hpp"
 #include "support/private_files.hpp"
 
 namespace vellacorde::services {
 namespace {
 
+namespace fs = std::filesystem;
 using support::os_error_text;
-using support::write_all;
 
-// Closes and removes the temporary file unless it was handed over to the
-// target.
-struct TempFile {
-  std::string path;
-  int fd = -1;
-  bool keep = false;
-  ~TempFile() {
-    if (fd >= 0)
-      ::close(fd);
-    if (!keep && !path.empty())
-      ::unlink(path.c_str());
-  }
-};
-
-} // namespace
-
-// How the written file's permission bits are decided.
-struct ModeRule {
-  // The bits a new file is created with (less the process's mask).
-  unsigned create = 0666;
-  // Exactly these bits, whatever the target had before; otherwise a replaced file keeps its own.
-  std::optional<unsigned> fixed;
-};
-
-static Status write_atomic(const std::string &path, std::string_view bytes, ModeRule rule) {
-  const std::optional<unsigned> fixed_mode = rule.fixed;
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  fs::path folder = target.parent_path();
-  if (folder.empty())
-    folder = ".";
-  // Shortened so a long target name cannot push the temporary name past the
-  // name limit.
-  const std::string base = target.filename().string().substr(0, 96);
-
-  // A name of our own in the same folder, so the final rename stays on one file
-  // system.
+// The one unique temporary name for `target`; the form pending_temps recognises.
+std::string unique_temp_name(const std::string &target) {
   static std::atomic<unsigned> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  // Outlives the temporary file, so a kill at any point leaves it noted for the next start.
-  std::optional<PendingTemp> pending;
-  TempFile temp;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = fmt::format(".{}.{}-{}-{}.tmp", base, static_cast<long>(::getpid()), stamp,
-                                   counter.fetch_add(1));
-    std::string candidate = (folder / name).string();
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, rule.create);
-    if (fd >= 0) {
-      temp.path = std::move(candidate);
-      temp.fd = fd;
-      pending.emplace(temp.path);
-      break;
-    }
-    if (errno != EEXIST)
-      return fail(os_error_text(errno));
-  }
-  if (temp.fd < 0)
-    return fail(os_error_text(EEXIST));
+  // Shortened so a long target name cannot push the temporary name past the name limit.
+  return fmt::format(".{}.{}-{}-{}.tmp", target.substr(0, 96), static_cast<long>(::getpid()), stamp,
+                     counter.fetch_add(1));
+}
 
+// A name in `folder` as `dir` takes it.
+std::string at_name(int dir, const fs::path &folder, const std::string &name) {
+  return dir == AT_FDCWD ? (folder / name).string() : name;
+}
+
+Status apply_mode(const TempFile &temp, int dir, const std::string &target, const FileMode &mode) {
   struct stat existing {};
-  if (fixed_mode) {
-    if (::fchmod(temp.fd, *fixed_mode) != 0)
+  if (mode.exact) {
+    if (::fchmod(temp.fd.fd, *mode.exact) != 0)
       return fail(os_error_text(errno));
-  } else if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    if (::fchmod(temp.fd, existing.st_mode & 07777) != 0)
+  } else if (mode.keep_replaced && ::fstatat(dir, target.c_str(), &existing, 0) == 0 &&
+             S_ISREG(existing.st_mode)) {
+    if (::fchmod(temp.fd.fd, existing.st_mode & 07777) != 0)
       return fail(os_error_text(errno));
-  }
-
-  RETURN_IF_ERROR(write_all(temp.fd, bytes));
-  if (::fsync(temp.fd) != 0)
-    return fail(os_error_text(errno));
-  int fd = temp.fd;
-  temp.fd = -1;
-  if (::close(fd) != 0)
-    return fail(os_error_text(errno));
-  if (::rename(temp.path.c_str(), path.c_str()) != 0)
-    return fail(os_error_text(errno));
-  temp.keep = true;
-
-  // Make the rename itself durable; the file is already complete, so a failure
-  // here is not reported as a failed write.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
   }
   return {};
 }
 
+} // namespace
+
+TempFile::TempFile(TempFile &&other) noexcept
+    : dir(other.dir), at(std::exchange(other.at, {})), fd(std::move(other.fd)),
+      note(std::move(other.note)), placed(other.placed) {}
+
+TempFile::~TempFile() {
+  if (!placed && !at.empty())
+    ::unlinkat(dir, at.c_str(), 0);
+}
+
+Result<TempFile> create_temp_file(int dir, const fs::path &folder, const std::string &target,
+                                  const FileMode &mode, TempName naming) {
+  TempFile temp;
+  temp.dir = dir;
+  for (int attempt = 0; attempt < 100 && temp.fd.fd < 0; ++attempt) {
+    const std::string name =
+        naming == TempName::unique ? unique_temp_name(target) : std::string(kTempPrefix) + target;
+    std::string candidate = at_name(dir, folder, name);
+    const int fd =
+        ::openat(dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.create);
+    if (fd >= 0) {
+      temp.fd.fd = fd;
+      temp.at = std::move(candidate);
+      // Noted before anything is written, so a kill at any point leaves it for the next start.
+      if (naming == TempName::unique)
+        temp.note = std::make_unique<PendingTemp>(folder / name);
+      break;
+    }
+    if (errno != EEXIST)
+      return fail(os_error_text(errno));
+    // A leftover of a carried name is never the user's: it is from a run that ended before
+    // finishing it.
+    if (naming == TempName::carries_target)
+      ::unlinkat(dir, candidate.c_str(), 0);
+  }
+  if (temp.fd.fd < 0)
+    return fail(os_error_text(EEXIST));
+  RETURN_IF_ERROR(apply_mode(temp, dir, at_name(dir, folder, target), mode));
+  return temp;
+}
+
+Status finish_temp_file(TempFile &temp) {
+  if (::fsync(temp.fd.fd) != 0)
+    return fail(os_error_text(errno));
+  return temp.fd.close();
+}
+
+Status place_temp_file(TempFile &temp, const std::string &target) {
+  if (::renameat(temp.dir, temp.at.c_str(), temp.dir, target.c_str()) != 0)
+    return fail(os_error_text(errno));
+  temp.placed = true;
+  return {};
+}
+
+void sync_folder(int dir) { ::fsync(dir); }
+
+Status write_file_whole(const std::string &path, std::string_view bytes, const FileMode &mode) {
+  const fs::path target(path);
+  fs::path folder = target.parent_path();
+  if (folder.empty())
+    folder = ".";
+  // Paths, not a folder descriptor: a folder the user may write to but not list still takes
+  // the file.
+  auto temp = create_temp_file(AT_FDCWD, folder, target.filename().string(), mode);
+  RETURN_IF_ERROR(temp);
+  RETURN_IF_ERROR(support::write_all(temp->fd.fd, bytes));
+  RETURN_IF_ERROR(finish_temp_file(*temp));
+  RETURN_IF_ERROR(place_temp_file(*temp, path));
+  support::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd >= 0)
+    sync_folder(dir.fd);
+  return {};
+}
+
 Status write_file_atomic(const std::string &path, std::string_view bytes) {
-  return write_atomic(path, bytes, ModeRule{});
+  return write_file_whole(path, bytes, FileMode{0666, std::nullopt, true});
 }
 
 Status write_file_atomic(const std::string &path, std::string_view bytes, unsigned mode) {
-  return write_atomic(path, bytes, ModeRule{mode, mode});
+  return write_file_whole(path, bytes, FileMode{mode, mode, false});
 }
 
 Status write_private_file_atomic(const std::string &path, std::string_view bytes) {
-  return write_atomic(path, bytes, ModeRule{support::kPrivateFileMode, std::nullopt});
+  return write_file_whole(path, bytes, FileMode{support::kPrivateFileMode, std::nullopt, true});
 }
 
 } // namespace vellacorde::services

@@ -55,8 +55,12 @@ void set_pending_temps_dir(const fs::path &dir) {
 }
 
 bool is_own_temp_name(std::string_view name) {
-  static const RE2 pattern(R"(\..+\.[0-9]+-[0-9]+(-[0-9]+)?\.tmp)");
-  return RE2::FullMatch(name, pattern);
+  // The one form written now (services/file_output).
+  static const RE2 current(R"(\..+\.[0-9]+-[0-9]+-[0-9]+\.tmp)");
+  // The form earlier releases gave document copies: a run of one killed mid-copy may have left
+  // a file and its note behind.
+  static const RE2 earlier(R"(\.vellacorde-staged\.[0-9]+-[0-9]+\.tmp)");
+  return RE2::FullMatch(name, current) || RE2::FullMatch(name, earlier);
 }
 
 PendingTemp::PendingTemp(const fs::path &temp_path) {

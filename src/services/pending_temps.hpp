@@ -14,7 +14,7 @@ namespace vellacorde::services {
 void set_pending_temps_dir(const std::filesystem::path &dir);
 
 // Whether `name` (a file name, no folder) has the form of our temporary names:
-// ".{target}.{pid}-{n}[-{n}].tmp".
+// ".{target}.{pid}-{n}-{n}.tmp", or ".vellacorde-staged.{pid}-{n}.tmp" as earlier releases wrote.
 bool is_own_temp_name(std::string_view name);
 
 // Notes `temp_path` for as long as it lives; a note that cannot be written is skipped (the

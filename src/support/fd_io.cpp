@@ -6,6 +6,13 @@ namespace vellacorde::support {
 
 std::string os_error_text(int code) { return std::system_category().message(code); }
 
+Status UniqueFd::close() {
+  const int owned = std::exchange(fd, -1);
+  if (owned >= 0 && ::close(owned) != 0)
+    return fail(os_error_text(errno));
+  return {};
+}
+
 Status write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());

@@ -6,10 +6,28 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "support/result.hpp"
 
 namespace vellacorde::support {
+
+// Owns one open descriptor and closes it when it goes away.
+struct UniqueFd {
+  int fd = -1;
+  UniqueFd() = default;
+  explicit UniqueFd(int value) : fd(value) {}
+  UniqueFd(UniqueFd &&other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  UniqueFd(const UniqueFd &) = delete;
+  UniqueFd &operator=(const UniqueFd &) = delete;
+  UniqueFd &operator=(UniqueFd &&) = delete;
+  ~UniqueFd() {
+    if (fd >= 0)
+      ::close(fd);
+  }
+  // Closes now, answering the system's text when the close fails (a write may be lost then).
+  Status close();
+};
 
 // The system's text for an errno value.
 std::string os_error_text(int code);

@@ -323,6 +323,11 @@ TEST_F(DocumentFiles, FilesAndFolderArePrivate) {
   ASSERT_EQ(::chmod((out_dir / "documents").c_str(), 0755), 0);
   run_export();
   EXPECT_EQ(mode(out_dir / "documents"), 0755u);
+
+  // A backup written over an older one is private again, whatever bits the older one had.
+  ASSERT_EQ(::chmod((out_dir / "b.json").c_str(), 0644), 0);
+  run_export();
+  EXPECT_EQ(mode(out_dir / "b.json"), 0600u);
 }
 
 // A real I/O failure (a full disk) fails the export with the system's text; what it wrote is

@@ -129,6 +129,38 @@ TEST(FileOutput, PrivateFilesAreTheUsersAlone) {
   }
 }
 
+// The caller's choice of bits, under the mask 027, for a new file and for one replacing a file
+// of 0644.
+TEST(FileOutput, TheCallerChoosesTheMode) {
+  struct Case {
+    const char *name;
+    FileMode mode;
+    mode_t fresh;
+    mode_t replaced;
+  };
+  const Case cases[] = {
+      {"private, replaced keeps its bits", {0600, std::nullopt, true}, 0600, 0644},
+      {"private, replaced made private", {0600, std::nullopt, false}, 0600, 0600},
+      {"exact bits past the mask", {0660, 0660, false}, 0660, 0660},
+  };
+  const mode_t saved = ::umask(027);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string fresh = dir.file("fresh.json");
+    ASSERT_TRUE(write_file_whole(fresh, "new", c.mode));
+    EXPECT_EQ(mode_of(fresh), c.fresh);
+    const std::string replaced = dir.file("replaced.json");
+    write_file(replaced, "older");
+    ::chmod(replaced.c_str(), 0644);
+    ASSERT_TRUE(write_file_whole(replaced, "newer", c.mode));
+    EXPECT_EQ(read_file(replaced), "newer");
+    EXPECT_EQ(mode_of(replaced), c.replaced);
+    EXPECT_EQ(dir.entry_count(), 2u);
+  }
+  ::umask(saved);
+}
+
 // A process that dies mid-write leaves its temporary file behind: even that one is private.
 TEST(FileOutput, PrivateTemporaryFileIsPrivateWhileWritten) {
   TempDir dir;

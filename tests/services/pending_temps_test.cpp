@@ -95,12 +95,12 @@ TEST(PendingTemps, TheNextStartRemovesWhatAKilledWriteLeft) {
 
     // The user's own files beside it stay, a name of ours that was never noted too.
     std::ofstream(folder / "notes.tmp") << "mine";
-    std::ofstream(folder / ".letter.pdf.1-2.tmp") << "not noted";
+    std::ofstream(folder / ".letter.pdf.1-2-3.tmp") << "not noted";
     set_pending_temps_dir(notes);
     EXPECT_EQ(remove_leftover_temps(), 1u);
     EXPECT_FALSE(fs::exists(folder / left[0]));
     EXPECT_TRUE(fs::exists(folder / "notes.tmp"));
-    EXPECT_TRUE(fs::exists(folder / ".letter.pdf.1-2.tmp"));
+    EXPECT_TRUE(fs::exists(folder / ".letter.pdf.1-2-3.tmp"));
     EXPECT_TRUE(names_in(notes).empty());
     set_pending_temps_dir({});
   }
@@ -111,12 +111,12 @@ TEST(PendingTemps, OnlyNotedFilesWithOurTemporaryNamesAreRemoved) {
   const fs::path notes = data.path / "pending-writes";
   fs::create_directories(notes);
   const fs::path precious = elsewhere.path / "precious.pdf";
-  const fs::path folder_named_like_ours = elsewhere.path / ".a.pdf.1-2.tmp";
+  const fs::path folder_named_like_ours = elsewhere.path / ".a.pdf.1-2-3.tmp";
   std::ofstream(precious) << "keep";
   fs::create_directories(folder_named_like_ours);
   std::ofstream(notes / "1-0.note") << precious.string();
   std::ofstream(notes / "1-1.note") << folder_named_like_ours.string();
-  std::ofstream(notes / "1-2.note") << ".relative.pdf.1-2.tmp";
+  std::ofstream(notes / "1-2.note") << ".relative.pdf.1-2-3.tmp";
   set_pending_temps_dir(notes);
   EXPECT_EQ(remove_leftover_temps(), 0u);
   EXPECT_TRUE(fs::exists(precious));
@@ -127,15 +127,31 @@ TEST(PendingTemps, OnlyNotedFilesWithOurTemporaryNamesAreRemoved) {
   EXPECT_TRUE(write_file_atomic((elsewhere.path / "done.pdf").string(), "done"));
   EXPECT_TRUE(names_in(notes).empty());
   EXPECT_EQ(names_in(elsewhere.path),
-            (std::vector<std::string>{".a.pdf.1-2.tmp", "done.pdf", "precious.pdf"}));
+            (std::vector<std::string>{".a.pdf.1-2-3.tmp", "done.pdf", "precious.pdf"}));
+  set_pending_temps_dir({});
+}
+
+TEST(PendingTemps, ACopyLeftByAnEarlierReleaseIsRemoved) {
+  TempDir data, folder;
+  const fs::path notes = data.path / "pending-writes";
+  fs::create_directories(notes);
+  const fs::path left = folder.path / ".vellacorde-staged.4321-7.tmp";
+  std::ofstream(left) << "half a copy";
+  std::ofstream(notes / "4321-0.note") << left.string();
+  set_pending_temps_dir(notes);
+  EXPECT_EQ(remove_leftover_temps(), 1u);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(names_in(notes).empty());
   set_pending_temps_dir({});
 }
 
 TEST(PendingTemps, OurTemporaryNames) {
-  for (const char *name : {".terms.pdf.123-45-6.tmp", ".deed.pdf.9-0.tmp", ".x.1-2.tmp"})
+  for (const char *name : {".terms.pdf.123-45-6.tmp", ".x.1-2-3.tmp", ".vellacorde-staged.9-0.tmp"})
     EXPECT_TRUE(is_own_temp_name(name)) << name;
-  for (const char *name : {"terms.pdf", ".terms.pdf.tmp", "terms.pdf.1-2.tmp", ".terms.pdf.a-2.tmp",
-                           ".1-2.tmp", ".terms.pdf.1-2.tmp.bak", ".terms.pdf.1-2-3-4.tmp"})
+  for (const char *name :
+       {"terms.pdf", ".terms.pdf.tmp", "terms.pdf.1-2-3.tmp", ".terms.pdf.a-2-3.tmp", ".1-2-3.tmp",
+        ".terms.pdf.1-2-3.tmp.bak", ".terms.pdf.1-2-3-4.tmp", ".deed.pdf.9-0.tmp",
+        ".vellacorde-staged.9-0-1-2.tmp", ".vellacorde-staged-deed.pdf"})
     EXPECT_FALSE(is_own_temp_name(name)) << name;
 }
 
