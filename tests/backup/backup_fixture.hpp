@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,15 @@
 #include "support_files/test_support.hpp"
 
 namespace vellacorde::testing {
+
+// The names of the files in `folder` (none when it does not exist).
+inline std::set<std::string> files_in(const std::filesystem::path &folder) {
+  std::set<std::string> names;
+  if (std::filesystem::exists(folder))
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+      names.insert(entry.path().filename().string());
+  return names;
+}
 
 inline std::string read_text(const std::filesystem::path &path) {
   std::ifstream in(path, std::ios::binary);

@@ -44,14 +44,6 @@ std::map<std::string, long long> row_counts(TestDb &t) {
   return counts;
 }
 
-std::set<std::string> files_in(const fs::path &folder) {
-  std::set<std::string> names;
-  if (fs::exists(folder))
-    for (const auto &entry : fs::directory_iterator(folder))
-      names.insert(entry.path().filename().string());
-  return names;
-}
-
 // A trust with a grantor and its version, and a second amendment with a clause and a signature,
 // all made through the commands and exported.
 struct HistoryBackup : ::testing::Test {

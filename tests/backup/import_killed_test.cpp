@@ -24,14 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using commands::backup::ImportPoint;
 
-std::set<std::string> files_in(const fs::path &folder) {
-  std::set<std::string> names;
-  if (fs::exists(folder))
-    for (const auto &entry : fs::directory_iterator(folder))
-      names.insert(entry.path().filename().string());
-  return names;
-}
-
 bool is_staged(const std::string &name) { return name.starts_with(services::kTempPrefix); }
 
 // Runs the import of `backup` into the database of `target` in a child process that kills
