@@ -12,9 +12,9 @@ namespace vellacorde::commands {
 using services::AmendmentService;
 
 Result<std::string> get_amendments(sqlite::Connection &conn, const std::string &trust_id) {
-  auto amendments = naming_trust(conn, trust_id, AmendmentService::get_amendments(conn, trust_id));
-  RETURN_IF_ERROR(amendments);
-  return store::reply_text(*amendments);
+  ASSIGN_OR_RETURN(auto amendments,
+                   naming_trust(conn, trust_id, AmendmentService::get_amendments(conn, trust_id)));
+  return store::reply_text(amendments);
 }
 
 Result<std::int32_t> get_amendment_count(sqlite::Connection &conn, const std::string &trust_id) {
@@ -25,17 +25,15 @@ Result<Json> create_amendment(sqlite::Connection &conn, const std::string &trust
                               const std::string &name,
                               const std::optional<std::string> &description,
                               const std::optional<std::string> &effective_date) {
-  auto amendment =
-      AmendmentService::create_amendment(conn, trust_id, name, description, effective_date);
-  RETURN_IF_ERROR(amendment);
-  return store::value_form(*amendment);
+  ASSIGN_OR_RETURN(auto amendment, AmendmentService::create_amendment(conn, trust_id, name,
+                                                                      description, effective_date));
+  return store::value_form(amendment);
 }
 
 Result<std::string> get_amendment_detail(sqlite::Connection &conn,
                                          const std::string &amendment_id) {
-  auto detail = AmendmentService::get_amendment_detail(conn, amendment_id);
-  RETURN_IF_ERROR(detail);
-  return compact(*detail);
+  ASSIGN_OR_RETURN(auto detail, AmendmentService::get_amendment_detail(conn, amendment_id));
+  return compact(detail);
 }
 
 Status update_amendment_status(sqlite::Connection &conn, const std::string &amendment_id,
@@ -61,28 +59,28 @@ Result<Json> add_amendment_clause(sqlite::Connection &conn, const std::string &a
                                   const std::optional<std::string> &original_text,
                                   const std::string &new_text,
                                   std::optional<bool> is_included_in_terms) {
-  auto clause = AmendmentService::add_clause(conn, amendment_id, clause_id, action, original_text,
-                                             new_text, is_included_in_terms.value_or(false));
-  RETURN_IF_ERROR(clause);
-  return store::value_form(*clause);
+  ASSIGN_OR_RETURN(auto clause, AmendmentService::add_clause(conn, amendment_id, clause_id, action,
+                                                             original_text, new_text,
+                                                             is_included_in_terms.value_or(false)));
+  return store::value_form(clause);
 }
 
 Result<Json> add_amendment_signature(sqlite::Connection &conn, const std::string &amendment_id,
                                      const std::string &signer_name, const std::string &signer_type,
                                      const std::string &signed_date,
                                      const std::optional<std::string> &notes) {
-  auto signature = AmendmentService::add_signature(conn, amendment_id, signer_name, signer_type,
-                                                   signed_date, notes);
-  RETURN_IF_ERROR(signature);
-  return store::value_form(*signature);
+  ASSIGN_OR_RETURN(auto signature,
+                   AmendmentService::add_signature(conn, amendment_id, signer_name, signer_type,
+                                                   signed_date, notes));
+  return store::value_form(signature);
 }
 
 Result<std::string> get_amendment_clauses_for_terms(sqlite::Connection &conn,
                                                     const std::string &trust_id) {
-  auto entries = naming_trust(conn, trust_id,
-                              AmendmentService::get_amendment_clauses_for_trust(conn, trust_id));
-  RETURN_IF_ERROR(entries);
-  return compact(Json(std::move(*entries)));
+  ASSIGN_OR_RETURN(auto entries,
+                   naming_trust(conn, trust_id,
+                                AmendmentService::get_amendment_clauses_for_trust(conn, trust_id)));
+  return compact(Json(std::move(entries)));
 }
 
 Status toggle_amendment_clause_in_terms(sqlite::Connection &conn, const std::string &clause_id,

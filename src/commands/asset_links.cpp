@@ -15,12 +15,10 @@ Result<std::vector<std::string>> get_asset_beneficiaries(sqlite::Connection &con
 Status set_asset_beneficiaries(sqlite::Connection &conn, const std::string &asset_id,
                                const std::vector<std::string> &beneficiary_ids) {
 
-  auto trust_id = store::asset_trust_id(conn, asset_id);
-  RETURN_IF_ERROR(trust_id);
+  ASSIGN_OR_RETURN(auto trust_id, store::asset_trust_id(conn, asset_id));
 
-  auto transaction = sqlite::Transaction::begin(conn);
-  RETURN_IF_ERROR(transaction);
-  auto undo = [&](Error error) { return fail(rolled_back(conn, *transaction, error)); };
+  ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn));
+  auto undo = [&](Error error) { return fail(rolled_back(conn, transaction, error)); };
 
   if (auto cleared = store::delete_asset_links(conn, asset_id); !cleared)
     return undo(cleared.error());
@@ -33,13 +31,13 @@ Status set_asset_beneficiaries(sqlite::Connection &conn, const std::string &asse
     auto owner_trust = writer->beneficiary_trust_id(beneficiary_id);
     if (!owner_trust)
       return undo(owner_trust.error());
-    if (*owner_trust && **owner_trust != *trust_id)
+    if (*owner_trust && **owner_trust != trust_id)
       return undo(
           Error{ErrorCode::other, fmt::format(kForeignBeneficiary, beneficiary_id, asset_id)});
-    if (auto done = writer->insert(store::AssetLink{asset_id, beneficiary_id, *trust_id}); !done)
+    if (auto done = writer->insert(store::AssetLink{asset_id, beneficiary_id, trust_id}); !done)
       return undo(done.error());
   }
-  return transaction->commit();
+  return transaction.commit();
 }
 
 } // namespace vellacorde::commands

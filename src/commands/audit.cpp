@@ -11,17 +11,17 @@ Result<std::vector<AuditLogEntry>> read_audit_logs(sqlite::Connection &conn,
                                                    const std::optional<std::string> &trust_id,
                                                    std::uint32_t limit) {
   const std::string columns = store::select_sql<AuditLogEntry>();
-  auto query =
+  ASSIGN_OR_RETURN(
+      auto query,
       conn.prepare(trust_id ? columns + " WHERE trust_id = ?1 ORDER BY timestamp DESC LIMIT ?2"
-                            : columns + " ORDER BY timestamp DESC LIMIT ?1");
-  RETURN_IF_ERROR(query);
+                            : columns + " ORDER BY timestamp DESC LIMIT ?1"));
   if (trust_id)
-    query->bind_all(*trust_id, static_cast<std::int64_t>(limit));
+    query.bind_all(*trust_id, static_cast<std::int64_t>(limit));
   else
-    query->bind(1, static_cast<std::int64_t>(limit));
+    query.bind(1, static_cast<std::int64_t>(limit));
 
   return sqlite::read_all_skipping(
-      *query, [](const sqlite::Statement &row) { return read_row<AuditLogEntry>(row); });
+      query, [](const sqlite::Statement &row) { return read_row<AuditLogEntry>(row); });
 }
 
 std::vector<AuditLogEntry> merge_audit_entries(std::vector<AuditLogEntry> stored,
@@ -44,17 +44,15 @@ Result<std::vector<AuditLogEntry>> get_audit_logs(sqlite::Connection &conn,
                                                   const std::optional<std::string> &trust_id,
                                                   const std::optional<std::uint32_t> &limit) {
   auto count = limit.value_or(kDefaultAuditLimit);
-  auto stored = read_audit_logs(conn, trust_id, count);
-  RETURN_IF_ERROR(stored);
+  ASSIGN_OR_RETURN(auto stored, read_audit_logs(conn, trust_id, count));
   // App-level events are kept apart from audit_logs (their trust id "system" names no trust).
-  auto events = encryption::list_security_events(conn, count);
-  RETURN_IF_ERROR(events);
+  ASSIGN_OR_RETURN(auto events, encryption::list_security_events(conn, count));
   std::vector<AuditLogEntry> app_events;
-  app_events.reserve(events->size());
-  for (auto &e : *events)
+  app_events.reserve(events.size());
+  for (auto &e : events)
     app_events.push_back(
         {e.id, e.trust_id, e.action, e.entity_type, e.entity_id, e.details, e.timestamp});
-  return merge_audit_entries(std::move(*stored), app_events, trust_id, count);
+  return merge_audit_entries(std::move(stored), app_events, trust_id, count);
 }
 
 } // namespace vellacorde::commands

@@ -112,9 +112,8 @@ Result<Json> read_row(const sqlite::Statement &row, const store::TableInfo &tabl
   Json object = Json::object();
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     const auto &column = table.columns[i];
-    auto value = read_value(row, static_cast<int>(i), column, flags);
-    RETURN_IF_ERROR(value);
-    object[std::string(backup::member_key(table, column))] = std::move(*value);
+    ASSIGN_OR_RETURN(auto value, read_value(row, static_cast<int>(i), column, flags));
+    object[std::string(backup::member_key(table, column))] = std::move(value);
   }
   return object;
 }
@@ -122,13 +121,11 @@ Result<Json> read_row(const sqlite::Statement &row, const store::TableInfo &tabl
 Result<Json> read_rows(sqlite::Statement &statement, const store::TableInfo &table, Flags flags) {
   Json rows = Json::array();
   while (true) {
-    auto step = statement.step();
-    RETURN_IF_ERROR(step);
-    if (!*step)
+    ASSIGN_OR_RETURN(auto step, statement.step());
+    if (!step)
       break;
-    auto row = read_row(statement, table, flags);
-    RETURN_IF_ERROR(row);
-    rows.push_back(std::move(*row));
+    ASSIGN_OR_RETURN(auto row, read_row(statement, table, flags));
+    rows.push_back(std::move(row));
   }
   return rows;
 }
@@ -156,20 +153,19 @@ Status add_history(store::HistoryReader &history, const std::string &trust_id, J
   auto rows = read_rows_with(
       history.amendments(trust_id), amendments, Flags::booleans, [&](Json &row) -> Status {
         const std::string id = row["id"].get<std::string>();
-        auto parts = read_rows_with(history.clauses(id), clauses, Flags::booleans, none);
-        RETURN_IF_ERROR(parts);
-        row["clauses"] = std::move(*parts);
-        auto signed_by = read_rows_with(history.signatures(id), signatures, Flags::booleans, none);
-        RETURN_IF_ERROR(signed_by);
-        row["signatures"] = std::move(*signed_by);
+        ASSIGN_OR_RETURN(auto parts,
+                         read_rows_with(history.clauses(id), clauses, Flags::booleans, none));
+        row["clauses"] = std::move(parts);
+        ASSIGN_OR_RETURN(auto signed_by,
+                         read_rows_with(history.signatures(id), signatures, Flags::booleans, none));
+        row["signatures"] = std::move(signed_by);
         return {};
       });
   RETURN_IF_ERROR(rows);
   entry["amendments"] = std::move(*rows);
-  auto snapshots =
-      read_rows_with(history.grantor_versions(trust_id), versions, Flags::booleans, none);
-  RETURN_IF_ERROR(snapshots);
-  entry["grantor_versions"] = std::move(*snapshots);
+  ASSIGN_OR_RETURN(auto snapshots, read_rows_with(history.grantor_versions(trust_id), versions,
+                                                  Flags::booleans, none));
+  entry["grantor_versions"] = std::move(snapshots);
   return {};
 }
 
@@ -180,13 +176,11 @@ Status add_asset_links(store::HistoryReader &history, Json &assets) {
     auto &statement = history.asset_links(asset.at("id").get<std::string>());
     Json ids = Json::array();
     while (true) {
-      auto step = statement.step();
-      RETURN_IF_ERROR(step);
-      if (!*step)
+      ASSIGN_OR_RETURN(auto step, statement.step());
+      if (!step)
         break;
-      auto id = statement.text(0);
-      RETURN_IF_ERROR(id);
-      ids.push_back(std::move(*id));
+      ASSIGN_OR_RETURN(auto id, statement.text(0));
+      ids.push_back(std::move(id));
     }
     statement.reset();
     asset[std::string(backup::kAssetLinksKey)] = std::move(ids);
@@ -197,34 +191,31 @@ Status add_asset_links(store::HistoryReader &history, Json &assets) {
 Result<Json> read_trust_entries(sqlite::Connection &conn) {
   const auto &trusts_table = backup::trust_table();
   const auto tables = backup::entity_tables();
-  auto reader = store::TrustEntryReader::prepare(conn, trusts_table, tables);
-  RETURN_IF_ERROR(reader);
-  auto history = store::HistoryReader::prepare(conn);
-  RETURN_IF_ERROR(history);
+  ASSIGN_OR_RETURN(auto reader, store::TrustEntryReader::prepare(conn, trusts_table, tables));
+  ASSIGN_OR_RETURN(auto history, store::HistoryReader::prepare(conn));
 
-  auto trust_rows = read_rows(reader->trusts(), trusts_table, Flags::booleans);
-  RETURN_IF_ERROR(trust_rows);
+  ASSIGN_OR_RETURN(auto trust_rows, read_rows(reader.trusts(), trusts_table, Flags::booleans));
   Json entries = Json::array();
-  for (auto &trust : *trust_rows) {
+  for (auto &trust : trust_rows) {
     const std::string id = trust["id"].get<std::string>();
     Json entities = Json::object();
     for (std::size_t t = 0; t < tables.size(); ++t) {
-      auto &statement = reader->records(t, id);
+      auto &statement = reader.records(t, id);
       auto rows = read_rows(statement, *tables[t], Flags::integers);
       statement.reset();
       rows = naming_trust(conn, id, std::move(rows));
       RETURN_IF_ERROR(rows);
       if (tables[t]->name == "assets")
-        RETURN_IF_ERROR(naming_trust(conn, id, add_asset_links(*history, *rows)));
+        RETURN_IF_ERROR(naming_trust(conn, id, add_asset_links(history, *rows)));
       entities[std::string(tables[t]->name)] = std::move(*rows);
     }
     // Any failure (no row, NULL, another storage type) leaves the configuration out.
-    auto clauses = reader->clause_config(id);
+    auto clauses = reader.clause_config(id);
     Json entry = Json::object();
     entry["clause_configs"] = clauses ? Json(std::move(*clauses)) : Json(nullptr);
     entry["entities"] = std::move(entities);
     entry["trust"] = std::move(trust);
-    RETURN_IF_ERROR(naming_trust(conn, id, add_history(*history, id, entry)));
+    RETURN_IF_ERROR(naming_trust(conn, id, add_history(history, id, entry)));
     entries.push_back(std::move(entry));
   }
   return entries;
@@ -408,20 +399,18 @@ Json plain_rows(const encryption::Session &session, const store::TextRows &read,
 
 Result<std::string> export_full_backup(sqlite::Connection &conn, const encryption::Session &session,
                                        const std::string &output_path) {
-  auto entries = read_trust_entries(conn);
-  RETURN_IF_ERROR(entries);
+  ASSIGN_OR_RETURN(auto entries, read_trust_entries(conn));
 
   Json document = Json::object();
   document["app_version"] = support::kVersion;
   document["backup_version"] = "1.0";
   auto key = encryption_member(conn, session);
-  auto passphrase = encryption::passphrase_stored(conn);
-  RETURN_IF_ERROR(passphrase);
-  const bool without_key = !key && *passphrase;
+  ASSIGN_OR_RETURN(auto passphrase, encryption::passphrase_stored(conn));
+  const bool without_key = !key && passphrase;
   if (key)
     document["encryption"] = std::move(*key);
   document["exported_at"] = timeutil::now_rfc3339();
-  document["trusts"] = std::move(*entries);
+  document["trusts"] = std::move(entries);
 
   const std::filesystem::path target(output_path);
   std::filesystem::path parent = target.parent_path();
@@ -446,19 +435,17 @@ Result<std::string> export_full_backup(sqlite::Connection &conn, const encryptio
                             "the documents folder is a symbolic link"));
     }
   } else if (!planned.empty()) {
-    auto opened = services::open_batch(folder_path);
-    RETURN_IF_ERROR(opened);
-    folder.emplace(std::move(*opened));
+    ASSIGN_OR_RETURN(auto opened, services::open_batch(folder_path));
+    folder.emplace(std::move(opened));
     RETURN_IF_ERROR(check_names_free(*folder, planned));
     RETURN_IF_ERROR(stage_copies(*folder, planned, copies));
   }
 
-  auto file = services::open_batch(parent.string());
-  RETURN_IF_ERROR(file);
-  RETURN_IF_ERROR(services::stage_bytes(*file, indented(document), target.filename().string()));
+  ASSIGN_OR_RETURN(auto file, services::open_batch(parent.string()));
+  RETURN_IF_ERROR(services::stage_bytes(file, indented(document), target.filename().string()));
   if (folder)
     RETURN_IF_ERROR(services::commit(*folder));
-  if (auto written = services::commit(*file); !written) {
+  if (auto written = services::commit(file); !written) {
     if (folder)
       services::undo_commit(*folder);
     return fail(written.error());
@@ -477,18 +464,16 @@ Result<std::string> export_unencrypted_backup(sqlite::Connection &conn,
                                               const std::string &output_path) {
 
   // A row that cannot be read, or whose id is not text, is passed over.
-  auto trust_ids = store::read_trust_ids(conn);
-  RETURN_IF_ERROR(trust_ids);
+  ASSIGN_OR_RETURN(auto trust_ids, store::read_trust_ids(conn));
 
   Json trusts = Json::array();
-  for (const auto &id : *trust_ids) {
+  for (const auto &id : trust_ids) {
     Json entities = Json::object();
     for (const auto *table : backup::personal_data_tables()) {
       // A table whose read cannot be prepared is left out.
-      auto rows = store::read_text_rows(conn, *table, id);
-      RETURN_IF_ERROR(rows);
-      if (*rows)
-        entities[std::string(table->name)] = plain_rows(session, **rows, *table);
+      ASSIGN_OR_RETURN(auto rows, store::read_text_rows(conn, *table, id));
+      if (rows)
+        entities[std::string(table->name)] = plain_rows(session, *rows, *table);
     }
     trusts.push_back(Json{{"entities", std::move(entities)}, {"id", id}});
   }

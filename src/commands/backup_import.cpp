@@ -100,10 +100,10 @@ Result<backup::ValueKeys> settle_keys(sqlite::Connection &conn, const encryption
                                       std::size_t &told_unreadable) {
   backup::ValueKeys keys{encryption::held_data_key(session), std::nullopt};
   if (document.key) {
-    auto named = named_key(conn, *document.key, keys.current.get(), backup_passphrase);
-    RETURN_IF_ERROR(named);
-    if (!named->same) {
-      keys.backup = std::move(named->key);
+    ASSIGN_OR_RETURN(auto named,
+                     named_key(conn, *document.key, keys.current.get(), backup_passphrase));
+    if (!named.same) {
+      keys.backup = std::move(named.key);
       return keys;
     }
     told_unreadable = backup::count_unreadable_values(document.trusts, keys.current.get());
@@ -128,30 +128,26 @@ Result<std::string> import_full_backup(sqlite::Connection &conn, const encryptio
                                        const std::string &backup_path,
                                        const std::optional<std::string> &backup_passphrase,
                                        const std::optional<bool> &accept_unreadable) {
-  auto document = backup::read_backup_document(backup_path);
-  RETURN_IF_ERROR(document);
-  auto application = application_documents(conn);
-  RETURN_IF_ERROR(application);
-  const backup::DocumentFolders folders{backup::documents_folder(backup_path), *application};
+  ASSIGN_OR_RETURN(auto document, backup::read_backup_document(backup_path));
+  ASSIGN_OR_RETURN(auto application, application_documents(conn));
+  const backup::DocumentFolders folders{backup::documents_folder(backup_path), application};
 
   const auto key = encryption::held_data_key(session);
-  RETURN_IF_ERROR(backup::check_document(conn, session, key != nullptr, document->trusts));
+  RETURN_IF_ERROR(backup::check_document(conn, session, key != nullptr, document.trusts));
   std::size_t told_unreadable = 0;
-  auto keys =
-      settle_keys(conn, session, *document, backup_passphrase, accept_unreadable, told_unreadable);
-  RETURN_IF_ERROR(keys);
+  ASSIGN_OR_RETURN(auto keys, settle_keys(conn, session, document, backup_passphrase,
+                                          accept_unreadable, told_unreadable));
 
   // What an earlier import left when it was killed is settled before this one adds to it (the
   // start-up has done so already, unless the folder could not be read then).
   backup::finish_killed_import(conn, folders.application);
-  auto outcome = backup::write_backup(conn, *keys, document->trusts, folders);
-  RETURN_IF_ERROR(outcome);
-  if (outcome->more_errors > 0)
-    outcome->errors.push_back(more_errors_text(outcome->more_errors));
-  Json reply = Json{{"errors", outcome->errors}, {"imported", outcome->imported}};
+  ASSIGN_OR_RETURN(auto outcome, backup::write_backup(conn, keys, document.trusts, folders));
+  if (outcome.more_errors > 0)
+    outcome.errors.push_back(more_errors_text(outcome.more_errors));
+  Json reply = Json{{"errors", outcome.errors}, {"imported", outcome.imported}};
   // Values the current key was to read were counted before the writes; the backup key's, on
   // the way.
-  if (const std::size_t unreadable = told_unreadable + outcome->unreadable; unreadable > 0)
+  if (const std::size_t unreadable = told_unreadable + outcome.unreadable; unreadable > 0)
     reply["unreadable_values"] = unreadable;
   return compact(reply);
 }

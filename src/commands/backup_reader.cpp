@@ -284,24 +284,22 @@ Result<BackupDocument> read_backup_document(const std::string &path) {
     return fail(text.error().code, fmt::format("Failed to read backup: {}", text.error()));
   if (utf8::first_invalid(*text))
     return fail("Failed to read backup: stream did not contain valid UTF-8");
-  auto document = parse_document(*text);
-  RETURN_IF_ERROR(document);
+  ASSIGN_OR_RETURN(auto document, parse_document(*text));
 
-  const Json *version = member(*document, "backup_version");
+  const Json *version = member(document, "backup_version");
   if (version == nullptr || !version->is_string())
     return fail("Unsupported backup version: 0");
   if (version->get_ref<const std::string &>() != "1.0")
     return fail(fmt::format("Unsupported backup version: {}", version->get<std::string>()));
-  auto trusts = document->find("trusts");
-  if (trusts == document->end() || !trusts->is_array())
+  auto trusts = document.find("trusts");
+  if (trusts == document.end() || !trusts->is_array())
     return fail("Invalid backup: missing 'trusts' array");
   // A member that is there but cannot be read is damaged, never a file without one: taken for
   // that, its values would be imported unreadable without the passphrase ever being asked.
   std::optional<encryption::BackupKeyInfo> key;
-  if (const Json *info = member(*document, "encryption")) {
-    auto read = encryption::read_backup_key_member(*info);
-    RETURN_IF_ERROR(read);
-    key = std::move(*read);
+  if (const Json *info = member(document, "encryption")) {
+    ASSIGN_OR_RETURN(auto read, encryption::read_backup_key_member(*info));
+    key = std::move(read);
   }
   return BackupDocument{std::move(*trusts), std::move(key)};
 }
@@ -372,10 +370,10 @@ Status check_document(sqlite::Connection &conn, const encryption::Session &sessi
       continue;
     const std::string name = defaulted_text(trust_table(), "name", *trust);
     RETURN_IF_ERROR(check_history(entry, name));
-    auto settings = stored_json(member(*trust, "trust_settings"), "trust_settings", name);
-    RETURN_IF_ERROR(settings);
-    if (*settings) {
-      if (auto tax_id = plain_tax_id(**settings)) {
+    ASSIGN_OR_RETURN(auto settings,
+                     stored_json(member(*trust, "trust_settings"), "trust_settings", name));
+    if (settings) {
+      if (auto tax_id = plain_tax_id(*settings)) {
         RETURN_IF_ERROR(check.allow_plain("trust_tax_id", Json(*tax_id)));
       }
     }

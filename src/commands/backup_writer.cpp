@@ -104,11 +104,10 @@ Result<std::optional<std::string>> protected_settings(Protector &protect,
   auto tax_id = text_member(*settings, "tax_id");
   if (!tax_id)
     return text;
-  auto stored = protect(*tax_id);
-  RETURN_IF_ERROR(stored);
-  if (*stored == *tax_id)
+  ASSIGN_OR_RETURN(auto stored, protect(*tax_id));
+  if (stored == *tax_id)
     return text;
-  (*settings)["tax_id"] = std::move(*stored);
+  (*settings)["tax_id"] = std::move(stored);
   return std::optional<std::string>(compact(*settings));
 }
 
@@ -264,22 +263,21 @@ Status protect_columns(Import &state, const TableInfo &table, const Json &elemen
     auto value = text_member(element, column.column);
     if (!value)
       continue;
-    auto stored = state.protect(*value);
-    RETURN_IF_ERROR(stored);
-    own.emplace_back(column.column, std::move(*stored));
+    ASSIGN_OR_RETURN(auto stored, state.protect(*value));
+    own.emplace_back(column.column, std::move(stored));
   }
   return {};
 }
 
 Status insert_trust(Import &state, const Json &trust, const std::string &trust_id,
                     const std::string &name, const std::string &now) {
-  auto settings = protected_settings(state.protect, text_member(trust, "trust_settings"));
-  RETURN_IF_ERROR(settings);
+  ASSIGN_OR_RETURN(auto settings,
+                   protected_settings(state.protect, text_member(trust, "trust_settings")));
   OwnValues own = {{"id", trust_id},
                    {"created_at", now},
                    {"updated_at", now},
                    {"name", name},
-                   {"trust_settings", std::move(*settings)}};
+                   {"trust_settings", std::move(settings)}};
   for (const auto &column : trust_table().columns) {
     if (column.kind == ValueKind::flag)
       own.emplace_back(column.column, trust_flag(column.column, member(trust, column.column)));
@@ -301,9 +299,8 @@ Status insert_record(Import &state, std::size_t table_index, const Json &element
     own.emplace_back("allocated_to", translated(element, "allocated_to", map));
   } else if (table.name == "documents") {
     const std::string name = defaulted_text(table, "name", element);
-    auto path = document_file_path(state, element, name, new_id);
-    RETURN_IF_ERROR(path);
-    own.emplace_back("file_path", std::move(*path));
+    ASSIGN_OR_RETURN(auto path, document_file_path(state, element, name, new_id));
+    own.emplace_back("file_path", std::move(path));
   }
   RETURN_IF_ERROR(protect_columns(state, table, element, own));
 
@@ -460,8 +457,7 @@ Status import_entry(Import &state, const Json &entry) {
 
 Result<ImportOutcome> write_backup(sqlite::Connection &conn, const ValueKeys &keys,
                                    const Json &trusts, const DocumentFolders &folders) {
-  auto transaction = sqlite::Transaction::begin(conn, "BEGIN TRANSACTION");
-  RETURN_IF_ERROR(transaction);
+  ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn, "BEGIN TRANSACTION"));
   auto statements = store::prepare_backup_inserts(conn, trust_table(), entity_tables());
   RETURN_IF_ERROR(statements);
 
@@ -472,7 +468,7 @@ Result<ImportOutcome> write_backup(sqlite::Connection &conn, const ValueKeys &ke
   // Finished statements hold no locks, but release them before COMMIT all the same.
   state.statements = store::BackupInserts{};
   reached(ImportPoint::copies_staged);
-  RETURN_IF_ERROR(transaction->commit());
+  RETURN_IF_ERROR(transaction.commit());
   reached(ImportPoint::committed);
   // The rows name the copies: they are put in place now. Copies that cannot be are left under
   // their temporary names, which the next import finishes.

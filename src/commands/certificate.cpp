@@ -21,15 +21,13 @@ generate_certificate(sqlite::Connection &conn, const encryption::Session &sessio
                      const std::optional<std::vector<std::string>> &selected_powers) {
   auto trust = store::read_trust(conn, trust_id);
   RETURN_IF_ERROR(trust);
-  auto trustees = store::read_certificate_trustees(conn, trust_id);
-  RETURN_IF_ERROR(trustees);
-  auto grantors = store::read_certificate_grantors(conn, trust_id);
-  RETURN_IF_ERROR(grantors);
+  ASSIGN_OR_RETURN(auto trustees, store::read_certificate_trustees(conn, trust_id));
+  ASSIGN_OR_RETURN(auto grantors, store::read_certificate_grantors(conn, trust_id));
 
   certificate::CertificateRecords records;
   records.trust = std::move(*trust);
   records.trust_id = trust_id;
-  for (auto &trustee : *trustees) {
+  for (auto &trustee : trustees) {
     if (trustee.role == "co_trustee")
       ++records.co_trustees;
     if (trustee.role == "primary" || trustee.role == "co_trustee")
@@ -37,7 +35,7 @@ generate_certificate(sqlite::Connection &conn, const encryption::Session &sessio
     else if (trustee.role == "successor")
       records.successors.push_back(std::move(trustee));
   }
-  records.grantors = std::move(*grantors);
+  records.grantors = std::move(grantors);
   records.selected_powers = selected_powers;
   records.date_issued = timeutil::today_ymd();
 
@@ -55,13 +53,12 @@ Result<PdfExported>
 export_certificate_pdf(sqlite::Connection &conn, const encryption::Session &session,
                        const std::string &trust_id, const std::string &output_path,
                        const std::optional<std::vector<std::string>> &selected_powers) {
-  auto trust = store::read_trust(conn, trust_id);
-  RETURN_IF_ERROR(trust);
+  ASSIGN_OR_RETURN(auto trust, store::read_trust(conn, trust_id));
   const bool reveal = services::export_reveal(session);
 
   // The first party of each group; a query that fails or finds none leaves its group empty.
   certificate::CertificateRecords records;
-  records.trust = std::move(*trust);
+  records.trust = std::move(trust);
   records.trust_id = trust_id;
   if (auto acting = store::first_acting_trustee(conn, trust_id))
     records.acting.push_back(std::move(*acting));

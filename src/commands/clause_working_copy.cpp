@@ -23,14 +23,13 @@ std::optional<std::string> newest_copy(sqlite::Connection &conn, const std::stri
 
 Status move_copy_into_place(sqlite::Connection &conn, const std::string &trust_id,
                             const std::string &clauses) {
-  auto transaction = sqlite::Transaction::begin(conn);
-  RETURN_IF_ERROR(transaction);
+  ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn));
   if (auto done = store::insert_row(conn, store::ClauseConfiguration{trust_id, clauses},
                                     store::OnConflict::replace);
       !done)
     return done;
   RETURN_IF_ERROR(store::delete_working_copies(conn, trust_id));
-  return transaction->commit();
+  return transaction.commit();
 }
 
 } // namespace
@@ -39,9 +38,8 @@ Result<bool> check_temp_exists(sqlite::Connection &conn, const std::string &trus
   auto table = store::working_copy_table_exists(conn);
   if (!table || !*table)
     return false;
-  auto copies = store::count_working_copies(conn, trust_id);
-  RETURN_IF_ERROR(copies);
-  return *copies > 0;
+  ASSIGN_OR_RETURN(auto copies, store::count_working_copies(conn, trust_id));
+  return copies > 0;
 }
 
 Result<std::string> get_temp_clause_configs(sqlite::Connection &conn, const std::string &trust_id) {
@@ -59,25 +57,22 @@ Status save_temp_clause_configs(sqlite::Connection &conn, const std::string &tru
 Status flush_temp_to_final(db::Database &db, const std::string &trust_id) {
   auto regenerate = false;
   {
-    auto lock = db::lock(db);
-    RETURN_IF_ERROR(lock);
-    auto copy = newest_copy(lock->conn(), trust_id);
+    ASSIGN_OR_RETURN(auto lock, db::lock(db));
+    auto copy = newest_copy(lock.conn(), trust_id);
     if (!copy)
       return {};
     // A copy stored before its writer checked it is refused here, leaving everything as it was.
     RETURN_IF_ERROR(services::check_clause_config_text(*copy));
-    RETURN_IF_ERROR(move_copy_into_place(lock->conn(), trust_id, *copy));
-    auto flag = store::read_auto_regenerate(lock->conn(), trust_id);
-    RETURN_IF_ERROR(flag);
-    regenerate = *flag == 1;
+    RETURN_IF_ERROR(move_copy_into_place(lock.conn(), trust_id, *copy));
+    ASSIGN_OR_RETURN(auto flag, store::read_auto_regenerate(lock.conn(), trust_id));
+    regenerate = flag == 1;
   }
   if (!regenerate)
     return {};
   // The lock is released after the move and taken again for the regeneration.
-  auto lock = db::lock(db);
-  RETURN_IF_ERROR(lock);
+  ASSIGN_OR_RETURN(auto lock, db::lock(db));
   // A failed regeneration leaves the terms as they were; the command still succeeds.
-  support::best_effort(services::check_and_regenerate(lock->conn(), trust_id),
+  support::best_effort(services::check_and_regenerate(lock.conn(), trust_id),
                        "Regenerating the terms");
   return {};
 }

@@ -9,10 +9,9 @@
 namespace vellacorde::commands {
 
 Result<Json> get_templates(sqlite::Connection &conn) {
-  auto templates = store::read_clause_templates(conn);
-  RETURN_IF_ERROR(templates);
+  ASSIGN_OR_RETURN(auto templates, store::read_clause_templates(conn));
   Json list = Json::array();
-  for (const auto &entry : *templates)
+  for (const auto &entry : templates)
     list.push_back(store::value_form(entry));
   return list;
 }
@@ -31,14 +30,12 @@ Result<std::string> get_trust_clause_configs(sqlite::Connection &conn,
 Status save_trust_clause_configs(sqlite::Connection &conn, const std::string &trust_id,
                                  const std::string &clauses) {
   RETURN_IF_ERROR(services::check_clause_config_text(clauses));
-  auto changed = store::update_clause_config(conn, trust_id, clauses);
-  RETURN_IF_ERROR(changed);
-  if (*changed > 0)
+  ASSIGN_OR_RETURN(auto changed, store::update_clause_config(conn, trust_id, clauses));
+  if (changed > 0)
     return {};
   // No row yet: create it, but only for a trust that exists.
-  auto exists = store::trust_exists(conn, trust_id);
-  RETURN_IF_ERROR(exists);
-  if (!*exists)
+  ASSIGN_OR_RETURN(auto exists, store::trust_exists(conn, trust_id));
+  if (!exists)
     return {};
   return store::insert_row(conn, store::ClauseConfiguration{trust_id, clauses});
 }

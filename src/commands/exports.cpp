@@ -102,43 +102,38 @@ Result<PdfExported> export_terms(sqlite::Connection &conn, const encryption::Ses
   const bool reveal = services::export_reveal(session);
   // A page sets the values among other words; the JSON file keeps them as the preview does.
   const auto form = kind.is_document ? services::ValueForm::isolated : services::ValueForm::plain;
-  auto terms = services::TermsService::generate_final_terms_with_values(conn, session, trust_id,
-                                                                        reveal, form);
-  RETURN_IF_ERROR(terms);
-  auto trust = store::read_trust(conn, trust_id);
-  RETURN_IF_ERROR(trust);
+  ASSIGN_OR_RETURN(auto terms, services::TermsService::generate_final_terms_with_values(
+                                   conn, session, trust_id, reveal, form));
+  ASSIGN_OR_RETURN(auto trust, store::read_trust(conn, trust_id));
 
   std::optional<layout::TermsDocument> document;
   if (kind.is_document) {
     layout::TermsFields fields;
-    fields.trust_name = trust->name;
-    fields.state = trust->state.value_or("Unknown");
-    fields.trust_type = trust->type;
-    fields.effective_date = trust->effective_date.value_or("");
-    fields.terms = *terms;
+    fields.trust_name = trust.name;
+    fields.state = trust.state.value_or("Unknown");
+    fields.trust_type = trust.type;
+    fields.effective_date = trust.effective_date.value_or("");
+    fields.terms = terms;
     fields.include_assets = include_assets;
     fields.include_documents = include_documents;
     if (include_assets) {
-      auto assets = read_export_assets(conn, session, trust_id, reveal);
-      RETURN_IF_ERROR(assets);
-      fields.assets = std::move(*assets);
+      ASSIGN_OR_RETURN(auto assets, read_export_assets(conn, session, trust_id, reveal));
+      fields.assets = std::move(assets);
     }
     if (include_documents) {
-      auto documents = read_export_documents(conn, trust_id);
-      RETURN_IF_ERROR(documents);
-      fields.documents = std::move(*documents);
+      ASSIGN_OR_RETURN(auto documents, read_export_documents(conn, trust_id));
+      fields.documents = std::move(documents);
     }
     document = layout::build_document(fields);
   }
 
-  const TermsExportSource source{trust_id, *trust, *terms, document ? &*document : nullptr};
-  auto unprinted = kind.write(source, output_path);
-  RETURN_IF_ERROR(unprinted);
+  const TermsExportSource source{trust_id, trust, terms, document ? &*document : nullptr};
+  ASSIGN_OR_RETURN(auto unprinted, kind.write(source, output_path));
   support::best_effort(services::AuditService::log(
                            conn, trust_id, "export", std::string(kind.audit_entity_type), trust_id,
                            fmt::format(fmt::runtime(kind.audit_details), output_path)),
                        "Writing the audit record");
-  return PdfExported{output_path, *unprinted};
+  return PdfExported{output_path, unprinted};
 }
 
 } // namespace
@@ -163,22 +158,20 @@ Json terms_json_document(const std::string &trust_id, const Trust &trust, const 
 Result<std::vector<layout::Asset>> read_export_assets(sqlite::Connection &conn,
                                                       const encryption::Session &session,
                                                       const std::string &trust_id, bool reveal) {
-  auto rows = store::read_asset_schedule_rows(conn, trust_id);
-  RETURN_IF_ERROR(rows);
+  ASSIGN_OR_RETURN(auto rows, store::read_asset_schedule_rows(conn, trust_id));
   std::vector<layout::Asset> assets;
-  assets.reserve(rows->size());
-  for (auto &row : *rows)
+  assets.reserve(rows.size());
+  for (auto &row : rows)
     assets.push_back(export_asset(session, std::move(row), reveal));
   return assets;
 }
 
 Result<std::vector<layout::Document>> read_export_documents(sqlite::Connection &conn,
                                                             const std::string &trust_id) {
-  auto rows = store::read_document_exhibit_rows(conn, trust_id);
-  RETURN_IF_ERROR(rows);
+  ASSIGN_OR_RETURN(auto rows, store::read_document_exhibit_rows(conn, trust_id));
   std::vector<layout::Document> documents;
-  documents.reserve(rows->size());
-  for (auto &row : *rows)
+  documents.reserve(rows.size());
+  for (auto &row : rows)
     documents.push_back(layout::Document{std::move(row.name), row.doc_type.value_or("")});
   return documents;
 }
@@ -195,28 +188,25 @@ Result<std::string> export_terms_docx(sqlite::Connection &conn, const encryption
                                       const std::string &trust_id, const std::string &output_path,
                                       std::optional<bool> include_assets,
                                       std::optional<bool> include_documents) {
-  auto written = export_terms(conn, session, TermsFormat::docx, trust_id, output_path,
-                              include_assets.value_or(false), include_documents.value_or(false));
-  RETURN_IF_ERROR(written);
-  return written->output_path;
+  ASSIGN_OR_RETURN(auto written,
+                   export_terms(conn, session, TermsFormat::docx, trust_id, output_path,
+                                include_assets.value_or(false), include_documents.value_or(false)));
+  return written.output_path;
 }
 
 Result<std::string> export_terms_json(sqlite::Connection &conn, const std::string &trust_id) {
-  auto terms = services::TermsService::generate_terms(conn, trust_id);
-  RETURN_IF_ERROR(terms);
-  auto trust = store::read_trust(conn, trust_id);
-  RETURN_IF_ERROR(trust);
-  return indented(terms_json_document(trust_id, *trust, *terms, timeutil::now_rfc3339()));
+  ASSIGN_OR_RETURN(auto terms, services::TermsService::generate_terms(conn, trust_id));
+  ASSIGN_OR_RETURN(auto trust, store::read_trust(conn, trust_id));
+  return indented(terms_json_document(trust_id, trust, terms, timeutil::now_rfc3339()));
 }
 
 Result<std::string> export_terms_json_to_file(sqlite::Connection &conn,
                                               const encryption::Session &session,
                                               const std::string &trust_id,
                                               const std::string &output_path) {
-  auto written =
-      export_terms(conn, session, TermsFormat::json, trust_id, output_path, false, false);
-  RETURN_IF_ERROR(written);
-  return written->output_path;
+  ASSIGN_OR_RETURN(auto written, export_terms(conn, session, TermsFormat::json, trust_id,
+                                              output_path, false, false));
+  return written.output_path;
 }
 
 } // namespace vellacorde::commands

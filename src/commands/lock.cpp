@@ -52,10 +52,9 @@ Restored restore_persisted_key(sqlite::Connection &conn, enc::Session &session) 
 Status hold_stored_verifier(sqlite::Connection &conn, enc::Session &session) {
   if (enc::is_passphrase_set(session))
     return {};
-  auto stored = enc::read_verifier(conn);
-  RETURN_IF_ERROR(stored);
-  if (*stored)
-    enc::set_held_verifier(session, std::move(**stored));
+  ASSIGN_OR_RETURN(auto stored, enc::read_verifier(conn));
+  if (stored)
+    enc::set_held_verifier(session, std::move(*stored));
   return {};
 }
 
@@ -183,9 +182,8 @@ Result<UnlockResponse> unlock_app(sqlite::Connection &conn, enc::Session &sessio
 }
 
 Result<LockStateResponse> get_lock_state(sqlite::Connection &conn, enc::Session &session) {
-  auto read = enc::read_verifier(conn);
-  RETURN_IF_ERROR(read);
-  auto verifier = std::move(*read);
+  ASSIGN_OR_RETURN(auto read, enc::read_verifier(conn));
+  auto verifier = std::move(read);
   LockStateResponse response;
   response.has_passphrase = verifier.has_value();
 
@@ -217,9 +215,8 @@ Result<LockStateResponse> get_lock_state(sqlite::Connection &conn, enc::Session 
 }
 
 Result<bool> init_lock_state(sqlite::Connection &conn, enc::Session &session) {
-  auto read = enc::read_verifier(conn);
-  RETURN_IF_ERROR(read);
-  auto verifier = std::move(*read);
+  ASSIGN_OR_RETURN(auto read, enc::read_verifier(conn));
+  auto verifier = std::move(read);
   auto app_locked = enc::read_setting(conn, keys::kAppLocked);
   const bool enabled = enc::app_lock_enabled(conn);
   bool locked = enabled && (!app_locked || *app_locked == "true");
@@ -253,9 +250,8 @@ Result<bool> has_passphrase(db::Database &db, const enc::Session &session) {
     return true;
   // Nothing loaded yet (or a lock-state read failed): the stored verifier answers, and one that
   // cannot be read is a failure, never "no passphrase".
-  auto lock = db::lock(db);
-  RETURN_IF_ERROR(lock);
-  return enc::passphrase_stored(lock->conn());
+  ASSIGN_OR_RETURN(auto lock, db::lock(db));
+  return enc::passphrase_stored(lock.conn());
 }
 
 bool check_lock_status(const enc::Session &session) { return enc::is_app_locked(session); }
@@ -311,9 +307,8 @@ Result<std::string> change_passphrase(sqlite::Connection &conn, enc::Session &se
 
   auto change = enc::make_new_passphrase(new_passphrase);
   RETURN_IF_ERROR(change);
-  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
-  RETURN_IF_ERROR(transaction);
-  RETURN_IF_ERROR(enc::commit_new_passphrase(conn, session, *transaction, *change, &*old_key));
+  ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE"));
+  RETURN_IF_ERROR(enc::commit_new_passphrase(conn, session, transaction, *change, &*old_key));
 
   log::info(kTarget, "Passphrase changed successfully with data re-encryption");
   support::best_effort(enc::log_security_event(conn, "passphrase_change", "app", "app",

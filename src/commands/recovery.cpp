@@ -42,8 +42,7 @@ Result<std::vector<std::string>> get_recovery_codes(sqlite::Connection &conn, en
                                                     std::vector<enc::RecoveryCode> &codes) {
   // One transaction: a failed insert must not leave the user with the old codes deleted and
   // the new ones never shown.
-  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
-  RETURN_IF_ERROR(transaction);
+  ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE"));
   RETURN_IF_ERROR(store::delete_recovery_codes(conn));
   std::vector<std::string> hashes;
   hashes.reserve(codes.size());
@@ -54,25 +53,23 @@ Result<std::vector<std::string>> get_recovery_codes(sqlite::Connection &conn, en
   plain.reserve(codes.size());
   for (auto &code : codes)
     plain.push_back(std::move(code.code));
-  RETURN_IF_ERROR(transaction->commit());
+  RETURN_IF_ERROR(transaction.commit());
   enc::first_recovery_codes_issued(session);
   return plain;
 }
 
 Result<bool> verify_recovery_code(sqlite::Connection &conn, const std::string &code) {
   auto hash = enc::hash_recovery_code(code);
-  auto count = store::count_unused_recovery_codes(conn, hash);
-  RETURN_IF_ERROR(count);
-  return *count > 0;
+  ASSIGN_OR_RETURN(auto count, store::count_unused_recovery_codes(conn, hash));
+  return count > 0;
 }
 
 Result<RecoveryReset> prepare_recovery_reset(const std::string &recovery_code,
                                              const std::string &new_passphrase) {
   RETURN_IF_ERROR(enc::validate_passphrase_format(new_passphrase));
   auto hash = enc::hash_recovery_code(recovery_code);
-  auto change = enc::make_new_passphrase(new_passphrase);
-  RETURN_IF_ERROR(change);
-  return RecoveryReset{std::move(hash), std::move(*change)};
+  ASSIGN_OR_RETURN(auto change, enc::make_new_passphrase(new_passphrase));
+  return RecoveryReset{std::move(hash), std::move(change)};
 }
 
 Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn, enc::Session &session,
@@ -83,11 +80,9 @@ Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn, enc
 
   // Everything below commits together: a failure leaves the code unused and the data, the
   // stored verifier and the persisted key as they were.
-  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
-  RETURN_IF_ERROR(transaction);
-  auto consumed = store::consume_recovery_code(conn, hash);
-  RETURN_IF_ERROR(consumed);
-  if (*consumed == 0)
+  ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE"));
+  ASSIGN_OR_RETURN(auto consumed, store::consume_recovery_code(conn, hash));
+  if (consumed == 0)
     return fail(kInvalidCode);
 
   auto old_key = current_data_key(conn, session);
@@ -107,7 +102,7 @@ Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn, enc
     RETURN_IF_ERROR(enc::delete_setting(conn, key));
   }
   RETURN_IF_ERROR(
-      enc::commit_new_passphrase(conn, session, *transaction, reset.change, old_key.get()));
+      enc::commit_new_passphrase(conn, session, transaction, reset.change, old_key.get()));
   enc::reset_failed_attempts(session);
   enc::force_unlock(session);
   log::info(kTarget, "Passphrase reset via recovery code");

@@ -71,10 +71,9 @@ Status set_trust_tax_id(sqlite::Connection &conn, const encryption::Session &ses
 Status clear_trust_tax_id(sqlite::Connection &conn, const std::string &trust_id) {
   auto trust = store::read_trust(conn, trust_id);
   RETURN_IF_ERROR(trust);
-  auto settings = settings_object(*trust);
-  RETURN_IF_ERROR(settings);
-  settings->erase("tax_id");
-  RETURN_IF_ERROR(store_settings(conn, trust_id, *settings));
+  ASSIGN_OR_RETURN(auto settings, settings_object(*trust));
+  settings.erase("tax_id");
+  RETURN_IF_ERROR(store_settings(conn, trust_id, settings));
   support::best_effort(
       services::AuditService::log(conn, trust_id, "update", "trust", trust_id, "Cleared tax ID"),
       "Writing the audit record");

@@ -145,9 +145,8 @@ Result<ClauseTemplate> read_entry(const Json &entry) {
        {Field{"default_terms", &out.default_terms, std::nullopt},
         Field{"description", &out.description, ""}, Field{"type", &out.type, "living"},
         Field{"required_fields", &out.required_fields, ""}}) {
-    auto value = text_member(entry, f.key, f.fallback);
-    RETURN_IF_ERROR(value);
-    *f.into = std::move(*value);
+    ASSIGN_OR_RETURN(auto value, text_member(entry, f.key, f.fallback));
+    *f.into = std::move(value);
   }
 
   if (auto it = entry.find("category"); it != entry.end() && !it->is_null()) {
@@ -164,12 +163,11 @@ Result<ClauseTemplate> read_entry(const Json &entry) {
 Result<std::vector<ClauseTemplate>> read_update(const std::string &json_content) {
   if (json_content.size() > kMaxTemplateUpdateBytes)
     return fail(fmt::format("{}the text is larger than 10 MiB", kPrefix));
-  auto document = parse(json_content);
-  RETURN_IF_ERROR(document);
-  const Json *list = &*document;
-  if (document->is_object()) {
-    auto it = document->find("templates");
-    list = it == document->end() ? nullptr : &*it;
+  ASSIGN_OR_RETURN(auto document, parse(json_content));
+  const Json *list = &document;
+  if (document.is_object()) {
+    auto it = document.find("templates");
+    list = it == document.end() ? nullptr : &*it;
   }
   if (list == nullptr || !list->is_array()) {
     return fail(fmt::format(
@@ -202,21 +200,18 @@ Result<std::vector<ClauseTemplate>> read_template_update(const std::string &json
 
 Result<std::string> import_template_update(sqlite::Connection &conn,
                                            const std::vector<ClauseTemplate> &entries) {
-  auto transaction = sqlite::Transaction::begin(conn);
-  RETURN_IF_ERROR(transaction);
+  ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn));
 
-  auto writer = store::TemplateWriter::prepare(conn);
-  RETURN_IF_ERROR(writer);
+  ASSIGN_OR_RETURN(auto writer, store::TemplateWriter::prepare(conn));
 
   std::size_t added = 0;
   std::size_t updated = 0;
   for (const ClauseTemplate &e : entries) {
-    auto found = writer->exists(e.id);
-    RETURN_IF_ERROR(found);
-    ++(*found ? updated : added);
-    RETURN_IF_ERROR(writer->upsert(e));
+    ASSIGN_OR_RETURN(auto found, writer.exists(e.id));
+    ++(found ? updated : added);
+    RETURN_IF_ERROR(writer.upsert(e));
   }
-  RETURN_IF_ERROR(transaction->commit());
+  RETURN_IF_ERROR(transaction.commit());
   return fmt::format("Template update imported: {} added, {} updated.", added, updated);
 }
 

@@ -10,15 +10,13 @@ namespace vellacorde::commands {
 using services::AmendmentService;
 
 Result<std::string> get_terms_versions(sqlite::Connection &conn, const std::string &trust_id) {
-  auto versions = AmendmentService::get_versions(conn, trust_id);
-  RETURN_IF_ERROR(versions);
-  return store::reply_text(*versions);
+  ASSIGN_OR_RETURN(auto versions, AmendmentService::get_versions(conn, trust_id));
+  return store::reply_text(versions);
 }
 
 Result<std::string> get_version_detail(sqlite::Connection &conn, const std::string &version_id) {
-  auto version = AmendmentService::get_version(conn, version_id);
-  RETURN_IF_ERROR(version);
-  return store::reply_text(*version);
+  ASSIGN_OR_RETURN(auto version, AmendmentService::get_version(conn, version_id));
+  return store::reply_text(version);
 }
 
 Result<std::string> revert_to_version(sqlite::Connection &conn, const std::string &trust_id,

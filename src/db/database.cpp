@@ -189,18 +189,18 @@ Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
     return fail("nul byte found in provided data at position: " + std::to_string(path.find('\0')));
   }
   keep_database_files_private(path);
-  auto conn = sqlite::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                                 SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
-  RETURN_IF_ERROR(conn);
-  sqlite3_extended_result_codes(conn->raw(), 1);
-  sqlite3_busy_timeout(conn->raw(), 5000);
+  ASSIGN_OR_RETURN(auto conn,
+                   sqlite::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                                      SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
+  sqlite3_extended_result_codes(conn.raw(), 1);
+  sqlite3_busy_timeout(conn.raw(), 5000);
   // This SQLite build may default foreign keys off; they must hold for every statement.
-  RETURN_IF_ERROR(conn->exec("PRAGMA foreign_keys = ON"));
+  RETURN_IF_ERROR(conn.exec("PRAGMA foreign_keys = ON"));
 
   auto database = std::make_unique<Database>();
   {
     support::MutexLock guard(database->mutex_);
-    database->conn_ = std::move(*conn);
+    database->conn_ = std::move(conn);
     auto &c = database->conn_;
     // Another program's file at this path is refused before anything is written to it.
     RETURN_IF_ERROR(check_file_identity(c, path));

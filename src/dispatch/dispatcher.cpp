@@ -189,13 +189,12 @@ Status check_lock_gate(db::Database *db, const encryption::Session &session,
   auto lock = db::lock(*db);
   RETURN_IF_ERROR(lock);
   auto &conn = lock->conn();
-  auto stored = encryption::passphrase_stored(conn);
-  RETURN_IF_ERROR(stored);
+  ASSIGN_OR_RETURN(auto stored, encryption::passphrase_stored(conn));
   // The same answer get_lock_state gives the interface. With the app lock switched off and
   // the key held there is no lock to hold (the interface's Lock button then leaves the routes).
-  if (!encryption::data_locked(session, *stored, encryption::app_lock_enabled(conn)))
+  if (!encryption::data_locked(session, stored, encryption::app_lock_enabled(conn)))
     return {};
-  if (when == WhileLocked::before_passphrase && !*stored)
+  if (when == WhileLocked::before_passphrase && !stored)
     return {};
   // Whether codes were ever issued says nothing about who is asking: only the set-up that has
   // just chosen the passphrase may see codes without unlocking.
@@ -217,9 +216,8 @@ std::optional<Result<std::string>> dispatch(db::Database *db, encryption::Sessio
         command->name)));
   }
   RETURN_IF_ERROR(check_lock_gate(db, session, *command));
-  auto read = read_args(*command, args);
-  RETURN_IF_ERROR(read);
-  return found->second->handler(command->takes_db ? db : nullptr, session, *read);
+  ASSIGN_OR_RETURN(auto read, read_args(*command, args));
+  return found->second->handler(command->takes_db ? db : nullptr, session, read);
 }
 
 Result<std::string> dispatch_or_reject(db::Database *db, encryption::Session &session,

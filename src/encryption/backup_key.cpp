@@ -101,16 +101,13 @@ std::optional<KeyCheck> check_form(const Json &member) {
 } // namespace
 
 Result<WrappedDataKey> wrap_data_key(const DataKey &key, std::string_view passphrase) {
-  auto salt = random_bytes(kWrapSaltBytes);
-  RETURN_IF_ERROR(salt);
-  auto nonce = random_bytes(kNonceBytes);
-  RETURN_IF_ERROR(nonce);
-  auto wrapping = pbkdf2_sha256(passphrase, *salt, kWrapIterations);
-  RETURN_IF_ERROR(wrapping);
-  auto sealed = aes_gcm_seal(*wrapping, *nonce, as_text(key));
+  ASSIGN_OR_RETURN(auto salt, random_bytes(kWrapSaltBytes));
+  ASSIGN_OR_RETURN(auto nonce, random_bytes(kNonceBytes));
+  ASSIGN_OR_RETURN(auto wrapping, pbkdf2_sha256(passphrase, salt, kWrapIterations));
+  auto sealed = aes_gcm_seal(wrapping, nonce, as_text(key));
   if (!sealed)
     return fail("The data key could not be wrapped for backups");
-  return WrappedDataKey{base64::encode(*salt), kWrapIterations, base64::encode(*sealed)};
+  return WrappedDataKey{base64::encode(salt), kWrapIterations, base64::encode(*sealed)};
 }
 
 std::optional<DataKey> unwrap_data_key(const WrappedDataKey &wrapped, std::string_view passphrase) {

@@ -159,9 +159,8 @@ Status ensure_protected_write_allowed(sqlite::Connection &conn, const Session &s
   // Before any passphrase exists there is no key to encrypt with, and plain storage stands;
   // the one-time migration encrypts it once a key is held.
   if (!is_passphrase_set(session)) {
-    auto stored = passphrase_stored(conn);
-    RETURN_IF_ERROR(stored);
-    if (!*stored)
+    ASSIGN_OR_RETURN(auto stored, passphrase_stored(conn));
+    if (!stored)
       return {};
   }
   return fail("Personal data cannot be saved while the encryption key is not available: unlock "

@@ -172,19 +172,15 @@ Status validate_passphrase_format(std::string_view passphrase) {
 }
 
 Result<std::string> generate_salt() {
-  auto salt = random_bytes(kSaltBytes);
-  RETURN_IF_ERROR(salt);
-  return base64::encode(*salt);
+  ASSIGN_OR_RETURN(auto salt, random_bytes(kSaltBytes));
+  return base64::encode(salt);
 }
 
 Result<std::string> make_verifier(std::string_view passphrase) {
-  auto salt = random_bytes(kSaltBytes);
-  RETURN_IF_ERROR(salt);
-  auto hash = pbkdf2_sha256(passphrase, *salt, kVerifierIterations);
-  RETURN_IF_ERROR(hash);
-  std::string_view hash_bytes(reinterpret_cast<const char *>(hash->bytes.data()),
-                              hash->bytes.size());
-  return base64::encode(*salt) + ":" + base64::encode(hash_bytes);
+  ASSIGN_OR_RETURN(auto salt, random_bytes(kSaltBytes));
+  ASSIGN_OR_RETURN(auto hash, pbkdf2_sha256(passphrase, salt, kVerifierIterations));
+  std::string_view hash_bytes(reinterpret_cast<const char *>(hash.bytes.data()), hash.bytes.size());
+  return base64::encode(salt) + ":" + base64::encode(hash_bytes);
 }
 
 Result<std::string> set_app_passphrase(Session &session, std::string_view passphrase) {

@@ -11,17 +11,15 @@
 namespace vellacorde::encryption {
 
 Result<NewPassphrase> make_new_passphrase(std::string_view passphrase) {
-  auto verifier = make_verifier(passphrase);
-  RETURN_IF_ERROR(verifier);
-  auto salt = get_salt_from_hash(*verifier);
+  ASSIGN_OR_RETURN(auto verifier, make_verifier(passphrase));
+  auto salt = get_salt_from_hash(verifier);
   if (!salt)
     return fail("Failed to extract salt from new hash");
   auto key = derive_data_key(passphrase, *salt);
   if (!key)
     return fail("Key derivation failed");
-  auto wrapped = wrap_data_key(*key, passphrase);
-  RETURN_IF_ERROR(wrapped);
-  return NewPassphrase{std::move(*verifier), *key, std::move(*wrapped)};
+  ASSIGN_OR_RETURN(auto wrapped, wrap_data_key(*key, passphrase));
+  return NewPassphrase{std::move(verifier), *key, std::move(wrapped)};
 }
 
 Status commit_new_passphrase(sqlite::Connection &conn, Session &session,

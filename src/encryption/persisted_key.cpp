@@ -59,9 +59,8 @@ KeyCheck check_key(sqlite::Connection &conn, const DataKey &key) {
 }
 
 Status save_own_item(sqlite::Connection &conn, std::string_view key_hex) {
-  auto id = ensure_installation_id(conn);
-  RETURN_IF_ERROR(id);
-  return credential_store_save(*id, key_hex);
+  ASSIGN_OR_RETURN(auto id, ensure_installation_id(conn));
+  return credential_store_save(id, key_hex);
 }
 
 // Without an item of this installation: an item that names no installation (written by an

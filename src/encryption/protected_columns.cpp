@@ -26,9 +26,8 @@ std::string select_sql(const ProtectedTable &entry) {
 }
 
 Result<std::vector<Row>> read_rows(sqlite::Connection &conn, const ProtectedTable &entry) {
-  auto query = conn.prepare(select_sql(entry));
-  RETURN_IF_ERROR(query);
-  return sqlite::read_all_skipping(*query, [&entry](const sqlite::Statement &read) {
+  ASSIGN_OR_RETURN(auto query, conn.prepare(select_sql(entry)));
+  return sqlite::read_all_skipping(query, [&entry](const sqlite::Statement &read) {
     std::optional<Row> row;
     auto id = read.text(0);
     if (!id)
@@ -57,26 +56,25 @@ Status run_update(sqlite::Statement &update, const std::vector<std::string> &par
 
 Status rewrite_table(sqlite::Connection &conn, const ProtectedTable &entry,
                      const ValueRewrite &rewrite) {
-  auto rows = read_rows(conn, entry);
-  RETURN_IF_ERROR(rows);
+  ASSIGN_OR_RETURN(auto rows, read_rows(conn, entry));
   // Rows of one table mostly replace the same columns: prepare each UPDATE shape once.
   std::map<std::string, sqlite::Statement> updates;
   std::vector<std::string> params;
-  for (const auto &row : *rows) {
+  for (const auto &row : rows) {
     std::string assignments;
     params.clear();
     for (std::size_t i = 0; i < entry.columns.size(); ++i) {
       if (!row.values[i])
         continue;
-      auto replaced = rewrite(ValueSite{entry.table, entry.columns[i], row.id}, *row.values[i]);
-      RETURN_IF_ERROR(replaced);
-      if (!*replaced)
+      ASSIGN_OR_RETURN(auto replaced,
+                       rewrite(ValueSite{entry.table, entry.columns[i], row.id}, *row.values[i]));
+      if (!replaced)
         continue;
       if (!assignments.empty())
         assignments += ", ";
       assignments += entry.columns[i];
       assignments += " = ?";
-      params.push_back(std::move(**replaced));
+      params.push_back(std::move(*replaced));
     }
     if (params.empty())
       continue;
@@ -84,9 +82,8 @@ Status rewrite_table(sqlite::Connection &conn, const ProtectedTable &entry,
         "UPDATE " + std::string(entry.table) + " SET " + assignments + " WHERE id = ?";
     auto it = updates.find(sql);
     if (it == updates.end()) {
-      auto prepared = conn.prepare(sql);
-      RETURN_IF_ERROR(prepared);
-      it = updates.emplace(sql, std::move(*prepared)).first;
+      ASSIGN_OR_RETURN(auto prepared, conn.prepare(sql));
+      it = updates.emplace(sql, std::move(prepared)).first;
     }
     RETURN_IF_ERROR(run_update(it->second, params, row.id));
   }
@@ -94,10 +91,10 @@ Status rewrite_table(sqlite::Connection &conn, const ProtectedTable &entry,
 }
 
 Status rewrite_tax_ids(sqlite::Connection &conn, const ValueRewrite &rewrite) {
-  auto query =
-      conn.prepare("SELECT id, trust_settings FROM trusts WHERE trust_settings IS NOT NULL");
-  RETURN_IF_ERROR(query);
-  auto rows = sqlite::read_all_skipping(*query, [](const sqlite::Statement &row) {
+  ASSIGN_OR_RETURN(
+      auto query,
+      conn.prepare("SELECT id, trust_settings FROM trusts WHERE trust_settings IS NOT NULL"));
+  auto rows = sqlite::read_all_skipping(query, [](const sqlite::Statement &row) {
     std::optional<std::pair<std::string, std::string>> entry;
     auto id = row.text(0);
     auto settings = row.text(1);
@@ -119,16 +116,15 @@ Status rewrite_tax_ids(sqlite::Connection &conn, const ValueRewrite &rewrite) {
     auto member = settings.find("tax_id");
     if (member == settings.end() || !member->is_string())
       continue;
-    auto replaced =
-        rewrite(ValueSite{"trusts", "tax_id", id}, member->get_ref<const std::string &>());
-    RETURN_IF_ERROR(replaced);
-    if (!*replaced)
+    ASSIGN_OR_RETURN(auto replaced, rewrite(ValueSite{"trusts", "tax_id", id},
+                                            member->get_ref<const std::string &>()));
+    if (!replaced)
       continue;
-    *member = std::move(**replaced);
+    *member = std::move(*replaced);
     if (!update) {
-      auto prepared = conn.prepare("UPDATE trusts SET trust_settings = ? WHERE id = ?");
-      RETURN_IF_ERROR(prepared);
-      update = std::move(*prepared);
+      ASSIGN_OR_RETURN(auto prepared,
+                       conn.prepare("UPDATE trusts SET trust_settings = ? WHERE id = ?"));
+      update = std::move(prepared);
     }
     if (auto done = run_update(*update, {compact(settings)}, id); !done)
       return done;
@@ -140,9 +136,8 @@ Status rewrite_tax_ids(sqlite::Connection &conn, const ValueRewrite &rewrite) {
 // `visit` asked to stop.
 Result<bool> visit_rows(sqlite::Statement &query, int first, const ValueVisit &visit) {
   while (true) {
-    auto more = query.step();
-    RETURN_IF_ERROR(more);
-    if (!*more)
+    ASSIGN_OR_RETURN(auto more, query.step());
+    if (!more)
       return true;
     for (int i = first; i < query.column_count(); ++i) {
       if (query.column_type(i) != SQLITE_TEXT)
@@ -182,21 +177,20 @@ Status rewrite_protected_values(sqlite::Connection &conn, const ValueRewrite &re
 
 Status visit_protected_values(sqlite::Connection &conn, const ValueVisit &visit) {
   for (const auto &entry : reencrypted_columns()) {
-    auto query = conn.prepare(select_sql(entry));
-    RETURN_IF_ERROR(query);
-    auto go_on = visit_rows(*query, 1, visit);
-    RETURN_IF_ERROR(go_on);
-    if (!*go_on)
+    ASSIGN_OR_RETURN(auto query, conn.prepare(select_sql(entry)));
+    ASSIGN_OR_RETURN(auto go_on, visit_rows(query, 1, visit));
+    if (!go_on)
       return {};
   }
-  auto query = conn.prepare("SELECT trust_settings FROM trusts WHERE trust_settings IS NOT NULL");
-  RETURN_IF_ERROR(query);
+  ASSIGN_OR_RETURN(
+      auto query,
+      conn.prepare("SELECT trust_settings FROM trusts WHERE trust_settings IS NOT NULL"));
   while (true) {
-    auto more = query->step();
+    auto more = query.step();
     RETURN_IF_ERROR(more);
     if (!*more)
       return {};
-    auto text = query->text(0);
+    auto text = query.text(0);
     if (!text)
       continue;
     // Only the top-level members are built: the tax id is one of them, and a settings text

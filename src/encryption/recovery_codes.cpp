@@ -24,8 +24,8 @@ std::string strip_dashes(std::string text) {
 
 Result<std::vector<RecoveryCode>> generate_recovery_codes() {
   constexpr std::size_t kCharsPerCode = kGroups * kGroupLength;
-  auto random = random_bytes(kRecoveryCodeCount * kCharsPerCode * sizeof(std::uint32_t));
-  RETURN_IF_ERROR(random);
+  ASSIGN_OR_RETURN(auto random,
+                   random_bytes(kRecoveryCodeCount * kCharsPerCode * sizeof(std::uint32_t)));
   std::vector<RecoveryCode> codes;
   codes.reserve(kRecoveryCodeCount);
   std::size_t offset = 0;
@@ -36,7 +36,7 @@ Result<std::vector<RecoveryCode>> generate_recovery_codes() {
         code.push_back('-');
       for (int i = 0; i < kGroupLength; ++i) {
         std::uint32_t value = 0;
-        std::memcpy(&value, random->data() + offset, sizeof value);
+        std::memcpy(&value, random.data() + offset, sizeof value);
         offset += sizeof value;
         code.push_back(RECOVERY_CODE_ALPHABET[value & 31]);
       }
@@ -44,7 +44,7 @@ Result<std::vector<RecoveryCode>> generate_recovery_codes() {
     std::string hash = sha256_hex(strip_dashes(code));
     codes.push_back(RecoveryCode{std::move(code), std::move(hash)});
   }
-  wipe(*random);
+  wipe(random);
   return codes;
 }
 

@@ -32,10 +32,9 @@ Result<std::vector<SecurityEvent>> list_security_events(sqlite::Connection &conn
   RETURN_IF_ERROR(ensure_table(conn));
   static const std::string sql =
       store::select_sql<SecurityEvent>(" ORDER BY timestamp DESC, rowid DESC LIMIT ?1");
-  auto query = conn.prepare(sql);
-  RETURN_IF_ERROR(query);
-  query->bind(1, static_cast<std::int64_t>(limit));
-  return sqlite::read_all_skipping(*query, [](const sqlite::Statement &row) {
+  ASSIGN_OR_RETURN(auto query, conn.prepare(sql));
+  query.bind(1, static_cast<std::int64_t>(limit));
+  return sqlite::read_all_skipping(query, [](const sqlite::Statement &row) {
     auto event = store::read_row<SecurityEvent>(row);
     if (event)
       event->trust_id = kSystemTrustId;

@@ -25,16 +25,13 @@ template <class T> std::optional<T> parse_unsigned(std::string_view text) {
 // The value of `key`: nullopt for a missing row, the database layer's text for a failure.
 Result<std::optional<std::string>> read_setting_checked(sqlite::Connection &conn,
                                                         std::string_view key) {
-  auto statement = conn.prepare("SELECT value FROM settings WHERE key = ?");
-  RETURN_IF_ERROR(statement);
-  statement->bind(1, key);
-  auto row = statement->step();
-  RETURN_IF_ERROR(row);
-  if (!*row)
+  ASSIGN_OR_RETURN(auto statement, conn.prepare("SELECT value FROM settings WHERE key = ?"));
+  statement.bind(1, key);
+  ASSIGN_OR_RETURN(auto row, statement.step());
+  if (!row)
     return std::optional<std::string>();
-  auto value = statement->text(0);
-  RETURN_IF_ERROR(value);
-  return std::optional<std::string>(std::move(*value));
+  ASSIGN_OR_RETURN(auto value, statement.text(0));
+  return std::optional<std::string>(std::move(value));
 }
 
 } // namespace
@@ -51,19 +48,18 @@ Result<std::optional<std::string>> read_verifier(sqlite::Connection &conn) {
 }
 
 Status write_setting(sqlite::Connection &conn, std::string_view key, std::string_view value) {
-  auto statement = conn.prepare("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)");
-  RETURN_IF_ERROR(statement);
-  statement->bind_all(key, value);
-  auto done = statement->run();
+  ASSIGN_OR_RETURN(auto statement,
+                   conn.prepare("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"));
+  statement.bind_all(key, value);
+  auto done = statement.run();
   RETURN_IF_ERROR(done);
   return {};
 }
 
 Status delete_setting(sqlite::Connection &conn, std::string_view key) {
-  auto statement = conn.prepare("DELETE FROM settings WHERE key = ?");
-  RETURN_IF_ERROR(statement);
-  statement->bind(1, key);
-  auto done = statement->run();
+  ASSIGN_OR_RETURN(auto statement, conn.prepare("DELETE FROM settings WHERE key = ?"));
+  statement.bind(1, key);
+  auto done = statement.run();
   RETURN_IF_ERROR(done);
   return {};
 }
@@ -84,9 +80,8 @@ bool app_lock_enabled(sqlite::Connection &conn) {
 }
 
 Result<bool> passphrase_stored(sqlite::Connection &conn) {
-  auto verifier = read_verifier(conn);
-  RETURN_IF_ERROR(verifier);
-  return verifier->has_value();
+  ASSIGN_OR_RETURN(auto verifier, read_verifier(conn));
+  return verifier.has_value();
 }
 
 } // namespace vellacorde::encryption

@@ -54,13 +54,12 @@ Result<Json> AmendmentService::get_amendment_detail(sqlite::Connection &conn,
                                                     const std::string &amendment_id) {
   auto amendment = store::read_amendment(conn, amendment_id);
   RETURN_IF_ERROR(amendment);
-  auto parts = store::read_amendment_parts(conn, amendment_id);
-  RETURN_IF_ERROR(parts);
+  ASSIGN_OR_RETURN(auto parts, store::read_amendment_parts(conn, amendment_id));
 
   Json detail = Json::object();
   detail["amendment"] = store::value_form(*amendment);
-  detail["clauses"] = value_forms(parts->clauses);
-  detail["signatures"] = value_forms(parts->signatures);
+  detail["clauses"] = value_forms(parts.clauses);
+  detail["signatures"] = value_forms(parts.signatures);
   return detail;
 }
 
@@ -111,11 +110,10 @@ AmendmentService::add_signature(sqlite::Connection &conn, const std::string &ame
 Result<std::vector<Json>>
 AmendmentService::get_amendment_clauses_for_trust(sqlite::Connection &conn,
                                                   const std::string &trust_id) {
-  auto clauses = store::read_trust_amendment_clauses(conn, trust_id);
-  RETURN_IF_ERROR(clauses);
+  ASSIGN_OR_RETURN(auto clauses, store::read_trust_amendment_clauses(conn, trust_id));
   std::vector<Json> entries;
-  entries.reserve(clauses->size());
-  for (auto &[clause, amendment_name] : *clauses) {
+  entries.reserve(clauses.size());
+  for (auto &[clause, amendment_name] : clauses) {
     Json entry = store::value_form(clause);
     entry["amendment_name"] = std::move(amendment_name);
     entries.push_back(std::move(entry));
@@ -130,14 +128,13 @@ Status AmendmentService::toggle_amendment_clause_inclusion(sqlite::Connection &c
 }
 
 Status AmendmentService::promote_to_global(sqlite::Connection &conn, const std::string &clause_id) {
-  auto found = store::read_clause_source(conn, clause_id);
-  RETURN_IF_ERROR(found);
+  ASSIGN_OR_RETURN(auto found, store::read_clause_source(conn, clause_id));
 
   const store::ClauseTemplate global{global_template_id(clause_id),
-                                     "Amendment: " + found->amendment_name,
-                                     "Global clause from '" + found->amendment_name + "'",
+                                     "Amendment: " + found.amendment_name,
+                                     "Global clause from '" + found.amendment_name + "'",
                                      "amendment",
-                                     std::move(found->wording),
+                                     std::move(found.wording),
                                      "",
                                      "amendment"};
   return store::insert_row(conn, global, store::OnConflict::ignore);

@@ -13,10 +13,9 @@ Result<std::int64_t> AuditService::log(sqlite::Connection &conn, std::string_vie
                                    std::string(action),    std::string(entity_type),
                                    std::string(entity_id), std::string(details),
                                    timeutil::now_rfc3339()};
-  auto insert = conn.prepare(store::insert_sql<store::AuditLogEntry>());
-  RETURN_IF_ERROR(insert);
-  store::bind_row(*insert, entry);
-  return insert->run();
+  ASSIGN_OR_RETURN(auto insert, conn.prepare(store::insert_sql<store::AuditLogEntry>()));
+  store::bind_row(insert, entry);
+  return insert.run();
 }
 
 } // namespace vellacorde::services

@@ -68,13 +68,13 @@ std::size_t utf8_cut(std::string_view text, std::size_t bytes) {
 // Writes through `write` into a new staged file and makes it durable; from then on the batch
 // removes it unless committed.
 template <class Write> Status stage_with(FileBatch &batch, const std::string &name, Write &&write) {
-  auto temp =
+  ASSIGN_OR_RETURN(
+      auto temp,
       create_temp_file(batch.dir, batch.folder, name, kFileMode,
-                       batch.temp_names_carry_final ? TempName::carries_target : TempName::unique);
-  RETURN_IF_ERROR(temp);
-  RETURN_IF_ERROR(write(temp->fd.fd));
-  RETURN_IF_ERROR(finish_temp_file(*temp));
-  batch.staged.emplace_back(std::move(*temp), name);
+                       batch.temp_names_carry_final ? TempName::carries_target : TempName::unique));
+  RETURN_IF_ERROR(write(temp.fd.fd));
+  RETURN_IF_ERROR(finish_temp_file(temp));
+  batch.staged.emplace_back(std::move(temp), name);
   return {};
 }
 
@@ -242,9 +242,8 @@ Result<SourceState> stage_copy(FileBatch &batch, const std::string &source, cons
     why = kNotRegular;
     return SourceState::refused;
   }
-  auto opened = open_regular(AT_FDCWD, source.c_str(), info);
-  RETURN_IF_ERROR(opened);
-  Fd input(*opened);
+  ASSIGN_OR_RETURN(auto opened, open_regular(AT_FDCWD, source.c_str(), info));
+  Fd input(opened);
   RETURN_IF_ERROR(copy_fd(batch, input.fd, name));
   return SourceState::copied;
 }

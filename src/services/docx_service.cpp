@@ -94,9 +94,8 @@ DocxService::layout_terms_docx(const terms_document::TermsDocument &doc) {
 
 Result<std::string> DocxService::generate_terms_docx(const terms_document::TermsDocument &document,
                                                      const std::string &output_path) {
-  auto bytes = docx::pack(layout_terms_docx(document), terms_section());
-  RETURN_IF_ERROR(bytes);
-  RETURN_IF_ERROR(write_private_file_atomic(output_path, *bytes));
+  ASSIGN_OR_RETURN(auto bytes, docx::pack(layout_terms_docx(document), terms_section()));
+  RETURN_IF_ERROR(write_private_file_atomic(output_path, bytes));
   return output_path;
 }
 

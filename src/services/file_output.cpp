@@ -109,11 +109,10 @@ Status write_file_whole(const std::string &path, std::string_view bytes, const F
     folder = ".";
   // Paths, not a folder descriptor: a folder the user may write to but not list still takes
   // the file.
-  auto temp = create_temp_file(AT_FDCWD, folder, target.filename().string(), mode);
-  RETURN_IF_ERROR(temp);
-  RETURN_IF_ERROR(support::write_all(temp->fd.fd, bytes));
-  RETURN_IF_ERROR(finish_temp_file(*temp));
-  RETURN_IF_ERROR(place_temp_file(*temp, path));
+  ASSIGN_OR_RETURN(auto temp, create_temp_file(AT_FDCWD, folder, target.filename().string(), mode));
+  RETURN_IF_ERROR(support::write_all(temp.fd.fd, bytes));
+  RETURN_IF_ERROR(finish_temp_file(temp));
+  RETURN_IF_ERROR(place_temp_file(temp, path));
   support::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.fd >= 0)
     sync_folder(dir.fd);

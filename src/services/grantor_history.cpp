@@ -46,9 +46,8 @@ Result<store::GrantorVersion> snapshot_grantor(sqlite::Connection &conn,
 
 Result<store::GrantorVersion> save_grantor_version(sqlite::Connection &conn,
                                                    const std::string &grantor_id) {
-  auto trust_id = grantor_trust(conn, grantor_id);
-  RETURN_IF_ERROR(trust_id);
-  return snapshot_grantor(conn, grantor_id, *trust_id);
+  ASSIGN_OR_RETURN(auto trust_id, grantor_trust(conn, grantor_id));
+  return snapshot_grantor(conn, grantor_id, trust_id);
 }
 
 Result<std::vector<store::GrantorVersion>> read_grantor_history(sqlite::Connection &conn,
@@ -67,17 +66,16 @@ Result<store::GrantorVersion> restore_grantor(sqlite::Connection &conn,
   auto now = timeutil::now_rfc3339();
   auto version = store::read_grantor_version(conn, version_id);
   RETURN_IF_ERROR(version);
-  auto trust_id = grantor_trust(conn, version->grantor_id);
-  RETURN_IF_ERROR(trust_id);
+  ASSIGN_OR_RETURN(auto trust_id, grantor_trust(conn, version->grantor_id));
 
   // Each step stands on its own, as the history records what happened: a failed copy-back
   // keeps the snapshot just taken, and a failed stamp keeps the grantor restored.
-  RETURN_IF_ERROR(snapshot_grantor(conn, version->grantor_id, *trust_id));
+  RETURN_IF_ERROR(snapshot_grantor(conn, version->grantor_id, trust_id));
   RETURN_IF_ERROR(store::restore_grantor_fields(conn, *version, now));
-  RETURN_IF_ERROR(store::stamp_trust(conn, *trust_id, now));
-  support::best_effort(check_and_regenerate(conn, *trust_id), "Regenerating the terms");
+  RETURN_IF_ERROR(store::stamp_trust(conn, trust_id, now));
+  support::best_effort(check_and_regenerate(conn, trust_id), "Regenerating the terms");
   // The audit entry follows the regeneration, so it is the restore's last word.
-  support::best_effort(AuditService::log(conn, *trust_id, "restore", "grantor_version", version_id,
+  support::best_effort(AuditService::log(conn, trust_id, "restore", "grantor_version", version_id,
                                          fmt::format("Restored grantor {} to version {}",
                                                      version->grantor_id, version->version)),
                        "Writing the audit record");

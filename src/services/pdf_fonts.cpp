@@ -304,9 +304,8 @@ struct DocumentFonts::State {
 };
 
 Result<DocumentFonts> open_document_fonts() {
-  auto catalog = installed_fonts();
-  RETURN_IF_ERROR(catalog);
-  return DocumentFonts{std::make_shared<DocumentFonts::State>(std::move(*catalog))};
+  ASSIGN_OR_RETURN(auto catalog, installed_fonts());
+  return DocumentFonts{std::make_shared<DocumentFonts::State>(std::move(catalog))};
 }
 
 const std::vector<Glyph> &glyphs_for(DocumentFonts &fonts, bool bold, std::string_view utf8) {
@@ -349,10 +348,10 @@ Result<std::vector<EmbeddedFont>> embed_used_fonts(const DocumentFonts &fonts) {
   auto &state = *fonts.state;
   for (std::size_t i = 0; i < state.used.size(); ++i) {
     const auto &used = state.used[i];
-    auto font = embed(state.face(used.loaded), subset_source(*state.catalog, used.loaded), used,
-                      static_cast<int>(i) + 1);
-    RETURN_IF_ERROR(font);
-    out.push_back(std::move(*font));
+    ASSIGN_OR_RETURN(auto font,
+                     embed(state.face(used.loaded), subset_source(*state.catalog, used.loaded),
+                           used, static_cast<int>(i) + 1));
+    out.push_back(std::move(font));
   }
   return out;
 }

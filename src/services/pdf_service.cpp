@@ -30,20 +30,17 @@ bool needs_embedded_fonts(std::initializer_list<std::string_view> texts) {
 Result<Pen> start_document(PdfWriter &writer, std::string_view title, std::string_view first_layer,
                            bool embedded_fonts) {
   PdfLayerId layer = writer.create_document(title, kLetterWidthMm, kLetterHeightMm, first_layer);
-  auto regular =
-      embedded_fonts ? writer.add_unicode_font(false) : writer.add_builtin_font("Helvetica");
-  RETURN_IF_ERROR(regular);
-  auto bold =
-      embedded_fonts ? writer.add_unicode_font(true) : writer.add_builtin_font("Helvetica-Bold");
-  RETURN_IF_ERROR(bold);
-  return Pen{writer, layer, *regular, *bold};
+  ASSIGN_OR_RETURN(auto regular, embedded_fonts ? writer.add_unicode_font(false)
+                                                : writer.add_builtin_font("Helvetica"));
+  ASSIGN_OR_RETURN(auto bold, embedded_fonts ? writer.add_unicode_font(true)
+                                             : writer.add_builtin_font("Helvetica-Bold"));
+  return Pen{writer, layer, regular, bold};
 }
 
 Result<std::string> save_to(PdfWriter &writer, const std::string &output_path,
                             std::size_t *unprinted) {
-  auto bytes = writer.save();
-  RETURN_IF_ERROR(bytes);
-  RETURN_IF_ERROR(write_private_file_atomic(output_path, *bytes));
+  ASSIGN_OR_RETURN(auto bytes, writer.save());
+  RETURN_IF_ERROR(write_private_file_atomic(output_path, bytes));
   if (unprinted)
     *unprinted = writer.unprinted_characters ? writer.unprinted_characters() : 0;
   return output_path;
@@ -55,9 +52,8 @@ Status PdfService::layout_terms_pdf(const terms_document::TermsDocument &doc, Pd
   bool embedded = false;
   for (auto text : terms_document::printed_texts(doc))
     embedded = embedded || needs_embedded_fonts({text});
-  auto started = start_document(writer, doc.file_title, "Page 1", embedded);
-  RETURN_IF_ERROR(started);
-  Pen pen = *started;
+  ASSIGN_OR_RETURN(auto started, start_document(writer, doc.file_title, "Page 1", embedded));
+  Pen pen = started;
   int page_count = 1;
   float y = 260;
   auto new_page = [&] {
@@ -274,10 +270,9 @@ void render_certificate(const CertificateDocument &doc, Pen &pen) {
 
 Status PdfService::layout_certificate_pdf(const CertificateDocument &doc, PdfWriter &writer) {
   const std::string file_title = fmt::format("{} - Certificate of Trust", doc.trust_name);
-  auto started = start_document(writer, file_title, "Layer 1",
-                                certificate_needs_embedded_fonts(doc, file_title));
-  RETURN_IF_ERROR(started);
-  Pen pen = *started;
+  ASSIGN_OR_RETURN(auto started, start_document(writer, file_title, "Layer 1",
+                                                certificate_needs_embedded_fonts(doc, file_title)));
+  Pen pen = started;
   render_certificate(doc, pen);
   return {};
 }

@@ -313,9 +313,8 @@ Result<std::string> render(const Document &doc) {
     std::vector<QPDFObjectHandle> embedded_fonts;
     bool open_type = false;
     if (doc.unicode) {
-      auto subsets = pdf_fonts::embed_used_fonts(*doc.unicode);
-      RETURN_IF_ERROR(subsets);
-      embedded = std::move(*subsets);
+      ASSIGN_OR_RETURN(auto subsets, pdf_fonts::embed_used_fonts(*doc.unicode));
+      embedded = std::move(subsets);
       for (const auto &font : embedded) {
         embedded_fonts.push_back(type0_font(pdf, font));
         open_type = open_type || (font.cff && !font.cff_cid_keyed);
@@ -424,9 +423,8 @@ PdfWriter make_qpdf_writer() {
   };
   writer.add_unicode_font = [doc](bool bold) -> Result<PdfFontId> {
     if (!doc->unicode) {
-      auto fonts = pdf_fonts::open_document_fonts();
-      RETURN_IF_ERROR(fonts);
-      doc->unicode = std::move(*fonts);
+      ASSIGN_OR_RETURN(auto fonts, pdf_fonts::open_document_fonts());
+      doc->unicode = std::move(fonts);
     }
     doc->fonts.push_back(FontSlot{{}, bold});
     return PdfFontId{static_cast<int>(doc->fonts.size()) - 1};

@@ -145,15 +145,14 @@ Status version_in(sqlite::Connection &conn, const EntityTable &table, const std:
 template <class StampTime, class... Steps>
 Status write_record(sqlite::Connection &conn, const std::string &trust_id, StampTime &&stamp_time,
                     Steps &&...steps) {
-  auto transaction = sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
-  RETURN_IF_ERROR(transaction);
+  ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE"));
   Status ok;
   static_cast<void>((... && static_cast<bool>(ok = steps())));
   if (ok)
     ok = store::stamp_trust(conn, trust_id, stamp_time());
   if (!ok)
-    return fail(store::rolled_back(conn, *transaction, ok.error()));
-  RETURN_IF_ERROR(transaction->commit());
+    return fail(store::rolled_back(conn, transaction, ok.error()));
+  RETURN_IF_ERROR(transaction.commit());
   support::best_effort(check_and_regenerate(conn, trust_id), "Regenerating the terms");
   return {};
 }
@@ -214,10 +213,9 @@ Result<std::string> RecordService::create(sqlite::Connection &conn,
                                           const Json &data) {
   auto now = timeutil::now_rfc3339();
   auto id = new_uuid_v4();
-  auto write = record_write(conn, session, entity_type, data);
-  RETURN_IF_ERROR(write);
-  const EntityTable *table = write->table;
-  const Json &stored = write->stored;
+  ASSIGN_OR_RETURN(auto write, record_write(conn, session, entity_type, data));
+  const EntityTable *table = write.table;
+  const Json &stored = write.stored;
 
   // Every value is converted and checked before anything is written.
   std::vector<Value> values;
@@ -236,9 +234,8 @@ Result<std::string> RecordService::create(sqlite::Connection &conn,
       // A create sends each column under its name, an update under the record's JSON key.
       Value value;
       if (auto member = stored.find(c->column); member != stored.end()) {
-        auto converted = checked(c->column, *member, c->kind);
-        RETURN_IF_ERROR(converted);
-        value = std::move(*converted);
+        ASSIGN_OR_RETURN(auto converted, checked(c->column, *member, c->kind));
+        value = std::move(converted);
       }
       // A meeting without a date text takes the creation time as its date.
       if (c->column == "meeting_date" && !std::holds_alternative<std::string>(value))
@@ -264,10 +261,9 @@ Result<std::string> RecordService::update(sqlite::Connection &conn,
                                           const std::string &entity_type, const std::string &id,
                                           const std::string &trust_id, const Json &data) {
   auto now = timeutil::now_rfc3339();
-  auto write = record_write(conn, session, entity_type, data);
-  RETURN_IF_ERROR(write);
-  const EntityTable *table = write->table;
-  const Json &stored = write->stored;
+  ASSIGN_OR_RETURN(auto write, record_write(conn, session, entity_type, data));
+  const EntityTable *table = write.table;
+  const Json &stored = write.stored;
 
   // A key that was not sent leaves its column as stored; a key that was sent is converted by its
   // kind, so an explicit null clears the column. Every sent value is checked before anything is
@@ -281,9 +277,8 @@ Result<std::string> RecordService::update(sqlite::Connection &conn,
       changes.emplace_back();
       continue;
     }
-    auto converted = checked(c->key, *member, c->kind);
-    RETURN_IF_ERROR(converted);
-    changes.emplace_back(std::move(*converted));
+    ASSIGN_OR_RETURN(auto converted, checked(c->key, *member, c->kind));
+    changes.emplace_back(std::move(converted));
   }
 
   auto written = write_record(

@@ -6,13 +6,12 @@
 namespace vellacorde::services {
 
 Result<std::vector<Json>> parse_clause_config(std::string_view text) {
-  auto parsed = support::parse_json_checked(text);
-  RETURN_IF_ERROR(parsed);
-  if (parsed->is_array())
-    return std::move(parsed->get_ref<Json::array_t &>());
+  ASSIGN_OR_RETURN(auto parsed, support::parse_json_checked(text));
+  if (parsed.is_array())
+    return std::move(parsed.get_ref<Json::array_t &>());
   try {
     // Not an array: the conversion fails with the JSON library's own message.
-    return parsed->get<std::vector<Json>>();
+    return parsed.get<std::vector<Json>>();
   } catch (const Json::exception &e) {
     return fail(e.what());
   }

@@ -42,10 +42,8 @@ Result<std::string> default_terms_with(store::TemplateTermsQuery &query,
 Result<std::vector<std::string>> assemble_entries(sqlite::Connection &conn,
                                                   const std::string &trust_id) {
   auto state = store::find_trust_state(conn, trust_id);
-  auto config = store::read_clause_config(conn, trust_id);
-  RETURN_IF_ERROR(config);
-  auto elements = parse_clause_config(*config);
-  RETURN_IF_ERROR(elements);
+  ASSIGN_OR_RETURN(auto config, store::read_clause_config(conn, trust_id));
+  ASSIGN_OR_RETURN(auto elements, parse_clause_config(config));
 
   struct Entry {
     std::int32_t order;
@@ -53,7 +51,7 @@ Result<std::vector<std::string>> assemble_entries(sqlite::Connection &conn,
   };
   std::vector<Entry> entries;
   std::optional<store::TemplateTermsQuery> template_query;
-  for (const Json &element : *elements) {
+  for (const Json &element : elements) {
     ClauseEntry clause = read_clause_entry(element);
     if (!clause.included)
       continue;
@@ -62,13 +60,11 @@ Result<std::vector<std::string>> assemble_entries(sqlite::Connection &conn,
       continue;
     }
     if (!template_query) {
-      auto prepared = store::TemplateTermsQuery::prepare(conn);
-      RETURN_IF_ERROR(prepared);
-      template_query = std::move(*prepared);
+      ASSIGN_OR_RETURN(auto prepared, store::TemplateTermsQuery::prepare(conn));
+      template_query = std::move(prepared);
     }
-    auto text = default_terms_with(*template_query, clause.clause_id, state);
-    RETURN_IF_ERROR(text);
-    entries.push_back({clause.order, std::move(*text)});
+    ASSIGN_OR_RETURN(auto text, default_terms_with(*template_query, clause.clause_id, state));
+    entries.push_back({clause.order, std::move(text)});
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const Entry &a, const Entry &b) { return a.order < b.order; });
@@ -89,10 +85,9 @@ Result<std::vector<std::string>> assemble_entries(sqlite::Connection &conn,
 
 Result<std::string> TermsService::generate_terms(sqlite::Connection &conn,
                                                  const std::string &trust_id) {
-  auto entries = assemble_entries(conn, trust_id);
-  RETURN_IF_ERROR(entries);
+  ASSIGN_OR_RETURN(auto entries, assemble_entries(conn, trust_id));
   std::string out;
-  for (const auto &text : *entries) {
+  for (const auto &text : entries) {
     out += text;
     out += "\n\n";
   }
@@ -102,13 +97,11 @@ Result<std::string> TermsService::generate_terms(sqlite::Connection &conn,
 Result<std::string> TermsService::generate_final_terms_with_values(
     sqlite::Connection &conn, const encryption::Session &session, const std::string &trust_id,
     bool reveal, ValueForm form) {
-  auto entries = assemble_entries(conn, trust_id);
-  RETURN_IF_ERROR(entries);
-  auto values = build_entity_data(conn, session, trust_id, reveal, form);
-  RETURN_IF_ERROR(values);
+  ASSIGN_OR_RETURN(auto entries, assemble_entries(conn, trust_id));
+  ASSIGN_OR_RETURN(auto values, build_entity_data(conn, session, trust_id, reveal, form));
   std::string out;
-  for (const auto &text : *entries) {
-    out += fill_placeholders(text, *values);
+  for (const auto &text : entries) {
+    out += fill_placeholders(text, values);
     out += "\n\n";
   }
   return out;
@@ -117,9 +110,8 @@ Result<std::string> TermsService::generate_final_terms_with_values(
 Result<std::string> TermsService::get_default_terms(sqlite::Connection &conn,
                                                     const std::string &clause_id,
                                                     const std::optional<std::string> &state) {
-  auto query = store::TemplateTermsQuery::prepare(conn);
-  RETURN_IF_ERROR(query);
-  return default_terms_with(*query, clause_id, state);
+  ASSIGN_OR_RETURN(auto query, store::TemplateTermsQuery::prepare(conn));
+  return default_terms_with(query, clause_id, state);
 }
 
 Result<std::vector<std::pair<std::string, std::string>>>
@@ -129,9 +121,8 @@ TermsService::get_included_amendment_clauses(sqlite::Connection &conn,
 }
 
 Status check_and_regenerate(sqlite::Connection &conn, const std::string &trust_id) {
-  auto flag = store::read_auto_regenerate(conn, trust_id);
-  RETURN_IF_ERROR(flag);
-  if (*flag != 1)
+  ASSIGN_OR_RETURN(auto flag, store::read_auto_regenerate(conn, trust_id));
+  if (flag != 1)
     return {};
   auto terms = TermsService::generate_terms(conn, trust_id);
   if (!terms) {

@@ -42,13 +42,12 @@ Result<std::string> transfer_wording(sqlite::Connection &conn, const encryption:
   // A template that cannot be read leaves the built-in text.
   if (auto stored = store::read_template_default_terms(conn, transfer_template_id(asset_type)))
     text = std::move(*stored);
-  auto values = TermsService::build_entity_data(conn, session, trust_id, false);
-  RETURN_IF_ERROR(values);
+  ASSIGN_OR_RETURN(auto values, TermsService::build_entity_data(conn, session, trust_id, false));
   return replace_placeholders(text, [&](std::string_view name) -> std::optional<std::string_view> {
     if (name == "EFFECTIVE_DATE")
       return std::nullopt;
-    auto it = values->find(std::string(name));
-    if (it == values->end())
+    auto it = values.find(std::string(name));
+    if (it == values.end())
       return std::nullopt;
     return std::string_view(it->second);
   });

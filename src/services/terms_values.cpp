@@ -113,9 +113,8 @@ Status add_grantor_values(Connection &conn, const encryption::Session &session,
                           const std::string &trust_id, bool reveal, const Shown &show,
                           ValueMap &map) {
   std::vector<std::string> grantor_ids, grantor_names;
-  auto grantors = store::read_grantors(conn, trust_id);
-  RETURN_IF_ERROR(grantors);
-  for (auto &grantor : *grantors) {
+  ASSIGN_OR_RETURN(auto grantors, store::read_grantors(conn, trust_id));
+  for (auto &grantor : grantors) {
     if (grantor_ids.empty()) {
       show_protected_columns(session, grantor, reveal);
       add_address_values("GRANTOR", grantor, show, map);
@@ -126,9 +125,8 @@ Status add_grantor_values(Connection &conn, const encryption::Session &session,
   }
   std::vector<std::string> version_names;
   if (!grantor_ids.empty()) {
-    auto names = store::read_grantor_version_names(conn, grantor_ids);
-    RETURN_IF_ERROR(names);
-    version_names = std::move(*names);
+    ASSIGN_OR_RETURN(auto names, store::read_grantor_version_names(conn, grantor_ids));
+    version_names = std::move(names);
   }
   map["GRANTOR_NAME"] = join_shown(grantor_names, show);
   map["GRANTOR_VERSION_NAME"] =
@@ -161,10 +159,9 @@ Status add_trustee_values(Connection &conn, const encryption::Session &session,
   }
   if (auto s = store::find_successor_trustee_name(conn, trust_id))
     map["SUCCESSOR_TRUSTEE_NAME"] = show(*s);
-  auto co_trustees = store::read_co_trustee_names(conn, trust_id);
-  RETURN_IF_ERROR(co_trustees);
+  ASSIGN_OR_RETURN(auto co_trustees, store::read_co_trustee_names(conn, trust_id));
   map["CO_TRUSTEE_NAMES"] =
-      co_trustees->empty() ? std::string(kBlankValue) : join_shown(*co_trustees, show);
+      co_trustees.empty() ? std::string(kBlankValue) : join_shown(co_trustees, show);
   return {};
 }
 
@@ -252,20 +249,16 @@ void add_trust_values(const store::TrustTermsFields &t, const Shown &show, Value
 // The assets' total and one allocation line per asset linked to beneficiaries.
 Status add_asset_values(Connection &conn, const std::string &trust_id, const Shown &show,
                         ValueMap &map) {
-  auto total = store::read_total_asset_value(conn, trust_id);
-  RETURN_IF_ERROR(total);
-  map["TOTAL_ASSET_VALUE"] = fmt::format("${:.2f}", *total / 100.0);
-  auto assets = store::read_asset_names(conn, trust_id);
-  RETURN_IF_ERROR(assets);
+  ASSIGN_OR_RETURN(auto total, store::read_total_asset_value(conn, trust_id));
+  map["TOTAL_ASSET_VALUE"] = fmt::format("${:.2f}", total / 100.0);
+  ASSIGN_OR_RETURN(auto assets, store::read_asset_names(conn, trust_id));
   std::vector<std::string> lines;
-  if (!assets->empty()) {
-    auto links = store::LinkedBeneficiaryQuery::prepare(conn);
-    RETURN_IF_ERROR(links);
-    for (const auto &asset : *assets) {
-      auto linked = links->names(asset.id);
-      RETURN_IF_ERROR(linked);
-      if (!linked->empty())
-        lines.push_back(show(asset.name) + ": " + join_shown(*linked, show));
+  if (!assets.empty()) {
+    ASSIGN_OR_RETURN(auto links, store::LinkedBeneficiaryQuery::prepare(conn));
+    for (const auto &asset : assets) {
+      ASSIGN_OR_RETURN(auto linked, links.names(asset.id));
+      if (!linked.empty())
+        lines.push_back(show(asset.name) + ": " + join_shown(linked, show));
     }
   }
   map["ASSET_ALLOCATION"] =
@@ -289,9 +282,8 @@ Result<ValueMap> TermsService::build_entity_data(Connection &conn,
   ValueMap map;
   RETURN_IF_ERROR(add_grantor_values(conn, session, trust_id, reveal, show, map));
   RETURN_IF_ERROR(add_trustee_values(conn, session, trust_id, reveal, show, map));
-  auto beneficiaries = store::read_beneficiary_shares(conn, trust_id);
-  RETURN_IF_ERROR(beneficiaries);
-  add_beneficiary_share_values(*beneficiaries, session, reveal, show, map);
+  ASSIGN_OR_RETURN(auto beneficiaries, store::read_beneficiary_shares(conn, trust_id));
+  add_beneficiary_share_values(beneficiaries, session, reveal, show, map);
   map["VESTING_AGE"] = vesting_age(conn, trust_id);
   if (auto name = store::find_protector_name(conn, trust_id))
     map["TRUST_PROTECTOR_NAME"] = show(*name);

@@ -31,48 +31,44 @@ Result<std::vector<Amendment>> read_amendments(sqlite::Connection &conn,
                                                const std::string &trust_id) {
   static const std::string sql =
       select_sql<Amendment>(" WHERE trust_id = ?1 ORDER BY created_at DESC, rowid DESC");
-  auto statement = conn.prepare(sql);
-  RETURN_IF_ERROR(statement);
-  statement->bind(1, trust_id);
-  return read_rows<Amendment>(*statement);
+  ASSIGN_OR_RETURN(auto statement, conn.prepare(sql));
+  statement.bind(1, trust_id);
+  return read_rows<Amendment>(statement);
 }
 
 Result<std::int32_t> count_amendments(sqlite::Connection &conn, const std::string &trust_id) {
-  auto statement = conn.prepare("SELECT COUNT(*) FROM amendments WHERE trust_id = ?");
-  RETURN_IF_ERROR(statement);
-  statement->bind(1, trust_id);
-  return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int32(0); });
+  ASSIGN_OR_RETURN(auto statement,
+                   conn.prepare("SELECT COUNT(*) FROM amendments WHERE trust_id = ?"));
+  statement.bind(1, trust_id);
+  return sqlite::query_one(statement, [](sqlite::Statement &s) { return s.int32(0); });
 }
 
 Result<Amendment> read_amendment(sqlite::Connection &conn, const std::string &amendment_id) {
   static const std::string sql = select_sql<Amendment>(" WHERE id = ?1");
-  auto statement = conn.prepare(sql);
-  RETURN_IF_ERROR(statement);
-  statement->bind(1, amendment_id);
-  return sqlite::query_one(*statement, read_row<Amendment>);
+  ASSIGN_OR_RETURN(auto statement, conn.prepare(sql));
+  statement.bind(1, amendment_id);
+  return sqlite::query_one(statement, read_row<Amendment>);
 }
 
 Result<AmendmentParts> read_amendment_parts(sqlite::Connection &conn,
                                             const std::string &amendment_id) {
-  auto clauses = conn.prepare(by_amendment_sql<AmendmentClause>());
-  RETURN_IF_ERROR(clauses);
-  clauses->bind(1, amendment_id);
-  auto signatures = conn.prepare(by_amendment_sql<AmendmentSignature>());
-  RETURN_IF_ERROR(signatures);
-  signatures->bind(1, amendment_id);
+  ASSIGN_OR_RETURN(auto clauses, conn.prepare(by_amendment_sql<AmendmentClause>()));
+  clauses.bind(1, amendment_id);
+  ASSIGN_OR_RETURN(auto signatures, conn.prepare(by_amendment_sql<AmendmentSignature>()));
+  signatures.bind(1, amendment_id);
 
   AmendmentParts parts;
-  parts.clauses = read_leniently<AmendmentClause>(*clauses);
-  parts.signatures = read_leniently<AmendmentSignature>(*signatures);
+  parts.clauses = read_leniently<AmendmentClause>(clauses);
+  parts.signatures = read_leniently<AmendmentSignature>(signatures);
   return parts;
 }
 
 Status update_amendment_status(sqlite::Connection &conn, const std::string &amendment_id,
                                const std::string &status, const std::string &time) {
-  auto statement = conn.prepare("UPDATE amendments SET status = ?, updated_at = ? WHERE id = ?");
-  RETURN_IF_ERROR(statement);
-  statement->bind_all(status, time, amendment_id);
-  RETURN_IF_ERROR(statement->run());
+  ASSIGN_OR_RETURN(auto statement,
+                   conn.prepare("UPDATE amendments SET status = ?, updated_at = ? WHERE id = ?"));
+  statement.bind_all(status, time, amendment_id);
+  RETURN_IF_ERROR(statement.run());
   return {};
 }
 
@@ -94,44 +90,39 @@ read_trust_amendment_clauses(sqlite::Connection &conn, const std::string &trust_
       "FROM amendment_clauses ac JOIN amendments a ON a.id = ac.amendment_id "
       "WHERE a.trust_id = ? "
       "ORDER BY a.created_at DESC, a.rowid DESC, ac.created_at ASC, ac.rowid ASC";
-  auto statement = conn.prepare(sql);
-  RETURN_IF_ERROR(statement);
-  statement->bind(1, trust_id);
+  ASSIGN_OR_RETURN(auto statement, conn.prepare(sql));
+  statement.bind(1, trust_id);
   // The amendment's name follows the clause's columns.
   constexpr int kNameColumn = column_count<AmendmentClause>();
   return sqlite::read_all(
-      *statement,
+      statement,
       [](const sqlite::Statement &row) -> Result<std::pair<AmendmentClause, std::string>> {
-        auto clause = read_row<AmendmentClause>(row);
-        RETURN_IF_ERROR(clause);
-        auto amendment_name = row.text(kNameColumn);
-        RETURN_IF_ERROR(amendment_name);
-        return std::pair(std::move(*clause), std::move(*amendment_name));
+        ASSIGN_OR_RETURN(auto clause, read_row<AmendmentClause>(row));
+        ASSIGN_OR_RETURN(auto amendment_name, row.text(kNameColumn));
+        return std::pair(std::move(clause), std::move(amendment_name));
       });
 }
 
 Status update_clause_inclusion(sqlite::Connection &conn, const std::string &clause_id,
                                bool included) {
-  auto statement =
-      conn.prepare("UPDATE amendment_clauses SET is_included_in_terms = ? WHERE id = ?");
-  RETURN_IF_ERROR(statement);
-  statement->bind_all(static_cast<std::int64_t>(included ? 1 : 0), clause_id);
-  RETURN_IF_ERROR(statement->run());
+  ASSIGN_OR_RETURN(
+      auto statement,
+      conn.prepare("UPDATE amendment_clauses SET is_included_in_terms = ? WHERE id = ?"));
+  statement.bind_all(static_cast<std::int64_t>(included ? 1 : 0), clause_id);
+  RETURN_IF_ERROR(statement.run());
   return {};
 }
 
 Result<ClauseSource> read_clause_source(sqlite::Connection &conn, const std::string &clause_id) {
-  auto source = conn.prepare("SELECT ac.new_text, COALESCE(a.name, 'Amendment Clause') "
-                             "FROM amendment_clauses ac JOIN amendments a ON a.id = "
-                             "ac.amendment_id WHERE ac.id = ?");
-  RETURN_IF_ERROR(source);
-  source->bind(1, clause_id);
-  return sqlite::query_one(*source, [](sqlite::Statement &row) -> Result<ClauseSource> {
-    auto wording = row.text(0);
-    RETURN_IF_ERROR(wording);
-    auto name = row.text(1);
-    RETURN_IF_ERROR(name);
-    return ClauseSource{std::move(*wording), std::move(*name)};
+  ASSIGN_OR_RETURN(auto source,
+                   conn.prepare("SELECT ac.new_text, COALESCE(a.name, 'Amendment Clause') "
+                                "FROM amendment_clauses ac JOIN amendments a ON a.id = "
+                                "ac.amendment_id WHERE ac.id = ?"));
+  source.bind(1, clause_id);
+  return sqlite::query_one(source, [](sqlite::Statement &row) -> Result<ClauseSource> {
+    ASSIGN_OR_RETURN(auto wording, row.text(0));
+    ASSIGN_OR_RETURN(auto name, row.text(1));
+    return ClauseSource{std::move(wording), std::move(name)};
   });
 }
 
@@ -147,9 +138,8 @@ read_included_amendment_clauses(sqlite::Connection &conn, const std::string &tru
   statement->bind(1, trust_id);
   std::vector<std::pair<std::string, std::string>> clauses;
   while (true) {
-    auto row = statement->step();
-    RETURN_IF_ERROR(row);
-    if (!*row)
+    ASSIGN_OR_RETURN(auto row, statement->step());
+    if (!row)
       break;
     // A clause that cannot be read as two texts (no new text) drops only itself.
     auto name = statement->text(0);

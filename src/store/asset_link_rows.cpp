@@ -6,17 +6,17 @@ namespace vellacorde::store {
 
 Result<std::vector<std::string>> read_asset_beneficiary_ids(sqlite::Connection &conn,
                                                             const std::string &asset_id) {
-  auto query = conn.prepare("SELECT beneficiary_id FROM asset_beneficiaries WHERE asset_id = ?1");
-  RETURN_IF_ERROR(query);
-  query->bind(1, asset_id);
-  return sqlite::read_all(*query, [](const sqlite::Statement &row) { return row.text(0); });
+  ASSIGN_OR_RETURN(
+      auto query,
+      conn.prepare("SELECT beneficiary_id FROM asset_beneficiaries WHERE asset_id = ?1"));
+  query.bind(1, asset_id);
+  return sqlite::read_all(query, [](const sqlite::Statement &row) { return row.text(0); });
 }
 
 Result<std::string> asset_trust_id(sqlite::Connection &conn, const std::string &asset_id) {
-  auto asset = conn.prepare("SELECT trust_id FROM assets WHERE id = ?1");
-  RETURN_IF_ERROR(asset);
-  asset->bind(1, asset_id);
-  return sqlite::query_one(*asset, [](sqlite::Statement &row) { return row.text(0); });
+  ASSIGN_OR_RETURN(auto asset, conn.prepare("SELECT trust_id FROM assets WHERE id = ?1"));
+  asset.bind(1, asset_id);
+  return sqlite::query_one(asset, [](sqlite::Statement &row) { return row.text(0); });
 }
 
 Status delete_asset_links(sqlite::Connection &conn, const std::string &asset_id) {
@@ -24,24 +24,20 @@ Status delete_asset_links(sqlite::Connection &conn, const std::string &asset_id)
 }
 
 Result<AssetLinkWriter> AssetLinkWriter::prepare(sqlite::Connection &conn) {
-  auto owner = conn.prepare("SELECT trust_id FROM beneficiaries WHERE id = ?1");
-  RETURN_IF_ERROR(owner);
-  auto insert = conn.prepare(insert_sql<AssetLink>(OnConflict::ignore));
-  RETURN_IF_ERROR(insert);
-  return AssetLinkWriter(std::move(*owner), std::move(*insert));
+  ASSIGN_OR_RETURN(auto owner, conn.prepare("SELECT trust_id FROM beneficiaries WHERE id = ?1"));
+  ASSIGN_OR_RETURN(auto insert, conn.prepare(insert_sql<AssetLink>(OnConflict::ignore)));
+  return AssetLinkWriter(std::move(owner), std::move(insert));
 }
 
 Result<std::optional<std::string>>
 AssetLinkWriter::beneficiary_trust_id(const std::string &beneficiary_id) {
   owner_.reset();
   owner_.bind(1, beneficiary_id);
-  auto row = owner_.step();
-  RETURN_IF_ERROR(row);
-  if (!*row)
+  ASSIGN_OR_RETURN(auto row, owner_.step());
+  if (!row)
     return std::optional<std::string>();
-  auto trust_id = owner_.text(0);
-  RETURN_IF_ERROR(trust_id);
-  return std::optional<std::string>(std::move(*trust_id));
+  ASSIGN_OR_RETURN(auto trust_id, owner_.text(0));
+  return std::optional<std::string>(std::move(trust_id));
 }
 
 Status AssetLinkWriter::insert(const AssetLink &link) {

@@ -28,13 +28,11 @@ Result<TrustEntryReader>
 TrustEntryReader::prepare(sqlite::Connection &conn, const TableInfo &trusts,
                           std::span<const TableInfo *const> record_tables) {
   TrustEntryReader reader;
-  auto trust_rows = conn.prepare(select_sql(trusts));
-  RETURN_IF_ERROR(trust_rows);
-  reader.trusts_ = std::move(*trust_rows);
+  ASSIGN_OR_RETURN(auto trust_rows, conn.prepare(select_sql(trusts)));
+  reader.trusts_ = std::move(trust_rows);
   for (const auto *table : record_tables) {
-    auto statement = conn.prepare(select_sql(*table, " WHERE trust_id = ?1"));
-    RETURN_IF_ERROR(statement);
-    reader.records_.push_back(std::move(*statement));
+    ASSIGN_OR_RETURN(auto statement, conn.prepare(select_sql(*table, " WHERE trust_id = ?1")));
+    reader.records_.push_back(std::move(statement));
   }
   if (auto clauses = clause_config_reader(conn))
     reader.clauses_ = std::move(*clauses);
@@ -74,24 +72,26 @@ sqlite::Statement &rebound(sqlite::Statement &statement, const std::string &id) 
 
 Result<HistoryReader> HistoryReader::prepare(sqlite::Connection &conn) {
   HistoryReader reader;
-  auto amendments = prepare_read(conn, Table<Amendment>::name, " WHERE trust_id = ?1");
-  RETURN_IF_ERROR(amendments);
-  reader.amendments_ = std::move(*amendments);
-  auto clauses = prepare_read(conn, Table<AmendmentClause>::name, " WHERE amendment_id = ?1");
-  RETURN_IF_ERROR(clauses);
-  reader.clauses_ = std::move(*clauses);
-  auto signatures = prepare_read(conn, Table<AmendmentSignature>::name, " WHERE amendment_id = ?1");
-  RETURN_IF_ERROR(signatures);
-  reader.signatures_ = std::move(*signatures);
-  auto versions = prepare_read(
-      conn, Table<GrantorVersion>::name,
-      " WHERE grantor_id IN (SELECT id FROM grantors WHERE trust_id = ?1) ORDER BY rowid");
-  RETURN_IF_ERROR(versions);
-  reader.grantor_versions_ = std::move(*versions);
-  auto links = conn.prepare(
-      "SELECT beneficiary_id FROM asset_beneficiaries WHERE asset_id = ?1 ORDER BY rowid");
-  RETURN_IF_ERROR(links);
-  reader.asset_links_ = std::move(*links);
+  ASSIGN_OR_RETURN(auto amendments,
+                   prepare_read(conn, Table<Amendment>::name, " WHERE trust_id = ?1"));
+  reader.amendments_ = std::move(amendments);
+  ASSIGN_OR_RETURN(auto clauses,
+                   prepare_read(conn, Table<AmendmentClause>::name, " WHERE amendment_id = ?1"));
+  reader.clauses_ = std::move(clauses);
+  ASSIGN_OR_RETURN(auto signatures,
+                   prepare_read(conn, Table<AmendmentSignature>::name, " WHERE amendment_id = ?1"));
+  reader.signatures_ = std::move(signatures);
+  ASSIGN_OR_RETURN(
+      auto versions,
+      prepare_read(
+          conn, Table<GrantorVersion>::name,
+          " WHERE grantor_id IN (SELECT id FROM grantors WHERE trust_id = ?1) ORDER BY rowid"));
+  reader.grantor_versions_ = std::move(versions);
+  ASSIGN_OR_RETURN(
+      auto links,
+      conn.prepare(
+          "SELECT beneficiary_id FROM asset_beneficiaries WHERE asset_id = ?1 ORDER BY rowid"));
+  reader.asset_links_ = std::move(links);
   return reader;
 }
 
@@ -112,20 +112,18 @@ sqlite::Statement &HistoryReader::asset_links(const std::string &asset_id) {
 }
 
 Result<bool> document_path_stored(sqlite::Connection &conn, const std::string &path) {
-  auto statement = conn.prepare("SELECT 1 FROM documents WHERE file_path = ?1 LIMIT 1");
-  RETURN_IF_ERROR(statement);
-  statement->bind(1, path);
-  auto step = statement->step();
-  RETURN_IF_ERROR(step);
-  return *step;
+  ASSIGN_OR_RETURN(auto statement,
+                   conn.prepare("SELECT 1 FROM documents WHERE file_path = ?1 LIMIT 1"));
+  statement.bind(1, path);
+  ASSIGN_OR_RETURN(auto step, statement.step());
+  return step;
 }
 
 Result<std::vector<std::string>> read_trust_ids(sqlite::Connection &conn) {
-  auto ids = conn.prepare("SELECT id FROM trusts");
-  RETURN_IF_ERROR(ids);
+  ASSIGN_OR_RETURN(auto ids, conn.prepare("SELECT id FROM trusts"));
   std::vector<std::string> trust_ids;
-  for (auto step = ids->step(); step && *step; step = ids->step()) {
-    if (auto id = ids->text(0))
+  for (auto step = ids.step(); step && *step; step = ids.step()) {
+    if (auto id = ids.text(0))
       trust_ids.push_back(std::move(*id));
   }
   return trust_ids;
@@ -166,28 +164,24 @@ Result<std::optional<TextRows>> read_text_rows(sqlite::Connection &conn, const T
 Result<BackupInserts> prepare_backup_inserts(sqlite::Connection &conn, const TableInfo &trusts,
                                              std::span<const TableInfo *const> record_tables) {
   BackupInserts out;
-  auto trust = conn.prepare(insert_every_column_sql(trusts));
-  RETURN_IF_ERROR(trust);
-  out.trust = std::move(*trust);
+  ASSIGN_OR_RETURN(auto trust, conn.prepare(insert_every_column_sql(trusts)));
+  out.trust = std::move(trust);
   for (const auto *table : record_tables) {
-    auto statement = conn.prepare(insert_every_column_sql(*table));
-    RETURN_IF_ERROR(statement);
-    out.records.push_back(std::move(*statement));
+    ASSIGN_OR_RETURN(auto statement, conn.prepare(insert_every_column_sql(*table)));
+    out.records.push_back(std::move(statement));
   }
-  auto clauses = conn.prepare(insert_sql<ClauseConfiguration>(OnConflict::replace));
-  RETURN_IF_ERROR(clauses);
-  out.clauses = std::move(*clauses);
-  auto link = conn.prepare(insert_sql<AssetLink>(OnConflict::ignore));
-  RETURN_IF_ERROR(link);
-  out.link = std::move(*link);
+  ASSIGN_OR_RETURN(auto clauses,
+                   conn.prepare(insert_sql<ClauseConfiguration>(OnConflict::replace)));
+  out.clauses = std::move(clauses);
+  ASSIGN_OR_RETURN(auto link, conn.prepare(insert_sql<AssetLink>(OnConflict::ignore)));
+  out.link = std::move(link);
   for (auto [statement, table] :
        {std::pair{&out.amendment, Table<Amendment>::name},
         std::pair{&out.amendment_clause, Table<AmendmentClause>::name},
         std::pair{&out.amendment_signature, Table<AmendmentSignature>::name},
         std::pair{&out.grantor_version, Table<GrantorVersion>::name}}) {
-    auto prepared = conn.prepare(insert_every_column_sql(*find_table(table)));
-    RETURN_IF_ERROR(prepared);
-    *statement = std::move(*prepared);
+    ASSIGN_OR_RETURN(auto prepared, conn.prepare(insert_every_column_sql(*find_table(table))));
+    *statement = std::move(prepared);
   }
   return out;
 }

@@ -28,11 +28,11 @@ std::optional<Grantor> first_grantor(sqlite::Connection &conn, const std::string
 }
 
 Result<std::int64_t> co_trustee_count(sqlite::Connection &conn, const std::string &trust_id) {
-  auto query =
-      conn.prepare("SELECT COUNT(*) FROM trustees WHERE trust_id = ? AND role = 'co_trustee'");
-  RETURN_IF_ERROR(query);
-  query->bind(1, trust_id);
-  return sqlite::query_one(*query, [](sqlite::Statement &s) { return s.int64(0); });
+  ASSIGN_OR_RETURN(
+      auto query,
+      conn.prepare("SELECT COUNT(*) FROM trustees WHERE trust_id = ? AND role = 'co_trustee'"));
+  query.bind(1, trust_id);
+  return sqlite::query_one(query, [](sqlite::Statement &s) { return s.int64(0); });
 }
 
 } // namespace vellacorde::store

@@ -18,24 +18,22 @@ Result<std::string> read_text(sqlite::Statement &statement) {
 Result<std::vector<ClauseTemplate>> read_clause_templates(sqlite::Connection &conn) {
   // rowid order is the order in which the templates were added.
   static const std::string sql = select_sql<ClauseTemplate>(" ORDER BY rowid");
-  auto statement = conn.prepare(sql);
-  RETURN_IF_ERROR(statement);
-  return read_rows<ClauseTemplate>(*statement);
+  ASSIGN_OR_RETURN(auto statement, conn.prepare(sql));
+  return read_rows<ClauseTemplate>(statement);
 }
 
 Result<std::string> read_clause_config(sqlite::Connection &conn, const std::string &trust_id) {
-  auto statement = conn.prepare(kReadClauseConfig);
-  RETURN_IF_ERROR(statement);
-  statement->bind(1, trust_id);
-  return read_text(*statement);
+  ASSIGN_OR_RETURN(auto statement, conn.prepare(kReadClauseConfig));
+  statement.bind(1, trust_id);
+  return read_text(statement);
 }
 
 Result<std::int64_t> update_clause_config(sqlite::Connection &conn, const std::string &trust_id,
                                           const std::string &clauses) {
-  auto update = conn.prepare("UPDATE trust_clause_configs SET clauses = ? WHERE trust_id = ?");
-  RETURN_IF_ERROR(update);
-  update->bind_all(clauses, trust_id);
-  return update->run();
+  ASSIGN_OR_RETURN(auto update,
+                   conn.prepare("UPDATE trust_clause_configs SET clauses = ? WHERE trust_id = ?"));
+  update.bind_all(clauses, trust_id);
+  return update.run();
 }
 
 Result<sqlite::Statement> clause_config_reader(sqlite::Connection &conn) {

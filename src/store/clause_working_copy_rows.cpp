@@ -10,22 +10,21 @@ namespace {
 
 Result<std::int32_t> read_count(sqlite::Connection &conn, std::string_view sql,
                                 const std::optional<std::string> &parameter) {
-  auto statement = conn.prepare(sql);
-  RETURN_IF_ERROR(statement);
+  ASSIGN_OR_RETURN(auto statement, conn.prepare(sql));
   if (parameter)
-    statement->bind(1, *parameter);
-  return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int32(0); });
+    statement.bind(1, *parameter);
+  return sqlite::query_one(statement, [](sqlite::Statement &s) { return s.int32(0); });
 }
 
 } // namespace
 
 Result<bool> working_copy_table_exists(sqlite::Connection &conn) {
-  auto tables = read_count(conn,
-                           "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
-                           "name='trust_clause_configs_temp'",
-                           std::nullopt);
-  RETURN_IF_ERROR(tables);
-  return *tables != 0;
+  ASSIGN_OR_RETURN(auto tables,
+                   read_count(conn,
+                              "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
+                              "name='trust_clause_configs_temp'",
+                              std::nullopt));
+  return tables != 0;
 }
 
 Result<std::int32_t> count_working_copies(sqlite::Connection &conn, const std::string &trust_id) {
@@ -35,11 +34,11 @@ Result<std::int32_t> count_working_copies(sqlite::Connection &conn, const std::s
 
 Result<std::string> read_newest_working_copy(sqlite::Connection &conn,
                                              const std::string &trust_id) {
-  auto statement = conn.prepare("SELECT clauses FROM trust_clause_configs_temp WHERE trust_id = ? "
-                                "ORDER BY created_at DESC, rowid DESC LIMIT 1");
-  RETURN_IF_ERROR(statement);
-  statement->bind(1, trust_id);
-  return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });
+  ASSIGN_OR_RETURN(auto statement,
+                   conn.prepare("SELECT clauses FROM trust_clause_configs_temp WHERE trust_id = ? "
+                                "ORDER BY created_at DESC, rowid DESC LIMIT 1"));
+  statement.bind(1, trust_id);
+  return sqlite::query_one(statement, [](sqlite::Statement &s) { return s.text(0); });
 }
 
 Status insert_working_copy(sqlite::Connection &conn, const std::string &id,

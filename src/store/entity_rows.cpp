@@ -63,40 +63,36 @@ const EntityTable *entity_table(std::string_view type) {
 
 Status insert_entity_row(sqlite::Connection &conn, const EntityTable &table,
                          std::span<const Value> values) {
-  auto insert = conn.prepare(table.insert_sql);
-  RETURN_IF_ERROR(insert);
+  ASSIGN_OR_RETURN(auto insert, conn.prepare(table.insert_sql));
   int p = 1;
   for (const auto &value : values)
-    bind_value(*insert, p++, value);
-  RETURN_IF_ERROR(insert->run());
+    bind_value(insert, p++, value);
+  RETURN_IF_ERROR(insert.run());
   return {};
 }
 
 Status update_entity_row(sqlite::Connection &conn, const EntityTable &table, const std::string &id,
                          const std::string &trust_id, std::span<const std::optional<Value>> changes,
                          const std::string &time) {
-  auto update = conn.prepare(table.update_sql);
-  RETURN_IF_ERROR(update);
+  ASSIGN_OR_RETURN(auto update, conn.prepare(table.update_sql));
   int p = 1;
   for (const auto &change : changes) {
-    update->bind(p++, change.has_value());
-    bind_value(*update, p++, change ? *change : Value{});
+    update.bind(p++, change.has_value());
+    bind_value(update, p++, change ? *change : Value{});
   }
-  update->bind(p++, time);
-  update->bind(p++, id);
-  update->bind(p, trust_id);
-  RETURN_IF_ERROR(update->run());
+  update.bind(p++, time);
+  update.bind(p++, id);
+  update.bind(p, trust_id);
+  RETURN_IF_ERROR(update.run());
   return {};
 }
 
 Status require_entity_row(sqlite::Connection &conn, const EntityTable &table, const std::string &id,
                           const std::string &trust_id) {
-  auto query = conn.prepare(table.exists_sql);
-  RETURN_IF_ERROR(query);
-  query->bind_all(id, trust_id);
-  auto row = query->step();
-  RETURN_IF_ERROR(row);
-  if (!*row)
+  ASSIGN_OR_RETURN(auto query, conn.prepare(table.exists_sql));
+  query.bind_all(id, trust_id);
+  ASSIGN_OR_RETURN(auto row, query.step());
+  if (!row)
     return fail(ErrorCode::not_found, sqlite::kNoRows);
   return {};
 }
@@ -111,9 +107,8 @@ Status delete_entity_row(sqlite::Connection &conn, const EntityTable &table,
 
 Result<EntityResponse> read_trust_records(sqlite::Connection &conn, const std::string &trust_id) {
   EntityResponse out;
-  auto trust = read_trust(conn, trust_id);
-  RETURN_IF_ERROR(trust);
-  out.trust = std::move(*trust);
+  ASSIGN_OR_RETURN(auto trust, read_trust(conn, trust_id));
+  out.trust = std::move(trust);
   // Lists in reply order; the first failure drops everything read so far.
   Status ok;
   for_each_record_list([&](const auto &list) {

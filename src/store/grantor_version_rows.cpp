@@ -41,10 +41,9 @@ std::string kept_update_sql() {
 } // namespace
 
 Result<std::string> grantor_trust_id(sqlite::Connection &conn, const std::string &grantor_id) {
-  auto query = conn.prepare("SELECT trust_id FROM grantors WHERE id = ?1");
-  RETURN_IF_ERROR(query);
-  query->bind(1, grantor_id);
-  return sqlite::query_one(*query, [](sqlite::Statement &row) { return row.text(0); });
+  ASSIGN_OR_RETURN(auto query, conn.prepare("SELECT trust_id FROM grantors WHERE id = ?1"));
+  query.bind(1, grantor_id);
+  return sqlite::query_one(query, [](sqlite::Statement &row) { return row.text(0); });
 }
 
 std::int32_t next_version_number(sqlite::Connection &conn, const std::string &grantor_id) {
@@ -62,10 +61,9 @@ std::int32_t next_version_number(sqlite::Connection &conn, const std::string &gr
 Status read_grantor_state(sqlite::Connection &conn, const std::string &grantor_id,
                           GrantorVersion &version) {
   static const std::string sql = kept_select_sql();
-  auto query = conn.prepare(sql);
-  RETURN_IF_ERROR(query);
-  query->bind(1, grantor_id);
-  return sqlite::query_one(*query, [&](sqlite::Statement &row) -> Status {
+  ASSIGN_OR_RETURN(auto query, conn.prepare(sql));
+  query.bind(1, grantor_id);
+  return sqlite::query_one(query, [&](sqlite::Statement &row) -> Status {
     Status ok;
     int index = 0;
     for_each_kept([&](const auto &c) {
@@ -85,32 +83,29 @@ Result<std::vector<GrantorVersion>> read_grantor_versions(sqlite::Connection &co
                                                           const std::string &grantor_id) {
   static const std::string sql =
       select_sql<GrantorVersion>(" WHERE grantor_id = ?1 ORDER BY version DESC");
-  auto query = conn.prepare(sql);
-  RETURN_IF_ERROR(query);
-  query->bind(1, grantor_id);
-  return read_rows<GrantorVersion>(*query);
+  ASSIGN_OR_RETURN(auto query, conn.prepare(sql));
+  query.bind(1, grantor_id);
+  return read_rows<GrantorVersion>(query);
 }
 
 Result<GrantorVersion> read_grantor_version(sqlite::Connection &conn,
                                             const std::string &version_id) {
   static const std::string sql = select_sql<GrantorVersion>(" WHERE id = ?1");
-  auto query = conn.prepare(sql);
-  RETURN_IF_ERROR(query);
-  query->bind(1, version_id);
-  return sqlite::query_one(*query,
+  ASSIGN_OR_RETURN(auto query, conn.prepare(sql));
+  query.bind(1, version_id);
+  return sqlite::query_one(query,
                            [](sqlite::Statement &row) { return read_row<GrantorVersion>(row); });
 }
 
 Status restore_grantor_fields(sqlite::Connection &conn, const GrantorVersion &version,
                               const std::string &time) {
   static const std::string sql = kept_update_sql();
-  auto statement = conn.prepare(sql);
-  RETURN_IF_ERROR(statement);
+  ASSIGN_OR_RETURN(auto statement, conn.prepare(sql));
   int index = 0;
-  for_each_kept([&](const auto &c) { bind_field(*statement, ++index, version.*(c.member)); });
-  statement->bind(++index, time);
-  statement->bind(++index, version.grantor_id);
-  RETURN_IF_ERROR(statement->run());
+  for_each_kept([&](const auto &c) { bind_field(statement, ++index, version.*(c.member)); });
+  statement.bind(++index, time);
+  statement.bind(++index, version.grantor_id);
+  RETURN_IF_ERROR(statement.run());
   return {};
 }
 

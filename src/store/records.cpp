@@ -274,45 +274,38 @@ template <class R> Result<R> read_row_of(const sqlite::Statement &row) {
 } // namespace
 
 Status read_column(const sqlite::Statement &s, int i, std::string &out) {
-  auto v = s.text(i);
-  RETURN_IF_ERROR(v);
-  out = std::move(*v);
+  ASSIGN_OR_RETURN(auto v, s.text(i));
+  out = std::move(v);
   return {};
 }
 Status read_column(const sqlite::Statement &s, int i, std::optional<std::string> &out) {
-  auto v = s.optional_text(i);
-  RETURN_IF_ERROR(v);
-  out = std::move(*v);
+  ASSIGN_OR_RETURN(auto v, s.optional_text(i));
+  out = std::move(v);
   return {};
 }
 Status read_column(const sqlite::Statement &s, int i, std::optional<double> &out) {
-  auto v = s.optional_real(i);
-  RETURN_IF_ERROR(v);
-  out = *v;
+  ASSIGN_OR_RETURN(auto v, s.optional_real(i));
+  out = v;
   return {};
 }
 Status read_column(const sqlite::Statement &s, int i, std::int32_t &out) {
-  auto v = s.int32(i);
-  RETURN_IF_ERROR(v);
-  out = *v;
+  ASSIGN_OR_RETURN(auto v, s.int32(i));
+  out = v;
   return {};
 }
 Status read_column(const sqlite::Statement &s, int i, std::optional<std::int32_t> &out) {
-  auto v = s.optional_int32(i);
-  RETURN_IF_ERROR(v);
-  out = *v;
+  ASSIGN_OR_RETURN(auto v, s.optional_int32(i));
+  out = v;
   return {};
 }
 Status read_column(const sqlite::Statement &s, int i, bool &out) {
-  auto v = s.boolean(i);
-  RETURN_IF_ERROR(v);
-  out = *v;
+  ASSIGN_OR_RETURN(auto v, s.boolean(i));
+  out = v;
   return {};
 }
 Status read_column(const sqlite::Statement &s, int i, std::optional<bool> &out) {
-  auto v = s.optional_bool(i);
-  RETURN_IF_ERROR(v);
-  out = *v;
+  ASSIGN_OR_RETURN(auto v, s.optional_bool(i));
+  out = v;
   return {};
 }
 

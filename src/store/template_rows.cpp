@@ -7,16 +7,17 @@
 namespace vellacorde::store {
 
 Result<std::vector<TemplateCategory>> read_template_categories(sqlite::Connection &conn) {
-  auto query = conn.prepare(
-      "SELECT id, category, COALESCE(trust_type, 'all') FROM templates ORDER BY category, id");
-  RETURN_IF_ERROR(query);
+  ASSIGN_OR_RETURN(
+      auto query,
+      conn.prepare(
+          "SELECT id, category, COALESCE(trust_type, 'all') FROM templates ORDER BY category, id"));
   std::vector<TemplateCategory> out;
   while (true) {
-    auto row = query->step();
+    auto row = query.step();
     if (!row || !*row)
       break;
-    auto id = query->text(0);
-    auto category = query->text(1);
+    auto id = query.text(0);
+    auto category = query.text(1);
     if (!id || !category)
       continue;
     out.push_back({std::move(*id), std::move(*category)});
@@ -25,11 +26,9 @@ Result<std::vector<TemplateCategory>> read_template_categories(sqlite::Connectio
 }
 
 Result<TemplateWriter> TemplateWriter::prepare(sqlite::Connection &conn) {
-  auto exists = conn.prepare("SELECT 1 FROM templates WHERE id = ?");
-  RETURN_IF_ERROR(exists);
-  auto upsert = conn.prepare(insert_sql<ClauseTemplate>(OnConflict::update));
-  RETURN_IF_ERROR(upsert);
-  return TemplateWriter(std::move(*exists), std::move(*upsert));
+  ASSIGN_OR_RETURN(auto exists, conn.prepare("SELECT 1 FROM templates WHERE id = ?"));
+  ASSIGN_OR_RETURN(auto upsert, conn.prepare(insert_sql<ClauseTemplate>(OnConflict::update)));
+  return TemplateWriter(std::move(exists), std::move(upsert));
 }
 
 Result<bool> TemplateWriter::exists(const std::string &id) {
@@ -46,31 +45,29 @@ Status TemplateWriter::upsert(const ClauseTemplate &entry) {
 }
 
 Result<TemplateTermsQuery> TemplateTermsQuery::prepare(sqlite::Connection &conn) {
-  auto statement = conn.prepare("SELECT default_terms, state_variations FROM templates WHERE id = ?");
-  RETURN_IF_ERROR(statement);
-  return TemplateTermsQuery(std::move(*statement));
+  ASSIGN_OR_RETURN(
+      auto statement,
+      conn.prepare("SELECT default_terms, state_variations FROM templates WHERE id = ?"));
+  return TemplateTermsQuery(std::move(statement));
 }
 
 Result<TemplateTerms> TemplateTermsQuery::read(std::string_view template_id) {
   statement_.reset();
   statement_.bind(1, template_id);
-  auto row = statement_.step();
-  RETURN_IF_ERROR(row);
-  if (!*row)
+  ASSIGN_OR_RETURN(auto row, statement_.step());
+  if (!row)
     return fail(ErrorCode::not_found, sqlite::kNoRows);
-  auto default_terms = statement_.text(0);
-  RETURN_IF_ERROR(default_terms);
-  auto variations = statement_.optional_text(1);
-  RETURN_IF_ERROR(variations);
-  return TemplateTerms{std::move(*default_terms), std::move(*variations)};
+  ASSIGN_OR_RETURN(auto default_terms, statement_.text(0));
+  ASSIGN_OR_RETURN(auto variations, statement_.optional_text(1));
+  return TemplateTerms{std::move(default_terms), std::move(variations)};
 }
 
 Result<std::string> read_template_default_terms(sqlite::Connection &conn,
                                                 std::string_view template_id) {
-  auto statement = conn.prepare("SELECT default_terms FROM templates WHERE id = ?");
-  RETURN_IF_ERROR(statement);
-  statement->bind(1, template_id);
-  return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.text(0); });
+  ASSIGN_OR_RETURN(auto statement,
+                   conn.prepare("SELECT default_terms FROM templates WHERE id = ?"));
+  statement.bind(1, template_id);
+  return sqlite::query_one(statement, [](sqlite::Statement &s) { return s.text(0); });
 }
 
 } // namespace vellacorde::store

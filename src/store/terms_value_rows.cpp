@@ -36,12 +36,11 @@ read_grantor_version_names(sqlite::Connection &conn, const std::vector<std::stri
     marks += ",?";
   std::string sql =
       "SELECT DISTINCT name FROM grantor_versions WHERE grantor_id IN (" + marks + ")";
-  auto statement = conn.prepare(sql);
-  RETURN_IF_ERROR(statement);
+  ASSIGN_OR_RETURN(auto statement, conn.prepare(sql));
   for (std::size_t i = 0; i < grantor_ids.size(); ++i)
-    statement->bind(static_cast<int>(i + 1), grantor_ids[i]);
+    statement.bind(static_cast<int>(i + 1), grantor_ids[i]);
   // A NULL snapshot name is an error here.
-  return sqlite::read_all(*statement, [](const sqlite::Statement &row) { return row.text(0); });
+  return sqlite::read_all(statement, [](const sqlite::Statement &row) { return row.text(0); });
 }
 
 std::optional<Trustee> find_primary_trustee(sqlite::Connection &conn, const std::string &trust_id) {
@@ -57,12 +56,13 @@ std::optional<std::string> find_successor_trustee_name(sqlite::Connection &conn,
 
 Result<std::vector<std::string>> read_co_trustee_names(sqlite::Connection &conn,
                                                        const std::string &trust_id) {
-  auto rows = read_text_rows(
-      conn, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'co_trustee'", {trust_id}, 1);
-  RETURN_IF_ERROR(rows);
+  ASSIGN_OR_RETURN(
+      auto rows,
+      read_text_rows(conn, "SELECT name FROM trustees WHERE trust_id = ? AND role = 'co_trustee'",
+                     {trust_id}, 1));
   std::vector<std::string> names;
-  names.reserve(rows->size());
-  for (auto &r : *rows)
+  names.reserve(rows.size());
+  for (auto &r : rows)
     names.push_back(std::move(r[0]));
   return names;
 }
@@ -72,15 +72,12 @@ Result<std::vector<BeneficiaryShare>> read_beneficiary_shares(sqlite::Connection
   // The record's columns, then is_primary once more, read as the number it holds.
   static const std::string sql = "SELECT " + select_list<Beneficiary>() +
                                  ", is_primary FROM beneficiaries WHERE trust_id = ?1";
-  auto statement = conn.prepare(sql);
-  RETURN_IF_ERROR(statement);
-  statement->bind(1, trust_id);
-  return sqlite::read_all(*statement, [](const sqlite::Statement &row) -> Result<BeneficiaryShare> {
-    auto record = read_row<Beneficiary>(row);
-    RETURN_IF_ERROR(record);
-    auto is_primary = row.optional_int32(column_count<Beneficiary>());
-    RETURN_IF_ERROR(is_primary);
-    return BeneficiaryShare{std::move(*record), *is_primary == 1};
+  ASSIGN_OR_RETURN(auto statement, conn.prepare(sql));
+  statement.bind(1, trust_id);
+  return sqlite::read_all(statement, [](const sqlite::Statement &row) -> Result<BeneficiaryShare> {
+    ASSIGN_OR_RETURN(auto record, read_row<Beneficiary>(row));
+    ASSIGN_OR_RETURN(auto is_primary, row.optional_int32(column_count<Beneficiary>()));
+    return BeneficiaryShare{std::move(record), is_primary == 1};
   });
 }
 
@@ -106,29 +103,29 @@ std::optional<std::string> find_protector_powers(sqlite::Connection &conn,
 }
 
 Result<double> read_total_asset_value(sqlite::Connection &conn, const std::string &trust_id) {
-  auto statement = conn.prepare("SELECT COALESCE(SUM(value), 0) FROM assets WHERE trust_id = ?");
-  RETURN_IF_ERROR(statement);
-  statement->bind(1, trust_id);
-  return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.real(0); });
+  ASSIGN_OR_RETURN(auto statement,
+                   conn.prepare("SELECT COALESCE(SUM(value), 0) FROM assets WHERE trust_id = ?"));
+  statement.bind(1, trust_id);
+  return sqlite::query_one(statement, [](sqlite::Statement &s) { return s.real(0); });
 }
 
 Result<std::vector<AssetName>> read_asset_names(sqlite::Connection &conn,
                                                 const std::string &trust_id) {
-  auto rows = read_text_rows(conn, "SELECT id, name FROM assets WHERE trust_id = ?", {trust_id}, 2);
-  RETURN_IF_ERROR(rows);
+  ASSIGN_OR_RETURN(auto rows, read_text_rows(conn, "SELECT id, name FROM assets WHERE trust_id = ?",
+                                             {trust_id}, 2));
   std::vector<AssetName> assets;
-  assets.reserve(rows->size());
-  for (auto &r : *rows)
+  assets.reserve(rows.size());
+  for (auto &r : rows)
     assets.push_back({std::move(r[0]), std::move(r[1])});
   return assets;
 }
 
 Result<LinkedBeneficiaryQuery> LinkedBeneficiaryQuery::prepare(sqlite::Connection &conn) {
-  auto statement =
+  ASSIGN_OR_RETURN(
+      auto statement,
       conn.prepare("SELECT b.name FROM beneficiaries b JOIN asset_beneficiaries ab ON b.id = "
-                   "ab.beneficiary_id WHERE ab.asset_id = ?");
-  RETURN_IF_ERROR(statement);
-  return LinkedBeneficiaryQuery(std::move(*statement));
+                   "ab.beneficiary_id WHERE ab.asset_id = ?"));
+  return LinkedBeneficiaryQuery(std::move(statement));
 }
 
 Result<std::vector<std::string>> LinkedBeneficiaryQuery::names(const std::string &asset_id) {

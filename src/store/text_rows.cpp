@@ -3,18 +3,16 @@
 namespace vellacorde::store {
 
 Result<std::string> text_or_empty(const sqlite::Statement &row, int index) {
-  auto value = row.optional_text(index);
-  RETURN_IF_ERROR(value);
-  return value->value_or(std::string());
+  ASSIGN_OR_RETURN(auto value, row.optional_text(index));
+  return value.value_or(std::string());
 }
 
 Result<std::vector<std::string>> texts_of(const sqlite::Statement &row, int count) {
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    auto value = text_or_empty(row, i);
-    RETURN_IF_ERROR(value);
-    out.push_back(std::move(*value));
+    ASSIGN_OR_RETURN(auto value, text_or_empty(row, i));
+    out.push_back(std::move(value));
   }
   return out;
 }
@@ -23,12 +21,11 @@ Result<std::vector<std::vector<std::string>>> read_text_rows(sqlite::Connection 
                                                              std::string_view sql,
                                                              const std::vector<std::string> &bound,
                                                              int columns) {
-  auto statement = conn.prepare(sql);
-  RETURN_IF_ERROR(statement);
+  ASSIGN_OR_RETURN(auto statement, conn.prepare(sql));
   for (std::size_t i = 0; i < bound.size(); ++i)
-    statement->bind(static_cast<int>(i + 1), bound[i]);
+    statement.bind(static_cast<int>(i + 1), bound[i]);
   return sqlite::read_all(
-      *statement, [columns](const sqlite::Statement &row) { return texts_of(row, columns); });
+      statement, [columns](const sqlite::Statement &row) { return texts_of(row, columns); });
 }
 
 std::optional<std::vector<std::string>> first_text_row(sqlite::Connection &conn,

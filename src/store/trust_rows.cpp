@@ -55,24 +55,21 @@ std::string_view update_sql(TrustField field) {
 
 Result<Trust> read_trust(sqlite::Connection &conn, const std::string &id) {
   static const std::string sql = select_sql<Trust>(" WHERE id = ?1");
-  auto query = conn.prepare(sql);
-  RETURN_IF_ERROR(query);
-  query->bind(1, id);
-  return sqlite::query_one(*query, [](sqlite::Statement &row) { return read_row<Trust>(row); });
+  ASSIGN_OR_RETURN(auto query, conn.prepare(sql));
+  query.bind(1, id);
+  return sqlite::query_one(query, [](sqlite::Statement &row) { return read_row<Trust>(row); });
 }
 
 Result<std::string> read_trust_name(sqlite::Connection &conn, const std::string &id) {
-  auto query = conn.prepare("SELECT name FROM trusts WHERE id = ?1");
-  RETURN_IF_ERROR(query);
-  query->bind(1, id);
-  return sqlite::query_one(*query, [](sqlite::Statement &row) { return row.text(0); });
+  ASSIGN_OR_RETURN(auto query, conn.prepare("SELECT name FROM trusts WHERE id = ?1"));
+  query.bind(1, id);
+  return sqlite::query_one(query, [](sqlite::Statement &row) { return row.text(0); });
 }
 
 Result<std::vector<Trust>> read_all_trusts(sqlite::Connection &conn) {
   static const std::string sql = select_sql<Trust>(" ORDER BY updated_at DESC");
-  auto query = conn.prepare(sql);
-  RETURN_IF_ERROR(query);
-  return read_rows<Trust>(*query);
+  ASSIGN_OR_RETURN(auto query, conn.prepare(sql));
+  return read_rows<Trust>(query);
 }
 
 Status insert_trust(sqlite::Connection &conn, const Trust &trust) {
@@ -86,12 +83,11 @@ Status insert_clause_config(sqlite::Connection &conn, const std::string &trust_i
 
 Status update_trust_field(sqlite::Connection &conn, const std::string &id, TrustField field,
                           const Value &value, const std::string &time) {
-  auto statement = conn.prepare(update_sql(field));
-  RETURN_IF_ERROR(statement);
-  bind_value(*statement, 1, value);
-  statement->bind(2, time);
-  statement->bind(3, id);
-  RETURN_IF_ERROR(statement->run());
+  ASSIGN_OR_RETURN(auto statement, conn.prepare(update_sql(field)));
+  bind_value(statement, 1, value);
+  statement.bind(2, time);
+  statement.bind(3, id);
+  RETURN_IF_ERROR(statement.run());
   return {};
 }
 

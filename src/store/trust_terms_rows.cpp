@@ -5,17 +5,16 @@
 namespace vellacorde::store {
 
 Result<bool> trust_exists(sqlite::Connection &conn, const std::string &trust_id) {
-  auto query = conn.prepare("SELECT 1 FROM trusts WHERE id = ?1");
-  RETURN_IF_ERROR(query);
-  query->bind(1, trust_id);
-  return query->step();
+  ASSIGN_OR_RETURN(auto query, conn.prepare("SELECT 1 FROM trusts WHERE id = ?1"));
+  query.bind(1, trust_id);
+  return query.step();
 }
 
 Result<std::int32_t> read_auto_regenerate(sqlite::Connection &conn, const std::string &trust_id) {
-  auto statement = conn.prepare("SELECT COALESCE(auto_regenerate, 1) FROM trusts WHERE id = ?");
-  RETURN_IF_ERROR(statement);
-  statement->bind(1, trust_id);
-  return sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int32(0); });
+  ASSIGN_OR_RETURN(auto statement,
+                   conn.prepare("SELECT COALESCE(auto_regenerate, 1) FROM trusts WHERE id = ?"));
+  statement.bind(1, trust_id);
+  return sqlite::query_one(statement, [](sqlite::Statement &s) { return s.int32(0); });
 }
 
 Status set_trust_terms(sqlite::Connection &conn, const std::string &trust_id,
@@ -31,8 +30,7 @@ Status set_terms_notarized(sqlite::Connection &conn, const std::string &trust_id
                        std::int64_t{notarized ? 1 : 0}, time, trust_id);
 }
 
-std::optional<std::string> find_trust_state(sqlite::Connection &conn,
-                                            const std::string &trust_id) {
+std::optional<std::string> find_trust_state(sqlite::Connection &conn, const std::string &trust_id) {
   auto statement = conn.prepare("SELECT state FROM trusts WHERE id = ?");
   if (!statement)
     return std::nullopt;

@@ -81,6 +81,21 @@ inline tl::unexpected<Error> fail(std::string text) {
       return ::vellacorde::fail(std::forward<decltype(vc_checked_)>(vc_checked_).error());         \
   } while (false)
 
+// Evaluates a Result once; on failure passes its error on to the caller unchanged, else moves its
+// value into lhs. lhs is a declaration by value (`auto x`, `Trust t`) or an existing variable,
+// never a reference, which would be left bound to the moved-from value. It expands to several
+// statements, so it cannot be the unbraced body of an if or a loop.
+#define VC_CONCAT_INNER_(a, b) a##b
+#define VC_CONCAT_(a, b) VC_CONCAT_INNER_(a, b)
+// The expression may hold commas (template arguments, braces): it is the rest of the arguments.
+#define ASSIGN_OR_RETURN(lhs, ...)                                                                 \
+  ASSIGN_OR_RETURN_IMPL_(VC_CONCAT_(vc_result_, __COUNTER__), lhs, __VA_ARGS__)
+#define ASSIGN_OR_RETURN_IMPL_(tmp, lhs, ...)                                                      \
+  auto tmp = (__VA_ARGS__);                                                                        \
+  if (!tmp)                                                                                        \
+    return ::vellacorde::fail(std::move(tmp).error());                                             \
+  lhs = std::move(*tmp)
+
 template <> struct fmt::formatter<vellacorde::Error> : fmt::formatter<std::string_view> {
   template <class Context> auto format(const vellacorde::Error &error, Context &ctx) const {
     return fmt::formatter<std::string_view>::format(error.text, ctx);

@@ -62,9 +62,8 @@ Result<Statement> Connection::prepare(std::string_view sql) {
 }
 
 Status Connection::execute(std::string_view sql) {
-  auto statement = prepare(sql);
-  RETURN_IF_ERROR(statement);
-  auto done = statement->run();
+  ASSIGN_OR_RETURN(auto statement, prepare(sql));
+  auto done = statement.run();
   RETURN_IF_ERROR(done);
   return {};
 }
@@ -147,9 +146,8 @@ Result<bool> Statement::step() {
 
 Result<std::int64_t> Statement::run() {
   while (true) {
-    auto row = step();
-    RETURN_IF_ERROR(row);
-    if (!*row)
+    ASSIGN_OR_RETURN(auto row, step());
+    if (!row)
       break;
   }
   return sqlite3_changes64(db_);
@@ -205,9 +203,8 @@ Result<std::string> Statement::text(int index) const {
 Result<std::optional<std::string>> Statement::optional_text(int index) const {
   if (column_type(index) == SQLITE_NULL)
     return std::optional<std::string>();
-  auto value = text(index);
-  RETURN_IF_ERROR(value);
-  return std::optional<std::string>(std::move(*value));
+  ASSIGN_OR_RETURN(auto value, text(index));
+  return std::optional<std::string>(std::move(value));
 }
 
 Result<std::int64_t> Statement::int64(int index) const {
@@ -217,22 +214,20 @@ Result<std::int64_t> Statement::int64(int index) const {
 }
 
 Result<std::int32_t> Statement::int32(int index) const {
-  auto value = int64(index);
-  RETURN_IF_ERROR(value);
-  if (*value < std::numeric_limits<std::int32_t>::min() ||
-      *value > std::numeric_limits<std::int32_t>::max()) {
+  ASSIGN_OR_RETURN(auto value, int64(index));
+  if (value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max()) {
     return fail(ErrorCode::unreadable_row,
-                fmt::format("Integer {} out of range at index {}", *value, index));
+                fmt::format("Integer {} out of range at index {}", value, index));
   }
-  return static_cast<std::int32_t>(*value);
+  return static_cast<std::int32_t>(value);
 }
 
 Result<std::optional<std::int32_t>> Statement::optional_int32(int index) const {
   if (column_type(index) == SQLITE_NULL)
     return std::optional<std::int32_t>();
-  auto value = int32(index);
-  RETURN_IF_ERROR(value);
-  return std::optional<std::int32_t>(*value);
+  ASSIGN_OR_RETURN(auto value, int32(index));
+  return std::optional<std::int32_t>(value);
 }
 
 Result<double> Statement::real(int index) const {
@@ -247,23 +242,20 @@ Result<double> Statement::real(int index) const {
 Result<std::optional<double>> Statement::optional_real(int index) const {
   if (column_type(index) == SQLITE_NULL)
     return std::optional<double>();
-  auto value = real(index);
-  RETURN_IF_ERROR(value);
-  return std::optional<double>(*value);
+  ASSIGN_OR_RETURN(auto value, real(index));
+  return std::optional<double>(value);
 }
 
 Result<bool> Statement::boolean(int index) const {
-  auto value = int64(index);
-  RETURN_IF_ERROR(value);
-  return *value != 0;
+  ASSIGN_OR_RETURN(auto value, int64(index));
+  return value != 0;
 }
 
 Result<std::optional<bool>> Statement::optional_bool(int index) const {
   if (column_type(index) == SQLITE_NULL)
     return std::optional<bool>();
-  auto value = boolean(index);
-  RETURN_IF_ERROR(value);
-  return std::optional<bool>(*value);
+  ASSIGN_OR_RETURN(auto value, boolean(index));
+  return std::optional<bool>(value);
 }
 
 Result<Transaction> Transaction::begin(Connection &conn, std::string_view begin_sql) {

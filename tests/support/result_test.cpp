@@ -34,6 +34,23 @@ Status through_status(bool ok) {
   return {};
 }
 
+// A declaration and an existing variable both take the value; two uses in one scope do not clash.
+Result<int> assigned(bool first_ok, bool second_ok) {
+  ASSIGN_OR_RETURN(auto first, boxed(first_ok));
+  std::unique_ptr<int> second;
+  ASSIGN_OR_RETURN(second, boxed(second_ok));
+  return *first + *second;
+}
+
+TEST(Result, AssignOrReturnMovesTheValueOrPassesTheErrorOn) {
+  EXPECT_EQ(*assigned(true, true), 14);
+  for (const auto &failed : {assigned(false, true), assigned(true, false)}) {
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, ErrorCode::not_found);
+    EXPECT_EQ(failed.error(), "Trust not found");
+  }
+}
+
 TEST(Result, ReturnIfErrorPassesTheErrorOnUnchanged) {
   EXPECT_EQ(*through_variable(true), 7);
   EXPECT_EQ(*through_expression(true), 1);
