@@ -115,9 +115,8 @@ template <class P> struct PreparedValue<Result<P>> { using type = P; };
 
 // Runs `fn` with the connection guard held; a poisoned guard fails before `fn` runs.
 template <class Fn> Reply with_guard(db::Database *db, Fn &&fn) {
-  auto lock = db::lock(*db);
-  RETURN_IF_ERROR(lock);
-  return fn(lock->conn());
+  ASSIGN_OR_RETURN(auto lock, db::lock(*db));
+  return fn(lock.conn());
 }
 
 template <class... T, class F, std::size_t... I>

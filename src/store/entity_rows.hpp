@@ -66,27 +66,23 @@ template <class R> std::string_view by_trust_sql() {
 // first row that cannot be read, or that `each` refuses, ends the walk with its error.
 template <class R, class Each>
 Status for_each_by_trust(sqlite::Connection &conn, const std::string &trust_id, Each &&each) {
-  auto query = conn.prepare(by_trust_sql<R>());
-  RETURN_IF_ERROR(query);
-  query->bind(1, trust_id);
+  ASSIGN_OR_RETURN(auto query, conn.prepare(by_trust_sql<R>()));
+  query.bind(1, trust_id);
   while (true) {
-    auto row = query->step();
-    RETURN_IF_ERROR(row);
-    if (!*row)
+    ASSIGN_OR_RETURN(auto row, query.step());
+    if (!row)
       return {};
-    auto record = read_row<R>(*query);
-    RETURN_IF_ERROR(record);
-    RETURN_IF_ERROR(each(std::move(*record)));
+    ASSIGN_OR_RETURN(auto record, read_row<R>(query));
+    RETURN_IF_ERROR(each(std::move(record)));
   }
 }
 
 // The trust's rows of kind R as stored.
 template <class R>
 Result<std::vector<R>> read_by_trust(sqlite::Connection &conn, const std::string &trust_id) {
-  auto query = conn.prepare(by_trust_sql<R>());
-  RETURN_IF_ERROR(query);
-  query->bind(1, trust_id);
-  return read_rows<R>(*query);
+  ASSIGN_OR_RETURN(auto query, conn.prepare(by_trust_sql<R>()));
+  query.bind(1, trust_id);
+  return read_rows<R>(query);
 }
 
 // The trust and all eight lists as stored (protected fields not decrypted); the first failure

@@ -20,10 +20,9 @@ using Value = db::StoredValue;
 // Prepares `sql`, binds `args` from ?1 on and steps it to the end.
 template <class... Args>
 Status run_statement(sqlite::Connection &conn, std::string_view sql, const Args &...args) {
-  auto statement = conn.prepare(sql);
-  RETURN_IF_ERROR(statement);
-  statement->bind_all(args...);
-  RETURN_IF_ERROR(statement->run());
+  ASSIGN_OR_RETURN(auto statement, conn.prepare(sql));
+  statement.bind_all(args...);
+  RETURN_IF_ERROR(statement.run());
   return {};
 }
 
@@ -75,10 +74,9 @@ template <class R> void bind_row(sqlite::Statement &statement, const R &record) 
 template <class R>
 Status insert_row(sqlite::Connection &conn, const R &record,
                   OnConflict on_conflict = OnConflict::fail) {
-  auto statement = conn.prepare(insert_sql<R>(on_conflict));
-  RETURN_IF_ERROR(statement);
-  bind_row(*statement, record);
-  RETURN_IF_ERROR(statement->run());
+  ASSIGN_OR_RETURN(auto statement, conn.prepare(insert_sql<R>(on_conflict)));
+  bind_row(statement, record);
+  RETURN_IF_ERROR(statement.run());
   return {};
 }
 

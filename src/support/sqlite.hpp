@@ -116,9 +116,8 @@ private:
 // Runs a query that must give one row and hands the row to `read`; no row gives kNoRows.
 template <class Read>
 auto query_one(Statement &statement, Read &&read) -> decltype(read(statement)) {
-  auto row = statement.step();
-  RETURN_IF_ERROR(row);
-  if (!*row)
+  ASSIGN_OR_RETURN(auto row, statement.step());
+  if (!row)
     return fail(ErrorCode::not_found, kNoRows);
   return read(statement);
 }
@@ -127,9 +126,8 @@ auto query_one(Statement &statement, Read &&read) -> decltype(read(statement)) {
 // each row; a failing step, or a row `on_row` refuses, ends the walk with that error.
 template <class OnRow> Status for_each_row(Statement &statement, OnRow &&on_row) {
   while (true) {
-    auto more = statement.step();
-    RETURN_IF_ERROR(more);
-    if (!*more)
+    ASSIGN_OR_RETURN(auto more, statement.step());
+    if (!more)
       return {};
     RETURN_IF_ERROR(on_row());
   }
@@ -142,9 +140,8 @@ auto read_all(Statement &statement, Read &&read)
     -> Result<std::vector<typename std::decay_t<decltype(read(statement))>::value_type>> {
   std::vector<typename std::decay_t<decltype(read(statement))>::value_type> rows;
   RETURN_IF_ERROR(for_each_row(statement, [&]() -> Status {
-    auto row = read(statement);
-    RETURN_IF_ERROR(row);
-    rows.push_back(std::move(*row));
+    ASSIGN_OR_RETURN(auto row, read(statement));
+    rows.push_back(std::move(row));
     return {};
   }));
   return rows;
@@ -169,10 +166,9 @@ auto read_all_skipping(Statement &statement, Read &&read)
 template <class Row, class Read>
 Result<std::vector<Row>> read_rows_skipping(Connection &conn, std::string_view sql,
                                             const std::string &param, Read &&read) {
-  auto query = conn.prepare(sql);
-  RETURN_IF_ERROR(query);
-  query->bind(1, param);
-  return read_all_skipping(*query, read);
+  ASSIGN_OR_RETURN(auto query, conn.prepare(sql));
+  query.bind(1, param);
+  return read_all_skipping(query, read);
 }
 
 // A transaction that rolls back unless committed. A failed COMMIT is rolled back too,
