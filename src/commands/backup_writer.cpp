@@ -458,10 +458,10 @@ Status import_entry(Import &state, const Json &entry) {
 Result<ImportOutcome> write_backup(sqlite::Connection &conn, const ValueKeys &keys,
                                    const Json &trusts, const DocumentFolders &folders) {
   ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn, "BEGIN TRANSACTION"));
-  auto statements = store::prepare_backup_inserts(conn, trust_table(), entity_tables());
-  RETURN_IF_ERROR(statements);
+  ASSIGN_OR_RETURN(auto statements,
+                   store::prepare_backup_inserts(conn, trust_table(), entity_tables()));
 
-  Import state{conn, Protector{keys}, std::move(*statements), folders, {}, {}, {}, {}};
+  Import state{conn, Protector{keys}, std::move(statements), folders, {}, {}, {}, {}};
   for (const auto &entry : trusts) {
     RETURN_IF_ERROR(import_entry(state, entry));
   }

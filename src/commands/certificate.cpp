@@ -19,13 +19,12 @@ Result<std::string>
 generate_certificate(sqlite::Connection &conn, const encryption::Session &session,
                      const std::string &trust_id,
                      const std::optional<std::vector<std::string>> &selected_powers) {
-  auto trust = store::read_trust(conn, trust_id);
-  RETURN_IF_ERROR(trust);
+  ASSIGN_OR_RETURN(auto trust, store::read_trust(conn, trust_id));
   ASSIGN_OR_RETURN(auto trustees, store::read_certificate_trustees(conn, trust_id));
   ASSIGN_OR_RETURN(auto grantors, store::read_certificate_grantors(conn, trust_id));
 
   certificate::CertificateRecords records;
-  records.trust = std::move(*trust);
+  records.trust = std::move(trust);
   records.trust_id = trust_id;
   for (auto &trustee : trustees) {
     if (trustee.role == "co_trustee")

@@ -116,17 +116,15 @@ Result<std::string> set_passphrase(sqlite::Connection &conn, enc::Session &sessi
                                    const std::string &passphrase) {
   // Replacing a stored verifier would derive a new key at the next unlock and leave every
   // value encrypted under the old one unreadable; changing it is change_passphrase's work.
-  auto stored = enc::passphrase_stored(conn);
-  RETURN_IF_ERROR(stored);
-  if (*stored)
+  ASSIGN_OR_RETURN(auto stored, enc::passphrase_stored(conn));
+  if (stored)
     return fail("A passphrase is already set");
   // The data key this passphrase will derive is wrapped for backups now, while it is at hand;
   // the key itself is held only from the first unlock.
-  auto first = enc::make_new_passphrase(passphrase);
-  RETURN_IF_ERROR(first);
-  const std::string &verifier = first->verifier;
+  ASSIGN_OR_RETURN(auto first, enc::make_new_passphrase(passphrase));
+  const std::string &verifier = first.verifier;
   RETURN_IF_ERROR(enc::write_setting(conn, keys::kPassphraseHash, verifier));
-  support::best_effort(enc::store_wrapped_key(conn, verifier, first->backup_key),
+  support::best_effort(enc::store_wrapped_key(conn, verifier, first.backup_key),
                        "Keeping the data key for backups");
   enc::set_held_verifier(session, verifier);
   enc::lock_app(session);
@@ -305,10 +303,9 @@ Result<std::string> change_passphrase(sqlite::Connection &conn, enc::Session &se
   }
   enc::clear_lockout(conn, session);
 
-  auto change = enc::make_new_passphrase(new_passphrase);
-  RETURN_IF_ERROR(change);
+  ASSIGN_OR_RETURN(auto change, enc::make_new_passphrase(new_passphrase));
   ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE"));
-  RETURN_IF_ERROR(enc::commit_new_passphrase(conn, session, transaction, *change, &*old_key));
+  RETURN_IF_ERROR(enc::commit_new_passphrase(conn, session, transaction, change, &*old_key));
 
   log::info(kTarget, "Passphrase changed successfully with data re-encryption");
   support::best_effort(enc::log_security_event(conn, "passphrase_change", "app", "app",

@@ -87,9 +87,8 @@ Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn, enc
 
   auto old_key = current_data_key(conn, session);
   if (!old_key) {
-    auto encrypted = enc::has_encrypted_values(conn);
-    RETURN_IF_ERROR(encrypted);
-    if (*encrypted) {
+    ASSIGN_OR_RETURN(auto encrypted, enc::has_encrypted_values(conn));
+    if (encrypted) {
       return fail("The stored personal data cannot be re-encrypted because its data key is not "
                   "available; the recovery code was not used");
     }

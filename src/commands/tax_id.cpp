@@ -53,12 +53,11 @@ Result<std::optional<std::string>> get_trust_tax_id(sqlite::Connection &conn,
 
 Status set_trust_tax_id(sqlite::Connection &conn, const encryption::Session &session,
                         const std::string &trust_id, const std::string &tax_id) {
-  auto trust = store::read_trust(conn, trust_id);
-  RETURN_IF_ERROR(trust);
+  ASSIGN_OR_RETURN(auto trust, store::read_trust(conn, trust_id));
   RETURN_IF_ERROR(
       encryption::ensure_protected_write_allowed(conn, session, "trust_tax_id", Json(tax_id)));
   auto stored = encryption::encrypt_with_stored_key(session, tax_id).value_or(tax_id);
-  auto settings = settings_object(*trust);
+  auto settings = settings_object(trust);
   RETURN_IF_ERROR(settings);
   (*settings)["tax_id"] = stored;
   RETURN_IF_ERROR(store_settings(conn, trust_id, *settings));
@@ -69,9 +68,8 @@ Status set_trust_tax_id(sqlite::Connection &conn, const encryption::Session &ses
 }
 
 Status clear_trust_tax_id(sqlite::Connection &conn, const std::string &trust_id) {
-  auto trust = store::read_trust(conn, trust_id);
-  RETURN_IF_ERROR(trust);
-  ASSIGN_OR_RETURN(auto settings, settings_object(*trust));
+  ASSIGN_OR_RETURN(auto trust, store::read_trust(conn, trust_id));
+  ASSIGN_OR_RETURN(auto settings, settings_object(trust));
   settings.erase("tax_id");
   RETURN_IF_ERROR(store_settings(conn, trust_id, settings));
   support::best_effort(

@@ -120,21 +120,19 @@ Result<ClauseTemplate> read_entry(const Json &entry) {
       return fail(fmt::format("unknown member '{}'", key));
   }
   ClauseTemplate out;
-  auto id = text_member(entry, "id", std::nullopt);
-  RETURN_IF_ERROR(id);
-  if (has_control_character(*id))
+  ASSIGN_OR_RETURN(auto id, text_member(entry, "id", std::nullopt));
+  if (has_control_character(id))
     return fail("`id` contains a control character");
-  if (!valid_id(*id))
+  if (!valid_id(id))
     return fail("`id` must be 1 to 100 characters of a-z, 0-9 and _");
-  out.id = std::move(*id);
+  out.id = std::move(id);
 
-  auto name = text_member(entry, "name", std::nullopt);
-  RETURN_IF_ERROR(name);
-  if (name->empty())
+  ASSIGN_OR_RETURN(auto name, text_member(entry, "name", std::nullopt));
+  if (name.empty())
     return fail("`name` must not be empty");
-  if (has_control_character(*name))
+  if (has_control_character(name))
     return fail("`name` contains a control character");
-  out.name = std::move(*name);
+  out.name = std::move(name);
 
   struct Field {
     const char *key;

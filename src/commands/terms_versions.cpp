@@ -21,14 +21,13 @@ Result<std::string> get_version_detail(sqlite::Connection &conn, const std::stri
 
 Result<std::string> revert_to_version(sqlite::Connection &conn, const std::string &trust_id,
                                       const std::string &version_id) {
-  auto version = AmendmentService::get_version(conn, version_id);
-  RETURN_IF_ERROR(version);
+  ASSIGN_OR_RETURN(auto version, AmendmentService::get_version(conn, version_id));
   // Another trust's version must never overwrite this trust's terms.
-  if (version->trust_id != trust_id)
+  if (version.trust_id != trust_id)
     return fail(ErrorCode::not_found, sqlite::kNoRows);
   RETURN_IF_ERROR(
-      store::set_trust_terms(conn, trust_id, version->terms_text, timeutil::now_rfc3339()));
-  return std::move(version->terms_text);
+      store::set_trust_terms(conn, trust_id, version.terms_text, timeutil::now_rfc3339()));
+  return std::move(version.terms_text);
 }
 
 } // namespace vellacorde::commands

@@ -112,12 +112,11 @@ Result<Trust> update_trust(sqlite::Connection &conn, const std::string &id,
 }
 
 Status delete_trust(sqlite::Connection &conn, const std::string &id) {
-  auto transaction = sqlite::Transaction::begin(conn);
-  RETURN_IF_ERROR(transaction);
+  ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn));
   if (auto ok = store::delete_trust_rows(conn, id); !ok)
-    return fail(rolled_back(conn, *transaction, ok.error()));
+    return fail(rolled_back(conn, transaction, ok.error()));
   // A failed COMMIT is rolled back inside commit(), so no transaction is left open.
-  return transaction->commit();
+  return transaction.commit();
 }
 
 } // namespace vellacorde::commands

@@ -186,9 +186,8 @@ Status check_lock_gate(db::Database *db, const encryption::Session &session,
       return {};
     return fail(kApplicationLocked);
   }
-  auto lock = db::lock(*db);
-  RETURN_IF_ERROR(lock);
-  auto &conn = lock->conn();
+  ASSIGN_OR_RETURN(auto lock, db::lock(*db));
+  auto &conn = lock.conn();
   ASSIGN_OR_RETURN(auto stored, encryption::passphrase_stored(conn));
   // The same answer get_lock_state gives the interface. With the app lock switched off and
   // the key held there is no lock to hold (the interface's Lock button then leaves the routes).

@@ -186,9 +186,8 @@ Status visit_protected_values(sqlite::Connection &conn, const ValueVisit &visit)
       auto query,
       conn.prepare("SELECT trust_settings FROM trusts WHERE trust_settings IS NOT NULL"));
   while (true) {
-    auto more = query.step();
-    RETURN_IF_ERROR(more);
-    if (!*more)
+    ASSIGN_OR_RETURN(auto more, query.step());
+    if (!more)
       return {};
     auto text = query.text(0);
     if (!text)

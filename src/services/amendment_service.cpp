@@ -52,12 +52,11 @@ Result<std::int32_t> AmendmentService::get_amendment_count(sqlite::Connection &c
 
 Result<Json> AmendmentService::get_amendment_detail(sqlite::Connection &conn,
                                                     const std::string &amendment_id) {
-  auto amendment = store::read_amendment(conn, amendment_id);
-  RETURN_IF_ERROR(amendment);
+  ASSIGN_OR_RETURN(auto amendment, store::read_amendment(conn, amendment_id));
   ASSIGN_OR_RETURN(auto parts, store::read_amendment_parts(conn, amendment_id));
 
   Json detail = Json::object();
-  detail["amendment"] = store::value_form(*amendment);
+  detail["amendment"] = store::value_form(amendment);
   detail["clauses"] = value_forms(parts.clauses);
   detail["signatures"] = value_forms(parts.signatures);
   return detail;
@@ -71,11 +70,10 @@ Status AmendmentService::update_amendment_status(sqlite::Connection &conn,
 
 Status AmendmentService::delete_amendment(sqlite::Connection &conn,
                                           const std::string &amendment_id) {
-  auto transaction = sqlite::Transaction::begin(conn);
-  RETURN_IF_ERROR(transaction);
+  ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn));
   RETURN_IF_ERROR(store::delete_amendment_rows(
       conn, amendment_id)); // the transaction rolls back as it goes out of scope
-  return transaction->commit();
+  return transaction.commit();
 }
 
 Result<AmendmentClause>

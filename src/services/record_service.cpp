@@ -171,12 +171,11 @@ Result<store::EntityResponse> RecordService::read(sqlite::Connection &conn,
 Result<std::string> RecordService::read_reply(sqlite::Connection &conn,
                                               const encryption::Session &session,
                                               const std::string &trust_id) {
-  auto trust = store::read_trust(conn, trust_id);
-  RETURN_IF_ERROR(trust);
+  ASSIGN_OR_RETURN(auto trust, store::read_trust(conn, trust_id));
   std::string out;
   out.reserve(16 * 1024);
   out += "{\"trust\":";
-  store::append_reply(out, *trust);
+  store::append_reply(out, trust);
   // Lists in reply order; the first failure drops everything written so far.
   Status ok;
   store::for_each_record_list([&](const auto &list) {
