@@ -149,13 +149,12 @@ Result<UnlockResponse> unlock_app(sqlite::Connection &conn, enc::Session &sessio
   RETURN_IF_ERROR(hold_stored_verifier(conn, session));
   if (!enc::unlock_app(session, passphrase)) {
     log::warn(kTarget, "Failed unlock attempt");
-    auto attempt = enc::count_failed_attempt(conn, session, /*lock_session=*/true);
-    RETURN_IF_ERROR(attempt);
-    UnlockResponse response{false, attempt->count, std::nullopt};
-    if (attempt->lockout_until) {
+    ASSIGN_OR_RETURN(auto attempt, enc::count_failed_attempt(conn, session, /*lock_session=*/true));
+    UnlockResponse response{false, attempt.count, std::nullopt};
+    if (attempt.lockout_until) {
       auto now = lockout.now;
       response.lockout_seconds = std::min(
-          *attempt->lockout_until > now ? *attempt->lockout_until - now : 0, enc::kLockoutSeconds);
+          *attempt.lockout_until > now ? *attempt.lockout_until - now : 0, enc::kLockoutSeconds);
     }
     return response;
   }

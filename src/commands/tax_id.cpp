@@ -36,12 +36,11 @@ Status store_settings(sqlite::Connection &conn, const std::string &trust_id, con
 Result<std::optional<std::string>> get_trust_tax_id(sqlite::Connection &conn,
                                                     const encryption::Session &session,
                                                     const std::string &trust_id) {
-  auto trust = store::read_trust(conn, trust_id);
-  RETURN_IF_ERROR(trust);
-  if (!trust->trust_settings)
+  ASSIGN_OR_RETURN(auto trust, store::read_trust(conn, trust_id));
+  if (!trust.trust_settings)
     return std::optional<std::string>();
   // Settings that cannot be read hold no tax id.
-  auto settings = support::parse_json_checked(*trust->trust_settings);
+  auto settings = support::parse_json_checked(*trust.trust_settings);
   if (!settings || !settings->is_object())
     return std::optional<std::string>();
   auto tax_id = settings->find("tax_id");
@@ -57,10 +56,9 @@ Status set_trust_tax_id(sqlite::Connection &conn, const encryption::Session &ses
   RETURN_IF_ERROR(
       encryption::ensure_protected_write_allowed(conn, session, "trust_tax_id", Json(tax_id)));
   auto stored = encryption::encrypt_with_stored_key(session, tax_id).value_or(tax_id);
-  auto settings = settings_object(trust);
-  RETURN_IF_ERROR(settings);
-  (*settings)["tax_id"] = stored;
-  RETURN_IF_ERROR(store_settings(conn, trust_id, *settings));
+  ASSIGN_OR_RETURN(auto settings, settings_object(trust));
+  settings["tax_id"] = stored;
+  RETURN_IF_ERROR(store_settings(conn, trust_id, settings));
   support::best_effort(
       services::AuditService::log(conn, trust_id, "update", "trust", trust_id, "Updated tax ID"),
       "Writing the audit record");

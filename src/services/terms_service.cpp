@@ -23,18 +23,17 @@ constexpr const char *kLogTarget = "vellacorde_lib::services::terms_service";
 Result<std::string> default_terms_with(store::TemplateTermsQuery &query,
                                        const std::string &clause_id,
                                        const std::optional<std::string> &state) {
-  auto stored = query.read(clause_id);
-  RETURN_IF_ERROR(stored);
-  if (state && stored->state_variations) {
+  ASSIGN_OR_RETURN(auto stored, query.read(clause_id));
+  if (state && stored.state_variations) {
     // Variations that cannot be read leave the template's own text.
-    auto parsed = support::parse_json_checked(*stored->state_variations);
+    auto parsed = support::parse_json_checked(*stored.state_variations);
     if (parsed && parsed->is_object()) {
       auto it = parsed->find(*state);
       if (it != parsed->end() && it->is_string())
         return it->get<std::string>();
     }
   }
-  return std::move(stored->default_terms);
+  return std::move(stored.default_terms);
 }
 
 // The entry texts of the terms in their final order: the included configuration entries sorted
