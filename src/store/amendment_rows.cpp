@@ -128,22 +128,22 @@ Result<ClauseSource> read_clause_source(sqlite::Connection &conn, const std::str
 
 Result<std::vector<std::pair<std::string, std::string>>>
 read_included_amendment_clauses(sqlite::Connection &conn, const std::string &trust_id) {
-  auto statement = conn.prepare("SELECT a.name, c.new_text FROM amendment_clauses c "
+  ASSIGN_OR_RETURN(auto statement,
+                   conn.prepare("SELECT a.name, c.new_text FROM amendment_clauses c "
                                 "JOIN amendments a ON c.amendment_id = a.id "
                                 "WHERE a.trust_id = ? AND c.is_included_in_terms = 1 "
                                 // Insertion order breaks ties, as the amendment listings do.
                                 "ORDER BY a.created_at DESC, a.rowid DESC, c.created_at ASC, "
-                                "c.rowid ASC");
-  RETURN_IF_ERROR(statement);
-  statement->bind(1, trust_id);
+                                "c.rowid ASC"));
+  statement.bind(1, trust_id);
   std::vector<std::pair<std::string, std::string>> clauses;
   while (true) {
-    ASSIGN_OR_RETURN(auto row, statement->step());
+    ASSIGN_OR_RETURN(auto row, statement.step());
     if (!row)
       break;
     // A clause that cannot be read as two texts (no new text) drops only itself.
-    auto name = statement->text(0);
-    auto new_text = statement->text(1);
+    auto name = statement.text(0);
+    auto new_text = statement.text(1);
     if (!name || !new_text)
       continue;
     clauses.emplace_back(std::move(*name), std::move(*new_text));
