@@ -180,7 +180,7 @@ journey("trust records", (step) => {
     assert.equal((await entities()).assets[0].value, before.value, "nothing was stored");
     await app.fill("Value ($)", "$1,250.50");
     await app.click("button", "Update");
-    await app.waitForText(/Value: \$1,?250\.5/, { within: await app.find("article", "Lake House") });
+    await app.waitForText(/Value: \$1,?250\.50(?!\d)/, { within: await app.find("article", "Lake House") });
     const after = (await entities()).assets[0];
     assert.equal(after.value, 125050);
     assert.equal(after.description, before.description, "Update without touching the description keeps it");
