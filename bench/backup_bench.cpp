@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_setup.hpp"
 #include "commands/backup.hpp"
 #include "db/database.hpp"
 #include "encryption/backup_key.hpp"
@@ -166,23 +167,6 @@ const std::vector<Table> &tables() {
         {"notes"}}},
   };
   return t;
-}
-
-std::string scratch_root() {
-  std::error_code ec;
-  fs::path base =
-      fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-  std::string pattern = (base / "vellacorde-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-std::unique_ptr<db::Database> open_database(const fs::path &path) {
-  auto opened = db::Database::open(path.string());
-  if (!opened)
-    throw std::runtime_error(opened.error().text);
-  return std::move(*opened);
 }
 
 void check(int rc, sqlite3 *conn) {
@@ -424,18 +408,15 @@ void baseline_import(sqlite3 *conn, const fs::path &file) {
 }
 
 struct Fixture {
-  fs::path root = scratch_root();
+  bench::ScratchDir scratch;
+  fs::path root = scratch.path;
   std::unique_ptr<db::Database> db;
   encryption::Session session; // locked, as in a fresh start: the import needs no key
-  explicit Fixture(int trusts) : db(open_database(root / "source.db")) {
+  explicit Fixture(int trusts) : db(bench::open_database(root / "source.db")) {
     log::set_filter("off");
     fill(db::lock(*db)->conn().raw(), trusts);
   }
-  ~Fixture() {
-    db.reset();
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+  ~Fixture() { db.reset(); }
 };
 
 template <class F> double seconds(F &&run) {
@@ -513,8 +494,8 @@ void BM_ImportFullBackup(benchmark::State &state) {
   std::int64_t runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto plain_target = open_database(f.root / fmt::format("plain-{}.db", runs));
-    auto target = open_database(f.root / fmt::format("target-{}.db", runs));
+    auto plain_target = bench::open_database(f.root / fmt::format("plain-{}.db", runs));
+    auto target = bench::open_database(f.root / fmt::format("target-{}.db", runs));
     state.ResumeTiming();
     baseline += seconds([&] { baseline_import(db::lock(*plain_target)->conn().raw(), file); });
     command += seconds([&] {
@@ -609,7 +590,8 @@ void write_realistic_file(const fs::path &file) {
 // the realistic 100 MB backup. `peak_mb` is the import's own peak (the child's peak less that of
 // a child that only opens the database), `peak_to_file` its ratio to the file's size.
 void BM_ImportPeakMemory(benchmark::State &state) {
-  const fs::path root = scratch_root();
+  const bench::ScratchDir scratch;
+  const fs::path root = scratch.path;
   const fs::path file = root / "backup.json";
   if (state.range(0) == 0)
     write_hostile_file(file);
@@ -621,9 +603,9 @@ void BM_ImportPeakMemory(benchmark::State &state) {
   int run = 0;
   for (auto _ : state) {
     const fs::path db_path = root / fmt::format("target-{}.db", run++);
-    const double idle = child_peak_bytes([&] { open_database(db_path.string() + ".idle"); });
+    const double idle = child_peak_bytes([&] { bench::open_database(db_path.string() + ".idle"); });
     const double busy = child_peak_bytes([&] {
-      auto target = open_database(db_path);
+      auto target = bench::open_database(db_path);
       auto reply = commands::import_full_backup(db::lock(*target)->conn(), session, file.string(),
                                                 std::nullopt, true);
       if (!reply)
@@ -638,8 +620,6 @@ void BM_ImportPeakMemory(benchmark::State &state) {
   state.counters["peak_mb"] = peak / 1e6;
   state.counters["peak_to_file"] = peak / file_bytes;
   state.counters["reply_kb"] = static_cast<double>(reply_bytes) / 1e3;
-  std::error_code ec;
-  fs::remove_all(root, ec);
 }
 
 BENCHMARK(BM_ExportFullBackup)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -23,6 +23,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "bench_setup.hpp"
 #include "commands/lock.hpp"
 #include "db/database.hpp"
 #include "encryption/credential_store.hpp"
@@ -194,7 +195,7 @@ struct Baseline {
 // ---- Fixtures: two identical databases per size. ----
 
 struct Fixture {
-  std::filesystem::path dir;
+  bench::ScratchDir dir{"vellacorde-change-bench"};
   encryption::Session session;
   std::unique_ptr<db::Database> command_db;
   sqlite3 *baseline_db = nullptr;
@@ -202,8 +203,6 @@ struct Fixture {
   ~Fixture() {
     command_db.reset();
     sqlite3_close(baseline_db);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 
@@ -214,12 +213,7 @@ Fixture &fixture(int records) {
     return *slot;
   slot = std::make_unique<Fixture>();
   Fixture &f = *slot;
-  std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                   ? std::filesystem::path("/dev/shm")
-                                   : std::filesystem::temp_directory_path();
-  f.dir = base / fmt::format("vellacorde-change-bench-{}-{}", ::getpid(), records);
-  std::filesystem::create_directories(f.dir);
-  auto command_path = (f.dir / "command.db").string();
+  auto command_path = (f.dir.path / "command.db").string();
   {
     auto opened = db::Database::open(command_path);
     must(opened.has_value(), "open");
@@ -248,9 +242,10 @@ Fixture &fixture(int records) {
     }
     must(conn.exec("COMMIT").has_value(), "commit");
   }
-  std::filesystem::copy_file(command_path, f.dir / "baseline.db");
+  std::filesystem::copy_file(command_path, f.dir.path / "baseline.db");
   f.command_db = std::move(*db::Database::open(command_path));
-  must(sqlite3_open((f.dir / "baseline.db").c_str(), &f.baseline_db) == SQLITE_OK, "open baseline");
+  must(sqlite3_open((f.dir.path / "baseline.db").c_str(), &f.baseline_db) == SQLITE_OK,
+       "open baseline");
   return f;
 }
 

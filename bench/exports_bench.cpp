@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "bench_setup.hpp"
 #include "commands/exports.hpp"
 #include "commands/trusts.hpp"
 #include "db/database.hpp"
@@ -26,12 +27,7 @@ namespace {
 
 using namespace vellacorde;
 
-void must(const Status &status) {
-  if (!status) {
-    std::fprintf(stderr, "bench setup failed: %s\n", status.error().text.c_str());
-    std::exit(1);
-  }
-}
+using bench::must;
 
 // About 42 printed lines a page: an article heading, then paragraphs that wrap to two lines,
 // with a placeholder in each so the terms engine has work to do.
@@ -48,7 +44,7 @@ std::string terms_of_pages(int pages) {
 }
 
 struct Fixture {
-  std::filesystem::path dir;
+  bench::ScratchDir dir{"vellacorde-exports-bench"};
   encryption::Session session;
   std::unique_ptr<db::Database> db;
   std::string trust_id;
@@ -66,20 +62,8 @@ Fixture &fixture(int pages) {
   Fixture &f = *slot;
   // A new process starts locked; the benchmark has no passphrase to unlock with.
   encryption::force_unlock(f.session);
-  std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                   ? std::filesystem::path("/dev/shm")
-                                   : std::filesystem::temp_directory_path();
-  f.dir = base / fmt::format("vellacorde-exports-bench-{}-{}", ::getpid(), pages);
-  std::filesystem::create_directories(f.dir);
-  auto opened = db::Database::open((f.dir / "vellacorde.db").string());
-  if (!opened)
-    must(fail(opened.error()));
-  f.db = std::move(*opened);
-  auto trust = commands::create_trust(db::lock(*f.db)->conn(), "Benchmark Family Trust", "living",
-                                      "CA", "2026-01-01");
-  if (!trust)
-    must(fail(trust.error()));
-  f.trust_id = trust->id;
+  f.db = bench::open_database(f.dir.path / "vellacorde.db");
+  f.trust_id = bench::create_bench_trust(*f.db);
   auto &conn = db::lock(*f.db)->conn();
   Json config = Json::array({{{"clause_id", "custom_terms"},
                               {"category", "core"},
@@ -109,7 +93,7 @@ Fixture &fixture(int pages) {
       services::TermsService::generate_final_terms_with_values(conn, f.session, f.trust_id, false);
   if (!terms)
     must(fail(terms.error()));
-  f.input.trust_name = trust->name;
+  f.input.trust_name = bench::kBenchTrustName;
   f.input.state = "CA";
   f.input.trust_type = "living";
   f.input.effective_date = "2026-01-01";
@@ -123,7 +107,7 @@ Fixture &fixture(int pages) {
 void BM_ExportCommand(benchmark::State &state, const char *command, const char *file) {
   Fixture &f = fixture(static_cast<int>(state.range(0)));
   const Json args = {{"trustId", f.trust_id},
-                     {"outputPath", (f.dir / file).string()},
+                     {"outputPath", (f.dir.path / file).string()},
                      {"includeAssets", true},
                      {"includeDocuments", true}};
   for (auto _ : state) {
@@ -142,7 +126,7 @@ void BM_ExportTermsDocx(benchmark::State &state) {
 
 void BM_LayoutPdf(benchmark::State &state) {
   Fixture &f = fixture(static_cast<int>(state.range(0)));
-  const auto path = (f.dir / "layout.pdf").string();
+  const auto path = (f.dir.path / "layout.pdf").string();
   for (auto _ : state) {
     auto written = services::PdfService::generate_terms_pdf(
         services::terms_document::build_document(f.input), path);
@@ -153,7 +137,7 @@ void BM_LayoutPdf(benchmark::State &state) {
 
 void BM_LayoutDocx(benchmark::State &state) {
   Fixture &f = fixture(static_cast<int>(state.range(0)));
-  const auto path = (f.dir / "layout.docx").string();
+  const auto path = (f.dir.path / "layout.docx").string();
   for (auto _ : state) {
     auto written = services::DocxService::generate_terms_docx(
         services::terms_document::build_document(f.input), path);
@@ -199,13 +183,5 @@ int main(int argc, char **argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  std::error_code ignored;
-  for (const auto &entry : std::filesystem::directory_iterator(
-           std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
-                                                     : std::filesystem::temp_directory_path())) {
-    if (entry.path().filename().string().rfind(
-            fmt::format("vellacorde-exports-bench-{}-", ::getpid()), 0) == 0)
-      std::filesystem::remove_all(entry.path(), ignored);
-  }
   return 0;
 }

@@ -28,9 +28,10 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "bench_setup.hpp"
 #include "db/database.hpp"
-#include "encryption/lock_state.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "encryption/lock_state.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 
@@ -168,14 +169,12 @@ encryption::Session &session() {
 }
 
 struct Fixture {
-  std::filesystem::path dir;
+  bench::ScratchDir dir{"vellacorde-records-bench"};
   std::unique_ptr<db::Database> db;
   std::string trust_id;
 
   explicit Fixture(int records) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "records-bench-XXXXXX");
-    dir = ::mkdtemp(pattern.data());
-    db = std::move(*db::Database::open((dir / "vellacorde.db").string()));
+    db = bench::open_database(dir.path / "vellacorde.db");
     trust_id = call("create_trust", {{"name", "Bench Trust"}, {"trustType", "living"}})["id"];
     (void)db::lock(*db)->conn().exec("UPDATE trusts SET auto_regenerate = 0");
     // Each create_entity commits its own transaction; seeding skips the disk syncs, which are
@@ -193,11 +192,7 @@ struct Fixture {
     }
     (void)db::lock(*db)->conn().exec(fmt::format("PRAGMA synchronous = {}", synchronous));
   }
-  ~Fixture() {
-    db.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  ~Fixture() { db.reset(); }
   Json call(const std::string &command, const Json &args) {
     auto reply = dispatch::dispatch_or_reject(db.get(), session(), command, args);
     if (!reply)

@@ -16,11 +16,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "bench_setup.hpp"
 #include "commands/trusts.hpp"
 #include "db/database.hpp"
+#include "dispatch/dispatcher.hpp"
 #include "encryption/field_encryption.hpp"
 #include "encryption/lock_state.hpp"
-#include "dispatch/dispatcher.hpp"
 #include "services/terms_clause_config.hpp"
 #include "support/json.hpp"
 
@@ -31,7 +32,7 @@ using namespace vellacorde;
 constexpr const char *kKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
 struct Fixture {
-  std::filesystem::path dir;
+  bench::ScratchDir dir{"vellacorde-terms-bench"};
   std::unique_ptr<db::Database> db;
   std::string trust_id;
   std::vector<std::string> included_clause_ids;
@@ -40,17 +41,10 @@ struct Fixture {
   ~Fixture() {
     statements.clear();
     db.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 
-void must(const Status &status) {
-  if (!status) {
-    std::fprintf(stderr, "bench setup failed: %s\n", status.error().text.c_str());
-    std::exit(1);
-  }
-}
+using bench::must;
 
 void insert(sqlite::Connection &conn, const char *sql, const std::vector<std::string> &values) {
   auto statement = conn.prepare(sql);
@@ -89,21 +83,8 @@ Fixture &fixture(int records) {
     return *slot;
   slot = std::make_unique<Fixture>();
   Fixture &f = *slot;
-  // Memory-backed storage where there is one, so create_entity's timings are not disk flushes.
-  std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                   ? std::filesystem::path("/dev/shm")
-                                   : std::filesystem::temp_directory_path();
-  f.dir = base / fmt::format("vellacorde-terms-bench-{}-{}", ::getpid(), records);
-  std::filesystem::create_directories(f.dir);
-  auto opened = db::Database::open((f.dir / "vellacorde.db").string());
-  if (!opened)
-    must(fail(opened.error()));
-  f.db = std::move(*opened);
-  auto trust = commands::create_trust(db::lock(*f.db)->conn(), "Benchmark Family Trust", "living",
-                                      "CA", "2026-01-01");
-  if (!trust)
-    must(fail(trust.error()));
-  f.trust_id = trust->id;
+  f.db = bench::open_database(f.dir.path / "vellacorde.db");
+  f.trust_id = bench::create_bench_trust(*f.db);
 
   auto &conn = db::lock(*f.db)->conn();
   must(conn.exec("BEGIN"));
