@@ -25,6 +25,8 @@ import {
   entityResponseSchema,
   grantorVersionSchema,
   lockStateResponseSchema,
+  RECORD_KINDS,
+  type RecordListKey,
   trustSchema,
   unlockResponseSchema,
 } from "./types";
@@ -32,18 +34,9 @@ import {
 /** What a failed command rejects with: the native error text, unchanged. */
 export type CommandError = string;
 
-/** The record kinds the entity commands select their table by. */
-export const ENTITY_TYPES = [
-  "beneficiary",
-  "trustee",
-  "grantor",
-  "representative",
-  "trust_protector",
-  "asset",
-  "document",
-  "meeting_minute",
-] as const;
-export type EntityType = (typeof ENTITY_TYPES)[number];
+/** The record kinds the entity commands select their table by, in the native tables' order. */
+export type EntityType = (typeof RECORD_KINDS)[RecordListKey]["entityType"];
+export const ENTITY_TYPES: readonly EntityType[] = Object.values(RECORD_KINDS).map((kind) => kind.entityType);
 
 /** A record's fields by their stored (snake_case) keys. */
 export type EntityData = Record<string, unknown>;

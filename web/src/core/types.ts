@@ -145,18 +145,35 @@ export const meetingMinuteSchema = z.object({
   ...stamps,
 });
 
-/** One trust with the lists of its eight kinds of record, each list named as its table. */
-export const entityResponseSchema = z.object({
-  trust: trustSchema,
-  beneficiaries: z.array(beneficiarySchema),
-  trustees: z.array(trusteeSchema),
-  grantors: z.array(grantorSchema),
-  representatives: z.array(representativeSchema),
-  trust_protectors: z.array(trustProtectorSchema),
-  assets: z.array(assetSchema),
-  documents: z.array(trustDocumentSchema),
-  meeting_minutes: z.array(meetingMinuteSchema),
-});
+/**
+ * Every kind of a trust's records, in the native tables' order: the key of its list in the
+ * entity response (its table's name), the entity_type the record commands select its table by,
+ * and its record. The command layer's entity types, the entity response and every list of kinds
+ * on the page are drawn from here.
+ */
+export const RECORD_KINDS = {
+  beneficiaries: { entityType: "beneficiary", record: beneficiarySchema },
+  trustees: { entityType: "trustee", record: trusteeSchema },
+  grantors: { entityType: "grantor", record: grantorSchema },
+  representatives: { entityType: "representative", record: representativeSchema },
+  trust_protectors: { entityType: "trust_protector", record: trustProtectorSchema },
+  assets: { entityType: "asset", record: assetSchema },
+  documents: { entityType: "document", record: trustDocumentSchema },
+  meeting_minutes: { entityType: "meeting_minute", record: meetingMinuteSchema },
+} as const;
+
+/** A kind of record by the key of its list. */
+export type RecordListKey = keyof typeof RECORD_KINDS;
+
+type RecordListsShape = { [K in RecordListKey]: z.ZodMiniArray<(typeof RECORD_KINDS)[K]["record"]> };
+
+function recordListsShape(): RecordListsShape {
+  const entries = Object.entries(RECORD_KINDS).map(([key, kind]) => [key, z.array(kind.record)]);
+  return Object.fromEntries(entries) as RecordListsShape;
+}
+
+/** One trust with the lists of its kinds of record, each list named as its table. */
+export const entityResponseSchema = z.object({ trust: trustSchema, ...recordListsShape() });
 
 export const auditLogEntrySchema = z.object({
   id: text,
@@ -193,6 +210,13 @@ export type Asset = z.infer<typeof assetSchema>;
 export type TrustDocument = z.infer<typeof trustDocumentSchema>;
 export type MeetingMinute = z.infer<typeof meetingMinuteSchema>;
 export type EntityResponse = z.infer<typeof entityResponseSchema>;
+/** The lists of a trust's records, one per kind. */
+export type RecordLists = Omit<EntityResponse, "trust">;
 export type AuditLogEntry = z.infer<typeof auditLogEntrySchema>;
 export type LockStateResponse = z.infer<typeof lockStateResponseSchema>;
 export type UnlockResponse = z.infer<typeof unlockResponseSchema>;
+
+/** Every kind's list, empty: what the page shows before a trust's records are read. */
+export function emptyRecordLists(): RecordLists {
+  return Object.fromEntries(Object.keys(RECORD_KINDS).map((key) => [key, []])) as unknown as RecordLists;
+}

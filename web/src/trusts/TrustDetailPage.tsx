@@ -4,6 +4,7 @@ import { useNavigate, useParams } from "react-router";
 import { AppLayout } from "../shared/layout/AppLayout";
 import { useAppStore } from "../core/appStore";
 import { commands } from "../core/commands";
+import { emptyRecordLists } from "../core/types";
 import { useDraft } from "../shared/drafts";
 import { useSingleFlight } from "../shared/useSingleFlight";
 import { TermsTab } from "../terms/TermsTab";
@@ -15,16 +16,7 @@ import { createRevealedValues, RevealedValuesContext } from "./detail/revealedVa
 import { useAllocationNames } from "./detail/useAllocationNames";
 import { ENTITY_TABS, isEntityTab, KINDS } from "./kinds";
 
-const NO_LISTS: Lists = {
-  beneficiaries: [],
-  trustees: [],
-  grantors: [],
-  representatives: [],
-  trust_protectors: [],
-  assets: [],
-  documents: [],
-  meeting_minutes: [],
-};
+const NO_LISTS: Lists = emptyRecordLists();
 
 export function TrustDetailPage() {
   const { id = "" } = useParams();

@@ -1,24 +1,9 @@
-// The eight kinds of a trust's records, by the list key of get_entities.
-import type {
-  Asset,
-  Beneficiary,
-  Grantor,
-  MeetingMinute,
-  Representative,
-  Trustee,
-  TrustDocument,
-  TrustProtector,
-} from "../core/types";
+// A trust's kinds of records on the page, by the key of their list in the entity response.
+import type { EntityResponse, RecordListKey } from "../core/types";
 
-export type EntityTab =
-  | "beneficiaries"
-  | "trustees"
-  | "grantors"
-  | "representatives"
-  | "trust_protectors"
-  | "assets"
-  | "documents"
-  | "meeting_minutes";
+export type EntityTab = RecordListKey;
 
-export type EntityRecord =
-  Beneficiary | Trustee | Grantor | Representative | TrustProtector | Asset | TrustDocument | MeetingMinute;
+/** A record of the kind `T`. */
+export type RecordOf<T extends EntityTab> = EntityResponse[T][number];
+
+export type EntityRecord = RecordOf<EntityTab>;

@@ -1,14 +1,15 @@
 // Stored records of one trust as get_entities returns them (every member present).
-import type {
-  Asset,
-  Beneficiary,
-  EntityResponse,
-  Grantor,
-  MeetingMinute,
-  Representative,
-  Trustee,
-  TrustDocument,
-  TrustProtector,
+import {
+  emptyRecordLists,
+  type Asset,
+  type Beneficiary,
+  type EntityResponse,
+  type Grantor,
+  type MeetingMinute,
+  type Representative,
+  type Trustee,
+  type TrustDocument,
+  type TrustProtector,
 } from "../../src/core/types";
 import { trust } from "./trustListFixtures";
 
@@ -128,14 +129,7 @@ export function meeting(id: string, name: string | null, changes: Partial<Meetin
 export function entities(changes: Partial<EntityResponse> = {}): EntityResponse {
   return {
     trust: trust("t1", "Smith Family Trust"),
-    beneficiaries: [],
-    trustees: [],
-    grantors: [],
-    representatives: [],
-    trust_protectors: [],
-    assets: [],
-    documents: [],
-    meeting_minutes: [],
+    ...emptyRecordLists(),
     ...changes,
   };
 }

@@ -5,7 +5,17 @@ import { initialAppState, useAppStore } from "../../src/core/appStore";
 import type { EntityResponse } from "../../src/core/types";
 import { fails, native } from "../fakeInvoke";
 import { renderDetailPage } from "./renderDetailPage";
-import { asset, beneficiary, document, entities, grantor, meeting, trustee } from "./recordFixtures";
+import {
+  asset,
+  beneficiary,
+  document,
+  entities,
+  grantor,
+  meeting,
+  protector,
+  representative,
+  trustee,
+} from "./recordFixtures";
 import { trust } from "./trustListFixtures";
 
 vi.mock("../../src/core/invokeCommand", async (original) =>
@@ -98,6 +108,32 @@ describe("opening the page", () => {
     expect(tab("Terms")).toHaveAccessibleName("Terms 0 items");
     const amendments = await screen.findByRole("link", { name: "Amendments 2 items" });
     expect(amendments).toHaveAttribute("href", "/trust/t1/amendments");
+  });
+
+  it("counts the parties and the assets on the overview, each under its tab's title, in the tabs' order", async () => {
+    showPage({
+      beneficiaries: [beneficiary("b1", "Ann"), beneficiary("b2", "Bo")],
+      trustees: [trustee("t1", "Cy"), trustee("t2", "Di"), trustee("t3", "Ed")],
+      grantors: [grantor("g1", "Flo")],
+      representatives: [representative("r1", "Gus"), representative("r2", "Hal")],
+      trust_protectors: [protector("p1", "Ida")],
+      assets: [asset("a1", "House"), asset("a2", "Car"), asset("a3", "Boat"), asset("a4", "Land")],
+      documents: [document("d1", "Deed")],
+      meeting_minutes: [meeting("m1", "Annual")],
+    });
+    const stats = (await screen.findByRole("heading", { name: "Quick Stats" })).parentElement!;
+    const pairs = [...stats.querySelectorAll("dt")].map((term) => [
+      term.textContent,
+      term.nextElementSibling?.textContent,
+    ]);
+    expect(pairs).toEqual([
+      ["Beneficiaries", "2"],
+      ["Trustees", "3"],
+      ["Grantors", "1"],
+      ["Representatives", "2"],
+      ["Trust Protectors", "1"],
+      ["Assets", "4"],
+    ]);
   });
 
   it("flips the status through the store and reads the trust again", async () => {

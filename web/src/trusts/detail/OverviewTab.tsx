@@ -1,6 +1,7 @@
 // The first view of the page: the trust's own data, counts and the start of its terms.
-import type { EntityResponse, Trust } from "../../core/types";
+import type { RecordLists, Trust } from "../../core/types";
 import { trustTypeLabel } from "../../core/trustTypes";
+import { ENTITY_TABS, KINDS } from "../kinds";
 import { ErrorBox } from "./ErrorBox";
 import { formatCalendarDay, formatLocalDate } from "./mask";
 
@@ -17,10 +18,7 @@ function InfoCard({ title, children }: { title: string; children: React.ReactNod
 
 interface OverviewTabProps {
   trust: Trust;
-  entities: Pick<
-    EntityResponse,
-    "beneficiaries" | "trustees" | "grantors" | "representatives" | "trust_protectors" | "assets"
-  >;
+  entities: RecordLists;
   error: string | null;
   onToggleDraft: () => void;
   onViewTerms: () => void;
@@ -29,14 +27,10 @@ interface OverviewTabProps {
 export function OverviewTab({ trust, entities, error, onToggleDraft, onViewTerms }: OverviewTabProps) {
   const effective = formatCalendarDay(trust.effective_date);
   const terms = trust.terms ?? "";
-  const stats: [string, number][] = [
-    ["Beneficiaries", entities.beneficiaries.length],
-    ["Trustees", entities.trustees.length],
-    ["Grantors", entities.grantors.length],
-    ["Representatives", entities.representatives.length],
-    ["Trust Protectors", entities.trust_protectors.length],
-    ["Assets", entities.assets.length],
-  ];
+  const stats: [string, number][] = ENTITY_TABS.filter((tab) => KINDS[tab].list.onOverview).map((tab) => [
+    KINDS[tab].list.title,
+    entities[tab].length,
+  ]);
   return (
     <div>
       <ErrorBox text={error} />

@@ -2,14 +2,14 @@
 // confirmation of a delete.
 import { useCallback, useState } from "react";
 import { useAppStore } from "../../core/appStore";
-import type { EntityResponse } from "../../core/types";
+import type { RecordLists } from "../../core/types";
 import { ConfirmDialog } from "../../shared/ConfirmDialog";
 import { useDraft } from "../../shared/drafts";
 import type { EntityRecord, EntityTab } from "../entityTabs";
 import { KINDS } from "../kinds";
 import { EntityList, type FormState } from "./EntityList";
 
-export type Lists = Omit<EntityResponse, "trust">;
+export type Lists = RecordLists;
 
 const CLOSED_FORM: FormState = { open: false, editing: null, generation: 0 };
 

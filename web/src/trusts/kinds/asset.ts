@@ -108,8 +108,7 @@ function assetTypeSent(v: AssetValues): string {
 
 /** What the trust holds: a place, an account or a thing, its value and who it goes to. */
 export const assetKind: KindDescriptor<AssetValues, Asset> = {
-  entityType: "asset",
-  list: { icon: "💰", title: "Assets", addLabel: "+ Add asset" },
+  list: { icon: "💰", title: "Assets", addLabel: "+ Add asset", onOverview: true },
   fields: [
     { control: "input", key: "name", label: "Name *", placeholder: "Full name", check: "name" },
     { control: "select", key: "asset_type", label: "Asset Type *", options: ASSET_TYPES, check: "asset_type" },

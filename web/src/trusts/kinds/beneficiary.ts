@@ -25,8 +25,7 @@ export const beneficiarySchema = personSchema(checks);
 
 /** Who receives from the trust: primary, or contingent on conditions. */
 export const beneficiaryKind = personKind<BeneficiaryValues, Beneficiary>({
-  entityType: "beneficiary",
-  list: { icon: "👥", title: "Beneficiaries", addLabel: "+ Add Beneficiary" },
+  list: { icon: "👥", title: "Beneficiaries", addLabel: "+ Add Beneficiary", onOverview: true },
   checks,
   initial: { relationship: "", percentage: "0", is_primary: true, conditions: "" },
   fill: (record) => ({

@@ -5,7 +5,6 @@
 // generically.
 import type { ComponentType } from "react";
 import type * as z from "zod/mini";
-import type { EntityType } from "../../core/commands";
 import type { Beneficiary, Trustee } from "../../core/types";
 import type { MaskSpec } from "../../shared/maskedEdit";
 import type { FieldErrors } from "../../shared/schemas";
@@ -120,10 +119,11 @@ export interface Refusal {
 }
 
 export interface KindDescriptor<V, R extends EntityRecord> {
-  /** The entity_type argument of the entity commands. */
-  entityType: EntityType;
-  /** How the detail page lists the kind: its tab card's icon and title, the add button. */
-  list: { icon: string; title: string; addLabel: string };
+  /**
+   * How the detail page lists the kind: its tab card's icon and title, the add button, and
+   * whether its count stands on the overview (under the tab card's title).
+   */
+  list: { icon: string; title: string; addLabel: string; onOverview?: boolean };
 
   /** Checks the values the form shows (empty texts and zero numbers count as absent). */
   schema: z.ZodMiniType;

@@ -24,7 +24,6 @@ export const documentSchema = z.object({
 
 /** A file kept with the trust, by its path. */
 export const documentKind: KindDescriptor<DocumentValues, TrustDocument> = {
-  entityType: "document",
   list: { icon: "📄", title: "Documents", addLabel: "+ Add document" },
   fields: [
     {

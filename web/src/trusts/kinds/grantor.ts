@@ -8,8 +8,7 @@ export const grantorSchema = personSchema({ conditions: optionalText });
 
 /** Who made the trust; each stored change keeps a version of the record. */
 export const grantorKind = personKind<GrantorValues, Grantor>({
-  entityType: "grantor",
-  list: { icon: "📝", title: "Grantors", addLabel: "+ Add grantor" },
+  list: { icon: "📝", title: "Grantors", addLabel: "+ Add grantor", onOverview: true },
   checks: { conditions: optionalText },
   initial: {},
   fill: () => ({}),

@@ -1,5 +1,9 @@
-// Every kind of a trust's records, by the list key of get_entities, in the page's order.
-import type { EntityRecord, EntityTab } from "../entityTabs";
+// Every kind of a trust's records on the page: its descriptor, by the key of its list in the
+// entity response. Tabs, cards, forms and the overview's counts are drawn from this list; the
+// kinds, their order and their entity types come from the record kinds of the command layer.
+import type { EntityType } from "../../core/commands";
+import { RECORD_KINDS } from "../../core/types";
+import type { EntityRecord, EntityTab, RecordOf } from "../entityTabs";
 import { assetKind } from "./asset";
 import { beneficiaryKind } from "./beneficiary";
 import type { KindDescriptor } from "./descriptor";
@@ -10,22 +14,35 @@ import { representativeKind } from "./representative";
 import { trustProtectorKind } from "./trustProtector";
 import { trusteeKind } from "./trustee";
 
-/** A kind as the page holds it: the form reads its values only through the kind's own functions. */
 // eslint-disable-next-line @typescript-eslint/no-explicit-any -- the values are read only by the kind's own functions
-export type AnyKind = KindDescriptor<any, EntityRecord>;
+type Descriptor<R extends EntityRecord> = KindDescriptor<any, R>;
 
-export const KINDS: Readonly<Record<EntityTab, AnyKind>> = {
-  beneficiaries: beneficiaryKind as AnyKind,
-  trustees: trusteeKind as AnyKind,
-  grantors: grantorKind as AnyKind,
-  representatives: representativeKind as AnyKind,
-  trust_protectors: trustProtectorKind as AnyKind,
-  assets: assetKind as AnyKind,
-  documents: documentKind as AnyKind,
-  meeting_minutes: meetingKind as AnyKind,
+const DESCRIPTORS: { [T in EntityTab]: Descriptor<RecordOf<T>> } = {
+  beneficiaries: beneficiaryKind,
+  trustees: trusteeKind,
+  grantors: grantorKind,
+  representatives: representativeKind,
+  trust_protectors: trustProtectorKind,
+  assets: assetKind,
+  documents: documentKind,
+  meeting_minutes: meetingKind,
 };
 
-export const ENTITY_TABS = Object.keys(KINDS) as EntityTab[];
+/** A kind as the page holds it: the form reads its values only through the kind's own functions. */
+export type AnyKind = Descriptor<EntityRecord> & {
+  /** The entity_type argument of the entity commands. */
+  entityType: EntityType;
+};
+
+/** The kinds in the order of their tabs (the native tables' order). */
+export const ENTITY_TABS = Object.keys(RECORD_KINDS) as EntityTab[];
+
+export const KINDS = Object.fromEntries(
+  ENTITY_TABS.map((tab) => [
+    tab,
+    { ...(DESCRIPTORS[tab] as Descriptor<EntityRecord>), entityType: RECORD_KINDS[tab].entityType },
+  ]),
+) as Readonly<Record<EntityTab, AnyKind>>;
 
 export function isEntityTab(view: string): view is EntityTab {
   return Object.hasOwn(KINDS, view);

@@ -135,7 +135,6 @@ const FIELDS: readonly FieldSpec<MeetingValues>[] = [
 
 /** The minutes of a meeting about the trust. */
 export const meetingKind: KindDescriptor<MeetingValues, MeetingMinute> = {
-  entityType: "meeting_minute",
   list: { icon: "📅", title: "Meetings", addLabel: "+ Add Meeting" },
   fields: FIELDS,
   initial: () => ({

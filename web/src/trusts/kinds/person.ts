@@ -134,7 +134,7 @@ type Own<V> = Omit<V, keyof ContactValues>;
 
 interface PersonParts<V extends ContactValues, R extends EntityRecord> extends Pick<
   KindDescriptor<V, R>,
-  "entityType" | "list" | "numberFields"
+  "list" | "numberFields"
 > {
   /** The checks of the kind's own values, after the contact's. */
   checks: Record<string, z.ZodMiniType>;
@@ -159,7 +159,6 @@ export function personKind<V extends ContactValues, R extends EntityRecord>(
   parts: PersonParts<V, R>,
 ): KindDescriptor<V, R> {
   return {
-    entityType: parts.entityType,
     list: parts.list,
     schema: personSchema(parts.checks),
     // Every person kind's values hold the contact's.

@@ -12,8 +12,7 @@ export const representativeSchema = personSchema(checks);
 
 /** Who acts for the trust, with the authority given. */
 export const representativeKind = personKind<RepresentativeValues, Representative>({
-  entityType: "representative",
-  list: { icon: "👔", title: "Representatives", addLabel: "+ Add representative" },
+  list: { icon: "👔", title: "Representatives", addLabel: "+ Add representative", onOverview: true },
   checks,
   initial: { authority: "" },
   fill: (record) => ({ authority: textOf(record, "authority") }),

@@ -13,8 +13,7 @@ export const trustProtectorSchema = personSchema(checks);
 
 /** Who oversees the trustees, with powers that may wait on conditions. */
 export const trustProtectorKind = personKind<TrustProtectorValues, TrustProtector>({
-  entityType: "trust_protector",
-  list: { icon: "🔒", title: "Trust Protectors", addLabel: "+ Add trust_protector" },
+  list: { icon: "🔒", title: "Trust Protectors", addLabel: "+ Add trust_protector", onOverview: true },
   checks,
   initial: { powers: "", conditions: "" },
   fill: (record) => ({ powers: textOf(record, "powers"), conditions: textOf(record, "conditions") }),

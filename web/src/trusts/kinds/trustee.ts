@@ -29,8 +29,7 @@ export const trusteeSchema = personSchema(checks);
 
 /** Who manages the trust: a primary trustee, a successor to one, or a co-trustee. */
 export const trusteeKind = personKind<TrusteeValues, Trustee>({
-  entityType: "trustee",
-  list: { icon: "🛡️", title: "Trustees", addLabel: "+ Add trustee" },
+  list: { icon: "🛡️", title: "Trustees", addLabel: "+ Add trustee", onOverview: true },
   checks,
   initial: { role: "primary", compensation: "", successor_for: "" },
   fill: (record) => ({
