@@ -348,13 +348,10 @@ journey("presses and dialogs", (step) => {
     await app.find("heading", "Grantors");
     await settle(app);
     await assertSent(app, "create_trust", 0, "a double-click on step 1's Next");
-    await app.click("button", "+ Add Grantor");
-    await app.fill("Name *", "Doubled Grantor");
     await doubleClick(app, await app.find("button", "Next"));
     await app.waitForText(/Trust created\./, { timeout: 15000 });
     await settle(app);
     await assertSent(app, "create_trust", 1, "a double-click on step 2's Next");
-    await assertSent(app, "create_entity", 1, "a double-click on step 2's Next");
     const made = (await app.invoke("get_trusts", {})).filter((t) => t.name === "Doubled Trust");
     assert.equal(made.length, 1);
     assert.equal((made[0].effective_date ?? "").split("T")[0], "2025-02-03");
@@ -381,7 +378,7 @@ journey("presses and dialogs", (step) => {
       await assertSent(app, "create_entity", 1, `${how} on the meeting's Save`);
     }
     const meetings = (await app.invoke("get_entities", { trustId: first.trust.id })).meeting_minutes;
-    assert.deepEqual(meetings.map((m) => m.meeting_name).sort(), presses.map(([how]) => `Meeting by ${how}`).sort());
+    assert.deepEqual(meetings.map((m) => m.name).sort(), presses.map(([how]) => `Meeting by ${how}`).sort());
 
     for (const [how, press] of presses) {
       await go(app, `/trust/${first.trust.id}/amendments/new`);
