@@ -6,6 +6,7 @@
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
+import { Key } from "webdriverio";
 import { journey } from "../lib/journey.mjs";
 import { isFocused, isOn, setUpAndUnlock, PASSPHRASE } from "../lib/flows.mjs";
 import { nameProblems, screenControls } from "../lib/names.mjs";
@@ -13,7 +14,7 @@ import { workDir } from "../lib/rig.mjs";
 import { createSampleTrust } from "../lib/sample.mjs";
 import { go } from "../lib/screens.mjs";
 import { assertSent, clearSends, doubleClick, enterTwice, recordSends, settle } from "../lib/sent.mjs";
-import { openTermsTab, openTrust, tabCard } from "../lib/terms-flows.mjs";
+import { caretToEnd, openTermsTab, openTrust, tabCard } from "../lib/terms-flows.mjs";
 
 const FIRST = "Ashford Family Trust";
 const SECOND = "Brookline Trust";
@@ -334,6 +335,142 @@ journey("presses and dialogs", (step) => {
     },
   );
 
+  step("the wizard: Next pressed twice on step 1 creates nothing; on step 2 it creates one trust", async (app) => {
+    await go(app, "/trusts/new");
+    await app.fill("Trust Name", "Doubled Trust");
+    await app.click("button", /^Living Trust/);
+    await (await app.field("Governing State")).selectByAttribute("value", "CA");
+    await app.pick("Effective Date (optional)", "2025-02-03");
+    await recordSends(app, 600);
+    await clearSends(app);
+    // The second press lands where step 2's Next is drawn by then.
+    await doubleClick(app, await app.find("button", "Next"));
+    await app.find("heading", "Grantors");
+    await settle(app);
+    await assertSent(app, "create_trust", 0, "a double-click on step 1's Next");
+    await doubleClick(app, await app.find("button", "Next"));
+    await app.waitForText(/Trust created\./, { timeout: 15000 });
+    await settle(app);
+    await assertSent(app, "create_trust", 1, "a double-click on step 2's Next");
+    const made = (await app.invoke("get_trusts", {})).filter((t) => t.name === "Doubled Trust");
+    assert.equal(made.length, 1);
+    assert.equal((made[0].effective_date ?? "").split("T")[0], "2025-02-03");
+    await recordSends(app, 0);
+    await go(app, "/trusts");
+  });
+
+  step("a meeting's Save and Create Amendment, pressed twice, store one record each", async (app) => {
+    await openTrust(app, FIRST);
+    await (await tabCard(app, "Meetings")).click();
+    const presses = [
+      ["a double-click", doubleClick],
+      ["Enter pressed twice", enterTwice],
+    ];
+    for (const [how, press] of presses) {
+      await app.click("button", "+ Add Meeting");
+      await app.fill("Meeting Name", `Meeting by ${how}`);
+      await app.pick("Meeting Date", "2026-03-01");
+      await recordSends(app, 600);
+      await clearSends(app);
+      await press(app, await app.find("button", "Save"));
+      await app.find("article", `Meeting by ${how}`, { timeout: 15000 });
+      await settle(app);
+      await assertSent(app, "create_entity", 1, `${how} on the meeting's Save`);
+    }
+    const meetings = (await app.invoke("get_entities", { trustId: first.trust.id })).meeting_minutes;
+    assert.deepEqual(meetings.map((m) => m.name).sort(), presses.map(([how]) => `Meeting by ${how}`).sort());
+
+    for (const [how, press] of presses) {
+      await go(app, `/trust/${first.trust.id}/amendments/new`);
+      await app.fill("Name *", `Amendment by ${how}`);
+      await app.pick("Effective Date", "2026-04-05");
+      await recordSends(app, 600);
+      await clearSends(app);
+      await press(app, await app.find("button", "Create Amendment"));
+      await app.find("heading", `Amendment by ${how}`, { timeout: 15000 });
+      await settle(app);
+      await assertSent(app, "create_amendment", 1, `${how} on Create Amendment`);
+    }
+    const amendments = JSON.parse(await app.invoke("get_amendments", { trustId: first.trust.id }));
+    for (const [how] of presses) {
+      const made = amendments.filter((a) => a.name === `Amendment by ${how}`);
+      assert.equal(made.length, 1, `amendments made by ${how}`);
+      assert.equal(made[0].effective_date, "2026-04-05");
+    }
+    await recordSends(app, 0);
+  });
+
+  step(
+    "the terms editor's Save pressed twice stores once, after an undo too, and no auto-save follows",
+    async (app) => {
+      const stored = async () => (await app.invoke("get_trust", { id: first.trust.id })).terms;
+      const original = await stored();
+      for (const [how, press, undo] of [
+        ["a double-click", doubleClick, false],
+        ["Enter pressed twice after Ctrl+Z", enterTwice, true],
+      ]) {
+        const before = await stored();
+        const section = await openTermsTab(app, FIRST);
+        await app.click("button", "Edit Document", { within: section });
+        const editor = await app.find("textbox", "Trust Document", { within: section });
+        await caretToEnd(app, editor);
+        await app.browser.keys(["Q"]);
+        if (undo) await app.browser.keys([Key.Ctrl, "z"]);
+        await recordSends(app, 600);
+        await clearSends(app);
+        await press(app, await app.find("button", "Save", { within: section }));
+        await app.dialog("Saved");
+        // Beyond the auto-save's 3 s: a save left waiting would be sent by now.
+        await settle(app, 3500);
+        await assertSent(app, "update_trust_terms", 1, `${how} on the terms editor's Save`);
+        const now = (await stored()).trimEnd();
+        if (undo) assert.equal(now, before.trimEnd(), "the undone key is not stored");
+        else assert.ok(now.endsWith("Q"), `the typed key is stored: …${now.slice(-40)}`);
+        if (await app.query("dialog", "Saved")) await app.click("button", "OK");
+      }
+      await app.invoke("update_trust_terms", { trustId: first.trust.id, terms: original });
+      await recordSends(app, 0);
+    },
+  );
+
+  step("each export's button and answer pressed twice write one file, one audit record", async (app) => {
+    await openTermsTab(app, FIRST);
+    const exportRecords = async () =>
+      (await app.invoke("get_audit_logs", { trustId: first.trust.id, limit: 500 })).filter((e) => e.action === "export")
+        .length;
+    for (const [button, prompt, answer, cmd, file] of [
+      ["Export Terms PDF", "Export Sensitive Data", "Keep Hidden (****)", "export_terms_pdf", "doubled.pdf"],
+      ["Export DOCX", "Export Sensitive Data", "Reveal All", "export_terms_docx", "doubled.docx"],
+      [
+        "Export Certificate",
+        "Certificate of Trust — Tax ID",
+        "Keep Masked (****)",
+        "export_certificate_pdf",
+        "cert.pdf",
+      ],
+    ]) {
+      const path = join(workDir("presses"), file);
+      await app.queueDialogs(path);
+      const shown = (await app.dialogHistory()).length;
+      const audits = await exportRecords();
+      await recordSends(app, 600);
+      await clearSends(app);
+      await doubleClick(app, await app.find("button", button));
+      const dialog = await app.dialog(prompt);
+      await doubleClick(app, await app.find("button", answer, { within: dialog }));
+      await app.dialog("Export Complete", { timeout: 15000 });
+      await settle(app);
+      await assertSent(app, cmd, 1, `${button} and ${answer} double-clicked`);
+      await assertSent(app, "set_export_reveal", 1, `${button} and ${answer} double-clicked`);
+      assert.equal((await app.dialogHistory()).length, shown + 1, `one save dialog for ${button}`);
+      assert.equal(await exportRecords(), audits + 1, `one audit record for ${button}`);
+      assert.ok(existsSync(path), `${button} wrote its file`);
+      await app.click("button", "OK");
+      await app.waitGone("dialog", "Export Complete");
+    }
+    await recordSends(app, 0);
+  });
+
   step("Export Data pressed twice writes one backup and keeps the focus", async (app) => {
     await app.click("button", "Settings");
     const path = join(workDir("presses"), "backup.json");
@@ -345,6 +482,22 @@ journey("presses and dialogs", (step) => {
     assert.equal((await app.dialogHistory()).length, shown + 1, "one save dialog");
     assert.ok(existsSync(path), "the backup was written");
     assert.ok(await isFocused(app, button), "the export left the focus on the page");
+  });
+
+  step("Import Data pressed twice imports the backup once", async (app) => {
+    const before = (await app.invoke("get_trusts", {})).length;
+    await app.queueDialogs(join(workDir("presses"), "backup.json"));
+    const shown = (await app.dialogHistory()).length;
+    await recordSends(app, 600);
+    await clearSends(app);
+    const button = await app.find("button", "Import Data (JSON)");
+    await doubleClick(app, button);
+    await app.waitForText(`Imported ${before} trust(s) successfully.`, { timeout: 20000 });
+    await settle(app);
+    await assertSent(app, "import_full_backup", 1, "a double-click on Import Data");
+    assert.equal((await app.dialogHistory()).length, shown + 1, "one open dialog");
+    assert.equal((await app.invoke("get_trusts", {})).length, 2 * before);
+    await recordSends(app, 0);
   });
 
   step("the app lock switch stores one change per burst of presses", async (app) => {

@@ -5,12 +5,15 @@
 // a cancelled dialog that runs no export at all, and the notice of a PDF with a character no
 // installed font has.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { journey } from "../lib/journey.mjs";
 import { workDir } from "../lib/rig.mjs";
-import { isOn, setUpAndUnlock } from "../lib/flows.mjs";
+import { isFocused, isOn, setUpAndUnlock } from "../lib/flows.mjs";
+import { assertSent, clearSends, recordSends, settle } from "../lib/sent.mjs";
 import { createSampleTrust } from "../lib/sample.mjs";
+import { go } from "../lib/screens.mjs";
 import {
   CIPHERTEXT,
   closeNotice,
@@ -50,6 +53,50 @@ async function setBox(app, label, on) {
     timeout: 5000,
     timeoutMsg: `"${label}" did not change`,
   });
+}
+
+/** The words of each page of a PDF with their boxes in points, as pdftotext -bbox reads them. */
+function pdfWords(path) {
+  const xml = execFileSync("pdftotext", ["-bbox", path, "-"], { encoding: "utf8", timeout: 20000 });
+  return xml
+    .split("<page ")
+    .slice(1)
+    .map((page) => ({
+      width: Number(/width="([\d.]+)"/.exec(page)[1]),
+      words: Array.from(
+        page.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g),
+        (m) => ({ x0: +m[1], y0: +m[2], x1: +m[3], y1: +m[4], text: m[5].replace(/&amp;/g, "&") }),
+      ),
+    }));
+}
+
+/**
+ * What is wrong with the pages of a PDF: words beyond the margins (points from each side) and
+ * words drawn over each other.
+ */
+function layoutProblems(pages, margin) {
+  const problems = [];
+  pages.forEach(({ width, words }, p) => {
+    for (const w of words) {
+      if (w.x0 < margin - 0.5 || w.x1 > width - margin + 0.5)
+        problems.push(`page ${p + 1}: "${w.text}" from ${w.x0} to ${w.x1} pt of ${width}`);
+    }
+    for (let i = 0; i < words.length; i += 1)
+      for (let j = i + 1; j < words.length; j += 1) {
+        const [a, b] = [words[i], words[j]];
+        const across = Math.min(a.x1, b.x1) - Math.max(a.x0, b.x0);
+        const down = Math.min(a.y1, b.y1) - Math.max(a.y0, b.y0);
+        // Boxes span the fonts' whole ascent and descent: lines set close touch a little.
+        const height = Math.min(a.y1 - a.y0, b.y1 - b.y0);
+        if (across > 1 && down > 0.3 * height) problems.push(`page ${p + 1}: "${a.text}" over "${b.text}"`);
+      }
+  });
+  return problems;
+}
+
+/** The page images of a PDF at 60 dpi, into the suite's output folder (looked at by hand). */
+function pageImages(path, name) {
+  execFileSync("pdftoppm", ["-r", "60", "-png", path, join(process.env.E2E_OUT, name)], { timeout: 30000 });
 }
 
 /** A document's text with its runs of white space made single blanks. */
@@ -231,5 +278,127 @@ journey("terms exports", (step) => {
     await new Promise((resolve) => setTimeout(resolve, 3500));
     assert.notEqual(await app.query("dialog", "Export Complete"), null, "the notice waits to be read");
     await closeNotice(app, "Export Complete", expected);
+  });
+
+  step(
+    "the unprinted-character notice closes on Escape and on the backdrop, with the focus back on its button",
+    async (app) => {
+      const path = join(files, "unprintable-again.pdf");
+      const closers = [
+        ["Escape", () => app.browser.keys("Escape")],
+        // A press of the pointer in the window's corner, on the backdrop beside the card.
+        ["a click on the backdrop", () => app.browser.action("pointer").move({ x: 8, y: 8 }).down().up().perform()],
+      ];
+      for (const [how, close] of closers) {
+        await recordSends(app, 0);
+        await clearSends(app);
+        const audits = (await exportRecords(app)).length;
+        await exportThrough(app, "Export Terms PDF", { prompt: SENSITIVE, answer: "Keep Hidden (****)", path });
+        const notice = await app.dialog("Export Complete", { timeout: 15000 });
+        await app.waitForText("could not be printed: no installed font", { within: notice });
+        await close();
+        await app.waitGone("dialog", "Export Complete");
+        const button = await app.find("button", "Export Terms PDF");
+        await app.browser.waitUntil(() => isFocused(app, button), {
+          timeout: 5000,
+          timeoutMsg: `after ${how} the focus is not back on Export Terms PDF`,
+        });
+        await settle(app, 500);
+        await assertSent(app, "export_terms_pdf", 1, `an export whose notice closed on ${how}`);
+        assert.equal((await exportRecords(app)).length, audits + 1, `one export record (${how})`);
+        assert.ok(existsSync(path));
+      }
+    },
+  );
+
+  step(
+    "a 70-character name, with and without spaces, is whole and within the margins of every document",
+    async (app) => {
+      const names = [
+        "The Bartholomew Alexanders Montgomery-Whitfield Revocable Legacy Trust",
+        `${"Abcdefghijklmnopqrstuvwxyz".repeat(2)}0123456789${"Q".repeat(8)}`,
+      ];
+      const rendered = join(files, "docx-rendered");
+      const pdfMargin = (20 * 72) / 25.4; // 20 mm on either side
+      const docxMargin = 1701 / 20; // the section's 1701 twips
+      for (const [i, name] of names.entries()) {
+        assert.equal(name.length, 70);
+        const made = await createSampleTrust(app, name);
+        const base = `long-name-${i + 1}`;
+        const docx = join(files, `${base}-terms.docx`);
+        await app.invoke("export_terms_pdf", { trustId: made.trust.id, outputPath: join(files, `${base}-terms.pdf`) });
+        await app.invoke("export_certificate_pdf", {
+          trustId: made.trust.id,
+          outputPath: join(files, `${base}-certificate.pdf`),
+        });
+        await app.invoke("export_terms_docx", { trustId: made.trust.id, outputPath: docx });
+        execFileSync("soffice", ["--headless", "--convert-to", "pdf", "--outdir", rendered, docx], {
+          timeout: 120000,
+          stdio: "ignore",
+          env: { ...process.env, HOME: workDir("soffice-home") },
+        });
+        for (const [path, margin, shot] of [
+          [join(files, `${base}-terms.pdf`), pdfMargin, `${base}-terms-pdf`],
+          [join(files, `${base}-certificate.pdf`), pdfMargin, `${base}-certificate-pdf`],
+          [join(rendered, `${base}-terms.pdf`), docxMargin, `${base}-terms-docx`],
+        ]) {
+          const pages = pdfWords(path);
+          pageImages(path, shot);
+          assert.deepEqual(layoutProblems(pages, margin), [], `${shot} (${name})`);
+          const joined = pages[0].words.map((w) => w.text).join("");
+          assert.ok(joined.includes(name.replace(/ /g, "")), `the whole name on the first page of ${shot}`);
+        }
+      }
+    },
+  );
+
+  step("at 800 × 600 the 70-character names are whole on the trust list and the detail page", async (app) => {
+    /** Where the element showing `name` is clipped, cut short, or drawn over another control. */
+    const drawnProblems = (name) =>
+      app.browser.execute((name) => {
+        const problems = [];
+        if (document.documentElement.scrollWidth > document.documentElement.clientWidth)
+          problems.push("the page scrolls sideways");
+        const shown = [...document.querySelectorAll("h1, h2, h3, h4, p, span, a, button")].filter(
+          (el) => el.textContent.trim() === name && el.getClientRects().length > 0,
+        );
+        if (shown.length === 0) problems.push("the name is not shown whole in one element");
+        const controls = [...document.querySelectorAll("button, a, input, select")];
+        for (const el of shown) {
+          const r = el.getBoundingClientRect();
+          if (el.scrollWidth > el.clientWidth + 1 && el.clientWidth > 0) problems.push(`<${el.tagName}> is clipped`);
+          if (r.left < 0 || r.right > window.innerWidth) problems.push(`<${el.tagName}> passes the window's edge`);
+          for (const c of controls) {
+            if (c === el || c.contains(el) || el.contains(c)) continue;
+            const o = c.getBoundingClientRect();
+            if (o.width === 0 || o.height === 0) continue;
+            const across = Math.min(r.right, o.right) - Math.max(r.left, o.left);
+            const down = Math.min(r.bottom, o.bottom) - Math.max(r.top, o.top);
+            if (across > 1 && down > 1)
+              problems.push(`<${el.tagName}> lies over "${c.textContent.trim() || c.ariaLabel}"`);
+          }
+        }
+        return problems;
+      }, name);
+    await app.browser.setWindowSize(800, 600);
+    await app.browser.waitUntil(() => app.browser.execute(() => window.innerWidth < 840), {
+      timeout: 5000,
+      timeoutMsg: "the window did not become 800 wide",
+    });
+    const trusts = (await app.invoke("get_trusts", {})).filter((t) => t.name.length === 70);
+    assert.equal(trusts.length, 2);
+    for (const [i, trust] of trusts.entries()) {
+      await app.click("button", "Trusts");
+      await app.find("heading", "All Trusts");
+      const card = await app.find("button", `View ${trust.name}`);
+      await card.scrollIntoView({ block: "center" });
+      await app.screenshot(`long-name-${i + 1}-trust-list-800x600`);
+      assert.deepEqual(await drawnProblems(trust.name), [], `the trust list (${trust.name})`);
+      await go(app, `/trusts/${trust.id}`);
+      await app.find("heading", trust.name);
+      await app.screenshot(`long-name-${i + 1}-detail-800x600`);
+      assert.deepEqual(await drawnProblems(trust.name), [], `the detail page (${trust.name})`);
+    }
+    await app.browser.setWindowSize(1200, 800);
   });
 });

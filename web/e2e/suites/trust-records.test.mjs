@@ -5,6 +5,7 @@
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { Key } from "webdriverio";
 import { journey } from "../lib/journey.mjs";
 import { workDir } from "../lib/rig.mjs";
 import { setUpAndUnlock } from "../lib/flows.mjs";
@@ -16,6 +17,18 @@ const tab = (title) => new RegExp(`^${title}\\b.*\\d+ items$`);
 
 async function openTab(app, title) {
   await app.click("button", tab(title));
+}
+
+/** Puts `text` on the system clipboard and pastes it over the whole of the field, as Ctrl+V does. */
+async function paste(app, label, text) {
+  const field = await app.field(label);
+  await app.setClipboard(text);
+  await app.browser.execute((el) => {
+    el.focus();
+    el.select();
+  }, field);
+  await app.browser.keys([Key.Ctrl, "v"]);
+  return field;
 }
 
 journey("trust records", (step) => {
@@ -185,6 +198,42 @@ journey("trust records", (step) => {
     assert.equal(after.value, 125050);
     assert.equal(after.description, before.description, "Update without touching the description keeps it");
   });
+
+  step(
+    "amounts, a phone number and a percentage pasted with their signs and blanks are stored as typed ones",
+    async (app) => {
+      // The card groups thousands as the window's locale does (with or without a comma).
+      for (const [pasted, cents, shown] of [
+        ["$2,345.60", 234560, /Value: \$2,?345\.60(?!\d)/],
+        ["$1,250.50", 125050, /Value: \$1,?250\.50(?!\d)/],
+        [" 2345.6 ", 234560, /Value: \$2,?345\.60(?!\d)/],
+      ]) {
+        await app.click("button", /^Edit\b/, { within: await app.find("article", "Lake House") });
+        const field = await paste(app, "Value ($)", pasted);
+        await app.browser.waitUntil(async () => (await field.getValue()) === pasted, {
+          timeout: 3000,
+          timeoutMsg: `pasting "${pasted}" did not land in the field`,
+        });
+        await app.click("button", "Update");
+        await app.waitForText(shown, { within: await app.find("article", "Lake House") });
+        assert.equal((await entities()).assets[0].value, cents, `"${pasted}" pasted`);
+      }
+
+      await openTab(app, "Beneficiaries");
+      await app.click("button", /^Edit\b/, { within: await app.find("article", "Second Child") });
+      const phone = await paste(app, "Phone", "+44 20 7946 0958");
+      await app.browser.waitUntil(async () => (await phone.getValue()) === "+44 (207) 946-0958", {
+        timeout: 3000,
+        timeoutMsg: "the pasted phone number was not shown in the mask",
+      });
+      await paste(app, "Percentage", "50%");
+      await app.click("button", "Update");
+      await app.waitGone("button", "Update");
+      const child = (await entities()).beneficiaries.find((b) => b.name === "Second Child");
+      assert.deepEqual([child.phone, child.percentage], ["+44 (207) 946-0958", 50]);
+      await app.screenshot("pasted-values");
+    },
+  );
 
   step("a document takes the file chosen in the open dialog, with its absolute path", async (app) => {
     const file = join(workDir("trust-records"), "deed.pdf");

@@ -64,6 +64,9 @@ export function Modal({ labelledBy, label, onDismiss, onEscape, cardClassName, c
         if (event.target !== event.currentTarget) return;
         // A press on the backdrop must not move the focus out of the dialog behind its back.
         event.preventDefault();
+        // The second press of a double-click on the button that opened the dialog lands here:
+        // only a single press closes it.
+        if (event.detail > 1) return;
         dismiss.current?.();
       }}
     >

@@ -1,6 +1,7 @@
 // The terms panel's exports: what to include, the certificate's powers, and the four export
 // buttons, each asking first whether protected values are to be shown.
-import { useState } from "react";
+import { useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { commands } from "../core/commands";
 import { saveDialog } from "../core/invokeCommand";
 import { CheckboxField } from "../shared/CheckboxField";
@@ -32,9 +33,11 @@ export function TermsExportSection({ trustId, notify }: TermsExportSectionProps)
   const [selectedPowers, setSelectedPowers] = useState<string[]>([...DEFAULT_POWERS]);
   // The export waiting for the reveal prompt's answer.
   const [pending, setPending] = useState<ExportKind | null>(null);
+  const buttons = useRef<Partial<Record<ExportKind, HTMLButtonElement | null>>>({});
 
   const runExport = async (kind: ExportKind) => {
     const spec = EXPORTS[kind];
+    let notice: Notice | null = null;
     setExporting(true);
     try {
       const outputPath = await saveDialog({
@@ -44,12 +47,17 @@ export function TermsExportSection({ trustId, notify }: TermsExportSectionProps)
       });
       if (!outputPath) return;
       const added = await spec.write(trustId, outputPath, { includeAssets, includeDocuments, selectedPowers });
-      notify({ title: "Export Complete", ...exportCompleteNotice(spec, added) });
+      notice = { title: "Export Complete", ...exportCompleteNotice(spec, added) };
     } catch (error) {
       console.error(spec.log, error);
-      notify({ title: "Export Failed", message: `${spec.failure}${String(error)}`, icon: "error" });
+      notice = { title: "Export Failed", message: `${spec.failure}${String(error)}`, icon: "error" };
     } finally {
-      setExporting(false);
+      // The buttons were disabled while the export ran, which took the focus off the one
+      // pressed: it goes back there once it is enabled again, before the notice opens, so that
+      // closing the notice leaves it there too.
+      flushSync(() => setExporting(false));
+      buttons.current[kind]?.focus();
+      if (notice) notify(notice);
     }
   };
 
@@ -90,6 +98,9 @@ export function TermsExportSection({ trustId, notify }: TermsExportSectionProps)
         {EXPORT_KINDS.map((kind) => (
           <button
             key={kind}
+            ref={(el) => {
+              buttons.current[kind] = el;
+            }}
             type="button"
             className={PRIMARY_BUTTON_CLASS}
             disabled={exporting}

@@ -60,6 +60,13 @@ describe("ResultModal", () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
+  it("the second press of a double-click, landing on the backdrop, does not close it", () => {
+    const { onClose } = result("error");
+    fireEvent.mouseDown(screen.getByRole("dialog").parentElement!, { detail: 2 });
+    expect(onClose).not.toHaveBeenCalled();
+    expect(screen.getByRole("dialog")).toHaveFocus();
+  });
+
   it("a click inside the card does not close it", async () => {
     const { onClose } = result("error");
     await user.click(screen.getByText("Saved to /tmp/a.pdf"));

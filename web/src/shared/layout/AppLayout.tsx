@@ -11,8 +11,9 @@ export function AppLayout({ title, children }: { title: string; children: ReactN
     <div className="flex min-h-screen bg-gray-100 text-gray-900 dark:bg-gray-950 dark:text-gray-100">
       <Sidebar />
       <div className={`flex min-w-0 flex-1 flex-col transition-[margin] duration-300 ${collapsed ? "ml-16" : "ml-64"}`}>
-        <header className="flex h-16 items-center justify-between bg-white px-6 shadow-sm dark:bg-gray-800">
-          <h1 className="min-w-0 truncate text-2xl font-semibold">{title}</h1>
+        {/* A long title (a trust's name) wraps: the heading is the one place that names the page. */}
+        <header className="flex min-h-16 items-center justify-between gap-4 bg-white px-6 py-3 shadow-sm dark:bg-gray-800">
+          <h1 className="min-w-0 text-2xl font-semibold">{title}</h1>
           {hasPassphrase && (
             <button
               type="button"

@@ -1,0 +1,49 @@
+#!/usr/bin/python3
+"""Prints, as JSON, every text entry that assistive technology sees in the applications on
+this session's accessibility bus: its role, name, description, states and object attributes.
+Run with the system's Python (it needs GObject introspection and the AT-SPI typelib)."""
+import json
+import sys
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+ENTRY_ROLES = {Atspi.Role.ENTRY, Atspi.Role.PASSWORD_TEXT, Atspi.Role.SPIN_BUTTON}
+
+
+def entries(node, depth, out):
+    if node is None or depth > 80:
+        return
+    try:
+        role = node.get_role()
+    except Exception:  # a node gone while walking
+        return
+    if role in ENTRY_ROLES:
+        states = node.get_state_set()
+        out.append(
+            {
+                "role": node.get_role_name(),
+                "name": node.get_name() or "",
+                "description": node.get_description() or "",
+                "invalid": states.contains(Atspi.StateType.INVALID_ENTRY),
+                "focused": states.contains(Atspi.StateType.FOCUSED),
+                "attributes": dict(node.get_attributes() or {}),
+            }
+        )
+    for i in range(node.get_child_count()):
+        entries(node.get_child_at_index(i), depth + 1, out)
+
+
+def main():
+    Atspi.init()
+    desktop = Atspi.get_desktop(0)
+    out = []
+    for i in range(desktop.get_child_count()):
+        entries(desktop.get_child_at_index(i), 0, out)
+    json.dump(out, sys.stdout)
+
+
+if __name__ == "__main__":
+    main()

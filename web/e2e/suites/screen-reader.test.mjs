@@ -1,0 +1,117 @@
+// The date fields as a screen reader finds them, read through AT-SPI from outside the window
+// (the tree assistive technology walks): every MM/DD/YYYY field of a screen has a name of its
+// own, an impossible or unfinished date is exposed as invalid with the field's message as its
+// description, and the two date fields of the meeting form are told apart by their names.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { fileURLToPath } from "node:url";
+import { Key } from "webdriverio";
+import { journey } from "../lib/journey.mjs";
+import { setUpAndUnlock } from "../lib/flows.mjs";
+import { createSampleTrust } from "../lib/sample.mjs";
+import { go } from "../lib/screens.mjs";
+import { openTrust, tabCard } from "../lib/terms-flows.mjs";
+
+const READER = fileURLToPath(new URL("../lib/accessible-entries.py", import.meta.url));
+const PLACEHOLDER = "MM/DD/YYYY";
+const MESSAGE = "Enter a date as MM/DD/YYYY";
+let sample;
+
+/** Every entry on the accessibility bus: {role, name, description, invalid, focused, attributes}. */
+function accessibleEntries() {
+  return JSON.parse(execFileSync("/usr/bin/python3", [READER], { encoding: "utf8", timeout: 30000 }));
+}
+
+/**
+ * The date fields AT-SPI shows, as [name, description, invalid], once it shows as many as the
+ * page draws and they satisfy `ready` (the tree follows the page a little later).
+ */
+async function dateFields(app, ready = () => true) {
+  const drawn = await app.browser.execute(
+    (p) => document.querySelectorAll(`input[placeholder="${p}"]`).length,
+    PLACEHOLDER,
+  );
+  assert.ok(drawn > 0, "the screen shows no date field");
+  let seen = [];
+  try {
+    await app.browser.waitUntil(
+      () => {
+        seen = accessibleEntries()
+          .filter((e) => e.attributes["placeholder-text"] === PLACEHOLDER)
+          .map((e) => [e.name, e.description, e.invalid]);
+        return seen.length === drawn && ready(seen);
+      },
+      { timeout: 20000, interval: 500 },
+    );
+  } catch {
+    assert.fail(`AT-SPI shows ${JSON.stringify(seen)} for the ${drawn} date field(s) drawn`);
+  }
+  return seen;
+}
+
+/** Types `digits` into the date field named `label` and leaves it with Tab. */
+async function typeAndLeave(app, label, digits) {
+  const field = await app.field(label);
+  await app.erase(field);
+  await field.click();
+  await app.pressKeys(digits, 60);
+  await app.browser.keys(Key.Tab);
+}
+
+const invalidOnly = (name) => (seen) => seen.every(([n, , invalid]) => invalid === (n === name));
+
+journey("screen reader", (step) => {
+  step("set up with a sample trust", async (app) => {
+    await setUpAndUnlock(app);
+    sample = await createSampleTrust(app, "Linden Trust");
+  });
+
+  step("the trust page's Effective Date: its name, and an impossible date exposed as invalid", async (app) => {
+    await openTrust(app, "Linden Trust");
+    await (await tabCard(app, "Tax ID")).click();
+    assert.deepEqual(await dateFields(app), [["Effective Date", "", false]]);
+    await typeAndLeave(app, "Effective Date", "02302024");
+    await app.waitForText(MESSAGE);
+    assert.deepEqual(await dateFields(app, invalidOnly("Effective Date")), [["Effective Date", MESSAGE, true]]);
+    await app.screenshot("effective-date-invalid");
+    await app.pick("Effective Date", "2024-05-01");
+    await app.browser.keys(Key.Tab);
+    assert.deepEqual(await dateFields(app, invalidOnly(null)), [["Effective Date", "", false]]);
+  });
+
+  step("the meeting form's two date fields are told apart; only the unfinished one is invalid", async (app) => {
+    await (await tabCard(app, "Meetings")).click();
+    await app.click("button", "+ Add Meeting");
+    await app.pick("Meeting Date", "2026-03-01");
+    await typeAndLeave(app, "Next Meeting", "0412");
+    await app.waitForText(MESSAGE);
+    const fields = await dateFields(app, invalidOnly("Next Meeting"));
+    assert.deepEqual(fields, [
+      ["Meeting Date", "", false],
+      ["Next Meeting", MESSAGE, true],
+    ]);
+    await app.screenshot("meeting-dates");
+    await app.click("button", "Cancel");
+  });
+
+  step("the wizard's, a new amendment's and a signature's date fields are named", async (app) => {
+    await go(app, "/trusts/new");
+    await app.find("heading", "Create Trust");
+    assert.deepEqual(await dateFields(app), [["Effective Date (optional)", "", false]]);
+    await typeAndLeave(app, "Effective Date (optional)", "13012024");
+    await app.waitForText(MESSAGE);
+    assert.deepEqual(await dateFields(app, invalidOnly("Effective Date (optional)")), [
+      ["Effective Date (optional)", MESSAGE, true],
+    ]);
+    await app.click("button", "Cancel");
+
+    await go(app, `/trust/${sample.trust.id}/amendments/new`);
+    await app.find("button", "Create Amendment");
+    assert.deepEqual(await dateFields(app), [["Effective Date", "", false]]);
+    await app.fill("Name *", "Linden Amendment");
+    await app.click("button", "Create Amendment");
+    await app.find("heading", "Linden Amendment", { timeout: 15000 });
+    const [signed] = await dateFields(app);
+    assert.deepEqual(signed, ["Signed date", "", false]);
+  });
+});
