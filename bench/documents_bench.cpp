@@ -6,6 +6,9 @@
 // file's bytes in memory, so the ratio shows what the layouts and writers add; the ToFile runs
 // add the atomic write (temporary file, fsync, rename) for the whole export's time.
 //
+// Every case is timed after each kind of document has been exported once and the large fonts
+// that starts preparing in the background are ready, as for the exports after a user's first.
+//
 // On glibc, freeing each page stream's deflate state can trim the heap top every time; on
 // some machines that costs more than the layout itself (the 10-page run shows it). Running
 // with MALLOC_TOP_PAD_=1048576 shows the layout's own cost.
@@ -21,6 +24,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +35,7 @@
 
 #include "services/docx_service.hpp"
 #include "services/helvetica_metrics.hpp"
+#include "services/pdf_fonts.hpp"
 #include "services/pdf_service.hpp"
 
 namespace {
@@ -298,12 +303,37 @@ struct RatioReporter : benchmark::ConsoleReporter {
   }
 };
 
+// The process's resident memory in MB, from /proc/self/status.
+double resident_mb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0)
+      return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
+// One export of each document, then the wait for the fonts it started preparing.
+void warm_up() {
+  for (auto terms : {terms_of_pages, cjk_terms_of_pages, arabic_emoji_terms_of_pages}) {
+    PdfWriter writer = make_qpdf_writer();
+    (void)PdfService::layout_terms_pdf(terms_document::build_document(terms(1)), writer);
+    (void)writer.save();
+  }
+  const double exported = resident_mb();
+  pdf_fonts::wait_for_prepared_fonts();
+  std::printf("Resident memory after the first exports: %.1f MB; once their fonts are prepared "
+              "for subsetting: %.1f MB\n",
+              exported, resident_mb());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
+  warm_up();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

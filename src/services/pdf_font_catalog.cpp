@@ -1,7 +1,6 @@
 #include "services/pdf_font_catalog.hpp"
 
 #include <fontconfig/fontconfig.h>
-#include <hb-subset.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "services/pdf_font_preparing.hpp"
 #include "services/pdf_text_runs.hpp"
 
 namespace vellacorde::services::pdf_fonts {
@@ -85,6 +85,8 @@ struct FontCatalog {
   std::map<std::pair<std::string, int>, int> loaded_by_file; // -1: not usable
   // The font that covers a character, by style (and among the emoji fonts only): -1 none.
   std::array<std::array<std::unordered_map<char32_t, int>, 2>, 2> cover;
+  // The large fonts being prepared for subsetting in the background, by slot.
+  std::unordered_map<int, std::shared_ptr<Preparation>> preparing;
 
   FontCatalog() = default;
   FontCatalog(const FontCatalog &) = delete;
@@ -192,16 +194,34 @@ std::optional<std::pair<int, std::uint32_t>> replacement_glyph(FontCatalog &cata
 hb_face_t *subset_source(FontCatalog &catalog, int slot) {
   const std::lock_guard lock(catalog.mutex);
   LoadedFace &face = *catalog.loaded[static_cast<std::size_t>(slot)];
+  if (face.subset_source)
+    return face.subset_source;
   // Preparing costs about what subsetting a few hundred times saves, and grows with the glyph
-  // count: seconds for a CJK font, where an export would wait for it; those subset directly.
-  constexpr unsigned kPreparedUpTo = 20000;
-  if (hb_face_get_glyph_count(face.face) > kPreparedUpTo)
-    return face.face;
-  if (!face.subset_source) {
-    face.subset_source = hb_subset_preprocess(face.face);
-    hb_face_make_immutable(face.subset_source);
+  // count: a small font is prepared at once, a large one (seconds, for a CJK font) in the
+  // background while the exports subset from the face itself, which gives the same subset.
+  constexpr unsigned kPreparedAtOnceUpTo = 20000;
+  if (hb_face_get_glyph_count(face.face) <= kPreparedAtOnceUpTo) {
+    face.subset_source = prepare_for_subsetting(face.face);
+    return face.subset_source;
   }
-  return face.subset_source;
+  auto [it, fresh] = catalog.preparing.emplace(slot, nullptr);
+  if (fresh)
+    it->second = start_preparing(face.face);
+  if (it->second)
+    face.subset_source = prepared_face(*it->second);
+  return face.subset_source ? face.subset_source : face.face;
+}
+
+void wait_for_preparations(FontCatalog &catalog) {
+  std::vector<std::shared_ptr<Preparation>> started;
+  {
+    const std::lock_guard lock(catalog.mutex);
+    for (const auto &[slot, preparation] : catalog.preparing)
+      if (preparation)
+        started.push_back(preparation);
+  }
+  for (const auto &preparation : started)
+    wait_until_prepared(*preparation);
 }
 
 std::uint32_t nominal_glyph(const LoadedFace &face, char32_t c) {

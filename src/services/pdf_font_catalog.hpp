@@ -29,8 +29,12 @@ int covering(FontCatalog &catalog, bool bold, char32_t c, bool emoji_only);
 // usable font's empty box (glyph 0).
 std::optional<std::pair<int, std::uint32_t>> replacement_glyph(FontCatalog &catalog, bool bold);
 
-// The slot's face prepared for subsetting, prepared once.
+// The slot's face prepared for subsetting, prepared once: a large font is prepared in the
+// background the first time it is asked for, and until then this is the face itself.
 hb_face_t *subset_source(FontCatalog &catalog, int slot);
+
+// Waits until every font whose preparation has started is prepared.
+void wait_for_preparations(FontCatalog &catalog);
 
 // The font's own glyph for the character, or 0.
 std::uint32_t nominal_glyph(const LoadedFace &face, char32_t c);

@@ -38,7 +38,8 @@ struct LoadedFace {
   unsigned upem = 1000;
   bool cff = false;
   // The face prepared for subsetting (its tables and look-ups read once), made when first
-  // needed; subsetting from it gives the same subset as from the face itself, sooner.
+  // needed (in the background for a large font); subsetting from it gives the same subset as
+  // from the face itself, sooner.
   hb_face_t *subset_source = nullptr;
 };
 

@@ -356,4 +356,9 @@ Result<std::vector<EmbeddedFont>> embed_used_fonts(const DocumentFonts &fonts) {
   return out;
 }
 
+void wait_for_prepared_fonts() {
+  if (auto catalog = installed_fonts())
+    wait_for_preparations(**catalog);
+}
+
 } // namespace vellacorde::services::pdf_fonts

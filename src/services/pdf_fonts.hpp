@@ -53,4 +53,8 @@ double width_em(DocumentFonts &fonts, bool bold, std::string_view utf8);
 // Subsets every font used so far, once each, in face order.
 Result<std::vector<EmbeddedFont>> embed_used_fonts(const DocumentFonts &fonts);
 
+// Waits until the fonts being prepared for subsetting in the background are ready, so that
+// the exports from now on subset from the prepared fonts (the same bytes, sooner).
+void wait_for_prepared_fonts();
+
 } // namespace vellacorde::services::pdf_fonts
