@@ -113,7 +113,7 @@ Result<Json> read_row(const sqlite::Statement &row, const store::TableInfo &tabl
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     const auto &column = table.columns[i];
     ASSIGN_OR_RETURN(auto value, read_value(row, static_cast<int>(i), column, flags));
-    object[std::string(backup::member_key(table, column))] = std::move(value);
+    object[std::string(backup::member_key(column))] = std::move(value);
   }
   return object;
 }
@@ -205,7 +205,7 @@ Result<Json> read_trust_entries(sqlite::Connection &conn) {
       statement.reset();
       rows = naming_trust(conn, id, std::move(rows));
       RETURN_IF_ERROR(rows);
-      if (tables[t]->name == "assets")
+      if (tables[t] == &store::table_of<store::Asset>())
         RETURN_IF_ERROR(naming_trust(conn, id, add_asset_links(history, *rows)));
       entities[std::string(tables[t]->name)] = std::move(*rows);
     }
@@ -275,7 +275,8 @@ std::vector<Planned> plan_copies(Json &entries) {
   std::vector<Planned> planned;
   std::set<std::string> taken;
   for (auto &entry : entries) {
-    for (auto &document : entry.at("entities").at("documents")) {
+    for (auto &document :
+         entry.at("entities").at(std::string(store::Table<store::Document>::name))) {
       document["copy_name"] = nullptr;
       const auto &path = document.at(backup::kDocumentPathKey);
       const auto &name = document.at("name");

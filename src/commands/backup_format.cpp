@@ -41,8 +41,8 @@ std::span<const store::TableInfo *const> personal_data_tables() {
   return tables;
 }
 
-std::string_view member_key(const store::TableInfo &table, const store::ColumnInfo &column) {
-  if (table.name == "documents" && column.column == "file_path")
+std::string_view member_key(const store::ColumnInfo &column) {
+  if (column.file_path)
     return kDocumentPathKey;
   return column.column;
 }

@@ -21,8 +21,8 @@ std::span<const store::TableInfo *const> entity_tables();
 // The entity tables that hold protected columns: those of the unencrypted backup.
 std::span<const store::TableInfo *const> personal_data_tables();
 
-// A document's file path is written under this member: the path is the original's, and the
-// import stores the path of its own copy in its place.
+// A document's file path (a column that names a file) is written under this member: the path
+// is the original's, and the import stores the path of its own copy in its place.
 inline constexpr std::string_view kDocumentPathKey = "original_file_path";
 
 // An asset's links to beneficiaries are written under this member, as the beneficiaries' ids;
@@ -30,7 +30,7 @@ inline constexpr std::string_view kDocumentPathKey = "original_file_path";
 inline constexpr std::string_view kAssetLinksKey = "beneficiary_ids";
 
 // The member of a row object that holds `column`: the column's name (not the record's JSON
-// key), but for a document's file path.
-std::string_view member_key(const store::TableInfo &table, const store::ColumnInfo &column);
+// key), but for a column that names a file.
+std::string_view member_key(const store::ColumnInfo &column);
 
 } // namespace vellacorde::commands::backup

@@ -7,12 +7,6 @@
 namespace vellacorde::commands::backup {
 namespace {
 
-// Documents and meeting minutes get new ids, but nothing refers to them: they are not
-// entered into the id map.
-bool is_mapped(const store::TableInfo &table) {
-  return table.name != "documents" && table.name != "meeting_minutes";
-}
-
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -69,7 +63,8 @@ EntryIds assign_new_ids(const Json &entities) {
     ids.arrays[t] = array;
     for (const auto &element : *array) {
       ids.new_ids[t].push_back(new_uuid_v4());
-      if (is_mapped(*tables[t]))
+      // Only the kinds that others may name are entered; the rest get new ids all the same.
+      if (tables[t]->referable)
         ids.map[text_member(element, "id").value_or("")] = ids.new_ids[t].back();
     }
   }

@@ -71,19 +71,6 @@ Result<Json> parse_document(const std::string &text) {
   return document;
 }
 
-// Text members that fall back to a default when they are not a string; their columns are
-// NOT NULL.
-struct TextDefault {
-  std::string_view table;
-  std::string_view column;
-  std::string_view value;
-};
-constexpr TextDefault kTextDefaults[] = {
-    {"trusts", "name", "Imported Trust"}, {"trusts", "type", "living"},
-    {"assets", "type", "other"},          {"documents", "name", "document"},
-    {"documents", "type", "uploaded"},
-};
-
 struct Precheck {
   sqlite::Connection &conn;
   const encryption::Session &session;
@@ -122,7 +109,7 @@ Status check_record(Precheck &check, const TableInfo &table, const Json &element
                     const std::string &trust_name) {
   Json plain = Json::object();
   for (const auto &column : table.columns) {
-    const Json *value = member(element, member_key(table, column));
+    const Json *value = member(element, member_key(column));
     if (value == nullptr)
       continue;
     if (column.kind == ValueKind::integer || column.kind == ValueKind::flag) {
@@ -139,7 +126,9 @@ Status check_record(Precheck &check, const TableInfo &table, const Json &element
   }
   if (!plain.empty())
     // A grantor's versions hold the grantor's protected fields.
-    return check.allow_plain(table.entity_type.empty() ? "grantor" : table.entity_type, plain);
+    return check.allow_plain(table.entity_type.empty() ? store::Table<store::Grantor>::entity_type
+                                                       : table.entity_type,
+                             plain);
   return {};
 }
 
@@ -243,7 +232,8 @@ struct AddedMembers {
   std::set<std::string, std::less<>> copy_names;
 
   Status check(const Json &entities, const std::string &trust_name) {
-    if (const Json *documents = member(entities, "documents"); documents && documents->is_array()) {
+    if (const Json *documents = member(entities, store::Table<store::Document>::name);
+        documents && documents->is_array()) {
       std::size_t index = 0;
       for (const auto &document : *documents) {
         const std::string place = record_place("document", index++);
@@ -257,7 +247,8 @@ struct AddedMembers {
                          "\"copy_name\" names a file that another document of the backup names");
       }
     }
-    if (const Json *assets = member(entities, "assets"); assets && assets->is_array()) {
+    if (const Json *assets = member(entities, store::Table<store::Asset>::name);
+        assets && assets->is_array()) {
       std::size_t index = 0;
       for (const auto &asset : *assets) {
         const std::string place = record_place("asset", index++);
@@ -417,9 +408,9 @@ std::optional<std::string> text_member(const Json &object, std::string_view key)
 }
 
 std::optional<std::string_view> text_default(const TableInfo &table, std::string_view column) {
-  for (const auto &entry : kTextDefaults) {
-    if (entry.table == table.name && entry.column == column)
-      return entry.value;
+  for (const auto &c : table.columns) {
+    if (c.column == column && !c.restore_default.empty())
+      return c.restore_default;
   }
   return std::nullopt;
 }

@@ -32,8 +32,8 @@ using store::ValueKind;
 //  - number: any JSON number;
 //  - integer and flag: a JSON integer within the signed 64-bit range.
 void bind_member(sqlite::Statement &statement, int index, const Json &element,
-                 const TableInfo &table, const ColumnInfo &column) {
-  const Json *value = member(element, member_key(table, column));
+                 const ColumnInfo &column) {
+  const Json *value = member(element, member_key(column));
   if (value == nullptr) {
     statement.bind_null(index);
     return;
@@ -127,10 +127,10 @@ void bind_row(sqlite::Statement &statement, const TableInfo &table, const Json &
     if (it != own.end()) {
       std::visit([&](const auto &value) { statement.bind(index, value); }, it->second);
     } else if (auto fallback = text_default(table, column.column)) {
-      statement.bind(
-          index, text_member(element, member_key(table, column)).value_or(std::string(*fallback)));
+      statement.bind(index,
+                     text_member(element, member_key(column)).value_or(std::string(*fallback)));
     } else {
-      bind_member(statement, index, element, table, column);
+      bind_member(statement, index, element, column);
     }
   }
 }
@@ -293,14 +293,15 @@ Status insert_record(Import &state, std::size_t table_index, const Json &element
   OwnValues own = {
       {"id", new_id}, {"trust_id", trust_id}, {"created_at", now}, {"updated_at", now}};
   // References to other records of the entry follow them to their new ids.
-  if (table.name == "trustees") {
-    own.emplace_back("successor_for", translated(element, "successor_for", map));
-  } else if (table.name == "assets") {
-    own.emplace_back("allocated_to", translated(element, "allocated_to", map));
-  } else if (table.name == "documents") {
+  for (const auto &reference : table.references)
+    own.emplace_back(reference.column, translated(element, reference.column, map));
+  // A file the record names is restored from the backup's copy, and the row names the new one.
+  for (const auto &column : table.columns) {
+    if (!column.file_path)
+      continue;
     const std::string name = defaulted_text(table, "name", element);
     ASSIGN_OR_RETURN(auto path, document_file_path(state, element, name, new_id));
-    own.emplace_back("file_path", std::move(path));
+    own.emplace_back(column.column, std::move(path));
   }
   RETURN_IF_ERROR(protect_columns(state, table, element, own));
 
@@ -440,7 +441,7 @@ Status import_entry(Import &state, const Json &entry) {
   }
 
   for (std::size_t t = 0; t < tables.size(); ++t) {
-    if (tables[t]->name == "assets" && ids.arrays[t] != nullptr) {
+    if (tables[t] == &store::table_of<store::Asset>() && ids.arrays[t] != nullptr) {
       RETURN_IF_ERROR(link_assets(state, *ids.arrays[t], ids.new_ids[t], ids.map, trust_id));
     }
   }

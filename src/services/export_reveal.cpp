@@ -43,11 +43,6 @@ std::string last_four_digits(std::string_view text) {
   return "****" + digits.substr(digits.size() - 4);
 }
 
-HiddenAs hidden_as(std::string_view column_key) {
-  return column_key == "phone" || column_key == "account_number" ? HiddenAs::last_four_digits
-                                                                 : HiddenAs::nothing;
-}
-
 std::string shown_protected(const encryption::Session &session, std::string_view stored,
                             HiddenAs kind, bool reveal) {
   auto plain = plain_text(session, stored);

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "encryption/session.hpp"
+#include "store/hidden_as.hpp"
 // The column walk needs C++20; the few test files that build as C++17 (they read PDFs through
 // qpdf, whose headers clang 14 cannot build as C++20) use only the functions above it.
 #if __cplusplus >= 202002L
@@ -25,13 +26,8 @@ void set_export_reveal(encryption::Session &session, bool reveal);
 // text stays empty.
 std::string last_four_digits(std::string_view text);
 
-// What a document shows of a protected value it hides: nothing at all ("****"), or the last
-// four digits of a number its owner recognises by them, as the page's display mask does.
-enum class HiddenAs { nothing, last_four_digits };
-
-// Phone and account numbers keep their last four digits; every other protected column,
-// whatever its table, gives nothing away.
-HiddenAs hidden_as(std::string_view column_key);
+// What a document shows of a protected value it hides, as its column table says.
+using HiddenAs = store::HiddenAs;
 
 // One protected value as a document prints it. Empty stays empty, also when stored as an
 // encrypted empty text. Revealed: the plain text (a value no held key opens stays as stored).
@@ -53,11 +49,11 @@ void show_protected_columns(const encryption::Session &session, R &record, bool 
     if constexpr (std::is_same_v<Member, store::OptText>) {
       auto &value = record.*(column.member);
       if (store::holds_protected(column) && value)
-        value = shown_protected(session, *value, hidden_as(column.key), reveal);
+        value = shown_protected(session, *value, column.hidden, reveal);
     } else if constexpr (std::is_same_v<Member, std::string>) {
       auto &value = record.*(column.member);
       if (store::holds_protected(column))
-        value = shown_protected(session, value, hidden_as(column.key), reveal);
+        value = shown_protected(session, value, column.hidden, reveal);
     }
   });
 }

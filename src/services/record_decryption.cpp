@@ -45,14 +45,10 @@ template <class R> void RecordDecryption<R>::apply(R &record) const {
   }
 }
 
-template struct RecordDecryption<store::Grantor>;
-template struct RecordDecryption<store::Trustee>;
-template struct RecordDecryption<store::Beneficiary>;
-template struct RecordDecryption<store::Representative>;
-template struct RecordDecryption<store::TrustProtector>;
-template struct RecordDecryption<store::Asset>;
-template struct RecordDecryption<store::Document>;
-template struct RecordDecryption<store::MeetingMinute>;
+#define VELLACORDE_DECRYPTION(Kind, ...) template struct RecordDecryption<store::Kind>;
+VELLACORDE_ENTITY_KINDS(VELLACORDE_DECRYPTION)
+#undef VELLACORDE_DECRYPTION
+// A grantor's versions hold the grantor's protected fields.
 template struct RecordDecryption<store::GrantorVersion>;
 
 void decrypt_records(const encryption::Session &session, store::EntityResponse &records) {

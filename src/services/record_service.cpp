@@ -134,7 +134,7 @@ Status audit_in(sqlite::Connection &conn, const std::string &trust_id, std::stri
 // A grantor's state before a change becomes its next version, together with the change.
 Status version_in(sqlite::Connection &conn, const EntityTable &table, const std::string &id,
                   const std::string &trust_id) {
-  if (table.type != "grantor")
+  if (!table.table->versioned)
     return {};
   return best_effort_in(conn, snapshot_grantor(conn, id, trust_id), "Saving the grantor version");
 }

@@ -7,9 +7,8 @@
 namespace vellacorde::store {
 namespace {
 
-EntityTable make_table(std::string_view type, std::vector<std::string_view> dependents) {
-  const TableInfo &info = *find_entity_table(type);
-  EntityTable t{type, &info, {}, {}, std::move(dependents), {}, {}, {}, {}};
+EntityTable make_table(const TableInfo &info) {
+  EntityTable t{info.entity_type, &info, {}, {}, {}, {}, {}, {}, {}};
   for (const auto &c : info.columns) {
     if (!c.written)
       continue;
@@ -18,6 +17,8 @@ EntityTable make_table(std::string_view type, std::vector<std::string_view> depe
         c.column != "updated_at")
       t.update_columns.push_back(&c);
   }
+  for (const auto &rows : info.deleted_with)
+    t.dependents.push_back(fmt::format("DELETE FROM {} WHERE {} = ?1", rows.table, rows.column));
   t.insert_sql = insert_sql(info);
 
   // Each column takes its new value only when it was sent: ?flag is 1 or 0.
@@ -37,15 +38,10 @@ EntityTable make_table(std::string_view type, std::vector<std::string_view> depe
 const std::vector<EntityTable> &tables() {
   static const std::vector<EntityTable> all = [] {
     std::vector<EntityTable> t;
-    t.push_back(make_table("grantor", {"DELETE FROM grantor_versions WHERE grantor_id = ?1"}));
-    t.push_back(make_table("trustee", {}));
-    t.push_back(
-        make_table("beneficiary", {"DELETE FROM asset_beneficiaries WHERE beneficiary_id = ?1"}));
-    t.push_back(make_table("representative", {}));
-    t.push_back(make_table("trust_protector", {}));
-    t.push_back(make_table("asset", {"DELETE FROM asset_beneficiaries WHERE asset_id = ?1"}));
-    t.push_back(make_table("document", {}));
-    t.push_back(make_table("meeting_minute", {}));
+    for_each_record_list([&](const auto &list) {
+      using R = typename std::decay_t<decltype(list)>::Record;
+      t.push_back(make_table(table_of<R>()));
+    });
     return t;
   }();
   return all;
@@ -99,7 +95,7 @@ Status require_entity_row(sqlite::Connection &conn, const EntityTable &table, co
 
 Status delete_entity_row(sqlite::Connection &conn, const EntityTable &table,
                          const std::string &id) {
-  for (auto sql : table.dependents) {
+  for (const auto &sql : table.dependents) {
     RETURN_IF_ERROR(run_statement(conn, sql, id));
   }
   return run_statement(conn, table.delete_sql, id);

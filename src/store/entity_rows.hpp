@@ -1,5 +1,5 @@
 #pragma once
-// The rows of the eight kinds of record attached to a trust, one table each: reading a trust's
+// The rows of the kinds of record attached to a trust, one table each: reading a trust's
 // rows, and inserting, updating and deleting one record. The statements are built once from the
 // record's column table; no input reaches SQL text. All of them run on a connection whose lock
 // the caller holds.
@@ -28,7 +28,7 @@ struct EntityTable {
   // The columns an update may change, in declared order: the name and the data columns.
   std::vector<const ColumnInfo *> update_columns;
   // Rows that refer to the record, deleted before it (?1 is the record's id).
-  std::vector<std::string_view> dependents;
+  std::vector<std::string> dependents;
 
   std::string insert_sql;
   std::string update_sql;
@@ -85,7 +85,7 @@ Result<std::vector<R>> read_by_trust(sqlite::Connection &conn, const std::string
   return read_rows<R>(query);
 }
 
-// The trust and all eight lists as stored (protected fields not decrypted); the first failure
+// The trust and all its lists as stored (protected fields not decrypted); the first failure
 // fails the whole read with its conversion text.
 Result<EntityResponse> read_trust_records(sqlite::Connection &conn, const std::string &trust_id);
 

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "store/hidden_as.hpp"
 #include "store/record_types.hpp"
 
 namespace vellacorde::store {
@@ -43,9 +44,13 @@ template <class R, class T> struct Column {
   std::string_view key;    // in the JSON forms
   T R::*member;
   bool is_protected;
-  std::string_view read = {}; // what a SELECT reads when not the bare column
-  bool written = true;        // false: the record commands never write it
-  bool not_null = false;      // every row holds a value, though the member may be empty
+  std::string_view read = {};          // what a SELECT reads when not the bare column
+  bool written = true;                 // false: the record commands never write it
+  bool not_null = false;               // every row holds a value, though the member may be empty
+  HiddenAs hidden = HiddenAs::nothing; // what a document prints of it while hidden
+  bool file_path = false;              // names a file on this machine, which the full backup copies
+  // What a restore stores when the backup's member is no text (the column is NOT NULL).
+  std::string_view restore_default = {};
 
   // A column that holds a value in every row (NOT NULL, or read through a default) whose
   // member is optional all the same, because the record commands accept it absent.
@@ -54,6 +59,29 @@ template <class R, class T> struct Column {
     c.not_null = true;
     return c;
   }
+  constexpr Column restores_as(std::string_view value) const {
+    Column c = *this;
+    c.restore_default = value;
+    return c;
+  }
+};
+
+// Traits of a record kind's table beyond its columns, each declared only where it applies:
+//  - `deleted_with`: the rows of other tables that refer to a record by its id, deleted before
+//    it (`column` of `table` holds the id); a trust's delete removes them first as well;
+//  - `references`: its columns that name other records of the same trust by id (a
+//    comma-separated list), and the table of the records they name; a restore translates them
+//    to the records' new ids;
+//  - `referable`: other records may name its records by id, so a restore keeps the new id of
+//    each of them for the references of its trust entry;
+//  - `versioned`: a change keeps the record's earlier state as a version.
+struct Dependent {
+  std::string_view table;
+  std::string_view column;
+};
+struct Reference {
+  std::string_view column;
+  std::string_view target;
 };
 
 template <class R, class T> constexpr Column<R, T> col(std::string_view name, T R::*member) {
@@ -63,6 +91,12 @@ template <class R, class T> constexpr Column<R, T> col(std::string_view name, T 
 template <class R, class T> constexpr Column<R, T> pii(std::string_view name, T R::*member) {
   return {name, name, member, true};
 }
+// A protected number that a hidden document still shows by its last four digits.
+template <class R, class T> constexpr Column<R, T> pii_tail(std::string_view name, T R::*member) {
+  Column<R, T> c{name, name, member, true};
+  c.hidden = HiddenAs::last_four_digits;
+  return c;
+}
 // A column read through an expression.
 template <class R, class T>
 constexpr Column<R, T> read_as(std::string_view name, std::string_view read, T R::*member) {
@@ -71,6 +105,12 @@ constexpr Column<R, T> read_as(std::string_view name, std::string_view read, T R
 // A column the record commands leave alone (only a restore brings a value back).
 template <class R, class T> constexpr Column<R, T> kept(std::string_view name, T R::*member) {
   return {name, name, member, false, {}, false};
+}
+// A column naming a file on this machine.
+template <class R, class T> constexpr Column<R, T> file(std::string_view name, T R::*member) {
+  Column<R, T> c{name, name, member, false};
+  c.file_path = true;
+  return c;
 }
 // A column whose JSON key is not its name.
 template <class R, class T>
@@ -86,9 +126,10 @@ template <> struct Table<Trust> {
   static constexpr std::string_view name = "trusts";
   static constexpr std::string_view entity_type = "";
   static constexpr auto columns = std::make_tuple(
-      col("id", &Trust::id), col("name", &Trust::name), col("type", &Trust::type),
-      col("state", &Trust::state), col("created_at", &Trust::created_at),
-      col("updated_at", &Trust::updated_at), col("established_date", &Trust::established_date),
+      col("id", &Trust::id), col("name", &Trust::name).restores_as("Imported Trust"),
+      col("type", &Trust::type).restores_as("living"), col("state", &Trust::state),
+      col("created_at", &Trust::created_at), col("updated_at", &Trust::updated_at),
+      col("established_date", &Trust::established_date),
       col("effective_date", &Trust::effective_date), col("terms", &Trust::terms),
       col("is_draft", &Trust::is_draft), col("is_encrypted", &Trust::is_encrypted),
       col("trust_settings", &Trust::trust_settings),
@@ -100,13 +141,15 @@ template <> struct Table<Trust> {
 template <> struct Table<Beneficiary> {
   static constexpr std::string_view name = "beneficiaries";
   static constexpr std::string_view entity_type = "beneficiary";
+  static constexpr bool referable = true;
+  static constexpr std::array deleted_with = {Dependent{"asset_beneficiaries", "beneficiary_id"}};
   static constexpr auto columns = std::make_tuple(
       col("id", &Beneficiary::id), col("trust_id", &Beneficiary::trust_id),
       col("name", &Beneficiary::name), col("relationship", &Beneficiary::relationship),
       pii("date_of_birth", &Beneficiary::date_of_birth), pii("address", &Beneficiary::address),
       pii("city", &Beneficiary::city), pii("state", &Beneficiary::state),
       pii("zip", &Beneficiary::zip), pii("email", &Beneficiary::email),
-      pii("phone", &Beneficiary::phone), col("percentage", &Beneficiary::percentage),
+      pii_tail("phone", &Beneficiary::phone), col("percentage", &Beneficiary::percentage),
       col("is_primary", &Beneficiary::is_primary), col("conditions", &Beneficiary::conditions),
       col("created_at", &Beneficiary::created_at), col("updated_at", &Beneficiary::updated_at));
 };
@@ -114,11 +157,13 @@ template <> struct Table<Beneficiary> {
 template <> struct Table<Trustee> {
   static constexpr std::string_view name = "trustees";
   static constexpr std::string_view entity_type = "trustee";
+  static constexpr bool referable = true;
+  static constexpr std::array references = {Reference{"successor_for", "trustees"}};
   static constexpr auto columns = std::make_tuple(
       col("id", &Trustee::id), col("trust_id", &Trustee::trust_id), col("name", &Trustee::name),
       col("role", &Trustee::role), pii("date_of_birth", &Trustee::date_of_birth),
       pii("address", &Trustee::address), pii("city", &Trustee::city), pii("state", &Trustee::state),
-      pii("zip", &Trustee::zip), pii("email", &Trustee::email), pii("phone", &Trustee::phone),
+      pii("zip", &Trustee::zip), pii("email", &Trustee::email), pii_tail("phone", &Trustee::phone),
       col("powers", &Trustee::powers), pii("compensation", &Trustee::compensation),
       col("successor_for", &Trustee::successor_for), col("created_at", &Trustee::created_at),
       col("updated_at", &Trustee::updated_at));
@@ -127,10 +172,13 @@ template <> struct Table<Trustee> {
 template <> struct Table<Grantor> {
   static constexpr std::string_view name = "grantors";
   static constexpr std::string_view entity_type = "grantor";
+  static constexpr bool referable = true;
+  static constexpr bool versioned = true;
+  static constexpr std::array deleted_with = {Dependent{"grantor_versions", "grantor_id"}};
   static constexpr auto columns = std::make_tuple(
       col("id", &Grantor::id), col("trust_id", &Grantor::trust_id), col("name", &Grantor::name),
       pii("address", &Grantor::address), pii("city", &Grantor::city), pii("state", &Grantor::state),
-      pii("zip", &Grantor::zip), pii("email", &Grantor::email), pii("phone", &Grantor::phone),
+      pii("zip", &Grantor::zip), pii("email", &Grantor::email), pii_tail("phone", &Grantor::phone),
       col("conditions", &Grantor::conditions), col("created_at", &Grantor::created_at),
       col("updated_at", &Grantor::updated_at));
 };
@@ -144,7 +192,7 @@ template <> struct Table<GrantorVersion> {
       col("version", &GrantorVersion::version), col("name", &GrantorVersion::name),
       pii("address", &GrantorVersion::address), pii("city", &GrantorVersion::city),
       pii("state", &GrantorVersion::state), pii("zip", &GrantorVersion::zip),
-      pii("email", &GrantorVersion::email), pii("phone", &GrantorVersion::phone),
+      pii("email", &GrantorVersion::email), pii_tail("phone", &GrantorVersion::phone),
       col("conditions", &GrantorVersion::conditions),
       col("created_at", &GrantorVersion::created_at));
 };
@@ -152,10 +200,11 @@ template <> struct Table<GrantorVersion> {
 template <> struct Table<Representative> {
   static constexpr std::string_view name = "representatives";
   static constexpr std::string_view entity_type = "representative";
+  static constexpr bool referable = true;
   static constexpr auto columns = std::make_tuple(
       col("id", &Representative::id), col("trust_id", &Representative::trust_id),
       col("name", &Representative::name), col("role", &Representative::role),
-      pii("phone", &Representative::phone), pii("email", &Representative::email),
+      pii_tail("phone", &Representative::phone), pii("email", &Representative::email),
       pii("address", &Representative::address), pii("city", &Representative::city),
       pii("state", &Representative::state), pii("zip", &Representative::zip),
       pii("authority", &Representative::authority), col("created_at", &Representative::created_at),
@@ -165,10 +214,11 @@ template <> struct Table<Representative> {
 template <> struct Table<TrustProtector> {
   static constexpr std::string_view name = "trust_protectors";
   static constexpr std::string_view entity_type = "trust_protector";
+  static constexpr bool referable = true;
   static constexpr auto columns = std::make_tuple(
       col("id", &TrustProtector::id), col("trust_id", &TrustProtector::trust_id),
       col("name", &TrustProtector::name), col("role", &TrustProtector::role),
-      pii("phone", &TrustProtector::phone), pii("email", &TrustProtector::email),
+      pii_tail("phone", &TrustProtector::phone), pii("email", &TrustProtector::email),
       pii("address", &TrustProtector::address), pii("city", &TrustProtector::city),
       pii("state", &TrustProtector::state), pii("zip", &TrustProtector::zip),
       col("contact", &TrustProtector::contact), col("powers", &TrustProtector::powers),
@@ -180,11 +230,14 @@ template <> struct Table<TrustProtector> {
 template <> struct Table<Asset> {
   static constexpr std::string_view name = "assets";
   static constexpr std::string_view entity_type = "asset";
+  static constexpr bool referable = true;
+  static constexpr std::array deleted_with = {Dependent{"asset_beneficiaries", "asset_id"}};
+  static constexpr std::array references = {Reference{"allocated_to", "beneficiaries"}};
   static constexpr auto columns = std::make_tuple(
       col("id", &Asset::id), col("trust_id", &Asset::trust_id), col("name", &Asset::name),
-      renamed("type", "asset_type", &Asset::asset_type).always_set(),
+      renamed("type", "asset_type", &Asset::asset_type).always_set().restores_as("other"),
       col("description", &Asset::description), col("value", &Asset::value),
-      pii("account_number", &Asset::account_number), col("institution", &Asset::institution),
+      pii_tail("account_number", &Asset::account_number), col("institution", &Asset::institution),
       col("location", &Asset::location), col("allocated_to", &Asset::allocated_to),
       col("notes", &Asset::notes), pii("address", &Asset::address), pii("city", &Asset::city),
       pii("state", &Asset::state), pii("zip", &Asset::zip), col("created_at", &Asset::created_at),
@@ -195,9 +248,10 @@ template <> struct Table<Document> {
   static constexpr std::string_view name = "documents";
   static constexpr std::string_view entity_type = "document";
   static constexpr auto columns = std::make_tuple(
-      col("id", &Document::id), col("trust_id", &Document::trust_id), col("name", &Document::name),
-      renamed("type", "doc_type", &Document::doc_type).always_set(),
-      col("file_path", &Document::file_path), kept("file_hash", &Document::file_hash),
+      col("id", &Document::id), col("trust_id", &Document::trust_id),
+      col("name", &Document::name).restores_as("document"),
+      renamed("type", "doc_type", &Document::doc_type).always_set().restores_as("uploaded"),
+      file("file_path", &Document::file_path), kept("file_hash", &Document::file_hash),
       col("is_notarized", &Document::is_notarized),
       kept("notarization_date", &Document::notarization_date),
       kept("notarization_doc", &Document::notarization_doc),
@@ -352,6 +406,9 @@ struct ColumnInfo {
   bool written;
   bool required; // every row holds a value: a NULL read is a fault of the row
   bool nullable; // the member is optional: the JSON forms write null where it is empty
+  HiddenAs hidden;
+  bool file_path;
+  std::string_view restore_default; // empty: none
 };
 
 template <class R, class T> constexpr ColumnInfo info_of(const Column<R, T> &c) {
@@ -362,7 +419,10 @@ template <class R, class T> constexpr ColumnInfo info_of(const Column<R, T> &c) 
           c.read,
           c.written,
           c.not_null || !kIsOptional<T>,
-          kIsOptional<T>};
+          kIsOptional<T>,
+          c.hidden,
+          c.file_path,
+          c.restore_default};
 }
 
 template <class R> constexpr auto column_infos() {
@@ -375,19 +435,52 @@ struct TableInfo {
   std::string_view name;
   std::string_view entity_type;
   std::span<const ColumnInfo> columns;
+  std::span<const Dependent> deleted_with;
+  std::span<const Reference> references;
+  bool referable;
+  bool versioned;
 };
 
-// Every record kind's table: trusts first, then beneficiaries, trustees, grantors, grantor
-// versions, representatives, trust protectors, assets, documents, meeting minutes, the audit
-// log, the security events, the asset links, and the terms' kinds (amendments, amendment clauses
-// and signatures, terms versions, clause templates, clause configurations). Walks over protected
-// values go in this order.
+// The traits a table declares, and the empty answer where it declares none.
+template <class R> constexpr std::span<const Dependent> deleted_with() {
+  if constexpr (requires { Table<R>::deleted_with; })
+    return Table<R>::deleted_with;
+  else
+    return {};
+}
+template <class R> constexpr std::span<const Reference> references() {
+  if constexpr (requires { Table<R>::references; })
+    return Table<R>::references;
+  else
+    return {};
+}
+template <class R> constexpr bool is_referable() {
+  if constexpr (requires { Table<R>::referable; })
+    return Table<R>::referable;
+  else
+    return false;
+}
+template <class R> constexpr bool is_versioned() {
+  if constexpr (requires { Table<R>::versioned; })
+    return Table<R>::versioned;
+  else
+    return false;
+}
+
+// Every record kind's table, in the order of VELLACORDE_RECORD_KINDS: trusts first, then
+// beneficiaries, trustees, grantors, grantor versions, representatives, trust protectors, assets,
+// documents, meeting minutes, the audit log, the security events, the asset links, and the
+// terms' kinds (amendments, amendment clauses and signatures, terms versions, clause templates,
+// clause configurations). Walks over protected values go in this order.
 std::span<const TableInfo> record_tables();
 
 // The table named `name`, or null.
 const TableInfo *find_table(std::string_view name);
 // The table of the record commands' entity type `type` ("grantor", ...), or null.
 const TableInfo *find_entity_table(std::string_view type);
+
+// The table of record kind R.
+template <class R> const TableInfo &table_of() { return *find_table(Table<R>::name); }
 
 // Every column in declared order, comma-separated, each bare name after `qualifier` (e.g. "c."
 // in a join); a column read through an expression gives the expression as it is.

@@ -277,16 +277,44 @@ struct ClauseConfiguration {
   std::string clauses;
 };
 
+// Every record kind with a column table, in the order of its table's walks (the record
+// tables, the backup's members, protected values). `ENTITY(Kind, list)` is a kind the record
+// commands write, attached to a trust: `list` is its member of EntityResponse and its key in
+// the reply, which is also its table's name. `OTHER(Kind)` is any other kind. A new kind of
+// record is its struct, its column table, its schema and one line here.
+#define VELLACORDE_RECORD_KINDS(ENTITY, OTHER)                                                     \
+  OTHER(Trust)                                                                                     \
+  ENTITY(Beneficiary, beneficiaries)                                                               \
+  ENTITY(Trustee, trustees)                                                                        \
+  ENTITY(Grantor, grantors)                                                                        \
+  OTHER(GrantorVersion)                                                                            \
+  ENTITY(Representative, representatives)                                                          \
+  ENTITY(TrustProtector, trust_protectors)                                                         \
+  ENTITY(Asset, assets)                                                                            \
+  ENTITY(Document, documents)                                                                      \
+  ENTITY(MeetingMinute, meeting_minutes)                                                           \
+  OTHER(AuditLogEntry)                                                                             \
+  OTHER(SecurityEvent)                                                                             \
+  OTHER(AssetLink)                                                                                 \
+  OTHER(Amendment)                                                                                 \
+  OTHER(AmendmentClause)                                                                           \
+  OTHER(AmendmentSignature)                                                                        \
+  OTHER(TermsVersion)                                                                              \
+  OTHER(ClauseTemplate)                                                                            \
+  OTHER(ClauseConfiguration)
+
+// Expands to nothing: for walks over one half of the list.
+#define VELLACORDE_NO_KIND(...)
+
+// The record kinds attached to a trust, in reply order.
+#define VELLACORDE_ENTITY_KINDS(ENTITY) VELLACORDE_RECORD_KINDS(ENTITY, VELLACORDE_NO_KIND)
+
+// A trust and all its records, one list per entity kind.
 struct EntityResponse {
   Trust trust;
-  std::vector<Beneficiary> beneficiaries;
-  std::vector<Trustee> trustees;
-  std::vector<Grantor> grantors;
-  std::vector<Representative> representatives;
-  std::vector<TrustProtector> trust_protectors;
-  std::vector<Asset> assets;
-  std::vector<Document> documents;
-  std::vector<MeetingMinute> meeting_minutes;
+#define VELLACORDE_LIST_MEMBER(Kind, list) std::vector<Kind> list;
+  VELLACORDE_ENTITY_KINDS(VELLACORDE_LIST_MEMBER)
+#undef VELLACORDE_LIST_MEMBER
 };
 
 // One list of a trust's records: its key in the reply and its member of EntityResponse.
@@ -296,16 +324,13 @@ template <class R> struct RecordList {
   std::vector<R> EntityResponse::*member;
 };
 
-// The eight lists in the order they are read and written in the reply.
-inline constexpr auto kRecordLists = std::make_tuple(
-    RecordList<Beneficiary>{"beneficiaries", &EntityResponse::beneficiaries},
-    RecordList<Trustee>{"trustees", &EntityResponse::trustees},
-    RecordList<Grantor>{"grantors", &EntityResponse::grantors},
-    RecordList<Representative>{"representatives", &EntityResponse::representatives},
-    RecordList<TrustProtector>{"trust_protectors", &EntityResponse::trust_protectors},
-    RecordList<Asset>{"assets", &EntityResponse::assets},
-    RecordList<Document>{"documents", &EntityResponse::documents},
-    RecordList<MeetingMinute>{"meeting_minutes", &EntityResponse::meeting_minutes});
+// The lists in the order they are read and written in the reply.
+inline constexpr auto kRecordLists = std::tuple_cat(
+#define VELLACORDE_RECORD_LIST(Kind, list)                                                         \
+  std::make_tuple(RecordList<Kind>{#list, &EntityResponse::list}),
+    VELLACORDE_ENTITY_KINDS(VELLACORDE_RECORD_LIST)
+#undef VELLACORDE_RECORD_LIST
+        std::tuple<>());
 
 // Calls `visit` with each RecordList in order.
 template <class F> constexpr void for_each_record_list(F &&visit) {

@@ -309,27 +309,12 @@ Status read_column(const sqlite::Statement &s, int i, std::optional<bool> &out) 
   return {};
 }
 
-#define VELLACORDE_RECORD_FORMS(R)                                                                 \
+#define VELLACORDE_RECORD_FORMS(R, ...)                                                            \
   OrderedJson reply_form(const R &r) { return reply_of(r); }                                       \
   void append_reply(std::string &out, const R &r) { append_of(out, r); }                           \
   Json value_form(const R &r) { return value_of(r); }
 
-VELLACORDE_RECORD_FORMS(Trust)
-VELLACORDE_RECORD_FORMS(Grantor)
-VELLACORDE_RECORD_FORMS(Trustee)
-VELLACORDE_RECORD_FORMS(Beneficiary)
-VELLACORDE_RECORD_FORMS(Representative)
-VELLACORDE_RECORD_FORMS(TrustProtector)
-VELLACORDE_RECORD_FORMS(Asset)
-VELLACORDE_RECORD_FORMS(Document)
-VELLACORDE_RECORD_FORMS(MeetingMinute)
-VELLACORDE_RECORD_FORMS(GrantorVersion)
-VELLACORDE_RECORD_FORMS(AuditLogEntry)
-VELLACORDE_RECORD_FORMS(Amendment)
-VELLACORDE_RECORD_FORMS(AmendmentClause)
-VELLACORDE_RECORD_FORMS(AmendmentSignature)
-VELLACORDE_RECORD_FORMS(TermsVersion)
-VELLACORDE_RECORD_FORMS(ClauseTemplate)
+VELLACORDE_RECORD_KINDS(VELLACORDE_RECORD_FORMS, VELLACORDE_RECORD_FORMS)
 #undef VELLACORDE_RECORD_FORMS
 
 OrderedJson reply_form(const EntityResponse &r) {
@@ -367,44 +352,20 @@ template <class R> OptText R::*optional_text_field(std::string_view name) {
   });
   return found;
 }
-template OptText Grantor::*optional_text_field<Grantor>(std::string_view);
-template OptText Trustee::*optional_text_field<Trustee>(std::string_view);
-template OptText Beneficiary::*optional_text_field<Beneficiary>(std::string_view);
-template OptText Representative::*optional_text_field<Representative>(std::string_view);
-template OptText TrustProtector::*optional_text_field<TrustProtector>(std::string_view);
-template OptText Asset::*optional_text_field<Asset>(std::string_view);
-template OptText GrantorVersion::*optional_text_field<GrantorVersion>(std::string_view);
-template OptText Document::*optional_text_field<Document>(std::string_view);
-template OptText MeetingMinute::*optional_text_field<MeetingMinute>(std::string_view);
+#define VELLACORDE_TEXT_FIELD(R, ...) template OptText R::*optional_text_field<R>(std::string_view);
+VELLACORDE_RECORD_KINDS(VELLACORDE_TEXT_FIELD, VELLACORDE_TEXT_FIELD)
+#undef VELLACORDE_TEXT_FIELD
 
 template <class R> Result<R> from_value(const Json &value) { return from_value_of<R>(value); }
-template Result<Grantor> from_value<Grantor>(const Json &);
-template Result<Trustee> from_value<Trustee>(const Json &);
-template Result<Beneficiary> from_value<Beneficiary>(const Json &);
-template Result<Representative> from_value<Representative>(const Json &);
-template Result<TrustProtector> from_value<TrustProtector>(const Json &);
-template Result<Asset> from_value<Asset>(const Json &);
-template Result<GrantorVersion> from_value<GrantorVersion>(const Json &);
+#define VELLACORDE_FROM_VALUE(R, ...) template Result<R> from_value<R>(const Json &);
+VELLACORDE_RECORD_KINDS(VELLACORDE_FROM_VALUE, VELLACORDE_FROM_VALUE)
+#undef VELLACORDE_FROM_VALUE
 
 template <class R> Result<R> read_row(const sqlite::Statement &row) { return read_row_of<R>(row); }
 
-template Result<Trust> read_row<Trust>(const sqlite::Statement &);
-template Result<Grantor> read_row<Grantor>(const sqlite::Statement &);
-template Result<Trustee> read_row<Trustee>(const sqlite::Statement &);
-template Result<Beneficiary> read_row<Beneficiary>(const sqlite::Statement &);
-template Result<Representative> read_row<Representative>(const sqlite::Statement &);
-template Result<TrustProtector> read_row<TrustProtector>(const sqlite::Statement &);
-template Result<Asset> read_row<Asset>(const sqlite::Statement &);
-template Result<Document> read_row<Document>(const sqlite::Statement &);
-template Result<MeetingMinute> read_row<MeetingMinute>(const sqlite::Statement &);
-template Result<GrantorVersion> read_row<GrantorVersion>(const sqlite::Statement &);
-template Result<AuditLogEntry> read_row<AuditLogEntry>(const sqlite::Statement &);
-template Result<SecurityEvent> read_row<SecurityEvent>(const sqlite::Statement &);
-template Result<Amendment> read_row<Amendment>(const sqlite::Statement &);
-template Result<AmendmentClause> read_row<AmendmentClause>(const sqlite::Statement &);
-template Result<AmendmentSignature> read_row<AmendmentSignature>(const sqlite::Statement &);
-template Result<TermsVersion> read_row<TermsVersion>(const sqlite::Statement &);
-template Result<ClauseTemplate> read_row<ClauseTemplate>(const sqlite::Statement &);
+#define VELLACORDE_READ_ROW(R, ...) template Result<R> read_row<R>(const sqlite::Statement &);
+VELLACORDE_RECORD_KINDS(VELLACORDE_READ_ROW, VELLACORDE_READ_ROW)
+#undef VELLACORDE_READ_ROW
 
 Error rolled_back(sqlite::Connection &conn, sqlite::Transaction &transaction, Error error) {
   // Some failures (a full disk, an I/O error) already ended the transaction.

@@ -18,23 +18,10 @@
 
 namespace vellacorde::store {
 
-// Reply form as a JSON tree in declared order.
-OrderedJson reply_form(const Trust &r);
-OrderedJson reply_form(const Grantor &r);
-OrderedJson reply_form(const Trustee &r);
-OrderedJson reply_form(const Beneficiary &r);
-OrderedJson reply_form(const Representative &r);
-OrderedJson reply_form(const TrustProtector &r);
-OrderedJson reply_form(const Asset &r);
-OrderedJson reply_form(const Document &r);
-OrderedJson reply_form(const MeetingMinute &r);
-OrderedJson reply_form(const GrantorVersion &r);
-OrderedJson reply_form(const AuditLogEntry &r);
-OrderedJson reply_form(const Amendment &r);
-OrderedJson reply_form(const AmendmentClause &r);
-OrderedJson reply_form(const AmendmentSignature &r);
-OrderedJson reply_form(const TermsVersion &r);
-OrderedJson reply_form(const ClauseTemplate &r);
+// Reply form as a JSON tree in declared order; exists for every kind of VELLACORDE_RECORD_KINDS.
+#define VELLACORDE_DECLARE(Kind, ...) OrderedJson reply_form(const Kind &r);
+VELLACORDE_RECORD_KINDS(VELLACORDE_DECLARE, VELLACORDE_DECLARE)
+#undef VELLACORDE_DECLARE
 OrderedJson reply_form(const EntityResponse &r);
 
 template <class R> OrderedJson reply_form(const std::vector<R> &records) {
@@ -46,22 +33,9 @@ template <class R> OrderedJson reply_form(const std::vector<R> &records) {
 
 // Reply form as compact text, written straight from the record (the same text as
 // compact(reply_form(record))).
-void append_reply(std::string &out, const Trust &r);
-void append_reply(std::string &out, const Grantor &r);
-void append_reply(std::string &out, const Trustee &r);
-void append_reply(std::string &out, const Beneficiary &r);
-void append_reply(std::string &out, const Representative &r);
-void append_reply(std::string &out, const TrustProtector &r);
-void append_reply(std::string &out, const Asset &r);
-void append_reply(std::string &out, const Document &r);
-void append_reply(std::string &out, const MeetingMinute &r);
-void append_reply(std::string &out, const GrantorVersion &r);
-void append_reply(std::string &out, const AuditLogEntry &r);
-void append_reply(std::string &out, const Amendment &r);
-void append_reply(std::string &out, const AmendmentClause &r);
-void append_reply(std::string &out, const AmendmentSignature &r);
-void append_reply(std::string &out, const TermsVersion &r);
-void append_reply(std::string &out, const ClauseTemplate &r);
+#define VELLACORDE_DECLARE(Kind, ...) void append_reply(std::string &out, const Kind &r);
+VELLACORDE_RECORD_KINDS(VELLACORDE_DECLARE, VELLACORDE_DECLARE)
+#undef VELLACORDE_DECLARE
 void append_reply(std::string &out, const EntityResponse &r);
 
 template <class R> void append_reply(std::string &out, const std::vector<R> &records) {
@@ -81,33 +55,20 @@ template <class R> std::string reply_text(const R &record) {
 }
 
 // Value form: sorted keys, non-finite floats as null.
-Json value_form(const Trust &r);
-Json value_form(const Grantor &r);
-Json value_form(const Trustee &r);
-Json value_form(const Beneficiary &r);
-Json value_form(const Representative &r);
-Json value_form(const TrustProtector &r);
-Json value_form(const Asset &r);
-Json value_form(const Document &r);
-Json value_form(const MeetingMinute &r);
-Json value_form(const GrantorVersion &r);
-Json value_form(const AuditLogEntry &r);
-Json value_form(const Amendment &r);
-Json value_form(const AmendmentClause &r);
-Json value_form(const AmendmentSignature &r);
-Json value_form(const TermsVersion &r);
-Json value_form(const ClauseTemplate &r);
+#define VELLACORDE_DECLARE(Kind, ...) Json value_form(const Kind &r);
+VELLACORDE_RECORD_KINDS(VELLACORDE_DECLARE, VELLACORDE_DECLARE)
+#undef VELLACORDE_DECLARE
 
 // The optional text field of a record kind named `name`, or null when the kind has none by that
-// name. Exists for every record kind of a trust and for GrantorVersion.
+// name. Exists for every record kind of the list.
 template <class R> OptText R::*optional_text_field(std::string_view name);
 
 // Reads a record back from an untyped object by key; unknown keys are passed over. Exists for
-// Grantor, Trustee, Beneficiary, Representative, TrustProtector, Asset and GrantorVersion.
+// every record kind of the list.
 template <class R> Result<R> from_value(const Json &value);
 
 // Fills a record from the current row; column i is the record's i-th field. Exists for every
-// record kind but EntityResponse, AssetLink and ClauseConfiguration. For Trust, column 12 is
+// record kind of the list. For Trust, column 12 is
 // COALESCE(terms_notarized, 0), read as a 32-bit integer whose failure gives an absent value.
 template <class R> Result<R> read_row(const sqlite::Statement &row);
 

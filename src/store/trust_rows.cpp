@@ -1,38 +1,67 @@
 #include "store/trust_rows.hpp"
 
-#include <array>
+#include "store/record_columns.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellacorde::store {
 namespace {
 
-// Dependents first: the connection enforces every foreign key and none cascades. Links are
-// removed by either end as well as by their own trust id, so a link that reaches into this trust
-// from another one cannot block the delete.
-constexpr std::array<std::string_view, 18> kDeleteTrustStatements = {
-    "DELETE FROM grantor_versions WHERE grantor_id IN (SELECT id FROM grantors WHERE trust_id = "
-    "?1)",
-    "DELETE FROM asset_beneficiaries WHERE trust_id = ?1 OR asset_id IN (SELECT id FROM assets "
-    "WHERE trust_id = ?1) OR beneficiary_id IN (SELECT id FROM beneficiaries WHERE trust_id = ?1)",
-    "DELETE FROM amendment_clauses WHERE amendment_id IN (SELECT id FROM amendments WHERE "
-    "trust_id = ?1)",
-    "DELETE FROM amendment_signatures WHERE amendment_id IN (SELECT id FROM amendments WHERE "
-    "trust_id = ?1)",
-    "DELETE FROM amendments WHERE trust_id = ?1",
-    "DELETE FROM terms_versions WHERE trust_id = ?1",
-    "DELETE FROM trust_clause_configs_temp WHERE trust_id = ?1",
-    "DELETE FROM beneficiaries WHERE trust_id = ?1",
-    "DELETE FROM trustees WHERE trust_id = ?1",
-    "DELETE FROM grantors WHERE trust_id = ?1",
-    "DELETE FROM representatives WHERE trust_id = ?1",
-    "DELETE FROM trust_protectors WHERE trust_id = ?1",
-    "DELETE FROM assets WHERE trust_id = ?1",
-    "DELETE FROM documents WHERE trust_id = ?1",
-    "DELETE FROM meeting_minutes WHERE trust_id = ?1",
-    "DELETE FROM trust_clause_configs WHERE trust_id = ?1",
-    "DELETE FROM audit_logs WHERE trust_id = ?1",
-    "DELETE FROM trusts WHERE id = ?1",
-};
+// Dependents first: the connection enforces every foreign key and none cascades. The rows that
+// refer to a trust's records go first, then the terms' rows, then the records of every kind in
+// the list, then the trust's own rows. Built once from the fixed names of the column tables.
+const std::vector<std::string> &delete_trust_statements() {
+  static const std::vector<std::string> statements = [] {
+    std::vector<std::string> out;
+    // Rows that refer to records, one statement per table that holds them. Links are removed
+    // by either end as well as by their own trust id, so a link that reaches into this trust
+    // from another one cannot block the delete.
+    for (const auto &rows : record_tables()) {
+      std::vector<std::string> ways;
+      for (const auto &table : record_tables()) {
+        for (const auto &dependent : table.deleted_with) {
+          if (dependent.table == rows.name)
+            ways.push_back(fmt::format("{} IN (SELECT id FROM {} WHERE trust_id = ?1)",
+                                       dependent.column, table.name));
+        }
+      }
+      if (ways.empty())
+        continue;
+      const bool own_trust = std::any_of(rows.columns.begin(), rows.columns.end(),
+                                         [](const auto &c) { return c.column == "trust_id"; });
+      if (own_trust)
+        ways.insert(ways.begin(), "trust_id = ?1");
+      out.push_back(fmt::format("DELETE FROM {} WHERE {}", rows.name, fmt::join(ways, " OR ")));
+    }
+    for (const char *sql : {
+             "DELETE FROM amendment_clauses WHERE amendment_id IN (SELECT id FROM amendments "
+             "WHERE trust_id = ?1)",
+             "DELETE FROM amendment_signatures WHERE amendment_id IN (SELECT id FROM amendments "
+             "WHERE trust_id = ?1)",
+             "DELETE FROM amendments WHERE trust_id = ?1",
+             "DELETE FROM terms_versions WHERE trust_id = ?1",
+             "DELETE FROM trust_clause_configs_temp WHERE trust_id = ?1",
+         })
+      out.emplace_back(sql);
+    for_each_record_list([&](const auto &list) {
+      out.push_back(fmt::format("DELETE FROM {} WHERE trust_id = ?1", list.key));
+    });
+    for (const char *sql : {
+             "DELETE FROM trust_clause_configs WHERE trust_id = ?1",
+             "DELETE FROM audit_logs WHERE trust_id = ?1",
+             "DELETE FROM trusts WHERE id = ?1",
+         })
+      out.emplace_back(sql);
+    return out;
+  }();
+  return statements;
+}
 
 std::string_view update_sql(TrustField field) {
   switch (field) {
@@ -96,7 +125,7 @@ Status stamp_trust(sqlite::Connection &conn, const std::string &trust_id, const 
 }
 
 Status delete_trust_rows(sqlite::Connection &conn, const std::string &id) {
-  for (auto sql : kDeleteTrustStatements) {
+  for (const auto &sql : delete_trust_statements()) {
     RETURN_IF_ERROR(run_statement(conn, sql, id));
   }
   return {};

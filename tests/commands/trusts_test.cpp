@@ -1,7 +1,10 @@
 // Trust commands through the dispatcher, with the default clause configuration.
 #include <fmt/format.h>
 
+#include <map>
+
 #include "records_fixture.hpp"
+#include "store/record_columns.hpp"
 
 namespace vellacorde::records_test {
 namespace {
@@ -306,6 +309,57 @@ TEST_F(Trusts, DeleteRemovesEverythingOfTheTrust) {
   EXPECT_EQ(t.call_json("get_trusts").size(), 1u);
 
   EXPECT_EQ(t.call("delete_trust", {{"id", "missing"}}), "null");
+}
+
+// Walks the record kinds themselves, so that a kind added to the list is covered: every kind
+// holds a record, every record that can be named is referred to by the rows deleted with it,
+// and afterwards no table of the schema holds anything of the trust.
+TEST_F(Trusts, DeleteLeavesNothingOfAnyKindOfRecord) {
+  auto id = trust();
+  auto other = trust("Other");
+  std::map<std::string, std::string> record_of; // table → the trust's record in it
+  // The kinds whose create needs more than a name.
+  const std::map<std::string, Json> data = {{"asset", {{"type", "other"}}},
+                                            {"document", {{"type", "uploaded"}}}};
+  for (const auto &table : store::record_tables()) {
+    if (table.entity_type.empty())
+      continue;
+    const std::string type(table.entity_type);
+    for (const auto &in : {id, other}) {
+      auto record = add(type, in, "x", data.count(type) ? data.at(type) : Json::object());
+      if (in == id)
+        record_of[std::string(table.name)] = record;
+    }
+  }
+  update("grantor", record_of.at("grantors"), id, {{"name", "G2"}});
+  ASSERT_EQ(
+      t.call("set_asset_beneficiaries", {{"assetId", record_of.at("assets")},
+                                         {"beneficiaryIds", {record_of.at("beneficiaries")}}}),
+      "null");
+
+  EXPECT_EQ(t.call("delete_trust", {{"id", id}}), "null");
+  for (const auto &table : store::record_tables()) {
+    for (const auto &column : table.columns) {
+      if (column.column == "trust_id") {
+        EXPECT_EQ(count(fmt::format("SELECT COUNT(*) FROM {} WHERE trust_id = ?1", table.name), id),
+                  0)
+            << table.name;
+      }
+    }
+    for (const auto &rows : table.deleted_with) {
+      auto record = record_of.find(std::string(table.name));
+      ASSERT_NE(record, record_of.end()) << table.name;
+      EXPECT_EQ(count(fmt::format("SELECT COUNT(*) FROM {} WHERE {} = ?1", rows.table, rows.column),
+                      record->second),
+                0)
+          << rows.table << "." << rows.column;
+    }
+    if (!table.entity_type.empty()) {
+      EXPECT_EQ(count(fmt::format("SELECT COUNT(*) FROM {} WHERE trust_id <> ?1", table.name), id),
+                1)
+          << "the other trust keeps its " << table.name;
+    }
+  }
 }
 
 TEST_F(Trusts, DeleteRemovesLinksThatReachIntoTheTrustFromAnother) {

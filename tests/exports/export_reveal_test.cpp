@@ -96,9 +96,6 @@ TEST_F(ExportReveal, ProtectedValueAsADocumentPrintsIt) {
     EXPECT_EQ(services::shown_protected(t.session, c.stored, c.hidden_as, c.reveal), c.printed)
         << c.stored << " key " << static_cast<int>(c.key) << " reveal " << c.reveal;
   }
-  EXPECT_EQ(services::hidden_as("phone"), HiddenAs::last_four_digits);
-  EXPECT_EQ(services::hidden_as("account_number"), HiddenAs::last_four_digits);
-  EXPECT_EQ(services::hidden_as("zip"), HiddenAs::nothing);
 }
 
 TEST_F(ExportReveal, MaskedTaxIdNeverShowsTheTailOfCiphertext) {

@@ -112,5 +112,34 @@ TEST(RecordColumns, TheProtectedFieldViewsAreOneList) {
   }
 }
 
+// A hidden document keeps the last four digits of the numbers their owner knows them by, in
+// every table that holds one, and nothing of any other value.
+TEST(RecordColumns, OnlyPhonesAndAccountNumbersShowTheirLastDigits) {
+  for (const auto &table : record_tables()) {
+    for (const auto &column : table.columns) {
+      const bool number = column.key == "phone" || column.key == "account_number";
+      EXPECT_EQ(column.hidden, number ? HiddenAs::last_four_digits : HiddenAs::nothing)
+          << table.name << "." << column.column;
+      if (number) {
+        EXPECT_TRUE(column.is_protected) << table.name << "." << column.column;
+      }
+    }
+  }
+}
+
+// The order of the tables is the order of the backup's entity lists, of the reply's lists and
+// of every walk over protected values; a kind added to the list goes where it is written.
+TEST(RecordColumns, TheTablesKeepTheirOrder) {
+  std::vector<std::string_view> names;
+  for (const auto &table : record_tables())
+    names.push_back(table.name);
+  EXPECT_EQ(names, (std::vector<std::string_view>{
+                       "trusts", "beneficiaries", "trustees", "grantors", "grantor_versions",
+                       "representatives", "trust_protectors", "assets", "documents",
+                       "meeting_minutes", "audit_logs", "security_events", "asset_beneficiaries",
+                       "amendments", "amendment_clauses", "amendment_signatures", "terms_versions",
+                       "templates", "trust_clause_configs"}));
+}
+
 } // namespace
 } // namespace vellacorde::store
