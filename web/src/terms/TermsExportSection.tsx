@@ -26,6 +26,12 @@ interface TermsExportSectionProps {
   notify: (notice: Notice) => void;
 }
 
+/** Whether no control holds the focus (as when the one holding it was disabled). */
+function focusIsNowhere(): boolean {
+  const active = document.activeElement;
+  return active === null || active === document.body;
+}
+
 export function TermsExportSection({ trustId, notify }: TermsExportSectionProps) {
   const [exporting, setExporting] = useState(false);
   const [includeAssets, setIncludeAssets] = useState(false);
@@ -54,9 +60,10 @@ export function TermsExportSection({ trustId, notify }: TermsExportSectionProps)
     } finally {
       // The buttons were disabled while the export ran, which took the focus off the one
       // pressed: it goes back there once it is enabled again, before the notice opens, so that
-      // closing the notice leaves it there too.
+      // closing the notice leaves it there too. Where the user has put the focus meanwhile, it
+      // stays.
       flushSync(() => setExporting(false));
-      buttons.current[kind]?.focus();
+      if (focusIsNowhere()) buttons.current[kind]?.focus();
       if (notice) notify(notice);
     }
   };

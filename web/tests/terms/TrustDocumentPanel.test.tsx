@@ -532,6 +532,40 @@ describe("exports", () => {
     for (const button of exportButtons()) expect(button).toBeEnabled();
   });
 
+  it.each([
+    { moved: "nowhere", to: () => {}, focused: () => screen.getByRole("button", { name: "Export JSON" }) },
+    {
+      moved: "to a checkbox",
+      to: () => screen.getByRole("checkbox", { name: "Include Documents" }).focus(),
+      focused: () => screen.getByRole("checkbox", { name: "Include Documents" }),
+    },
+    {
+      moved: "to the editor",
+      to: () => {
+        fireEvent.click(screen.getByRole("button", { name: "Edit Document" }));
+        screen.getByRole("textbox", { name: "Trust Document" }).focus();
+      },
+      focused: () => screen.getByRole("textbox", { name: "Trust Document" }),
+    },
+  ])("after a slow export with the focus moved $moved, the notice opens and closes back there", async (row) => {
+    let finish!: (path: string) => void;
+    native.set("export_terms_json_to_file", () => new Promise((resolve) => (finish = resolve)));
+    await openPanel();
+    fireEvent.click(screen.getByRole("button", { name: "Export JSON" }));
+    fireEvent.click(screen.getByRole("button", { name: "Reveal All" }));
+    await flush();
+    // The disabled buttons hold no focus, as in the real window.
+    (document.activeElement as HTMLElement | null)?.blur();
+    row.to();
+    finish("/tmp/out.file");
+    await flush();
+    const notice = screen.getByRole("dialog", { name: "Export Complete" });
+    expect(notice).toHaveFocus();
+    fireEvent.click(within(notice).getByRole("button", { name: "OK" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(row.focused()).toHaveFocus();
+  });
+
   it("a failed export shows the native text after the export's own text", async () => {
     native.set("export_terms_docx", fails("Permission denied (os error 13)"));
     await openPanel();
