@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Prints, as JSON, every text entry that assistive technology sees in the applications on
 this session's accessibility bus: its role, name, description, states and object attributes.
-Run with the system's Python (it needs GObject introspection and the AT-SPI typelib)."""
+With --focused, every object holding the focus instead, by its role and name (what a screen
+reader announces). Run with the system's Python (it needs GObject introspection and the AT-SPI
+typelib)."""
 import json
 import sys
 
@@ -13,14 +15,20 @@ from gi.repository import Atspi  # noqa: E402
 ENTRY_ROLES = {Atspi.Role.ENTRY, Atspi.Role.PASSWORD_TEXT, Atspi.Role.SPIN_BUTTON}
 
 
-def entries(node, depth, out):
+def entries(node, depth, out, focused_only=False):
     if node is None or depth > 80:
         return
     try:
         role = node.get_role()
     except Exception:  # a node gone while walking
         return
-    if role in ENTRY_ROLES:
+    if focused_only:
+        try:
+            if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+                out.append({"role": node.get_role_name(), "name": node.get_name() or ""})
+        except Exception:
+            return
+    elif role in ENTRY_ROLES:
         states = node.get_state_set()
         out.append(
             {
@@ -33,7 +41,7 @@ def entries(node, depth, out):
             }
         )
     for i in range(node.get_child_count()):
-        entries(node.get_child_at_index(i), depth + 1, out)
+        entries(node.get_child_at_index(i), depth + 1, out, focused_only)
 
 
 def main():
@@ -41,7 +49,7 @@ def main():
     desktop = Atspi.get_desktop(0)
     out = []
     for i in range(desktop.get_child_count()):
-        entries(desktop.get_child_at_index(i), 0, out)
+        entries(desktop.get_child_at_index(i), 0, out, "--focused" in sys.argv[1:])
     json.dump(out, sys.stdout)
 
 

@@ -471,6 +471,59 @@ journey("presses and dialogs", (step) => {
     await recordSends(app, 0);
   });
 
+  step(
+    "the export prompt opened by a double-click closes on the next single click on its backdrop; a drag out of it does not",
+    async (app) => {
+      await openTermsTab(app, FIRST);
+      const corner = () => app.browser.action("pointer").move({ x: 8, y: 8, origin: "viewport" });
+      const prompt = "Export Sensitive Data";
+      await recordSends(app, 600);
+      await clearSends(app);
+
+      await doubleClick(app, await app.find("button", "Export Terms PDF"));
+      await app.dialog(prompt);
+      await app.browser.pause(700); // beyond the desktop's double-click time
+      await corner().down().up().perform();
+      await app.waitGone("dialog", prompt, { timeout: 3000 });
+
+      // A single press on the button and one at once on the far corner: two single clicks.
+      const button = await app.find("button", "Export Terms PDF");
+      await app.browser
+        .action("pointer")
+        .move({ origin: button })
+        .down()
+        .up()
+        .pause(150)
+        .move({ x: 8, y: 8, origin: "viewport" })
+        .down()
+        .up()
+        .perform();
+      await app.waitGone("dialog", prompt, { timeout: 3000 });
+
+      // A press on the prompt's text dragged out onto the backdrop, as when selecting it.
+      await app.click("button", "Export Terms PDF");
+      const dialog = await app.dialog(prompt);
+      const title = await app.find("heading", prompt, { within: dialog });
+      await app.browser
+        .action("pointer")
+        .move({ origin: title })
+        .down()
+        .pause(100)
+        .move({ x: 8, y: 8, origin: "viewport" })
+        .up()
+        .perform();
+      await app.browser.pause(500);
+      assert.notEqual(await app.query("dialog", prompt), null, "a drag out of the prompt closed it");
+      await app.screenshot("prompt-after-drag");
+      await app.browser.keys(Key.Escape);
+      await app.waitGone("dialog", prompt);
+      await settle(app);
+      await assertSent(app, "export_terms_pdf", 0, "prompts closed on the backdrop");
+      await assertSent(app, "set_export_reveal", 0, "prompts closed on the backdrop");
+      await recordSends(app, 0);
+    },
+  );
+
   step("Export Data pressed twice writes one backup and keeps the focus", async (app) => {
     await app.click("button", "Settings");
     const path = join(workDir("presses"), "backup.json");

@@ -1,16 +1,19 @@
-// The date fields as a screen reader finds them, read through AT-SPI from outside the window
-// (the tree assistive technology walks): every MM/DD/YYYY field of a screen has a name of its
-// own, an impossible or unfinished date is exposed as invalid with the field's message as its
-// description, and the two date fields of the meeting form are told apart by their names.
+// What a screen reader finds, read through AT-SPI from outside the window (the tree assistive
+// technology walks): every MM/DD/YYYY field of a screen has a name of its own, an impossible or
+// unfinished date is exposed as invalid with the field's message as its description, the two
+// date fields of the meeting form are told apart by their names, and an export's result notice
+// holds the focus as a dialog.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { Key } from "webdriverio";
 import { journey } from "../lib/journey.mjs";
+import { workDir } from "../lib/rig.mjs";
 import { setUpAndUnlock } from "../lib/flows.mjs";
 import { createSampleTrust } from "../lib/sample.mjs";
 import { go } from "../lib/screens.mjs";
-import { openTrust, tabCard } from "../lib/terms-flows.mjs";
+import { exportThrough, openTermsTab, openTrust, tabCard } from "../lib/terms-flows.mjs";
 
 const READER = fileURLToPath(new URL("../lib/accessible-entries.py", import.meta.url));
 const PLACEHOLDER = "MM/DD/YYYY";
@@ -20,6 +23,24 @@ let sample;
 /** Every entry on the accessibility bus: {role, name, description, invalid, focused, attributes}. */
 function accessibleEntries() {
   return JSON.parse(execFileSync("/usr/bin/python3", [READER], { encoding: "utf8", timeout: 30000 }));
+}
+
+/** Waits until AT-SPI shows the focus on an object named `name` with a role matching `role`. */
+async function waitForAccessibleFocus(app, role, name) {
+  let seen = [];
+  try {
+    await app.browser.waitUntil(
+      () => {
+        seen = JSON.parse(
+          execFileSync("/usr/bin/python3", [READER, "--focused"], { encoding: "utf8", timeout: 30000 }),
+        );
+        return seen.some((e) => role.test(e.role) && e.name === name);
+      },
+      { timeout: 20000, interval: 500 },
+    );
+  } catch {
+    assert.fail(`AT-SPI shows the focus on ${JSON.stringify(seen)}, not on "${name}"`);
+  }
 }
 
 /**
@@ -92,6 +113,18 @@ journey("screen reader", (step) => {
     ]);
     await app.screenshot("meeting-dates");
     await app.click("button", "Cancel");
+  });
+
+  step("an export's result notice takes the focus as a dialog; closing it gives it back to its button", async (app) => {
+    await openTermsTab(app, "Linden Trust");
+    const path = join(workDir("screen-reader"), "terms.json");
+    await exportThrough(app, "Export JSON", { prompt: "Export Sensitive Data", answer: "Keep Hidden (****)", path });
+    const notice = await app.dialog("Export Complete", { timeout: 15000 });
+    await waitForAccessibleFocus(app, /dialog/, "Export Complete");
+    await app.screenshot("export-notice");
+    await app.click("button", "OK", { within: notice });
+    await app.waitGone("dialog", "Export Complete");
+    await waitForAccessibleFocus(app, /button/, "Export JSON");
   });
 
   step("the wizard's, a new amendment's and a signature's date fields are named", async (app) => {

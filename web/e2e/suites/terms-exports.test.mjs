@@ -22,6 +22,7 @@ import {
   openTermsTab,
   pdfPages,
   pdfText,
+  tabCard,
 } from "../lib/terms-flows.mjs";
 
 const TRUST = "Juniper Trust";
@@ -399,6 +400,65 @@ journey("terms exports", (step) => {
       await app.screenshot(`long-name-${i + 1}-detail-800x600`);
       assert.deepEqual(await drawnProblems(trust.name), [], `the detail page (${trust.name})`);
     }
+    await app.browser.setWindowSize(1200, 800);
+  });
+
+  step("a 200-character name without a space: the header keeps it whole, Lock and the tabs usable", async (app) => {
+    const name = `${"Abcdefghijklmnopqrstuvwxyz0123456789".repeat(5)}Wxyz${"Q".repeat(16)}`;
+    assert.equal(name.length, 200);
+    const made = await createSampleTrust(app, name);
+    /** What in the header or the first tab card is clipped, out of the window, or covered. */
+    const headerProblems = () =>
+      app.browser.execute(() => {
+        const problems = [];
+        const root = document.documentElement;
+        if (root.scrollWidth > root.clientWidth) problems.push("the page scrolls sideways");
+        const title = document.querySelector("header h1");
+        const lock = [...document.querySelectorAll("header button")].find((b) => b.title === "Lock App");
+        const card = [...document.querySelectorAll("main button")].find((b) => /Beneficiaries/.test(b.textContent));
+        if (title.scrollWidth > title.clientWidth + 1) problems.push("the title is clipped");
+        for (const [what, el] of [
+          ["the title", title],
+          ["Lock", lock],
+          ["the Beneficiaries tab card", card],
+        ]) {
+          if (!el) {
+            problems.push(`${what} is not drawn`);
+            continue;
+          }
+          el.scrollIntoView({ block: "nearest" });
+          const r = el.getBoundingClientRect();
+          if (r.left < 0 || r.right > window.innerWidth) problems.push(`${what} passes the window's edge`);
+          if (el !== title) {
+            const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+            if (!el.contains(hit)) problems.push(`${what} is covered by <${hit?.tagName}>`);
+          }
+        }
+        if (lock && title && lock.getBoundingClientRect().left < title.getBoundingClientRect().right - 1)
+          problems.push("the title runs under Lock");
+        window.scrollTo(0, 0);
+        return problems;
+      });
+    await go(app, `/trusts/${made.trust.id}`);
+    await app.find("heading", name);
+    for (const [width, height] of [
+      [800, 600],
+      [1280, 800],
+    ]) {
+      await app.browser.setWindowSize(width, height);
+      await app.browser.waitUntil(() => app.browser.execute((w) => Math.abs(window.innerWidth - w) < 40, width), {
+        timeout: 5000,
+        timeoutMsg: `the window did not become ${width} wide`,
+      });
+      for (const scheme of ["light", "dark"]) {
+        if (scheme === "dark") await app.click("button", "Switch to Dark Mode");
+        await app.screenshot(`long-unbroken-name-${width}x${height}-${scheme}`);
+        assert.deepEqual(await headerProblems(), [], `${width} × ${height}, ${scheme}`);
+        if (scheme === "dark") await app.click("button", "Switch to Light Mode");
+      }
+    }
+    await (await tabCard(app, "Beneficiaries")).click();
+    await app.find("button", "+ Add Beneficiary");
     await app.browser.setWindowSize(1200, 800);
   });
 });
