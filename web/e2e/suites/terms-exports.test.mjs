@@ -312,6 +312,35 @@ journey("terms exports", (step) => {
     },
   );
 
+  step("a box ticked while a slow export runs keeps the focus, before and after its notice", async (app) => {
+    const path = join(files, "slow.json");
+    await app.queueDialogs(path);
+    // Every reply of the native half comes 2 s late: the export runs while the user goes on.
+    await recordSends(app, 2000);
+    await app.click("button", "Export JSON");
+    await app.click("button", "Keep Hidden (****)", { within: await app.dialog(SENSITIVE) });
+    const busy = () =>
+      app.browser.execute(() => [...document.querySelectorAll("button")].some((b) => b.textContent === "Exporting..."));
+    const box = await app.find("checkbox", "Include Documents");
+    await box.click();
+    assert.ok(await isFocused(app, box), "the ticked box holds the focus");
+    assert.ok(await busy(), "the box was ticked while the export ran");
+    await app.dialog("Export Complete", { timeout: 15000 });
+    await recordSends(app, 0);
+    assert.ok(!(await isFocused(app, box)), "the notice takes the focus");
+    // Closed by Escape, or by itself a few seconds on, as a notice of success is.
+    await app.browser.keys("Escape");
+    await app.waitGone("dialog", "Export Complete");
+    await app.browser.waitUntil(() => isFocused(app, box), {
+      timeout: 5000,
+      timeoutMsg: "the focus did not come back to the box ticked during the export",
+    });
+    await settle(app, 500);
+    assert.ok(await isFocused(app, box), "the focus stays on the box ticked during the export");
+    assert.ok(existsSync(path));
+    await setBox(app, "Include Documents", false);
+  });
+
   step(
     "a 70-character name, with and without spaces, is whole and within the margins of every document",
     async (app) => {
