@@ -27,6 +27,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -65,6 +66,14 @@ terms_document::TermsFields terms_of_pages(int pages) {
 terms_document::TermsFields cjk_terms_of_pages(int pages) {
   auto in = terms_of_pages(pages);
   in.terms = "The grantor \xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E declares this trust.\n" + in.terms;
+  return in;
+}
+
+// The CJK terms of a trust named in CJK as well: its title prints from the bold CJK font, so
+// that two large fonts are prepared for subsetting.
+terms_document::TermsFields cjk_titled_terms_of_pages(int pages) {
+  auto in = cjk_terms_of_pages(pages);
+  in.trust_name = "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E Family Trust";
   return in;
 }
 
@@ -303,19 +312,22 @@ struct RatioReporter : benchmark::ConsoleReporter {
   }
 };
 
-// The process's resident memory in MB, from /proc/self/status.
-double resident_mb() {
+// One of the process's memory figures in MB from /proc/self/status: "VmRSS:" (resident now) or
+// "VmHWM:" (the most it has been resident).
+double status_mb(std::string_view field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0)
-      return std::stod(line.substr(6)) / 1024;
+    if (line.rfind(field, 0) == 0)
+      return std::stod(line.substr(field.size())) / 1024;
   }
   return 0;
 }
+double resident_mb() { return status_mb("VmRSS:"); }
 
 // One export of each document, then the wait for the fonts it started preparing.
 void warm_up() {
-  for (auto terms : {terms_of_pages, cjk_terms_of_pages, arabic_emoji_terms_of_pages}) {
+  for (auto terms : {terms_of_pages, cjk_terms_of_pages, cjk_titled_terms_of_pages,
+                     arabic_emoji_terms_of_pages}) {
     PdfWriter writer = make_qpdf_writer();
     (void)PdfService::layout_terms_pdf(terms_document::build_document(terms(1)), writer);
     (void)writer.save();
@@ -323,8 +335,8 @@ void warm_up() {
   const double exported = resident_mb();
   pdf_fonts::wait_for_prepared_fonts();
   std::printf("Resident memory after the first exports: %.1f MB; once their fonts are prepared "
-              "for subsetting: %.1f MB\n",
-              exported, resident_mb());
+              "for subsetting: %.1f MB; at most on the way: %.1f MB\n",
+              exported, resident_mb(), status_mb("VmHWM:"));
 }
 
 } // namespace

@@ -33,18 +33,34 @@ hb_face_t *prepare_for_subsetting(hb_face_t *face) {
   return prepared;
 }
 
+namespace {
+
+// Preparing passes through some 300 MB per large font: one at a time, so that a document
+// printing from the regular and the bold CJK font (or more) never holds them all at once.
+// Never destroyed, because a thread may still wait on it while the process exits.
+std::mutex &one_preparation_at_a_time() {
+  static auto *mutex = new std::mutex;
+  return *mutex;
+}
+
+} // namespace
+
 std::shared_ptr<Preparation> start_preparing(hb_face_t *face) {
   auto preparation = std::make_shared<Preparation>();
   hb_face_t *source = hb_face_reference(face);
   try {
     std::thread([preparation, source] {
-      hb_face_t *prepared = prepare_for_subsetting(source);
-      hb_face_destroy(source);
+      hb_face_t *prepared = nullptr;
+      {
+        const std::lock_guard one_at_a_time(one_preparation_at_a_time());
+        prepared = prepare_for_subsetting(source);
+        hb_face_destroy(source);
 #ifdef __GLIBC__
-      // Preparing a CJK font passes through some 300 MB that the prepared face (some 50 MB)
-      // no longer needs; the allocator would keep it from the rest of the desktop.
-      malloc_trim(0);
+        // Preparing a CJK font passes through some 300 MB that the prepared face (some 50 MB)
+        // no longer needs; the allocator would keep it from the rest of the desktop.
+        malloc_trim(0);
 #endif
+      }
       const std::lock_guard lock(preparation->mutex);
       preparation->prepared = prepared;
       preparation->finished.notify_all();

@@ -15,7 +15,8 @@ hb_face_t *prepare_for_subsetting(hb_face_t *face);
 // and to this, so neither the font catalogue nor the process waits for it at exit.
 struct Preparation;
 
-// Starts preparing the face on a thread of its own; null when no thread could be started.
+// Starts preparing the face on a thread of its own, once any other font's preparation is done;
+// null when no thread could be started.
 std::shared_ptr<Preparation> start_preparing(hb_face_t *face);
 
 // The prepared face once ready (a new reference, which the caller owns), else null.
