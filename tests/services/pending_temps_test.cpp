@@ -34,6 +34,17 @@ std::vector<std::string> names_in(const fs::path &dir) {
   return names;
 }
 
+// A data folder's notes folder; the process-wide setting is cleared however the test ends, so a
+// failed assertion cannot leave it pointing at a removed folder for the tests after it.
+struct NotesFolder {
+  TempDir data;
+  const fs::path path = data.path / "pending-writes";
+  NotesFolder() = default;
+  NotesFolder(const NotesFolder &) = delete;
+  NotesFolder &operator=(const NotesFolder &) = delete;
+  ~NotesFolder() { set_pending_temps_dir({}); }
+};
+
 // Runs `write` in a child process that the system kills once the file it writes passes 4 KiB
 // (SIGXFSZ): a write interrupted half-way, with no chance to clean up.
 void killed_while_writing(const fs::path &notes, const std::function<void()> &write) {
@@ -79,8 +90,9 @@ TEST(PendingTemps, TheNextStartRemovesWhatAKilledWriteLeft) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir data, exports;
-    const fs::path notes = data.path / "pending-writes";
+    TempDir exports;
+    const NotesFolder notes_folder;
+    const fs::path &notes = notes_folder.path;
     std::ofstream(exports.path / "source.pdf", std::ios::binary) << big;
     fs::create_directories(exports.path / "copies");
     killed_while_writing(notes, [&] { c.write(exports.path); });
@@ -102,13 +114,13 @@ TEST(PendingTemps, TheNextStartRemovesWhatAKilledWriteLeft) {
     EXPECT_TRUE(fs::exists(folder / "notes.tmp"));
     EXPECT_TRUE(fs::exists(folder / ".letter.pdf.1-2-3.tmp"));
     EXPECT_TRUE(names_in(notes).empty());
-    set_pending_temps_dir({});
   }
 }
 
 TEST(PendingTemps, OnlyNotedFilesWithOurTemporaryNamesAreRemoved) {
-  TempDir data, elsewhere;
-  const fs::path notes = data.path / "pending-writes";
+  TempDir elsewhere;
+  const NotesFolder notes_folder;
+  const fs::path &notes = notes_folder.path;
   fs::create_directories(notes);
   const fs::path precious = elsewhere.path / "precious.pdf";
   const fs::path folder_named_like_ours = elsewhere.path / ".a.pdf.1-2-3.tmp";
@@ -128,12 +140,12 @@ TEST(PendingTemps, OnlyNotedFilesWithOurTemporaryNamesAreRemoved) {
   EXPECT_TRUE(names_in(notes).empty());
   EXPECT_EQ(names_in(elsewhere.path),
             (std::vector<std::string>{".a.pdf.1-2-3.tmp", "done.pdf", "precious.pdf"}));
-  set_pending_temps_dir({});
 }
 
 TEST(PendingTemps, ACopyLeftByAnEarlierReleaseIsRemoved) {
-  TempDir data, folder;
-  const fs::path notes = data.path / "pending-writes";
+  TempDir folder;
+  const NotesFolder notes_folder;
+  const fs::path &notes = notes_folder.path;
   fs::create_directories(notes);
   const fs::path left = folder.path / ".vellacorde-staged.4321-7.tmp";
   std::ofstream(left) << "half a copy";
@@ -142,7 +154,6 @@ TEST(PendingTemps, ACopyLeftByAnEarlierReleaseIsRemoved) {
   EXPECT_EQ(remove_leftover_temps(), 1u);
   EXPECT_FALSE(fs::exists(left));
   EXPECT_TRUE(names_in(notes).empty());
-  set_pending_temps_dir({});
 }
 
 TEST(PendingTemps, OurTemporaryNames) {
