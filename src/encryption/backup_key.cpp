@@ -54,14 +54,11 @@ std::optional<unsigned> count_member(const Json &object, std::string_view key, u
   const Json *value = find(object, key);
   if (value == nullptr || !value->is_number_integer())
     return std::nullopt;
-  if (value->is_number_unsigned()) {
-    auto n = value->get<std::uint64_t>();
-    if (n < least || n > most)
-      return std::nullopt;
-    return static_cast<unsigned>(n);
-  }
-  auto n = value->get<std::int64_t>();
-  if (n < static_cast<std::int64_t>(least) || n > static_cast<std::int64_t>(most))
+  // A negative count is below every bound; any other reads whole as unsigned.
+  if (!value->is_number_unsigned() && value->get<std::int64_t>() < 0)
+    return std::nullopt;
+  auto n = value->get<std::uint64_t>();
+  if (n < least || n > most)
     return std::nullopt;
   return static_cast<unsigned>(n);
 }
