@@ -4,6 +4,7 @@
 #include <unicode/utf8.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "services/export_reveal.hpp"
 #include "services/text_layout.hpp"
@@ -147,13 +148,7 @@ std::string_view trim(std::string_view text) {
 }
 
 std::string join(const std::vector<std::string> &pieces, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (i > 0)
-      out += separator;
-    out += pieces[i];
-  }
-  return out;
+  return fmt::format("{}", fmt::join(pieces, separator));
 }
 
 // The power keys: the user's choice when given (even an empty one), else the trustee's own.
