@@ -5,6 +5,7 @@ import { useAppStore } from "../../core/appStore";
 import type { RecordLists } from "../../core/types";
 import { ConfirmDialog } from "../../shared/ConfirmDialog";
 import { useDraft } from "../../shared/drafts";
+import { failureText } from "../EntityForm";
 import type { EntityRecord, EntityTab } from "../entityTabs";
 import { KINDS } from "../kinds";
 import { EntityList, type FormState } from "./EntityList";
@@ -59,8 +60,7 @@ export function RecordsTab({ tab, trustId, lists, error, setError, allocationNam
       // A form still editing the deleted record could only fail on Update.
       setForm((f) => (f.editing?.id === record.id ? closed(f) : f));
     } catch (failure) {
-      const text = failure == null ? "" : String(failure);
-      setError(text === "" ? "Failed to delete" : text);
+      setError(failureText(failure, "Failed to delete"));
     } finally {
       setPendingDelete(null);
     }
