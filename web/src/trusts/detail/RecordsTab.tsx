@@ -10,8 +10,6 @@ import type { EntityRecord, EntityTab } from "../entityTabs";
 import { KINDS } from "../kinds";
 import { EntityList, type FormState } from "./EntityList";
 
-export type Lists = RecordLists;
-
 const CLOSED_FORM: FormState = { open: false, editing: null, generation: 0 };
 
 /** The form shut, keeping its generation. */
@@ -26,7 +24,7 @@ const opened = (f: FormState, editing: EntityRecord | null): FormState => ({
 export interface RecordsTabProps {
   tab: EntityTab;
   trustId: string;
-  lists: Lists;
+  lists: RecordLists;
   error: string | null;
   setError: (text: string) => void;
   allocationNames: Readonly<Record<string, string>>;
