@@ -139,10 +139,7 @@ export async function typeSlowly(app, chars, gapMs) {
     window.__e2eKeyClock = true;
     document.addEventListener("keydown", () => (window.__e2eLastKeyAt = Date.now()), true);
   });
-  for (const [i, ch] of [...chars].entries()) {
-    if (i > 0) await sleep(gapMs);
-    await app.browser.keys(ch);
-  }
+  await app.pressKeys(chars, gapMs);
   return app.browser.execute(() => window.__e2eLastKeyAt);
 }
 

@@ -59,7 +59,7 @@ async function afterSync(app, dialog) {
 async function typeAtEnd(app, editor, text) {
   await app.browser.execute((el) => el.focus(), editor);
   await app.browser.keys([Key.Ctrl, Key.End]);
-  for (const key of text) await app.browser.keys(key);
+  await app.pressKeys(text);
 }
 
 journey("amendments and clauses", (step) => {

@@ -16,10 +16,7 @@ const storedTerms = async (app) => (await app.invoke("get_trust", { id: trustId 
 async function typeAtEnd(app, editor, text, { pauseMs = 0 } = {}) {
   await app.browser.execute((el) => el.focus(), editor);
   await app.browser.keys([Key.Ctrl, Key.End]);
-  for (const [i, key] of [...text].entries()) {
-    if (i > 0 && pauseMs) await sleep(pauseMs);
-    await app.browser.keys(key);
-  }
+  await app.pressKeys(text, pauseMs);
 }
 
 async function openTerms(app) {

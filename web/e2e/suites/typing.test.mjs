@@ -127,6 +127,15 @@ async function wordsStayWhole(app, name, within) {
 /** The terms editor's text as it reads (each badge as its placeholder). */
 const editorText = (app, editor) => app.browser.execute((el) => el.innerText.replace(/\n$/, ""), editor);
 
+/** Presses `keys` in the editor and waits until it shows `want`; `failure` says what did not happen. */
+async function pressUntilShown(app, editor, keys, want, failure) {
+  await app.browser.keys(keys);
+  await app.browser.waitUntil(async () => (await editorText(app, editor)) === want, {
+    timeout: 3000,
+    timeoutMsg: failure,
+  });
+}
+
 journey("typing", (step) => {
   step("set up a trust with an effective date", async (app) => {
     await setUpAndUnlock(app);
@@ -364,19 +373,11 @@ journey("typing", (step) => {
         getSelection().addRange(range);
       }, editor);
       const removed = "I, , residing at {{GRANTOR_ADDRESS}}, declare this trust.";
-      await app.browser.keys(Key.Backspace);
-      await app.browser.waitUntil(async () => (await editorText(app, editor)) === removed, {
-        timeout: 3000,
-        timeoutMsg: "Backspace after the badge did not remove it",
-      });
+      await pressUntilShown(app, editor, Key.Backspace, removed, "Backspace after the badge did not remove it");
       await eventually(stored, (t) => t === removed, { timeout: 10000, message: "the removal was not stored" });
 
       await sleep(GAP_MS);
-      await app.browser.keys([Key.Ctrl, "z"]);
-      await app.browser.waitUntil(async () => (await editorText(app, editor)) === TERMS, {
-        timeout: 3000,
-        timeoutMsg: "Ctrl+Z did not bring the placeholder back",
-      });
+      await pressUntilShown(app, editor, [Key.Ctrl, "z"], TERMS, "Ctrl+Z did not bring the placeholder back");
       assert.equal(
         await app.browser.execute((el) => el.querySelectorAll("[data-variable]").length, editor),
         2,
@@ -385,17 +386,9 @@ journey("typing", (step) => {
       await eventually(stored, (t) => t === TERMS, { timeout: 10000, message: "the undone text was not stored" });
 
       await sleep(GAP_MS);
-      await app.browser.keys([Key.Ctrl, Key.Shift, "z"]);
-      await app.browser.waitUntil(async () => (await editorText(app, editor)) === removed, {
-        timeout: 3000,
-        timeoutMsg: "Ctrl+Shift+Z did not redo the removal",
-      });
+      await pressUntilShown(app, editor, [Key.Ctrl, Key.Shift, "z"], removed, "Ctrl+Shift+Z did not redo the removal");
       await sleep(GAP_MS);
-      await app.browser.keys([Key.Ctrl, "z"]);
-      await app.browser.waitUntil(async () => (await editorText(app, editor)) === TERMS, {
-        timeout: 3000,
-        timeoutMsg: "second Ctrl+Z",
-      });
+      await pressUntilShown(app, editor, [Key.Ctrl, "z"], TERMS, "second Ctrl+Z");
       await app.screenshot("terms-undo");
     },
   );
@@ -409,17 +402,9 @@ journey("typing", (step) => {
     const typed = `${TERMS} Amen`;
     assert.equal(await editorText(app, editor), typed);
     await sleep(GAP_MS);
-    await app.browser.keys([Key.Ctrl, "z"]);
-    await app.browser.waitUntil(async () => (await editorText(app, editor)) === TERMS, {
-      timeout: 3000,
-      timeoutMsg: "Ctrl+Z did not take back the typing",
-    });
+    await pressUntilShown(app, editor, [Key.Ctrl, "z"], TERMS, "Ctrl+Z did not take back the typing");
     await sleep(GAP_MS);
-    await app.browser.keys([Key.Ctrl, "y"]);
-    await app.browser.waitUntil(async () => (await editorText(app, editor)) === typed, {
-      timeout: 3000,
-      timeoutMsg: "Ctrl+Y did not redo the typing",
-    });
+    await pressUntilShown(app, editor, [Key.Ctrl, "y"], typed, "Ctrl+Y did not redo the typing");
     await eventually(stored, (t) => t === typed, { timeout: 10000, message: "the redone text was not stored" });
     await app.click("button", "Save", { within: section });
   });

@@ -5,6 +5,7 @@ import { flushSync } from "react-dom";
 import { commands } from "../core/commands";
 import { saveDialog } from "../core/invokeCommand";
 import { CheckboxField } from "../shared/CheckboxField";
+import { focusIsNowhere } from "../shared/focus";
 import { ExportRevealPrompt } from "./ExportRevealPrompt";
 import {
   CERTIFICATE_POWERS,
@@ -24,12 +25,6 @@ export const PRIMARY_BUTTON_CLASS =
 interface TermsExportSectionProps {
   trustId: string;
   notify: (notice: Notice) => void;
-}
-
-/** Whether no control holds the focus (as when the one holding it was disabled). */
-function focusIsNowhere(): boolean {
-  const active = document.activeElement;
-  return active === null || active === document.body;
 }
 
 export function TermsExportSection({ trustId, notify }: TermsExportSectionProps) {

@@ -1,5 +1,6 @@
 // Shows, edits, previews and exports one trust's terms.
 import { useEffect, useId, useRef, useState } from "react";
+import { focusIsNowhere } from "../shared/focus";
 import { ResultModal } from "../shared/ResultModal";
 import { SaveStatusIndicator } from "../shared/SaveStatusIndicator";
 import { ClauseEditorDialog } from "./ClauseEditorDialog";
@@ -39,8 +40,7 @@ export function TrustDocumentPanel({ trustId, knownTerms, showSections }: TrustD
       section.current?.querySelector<HTMLElement>("[contenteditable]")?.focus();
     } else if (refocus.current === "edit" && !draft.editing && notice === null && editButton.current) {
       refocus.current = null;
-      const lost = document.activeElement === null || document.activeElement === document.body;
-      if (lost) editButton.current.focus();
+      if (focusIsNowhere()) editButton.current.focus();
     }
   });
 

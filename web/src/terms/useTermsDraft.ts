@@ -17,8 +17,6 @@ import {
 } from "./termsDraftState";
 import type { VariableEditorHandle } from "./VariableEditor";
 
-export { usableTerms };
-
 export interface Notice {
   title: string;
   message: string;
@@ -26,6 +24,9 @@ export interface Notice {
 }
 
 const AUTO_SAVE_MS = 3000;
+
+/** The page's copy of the terms, "" when it holds none worth drawing. */
+const knownText = (text: string | null | undefined): string => (usableTerms(text) ? text : "");
 
 /**
  * `knownTerms` are the stored terms the page already holds, drawn at once while the panel
@@ -42,7 +43,7 @@ export function useTermsDraft(
     latest.current.editing ? { text: currentTerms() } : undefined,
   );
   const [state, dispatch] = useReducer(termsDraftReducer, undefined, (): TermsDraftState =>
-    initialTermsDraft(trustId, usableTerms(knownTerms) ? knownTerms : "", kept?.text),
+    initialTermsDraft(trustId, knownText(knownTerms), kept?.text),
   );
   // The state as last drawn, for what runs outside a render (the lock, the saves).
   const latest = useRef<TermsDraftState>(state);
@@ -107,8 +108,7 @@ export function useTermsDraft(
   // Loading, for the panel's trust; typed text still waiting is written first, to its trust.
   useEffect(() => {
     const token: LoadToken = {};
-    const known = knownTermsRef.current;
-    dispatch({ type: "loadStarted", trustId, known: usableTerms(known) ? known : "", token });
+    dispatch({ type: "loadStarted", trustId, known: knownText(knownTermsRef.current), token });
     void load(trustId, token);
     return () => {
       void flushAutoSave();

@@ -30,7 +30,8 @@ export interface EntityFormProps {
   onLinksChanged?: () => void;
 }
 
-function failureText(error: unknown, fallback: string): string {
+/** A failure as the user reads it: its own text, else `fallback` when it has none. */
+export function failureText(error: unknown, fallback: string): string {
   const text = error == null ? "" : String(error);
   return text === "" ? fallback : text;
 }

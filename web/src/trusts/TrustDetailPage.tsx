@@ -4,19 +4,19 @@ import { useNavigate, useParams } from "react-router";
 import { AppLayout } from "../shared/layout/AppLayout";
 import { useAppStore } from "../core/appStore";
 import { commands } from "../core/commands";
-import { emptyRecordLists } from "../core/types";
+import { emptyRecordLists, type RecordLists } from "../core/types";
 import { useDraft } from "../shared/drafts";
 import { useSingleFlight } from "../shared/useSingleFlight";
 import { TermsTab } from "../terms/TermsTab";
 import { OverviewTab } from "./detail/OverviewTab";
-import { RecordsTab, type Lists } from "./detail/RecordsTab";
+import { RecordsTab } from "./detail/RecordsTab";
 import { TabCards, type DetailView, type TabCard } from "./detail/TabCards";
 import { CLOSED_TAX_ID_EDITOR, TaxIdTab, type TaxIdEditorState } from "./detail/TaxIdTab";
 import { createRevealedValues, RevealedValuesContext } from "./detail/revealedValues";
 import { useAllocationNames } from "./detail/useAllocationNames";
 import { ENTITY_TABS, isEntityTab, KINDS } from "./kinds";
 
-const NO_LISTS: Lists = emptyRecordLists();
+const NO_LISTS: RecordLists = emptyRecordLists();
 
 export function TrustDetailPage() {
   const { id = "" } = useParams();
@@ -83,7 +83,7 @@ export function TrustDetailPage() {
   }, [id, fetchTrust, fetchEntities, revealed, setView, setTaxEditor]);
 
   const trust = currentTrust && currentTrust.id === id ? currentTrust : null;
-  const lists: Lists =
+  const lists: RecordLists =
     currentEntities && (!currentEntities.trust || currentEntities.trust.id === id) ? currentEntities : NO_LISTS;
 
   const allocationNames = useAllocationNames(lists.assets, lists.beneficiaries, linksRefresh);

@@ -6,6 +6,7 @@ import { commands } from "../core/commands";
 import type { Trust } from "../core/types";
 import { taxIdSchema } from "../shared/schemas";
 import { useDraft } from "../shared/drafts";
+import { focusIsNowhere } from "../shared/focus";
 import { ResultModal } from "../shared/ResultModal";
 import { ClausesStep } from "./wizard/ClausesStep";
 import { PartiesStep } from "./wizard/PartiesStep";
@@ -48,8 +49,7 @@ export function TrustWizard() {
   useEffect(() => {
     if (shownStep.current === step) return;
     shownStep.current = step;
-    const focus = document.activeElement;
-    if (focus === null || focus === document.body) stepBox.current?.focus();
+    if (focusIsNowhere()) stepBox.current?.focus();
   }, [step]);
 
   const step1Ready =

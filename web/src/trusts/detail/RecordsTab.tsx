@@ -5,11 +5,10 @@ import { useAppStore } from "../../core/appStore";
 import type { RecordLists } from "../../core/types";
 import { ConfirmDialog } from "../../shared/ConfirmDialog";
 import { useDraft } from "../../shared/drafts";
+import { failureText } from "../EntityForm";
 import type { EntityRecord, EntityTab } from "../entityTabs";
 import { KINDS } from "../kinds";
 import { EntityList, type FormState } from "./EntityList";
-
-export type Lists = RecordLists;
 
 const CLOSED_FORM: FormState = { open: false, editing: null, generation: 0 };
 
@@ -25,7 +24,7 @@ const opened = (f: FormState, editing: EntityRecord | null): FormState => ({
 export interface RecordsTabProps {
   tab: EntityTab;
   trustId: string;
-  lists: Lists;
+  lists: RecordLists;
   error: string | null;
   setError: (text: string) => void;
   allocationNames: Readonly<Record<string, string>>;
@@ -59,8 +58,7 @@ export function RecordsTab({ tab, trustId, lists, error, setError, allocationNam
       // A form still editing the deleted record could only fail on Update.
       setForm((f) => (f.editing?.id === record.id ? closed(f) : f));
     } catch (failure) {
-      const text = failure == null ? "" : String(failure);
-      setError(text === "" ? "Failed to delete" : text);
+      setError(failureText(failure, "Failed to delete"));
     } finally {
       setPendingDelete(null);
     }

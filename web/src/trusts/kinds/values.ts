@@ -13,24 +13,30 @@ export function readNumber(text: string): number {
   return readNumberText(text) ?? 0;
 }
 
-/** "Enter a number" under each listed number field whose text states no number. */
-export function numberErrors<V>(fields: readonly (keyof V & string)[] | undefined, values: V): Record<string, string> {
+type FieldList<V> = readonly (keyof V & string)[] | undefined;
+
+/** The message `check` gives each listed field's text, by field; fields it passes are left out. */
+function fieldErrors<V>(
+  fields: FieldList<V>,
+  values: V,
+  check: (text: string) => string | undefined,
+): Record<string, string> {
   const errors: Record<string, string> = {};
   for (const key of fields ?? []) {
-    const message = numberMessage(values[key] as string);
+    const message = check(values[key] as string);
     if (message) errors[key] = message;
   }
   return errors;
 }
 
+/** "Enter a number" under each listed number field whose text states no number. */
+export function numberErrors<V>(fields: FieldList<V>, values: V): Record<string, string> {
+  return fieldErrors(fields, values, numberMessage);
+}
+
 /** "Enter a date as MM/DD/YYYY" under each listed date field that holds no date yet. */
-export function dateErrors<V>(fields: readonly (keyof V & string)[] | undefined, values: V): Record<string, string> {
-  const errors: Record<string, string> = {};
-  for (const key of fields ?? []) {
-    const message = dateMessage(values[key] as string);
-    if (message) errors[key] = message;
-  }
-  return errors;
+export function dateErrors<V>(fields: FieldList<V>, values: V): Record<string, string> {
+  return fieldErrors(fields, values, dateMessage);
 }
 
 /** Sent: an empty text is null. */
