@@ -158,9 +158,6 @@ journey("screen reader", (step) => {
     await app.browser.waitUntil(() => isFocused(app, time), {
       timeout: 5000,
       timeoutMsg: "the refused time does not take the focus",
-    }).catch(async (e) => {
-      const info = await app.browser.execute(() => [document.activeElement?.outerHTML?.slice(0, 300), [...document.querySelectorAll('[aria-invalid="true"]')].map((x) => x.outerHTML.slice(0, 200))]);
-      throw new Error(JSON.stringify(info));
     });
     await app.screenshot("meeting-time-refused");
     assert.deepEqual((await app.invoke("get_entities", { trustId: sample.trust.id })).meeting_minutes, []);
