@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "encryption/persisted_key.hpp"
 #include "commands/backup.hpp"
+#include "encryption/persisted_key.hpp"
 #include "services/pending_temps.hpp"
 #include "support/app_identity.hpp"
 #include "support/escape.hpp"
@@ -108,7 +108,7 @@ Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolv
   // and one killed before it left copies of personal documents that nothing names: both are
   // settled before the first command can read a document.
   if (auto guard = db::lock(**database))
-    commands::settle_killed_import(guard->conn());
+    commands::settle_killed_import(guard->conn(), *dir);
   log::info(support::kLogTarget, "Vellacorde initialized successfully");
   return std::move(*database);
 }
