@@ -99,9 +99,9 @@ Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolv
     return fail(database.error().code, text);
   }
   // Named before any command runs: its keyring item must carry the same name whatever
-  // transaction first writes it.
+  // transaction first writes it, and a copy of the data folder must not write the original's.
   if (auto lock = db::lock(**database); lock) {
-    if (auto id = encryption::ensure_installation_id(lock->conn()); !id)
+    if (auto id = encryption::bind_installation_to_folder(lock->conn(), *dir); !id)
       log::warn(support::kLogTarget, "Could not name this installation: {}", id.error());
   }
   // An import killed after its commit left documents naming copies not yet renamed into place,
