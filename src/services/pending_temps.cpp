@@ -63,8 +63,8 @@ struct Note {
   std::optional<Identity> identity;
 };
 
-// "identity {folder device} {folder inode} {device} {inode}", a line feed, then the path; an
-// earlier release's note is the path alone (always absolute, so never starting so).
+// "identity {folder device} {folder inode} {device} {inode}", a line feed, then the path. An
+// earlier release's note is the path alone, which, being absolute, never starts with the tag.
 constexpr std::string_view kIdentityTag = "identity ";
 
 std::string note_text(const Identity &id, const fs::path &file) {
