@@ -21,6 +21,7 @@
 #include "encryption/lock_state.hpp"
 #include "encryption/persisted_key.hpp"
 #include "encryption/settings_store.hpp"
+#include "services/pending_temps.hpp"
 #include "shell/credential_store.hpp"
 #include "startup/setup.hpp"
 #include "support/app_identity.hpp"
@@ -262,6 +263,8 @@ struct DataFolder {
   std::vector<std::string> codes;
   std::size_t codes_used = 0;
 
+  // The setup step points the process's pending-writes notes into the folder: not past it.
+  ~DataFolder() { services::set_pending_temps_dir({}); }
   void stop() {
     db.reset();
     session.reset();
