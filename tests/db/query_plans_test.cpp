@@ -9,13 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "dispatch/dispatcher.hpp"
+#include "support/time.hpp"
 #include "support_files/test_support.hpp"
 
 namespace vellacorde {
@@ -205,7 +210,13 @@ TEST_F(QueryPlans, ReadsAndWritesOfOneTrustUseIndexes) {
   const auto asset = create_entity(trust, "asset", "Family home", {{"type", "real_estate"}});
   create_entity(trust, "trustee", "Tom Reyes", {{"role", "primary"}});
   create_entity(trust, "trust_protector", "Pat Lee", {{"powers", "veto"}});
-  create_entity(trust, "document", "Deed", {{"type", "uploaded"}});
+  // A document with a file, so that the backups copy it and the import looks for its path.
+  const auto deed = (t.dir.path / "deed.pdf").string();
+  std::FILE *copy = std::fopen(deed.c_str(), "w");
+  ASSERT_NE(copy, nullptr);
+  std::fputs("%PDF-1.4\n", copy);
+  std::fclose(copy);
+  create_entity(trust, "document", "Deed", {{"type", "uploaded"}, {"file_path", deed}});
   const auto minute = create_entity(trust, "meeting_minute", "Annual", Json::object());
   create_entity(other, "grantor", "Someone Else", Json::object());
   t.exec("INSERT INTO terms_versions (id, trust_id, version_number, terms_text, created_at) "
@@ -372,6 +383,119 @@ TEST_F(QueryPlans, EveryReferenceIsIndexed) {
                        .empty())
           << table << "." << column;
     }
+  }
+}
+
+// The indexes change how rows are found, never what a read returns or in which order: equal
+// times, equal numbers and times out of insertion order come as the reads gave them by walking
+// the tables. Every read is run on the same file with the indexes and again without any.
+TEST_F(QueryPlans, IndexesKeepEveryReadsOrder) {
+  // Every time stamp the commands write is this one instant.
+  timeutil::set_clock_for_tests(
+      [] { return timeutil::Clock::time_point(std::chrono::seconds(1767225600)); });
+  struct Unpin {
+    ~Unpin() { timeutil::set_clock_for_tests({}); }
+  } unpin;
+  const auto trust = create_trust("Tie Trust");
+  const auto other = create_trust("Other Trust");
+  const std::string at = "'2026-01-01T00:00:00.000000+00:00'";
+  const std::string earlier = "'2025-06-01T00:00:00.000000+00:00'";
+  // Grantors whose ids sort against the order they were added, with interleaved versions, one
+  // number twice.
+  for (const char *id : {"g-c", "g-a", "g-b"}) {
+    t.exec(std::string("INSERT INTO grantors (id, trust_id, name, created_at, updated_at) VALUES "
+                       "('") +
+           id + "', '" + trust + "', 'Grantor " + id + "', " + at + ", " + at + ")");
+  }
+  int n = 0;
+  for (const char *row :
+       {"g-c', 1, 'Carol", "g-a', 1, 'Alice", "g-c', 2, 'Caroline", "g-b', 1, 'Bob",
+        "g-a', 2, 'Alicia", "g-a', 2, 'Ali", "g-b', 2, 'Alice"}) {
+    t.exec("INSERT INTO grantor_versions (id, grantor_id, version, name, created_at) VALUES "
+           "('v-" +
+           std::to_string(n++) + "', '" + row + "', " + at + ")");
+  }
+  // Audit records of equal times, some written directly, of two trusts.
+  for (int i = 0; i < 6; ++i)
+    create_entity(i % 2 ? other : trust, "trustee", "Trustee " + std::to_string(i),
+                  {{"role", i == 0 ? "primary" : "successor"}});
+  for (const char *id : {"z-1", "a-2", "m-3"})
+    t.exec(std::string("INSERT INTO audit_logs VALUES ('") + id + "', '" + trust +
+           "', 'update', 'trust', 'x', 'direct', " + at + ")");
+  // Amendments and clauses of equal times, and one of each added later with an earlier time.
+  std::vector<std::string> amendments;
+  for (const char *name : {"First", "Second"}) {
+    amendments.push_back(
+        t.call_json("create_amendment", {{"trustId", trust}, {"name", name}})["id"]);
+    for (const char *text : {"Clause one.", "Clause two."}) {
+      t.call_json("add_amendment_clause", {{"amendmentId", amendments.back()},
+                                           {"clauseId", ""},
+                                           {"action", "add"},
+                                           {"originalText", nullptr},
+                                           {"newText", text},
+                                           {"isIncludedInTerms", true}});
+    }
+  }
+  t.exec("INSERT INTO amendments (id, trust_id, name, status, created_at) VALUES ('a-old', '" +
+         trust + "', 'Older', 'draft', " + earlier + ")");
+  t.exec("INSERT INTO amendment_clauses (id, amendment_id, clause_id, action, new_text, "
+         "is_included_in_terms, created_at) VALUES ('c-old', '" +
+         amendments[0] + "', '', 'add', 'Clause zero.', 1, " + earlier + ")");
+  // Terms versions of equal numbers and working copies of equal times.
+  for (const char *row : {"tv-b', 1, 'One", "tv-a', 2, 'Two", "tv-c', 1, 'Uno"}) {
+    t.exec("INSERT INTO terms_versions (id, version_number, terms_text, trust_id, created_at) "
+           "VALUES ('" +
+           std::string(row) + "', '" + trust + "', " + at + ")");
+  }
+  for (const char *copy : {"[]", "[{\"clause_id\":\"x\"}]"})
+    t.call("save_temp_clause_configs", {{"trustId", trust}, {"clauses", copy}});
+  // Terms that name every grantor's former names.
+  t.call("save_trust_clause_configs",
+         {{"trustId", trust},
+          {"clauses", R"([{"category":"core","clause_id":"trust_declaration","custom_text":)"
+                      R"("Formerly {{GRANTOR_VERSION_NAME}}.","is_included":true,"order":1}])"}});
+  const auto asset = create_entity(trust, "asset", "Home", {{"type", "real_estate"}});
+  const auto first = create_entity(trust, "beneficiary", "Zed", Json::object());
+  const auto second = create_entity(trust, "beneficiary", "Amy", Json::object());
+  t.call("set_asset_beneficiaries", {{"assetId", asset}, {"beneficiaryIds", {first, second}}});
+
+  const std::vector<Call> reads = {
+      {"get_audit_logs", {{"trustId", trust}}},
+      {"get_audit_logs", {{"trustId", trust}, {"limit", 4}}},
+      {"get_audit_logs", Json::object()},
+      {"get_audit_logs", {{"limit", 5}}},
+      {"get_amendments", {{"trustId", trust}}},
+      {"get_amendment_detail", {{"amendmentId", amendments[0]}}},
+      {"get_amendment_clauses_for_terms", {{"trustId", trust}}},
+      {"generate_terms_preview_command", {{"trustId", trust}}},
+      {"export_terms_json", {{"trustId", trust}}},
+      {"get_grantor_versions", {{"grantorId", "g-a"}, {"entityType", "grantor"}}},
+      {"get_grantor_versions", {{"grantorId", "g-c"}, {"entityType", "grantor"}}},
+      {"get_terms_versions", {{"trustId", trust}}},
+      {"get_temp_clause_configs", {{"trustId", trust}}},
+      {"get_entities", {{"trustId", trust}}},
+      {"get_asset_beneficiaries", {{"assetId", asset}}},
+  };
+  auto read_all = [&](const std::string &backup) {
+    std::vector<std::string> replies;
+    for (const auto &read : reads)
+      replies.push_back(t.call(read.name, read.args));
+    EXPECT_EQ(t.call("export_full_backup", {{"outputPath", backup}}).rfind("ERR: ", 0),
+              std::string::npos);
+    std::ifstream in(backup);
+    replies.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return replies;
+  };
+  const auto indexed = read_all((t.dir.path / "indexed.json").string());
+  for (const auto &index :
+       texts_of(t, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'"))
+    t.exec("DROP INDEX " + index);
+  const auto walked = read_all((t.dir.path / "walked.json").string());
+  ASSERT_EQ(indexed.size(), walked.size());
+  for (std::size_t i = 0; i < indexed.size(); ++i) {
+    EXPECT_FALSE(starts_with(indexed[i], "ERR: ")) << indexed[i];
+    EXPECT_EQ(indexed[i], walked[i]) << (i < reads.size() ? reads[i].name : "export_full_backup")
+                                     << " " << (i < reads.size() ? reads[i].args.dump() : "");
   }
 }
 
