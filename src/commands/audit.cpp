@@ -10,11 +10,13 @@ namespace vellacorde::commands {
 Result<std::vector<AuditLogEntry>> read_audit_logs(sqlite::Connection &conn,
                                                    const std::optional<std::string> &trust_id,
                                                    std::uint32_t limit) {
+  // Equal times come in the order they were written; the timestamp indexes give that order.
   const std::string columns = store::select_sql<AuditLogEntry>();
-  ASSIGN_OR_RETURN(
-      auto query,
-      conn.prepare(trust_id ? columns + " WHERE trust_id = ?1 ORDER BY timestamp DESC LIMIT ?2"
-                            : columns + " ORDER BY timestamp DESC LIMIT ?1"));
+  ASSIGN_OR_RETURN(auto query,
+                   conn.prepare(trust_id
+                                    ? columns + " WHERE trust_id = ?1 ORDER BY timestamp "
+                                                "DESC, rowid ASC LIMIT ?2"
+                                    : columns + " ORDER BY timestamp DESC, rowid ASC LIMIT ?1"));
   if (trust_id)
     query.bind_all(*trust_id, static_cast<std::int64_t>(limit));
   else

@@ -95,6 +95,10 @@ bool apply_10(sqlite::Connection &conn) {
   return run_migration_statement(conn, migration10_sql(), false);
 }
 
+bool apply_11(sqlite::Connection &conn) {
+  return run_migration_statement(conn, kMigration11Script, true);
+}
+
 constexpr Migration kMigrations[] = {
     {2, "Add auto_regenerate column to trusts table", apply_none},
     {3, "Add asset assignment and age-based vesting templates", apply_3},
@@ -106,6 +110,7 @@ constexpr Migration kMigrations[] = {
     {8, "Add is_included_in_terms to amendment_clauses", apply_8},
     {9, "Add missing asset assignment templates for insurance and other/custom assets", apply_9},
     {10, "Limit spendthrift_clause to special and asset protection trusts", apply_10},
+    {11, "Add indexes for reading one trust's audit records, amendments and versions", apply_11},
 };
 
 std::int64_t read_single_int(sqlite::Connection &conn, std::string_view sql, bool &ok) {

@@ -292,4 +292,32 @@ CREATE INDEX IF NOT EXISTS idx_documents_trust_id ON documents (trust_id);
 CREATE INDEX IF NOT EXISTS idx_meeting_minutes_trust_id ON meeting_minutes (trust_id);
 )sql";
 
-}  // namespace vellacorde::db
+// Each index leads with the column a read of one trust (amendment, grantor, asset) looks rows up
+// by; where the read orders by a time or number, that column follows in the read's direction, so
+// the index gives the rows in order. After the index's columns SQLite orders by rowid, ascending:
+// the audit trail and grantor versions list equal times (numbers) in the order they were written,
+// so their columns are descending and a forward walk gives that order. The trust_id and
+// amendment_id indexes alone serve the reads in insertion order (and the deletes of a parent row,
+// whose references SQLite looks up by the referring column).
+const std::string_view kMigration11Script = R"sql(
+CREATE INDEX IF NOT EXISTS idx_audit_logs_trust_id_timestamp ON audit_logs (trust_id, timestamp DESC);
+CREATE INDEX IF NOT EXISTS idx_audit_logs_timestamp ON audit_logs (timestamp DESC);
+CREATE INDEX IF NOT EXISTS idx_amendments_trust_id ON amendments (trust_id);
+CREATE INDEX IF NOT EXISTS idx_amendments_trust_id_created_at ON amendments (trust_id, created_at);
+CREATE INDEX IF NOT EXISTS idx_amendment_clauses_amendment_id ON amendment_clauses (amendment_id);
+CREATE INDEX IF NOT EXISTS idx_amendment_clauses_amendment_id_created_at
+    ON amendment_clauses (amendment_id, created_at);
+CREATE INDEX IF NOT EXISTS idx_amendment_signatures_amendment_id
+    ON amendment_signatures (amendment_id);
+CREATE INDEX IF NOT EXISTS idx_grantor_versions_grantor_id_version
+    ON grantor_versions (grantor_id, version DESC);
+CREATE INDEX IF NOT EXISTS idx_terms_versions_trust_id_version_number
+    ON terms_versions (trust_id, version_number);
+CREATE INDEX IF NOT EXISTS idx_trust_clause_configs_temp_trust_id_created_at
+    ON trust_clause_configs_temp (trust_id, created_at);
+CREATE INDEX IF NOT EXISTS idx_asset_beneficiaries_beneficiary_id
+    ON asset_beneficiaries (beneficiary_id);
+CREATE INDEX IF NOT EXISTS idx_asset_beneficiaries_trust_id ON asset_beneficiaries (trust_id);
+)sql";
+
+} // namespace vellacorde::db

@@ -23,5 +23,9 @@ extern const std::string_view kMigration6Script;
 // records does not scan every trust's. Created when missing at every open; they need no
 // schema version of their own, and files that have them stay readable by older builds.
 extern const std::string_view kTrustIdIndexScript;
+// The indexes that keep every read of one trust, amendment, grantor or asset (and the newest
+// records of the whole audit trail) from walking the rows of all trusts, added by schema
+// version 11.
+extern const std::string_view kMigration11Script;
 
 } // namespace vellacorde::db

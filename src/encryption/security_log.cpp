@@ -9,9 +9,13 @@ namespace vellacorde::encryption {
 namespace {
 
 Status ensure_table(sqlite::Connection &conn) {
-  return conn.execute("CREATE TABLE IF NOT EXISTS security_events ("
-                      "id TEXT PRIMARY KEY, action TEXT NOT NULL, entity_type TEXT NOT NULL, "
-                      "entity_id TEXT NOT NULL, details TEXT NOT NULL, timestamp TEXT NOT NULL)");
+  RETURN_IF_ERROR(
+      conn.execute("CREATE TABLE IF NOT EXISTS security_events ("
+                   "id TEXT PRIMARY KEY, action TEXT NOT NULL, entity_type TEXT NOT NULL, "
+                   "entity_id TEXT NOT NULL, details TEXT NOT NULL, timestamp TEXT NOT NULL)"));
+  // The audit view reads the newest events in time order.
+  return conn.execute("CREATE INDEX IF NOT EXISTS idx_security_events_timestamp ON "
+                      "security_events (timestamp)");
 }
 
 } // namespace

@@ -72,14 +72,15 @@ sqlite::Statement &rebound(sqlite::Statement &statement, const std::string &id) 
 
 Result<HistoryReader> HistoryReader::prepare(sqlite::Connection &conn) {
   HistoryReader reader;
-  ASSIGN_OR_RETURN(auto amendments,
-                   prepare_read(conn, Table<Amendment>::name, " WHERE trust_id = ?1"));
+  // Rows in the order they were added, whichever index finds them.
+  ASSIGN_OR_RETURN(auto amendments, prepare_read(conn, Table<Amendment>::name,
+                                                 " WHERE trust_id = ?1 ORDER BY rowid"));
   reader.amendments_ = std::move(amendments);
-  ASSIGN_OR_RETURN(auto clauses,
-                   prepare_read(conn, Table<AmendmentClause>::name, " WHERE amendment_id = ?1"));
+  ASSIGN_OR_RETURN(auto clauses, prepare_read(conn, Table<AmendmentClause>::name,
+                                              " WHERE amendment_id = ?1 ORDER BY rowid"));
   reader.clauses_ = std::move(clauses);
-  ASSIGN_OR_RETURN(auto signatures,
-                   prepare_read(conn, Table<AmendmentSignature>::name, " WHERE amendment_id = ?1"));
+  ASSIGN_OR_RETURN(auto signatures, prepare_read(conn, Table<AmendmentSignature>::name,
+                                                 " WHERE amendment_id = ?1 ORDER BY rowid"));
   reader.signatures_ = std::move(signatures);
   ASSIGN_OR_RETURN(
       auto versions,

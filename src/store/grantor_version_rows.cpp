@@ -82,7 +82,7 @@ Status insert_grantor_version(sqlite::Connection &conn, const GrantorVersion &ve
 Result<std::vector<GrantorVersion>> read_grantor_versions(sqlite::Connection &conn,
                                                           const std::string &grantor_id) {
   static const std::string sql =
-      select_sql<GrantorVersion>(" WHERE grantor_id = ?1 ORDER BY version DESC");
+      select_sql<GrantorVersion>(" WHERE grantor_id = ?1 ORDER BY version DESC, rowid ASC");
   ASSIGN_OR_RETURN(auto query, conn.prepare(sql));
   query.bind(1, grantor_id);
   return read_rows<GrantorVersion>(query);

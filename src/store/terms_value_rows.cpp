@@ -34,8 +34,10 @@ read_grantor_version_names(sqlite::Connection &conn, const std::vector<std::stri
   std::string marks = "?";
   for (std::size_t i = 1; i < grantor_ids.size(); ++i)
     marks += ",?";
-  std::string sql =
-      "SELECT DISTINCT name FROM grantor_versions WHERE grantor_id IN (" + marks + ")";
+  // Each name once, in the order it was first written (the grantor index would give them by
+  // grantor id).
+  std::string sql = "SELECT name FROM grantor_versions WHERE grantor_id IN (" + marks +
+                    ") GROUP BY name ORDER BY MIN(rowid)";
   ASSIGN_OR_RETURN(auto statement, conn.prepare(sql));
   for (std::size_t i = 0; i < grantor_ids.size(); ++i)
     statement.bind(static_cast<int>(i + 1), grantor_ids[i]);

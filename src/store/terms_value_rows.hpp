@@ -31,8 +31,8 @@ std::optional<TrustTermsFields> find_trust_terms_fields(sqlite::Connection &conn
 // The trust's grantors in insertion order; any failure fails the list.
 Result<std::vector<Grantor>> read_grantors(sqlite::Connection &conn, const std::string &trust_id);
 
-// The distinct names of the versions of the given grantors (at least one); a NULL name fails the
-// list.
+// The distinct names of the versions of the given grantors (at least one), in the order each was
+// first written; a NULL name fails the list.
 Result<std::vector<std::string>>
 read_grantor_version_names(sqlite::Connection &conn, const std::vector<std::string> &grantor_ids);
 

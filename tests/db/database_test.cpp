@@ -40,7 +40,7 @@ TEST(Database, FreshFileHasFullSchemaSeedAndMigrations) {
   TestDb t;
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 22);
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM templates"), 25);
-  EXPECT_EQ(versions(t), "2,3,4,5,6,7,8,9,10");
+  EXPECT_EQ(versions(t), "2,3,4,5,6,7,8,9,10,11");
   EXPECT_EQ(
       text_of(*t.db, "SELECT required_fields FROM templates WHERE id = 'beneficiary_designation'"),
       "beneficiary_details");
@@ -96,6 +96,78 @@ TEST(Database, RecordTablesAreIndexedByTrust) {
   EXPECT_EQ(versions(t), versions_before);
 }
 
+// Every row of every table, in rowid order, each value with its storage class.
+std::string dump_rows(TestDb &t) {
+  std::string out;
+  auto tables = t.conn().prepare(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name != 'schema_version' "
+      "ORDER BY name");
+  EXPECT_TRUE(tables);
+  while (tables->step().value_or(false)) {
+    const std::string table = tables->text(0).value_or("");
+    out += table + ":\n";
+    auto rows = t.conn().prepare("SELECT * FROM " + table + " ORDER BY rowid");
+    EXPECT_TRUE(rows) << table;
+    while (rows->step().value_or(false)) {
+      for (int i = 0; i < rows->column_count(); ++i) {
+        const auto *text = sqlite3_column_text(rows->raw(), i);
+        out += std::to_string(rows->column_type(i)) + ":" +
+               (text ? reinterpret_cast<const char *>(text) : "") + "|";
+      }
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> index_names(TestDb &t) {
+  std::vector<std::string> names;
+  auto statement =
+      t.conn().prepare("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name");
+  EXPECT_TRUE(statement);
+  while (statement->step().value_or(false))
+    names.push_back(statement->text(0).value_or(""));
+  return names;
+}
+
+// A file of the release before the read indexes gets them at its next open, with its rows as
+// they were; a new file has them from the start.
+TEST(Database, FileAtVersionTenGainsTheReadIndexes) {
+  TestDb t;
+  EXPECT_GT(t.scalar("SELECT COUNT(*) FROM pragma_index_list('audit_logs') WHERE origin = 'c'"), 0);
+  const auto trust = t.call_json("create_trust", {{"name", "Older Trust"},
+                                                  {"trustType", "living"},
+                                                  {"state", "CA"},
+                                                  {"effectiveDate", "2026-01-01"}})["id"]
+                         .get<std::string>();
+  t.call_json("create_entity", {{"entityType", "grantor"},
+                                {"trustId", trust},
+                                {"name", "Emily Harrington"},
+                                {"data", {{"city", "Reno"}}}});
+  const auto amendment =
+      t.call_json("create_amendment", {{"trustId", trust}, {"name", "First"}})["id"];
+  t.call_json("add_amendment_clause", {{"amendmentId", amendment},
+                                       {"clauseId", ""},
+                                       {"action", "add"},
+                                       {"originalText", nullptr},
+                                       {"newText", "New wording."},
+                                       {"isIncludedInTerms", true}});
+  const auto indexes = index_names(t);
+  // What the older release left: version 10, without these indexes (its trust_id indexes are
+  // made again at every open).
+  for (const auto &name : indexes) {
+    if (name.rfind("idx_", 0) == 0)
+      t.exec("DROP INDEX " + name);
+  }
+  t.exec("DELETE FROM schema_version WHERE version > 10");
+  ASSERT_EQ(t.scalar("SELECT COUNT(*) FROM pragma_index_list('audit_logs') WHERE origin = 'c'"), 0);
+  const auto rows = dump_rows(t);
+  reopen(t);
+  EXPECT_EQ(versions(t), "2,3,4,5,6,7,8,9,10,11");
+  EXPECT_EQ(index_names(t), indexes);
+  EXPECT_EQ(dump_rows(t), rows);
+}
+
 TEST(Database, FileAtVersionFiveIsBroughtUp) {
   TestDb t;
   // Turn the fresh file into one an older release left at version 5.
@@ -109,7 +181,7 @@ TEST(Database, FileAtVersionFiveIsBroughtUp) {
     UPDATE templates SET default_terms = 'Kept as the user had it' WHERE id = 'trust_declaration';
   )sql");
   reopen(t);
-  EXPECT_EQ(versions(t), "2,3,4,5,6,7,8,9,10");
+  EXPECT_EQ(versions(t), "2,3,4,5,6,7,8,9,10,11");
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 22);
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM pragma_table_info('amendment_clauses') WHERE name = "
                      "'is_included_in_terms'"),
@@ -136,11 +208,11 @@ TEST(Database, MigrationsFollowTheRecordedVersion) {
   };
   const Case cases[] = {
       {"12", "12", "The user's own wording", "all"},
-      {"10", "10", "The user's own wording", "all"},
-      {"2,3,4,5,6,7,8,9", "2,3,4,5,6,7,8,9,10", "The user's own wording",
+      {"10", "10,11", "The user's own wording", "all"},
+      {"2,3,4,5,6,7,8,9", "2,3,4,5,6,7,8,9,10,11", "The user's own wording",
        "special,asset_protection"},
-      {"9", "9,10", "The user's own wording", "special,asset_protection"},
-      {"2,3,4,5,6", "2,3,4,5,6,7,8,9,10", "{{BENEFICIARY_DETAILS}}", "special,asset_protection"},
+      {"9", "9,10,11", "The user's own wording", "special,asset_protection"},
+      {"2,3,4,5,6", "2,3,4,5,6,7,8,9,10,11", "{{BENEFICIARY_DETAILS}}", "special,asset_protection"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.rows);
@@ -174,7 +246,7 @@ TEST(Database, SpendthriftTypesAreNarrowedOnlyWhereTheSeedValueRemains) {
             "special,asset_protection");
   for (const char *stored : {"all", "special"}) {
     SCOPED_TRACE(stored);
-    t.exec("DELETE FROM schema_version WHERE version = 10");
+    t.exec("DELETE FROM schema_version WHERE version >= 10");
     t.exec(std::string("UPDATE templates SET trust_type = '") + stored +
            "' WHERE id = 'spendthrift_clause'");
     reopen(t);
