@@ -6,8 +6,8 @@ import { useLocation } from "react-router";
  * route change, and when the frame is first drawn (at start, after an unlock). The control
  * that led there is usually gone with the page it stood on, which would leave the focus
  * nowhere: a screen reader would say nothing and the next Tab would start again at the
- * sidebar. A page that has put the focus into its content itself (a form kept open across the
- * lock, at its field) keeps it there.
+ * sidebar. A page that has put the focus into its content itself (a form or dialog kept open
+ * across the lock) keeps it there.
  */
 export function usePageFocus(heading: RefObject<HTMLElement | null>, content: RefObject<HTMLElement | null>) {
   const { key } = useLocation();
@@ -16,7 +16,9 @@ export function usePageFocus(heading: RefObject<HTMLElement | null>, content: Re
     if (shown.current === key) return;
     shown.current = key;
     const active = document.activeElement;
-    if (active && active !== document.body && content.current?.contains(active)) return;
+    const placed =
+      active && active !== document.body && (content.current?.contains(active) || active.closest("[aria-modal=true]"));
+    if (placed) return;
     heading.current?.focus();
   }, [key, heading, content]);
 }
