@@ -6,7 +6,7 @@ import { readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { journey } from "../lib/journey.mjs";
 import { workDir } from "../lib/rig.mjs";
-import { PASSPHRASE, isOn, setUpAndUnlock, unlock } from "../lib/flows.mjs";
+import { PASSPHRASE, isFocused, isOn, setUpAndUnlock, unlock } from "../lib/flows.mjs";
 import { createSampleTrust } from "../lib/sample.mjs";
 
 const NEW_PASSPHRASE = "Copper-Kettle-58";
@@ -68,12 +68,17 @@ journey("settings", (step) => {
     await app.waitForText("New passphrase must be at least 8 characters with a number and symbol");
   });
 
-  step("a wrong current passphrase shows the native refusal", async (app) => {
+  step("a wrong current passphrase shows the native refusal and is the one field to type again", async (app) => {
     await app.fill("Current Passphrase", "Not-the-one-1");
     await app.fill("New Passphrase", NEW_PASSPHRASE);
     await app.fill("Confirm New Passphrase", NEW_PASSPHRASE);
     await app.click("button", "Update Passphrase");
     await app.waitForText("Current passphrase is incorrect");
+    const current = await app.field("Current Passphrase");
+    assert.equal(await current.getValue(), "");
+    assert.equal(await isFocused(app, current), true, "the focus is in Current Passphrase");
+    assert.equal(await (await app.field("New Passphrase")).getValue(), NEW_PASSPHRASE);
+    assert.equal(await (await app.field("Confirm New Passphrase")).getValue(), NEW_PASSPHRASE);
   });
 
   step("the change succeeds, clears the fields and the form closes after two seconds", async (app) => {
@@ -196,6 +201,11 @@ journey("settings", (step) => {
       "",
       "the tried passphrase is not kept",
     );
+    const field = await app.field("Backup Passphrase", { within: prompt });
+    await app.browser.waitUntil(() => isFocused(app, field), {
+      timeout: 5000,
+      timeoutMsg: "the focus is not back in the field for the next try",
+    });
     await app.fill("Backup Passphrase", PASSPHRASE, { within: prompt });
     await app.click("button", "Import", { within: prompt });
     await app.waitGone("dialog", "Backup Passphrase", { timeout: 15000 });

@@ -74,19 +74,27 @@ export function AuditLogCard() {
           Refresh
         </button>
       </div>
-      <div className="max-h-64 overflow-y-auto rounded-md border border-gray-200 dark:border-gray-700">
+      {/* A Tab stop of its own, so that the entries below its fold can be scrolled to by keys. */}
+      <div
+        tabIndex={0}
+        role="region"
+        aria-label="Audit log entries"
+        className="max-h-64 overflow-y-auto rounded-md border border-gray-200 focus:outline-none focus-visible:ring-2 focus-visible:ring-blue-500 dark:border-gray-700"
+      >
         {loading ? (
           <p className="p-4 text-center text-sm text-gray-500 dark:text-gray-400">Loading...</p>
         ) : shown.length === 0 ? (
           <p className="p-4 text-center text-sm text-gray-500 dark:text-gray-400">No audit logs found</p>
         ) : (
-          <table className="w-full table-fixed text-left text-sm">
+          // Time and Action take the width of their texts, whatever the text size; Details the
+          // rest, cut to one line.
+          <table className="w-full text-left text-sm">
             <thead className="sticky top-0 bg-gray-50 text-xs text-gray-500 dark:bg-gray-900 dark:text-gray-400">
               <tr>
-                <th scope="col" className="w-44 px-3 py-2">
+                <th scope="col" className="w-px px-3 py-2 whitespace-nowrap">
                   Time
                 </th>
-                <th scope="col" className="w-40 px-3 py-2">
+                <th scope="col" className="w-px px-3 py-2 whitespace-nowrap">
                   Action
                 </th>
                 <th scope="col" className="px-3 py-2">
@@ -100,16 +108,19 @@ export function AuditLogCard() {
                   <td className="px-3 py-2 whitespace-nowrap text-gray-600 dark:text-gray-400">
                     {localTime(entry.timestamp)}
                   </td>
-                  <td className="px-3 py-2">
+                  <td className="px-3 py-2 whitespace-nowrap">
                     <span
-                      className={`inline-block max-w-full truncate rounded px-2 py-0.5 text-xs font-medium ${
+                      className={`inline-block rounded px-2 py-0.5 text-xs font-medium ${
                         BADGE_CLASSES[entry.action] ?? OTHER_BADGE
                       }`}
                     >
                       {entry.action}
                     </span>
                   </td>
-                  <td className="truncate px-3 py-2 text-gray-700 dark:text-gray-300" title={entry.details ?? ""}>
+                  <td
+                    className="w-full max-w-0 truncate px-3 py-2 text-gray-700 dark:text-gray-300"
+                    title={entry.details ?? ""}
+                  >
                     {entry.details}
                   </td>
                 </tr>

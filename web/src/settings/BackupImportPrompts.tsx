@@ -22,6 +22,13 @@ export function BackupPassphraseDialog({ error, busy, onSubmit, onCancel }: Back
   const [passphrase, setPassphrase] = useState("");
   const field = useRef<HTMLInputElement>(null);
   useEffect(() => field.current?.focus(), []);
+  // The field is disabled while a passphrase is tried, which drops the focus; a refused one
+  // leaves the dialog open, and the focus goes back into the field for the next try.
+  const wasBusy = useRef(busy);
+  useEffect(() => {
+    if (wasBusy.current && !busy) field.current?.focus();
+    wasBusy.current = busy;
+  }, [busy]);
 
   const submit = (event: FormEvent) => {
     event.preventDefault();

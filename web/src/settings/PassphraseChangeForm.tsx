@@ -70,7 +70,7 @@ export function PassphraseChangeForm() {
       return;
     }
     // The typed passphrases leave the page's state as they are sent.
-    const [currentEntered, nextEntered] = [current, next];
+    const [currentEntered, nextEntered, confirmationEntered] = [current, next, confirmation];
     clearFields();
     // One press at a time: the guard holds from the press until the reply is acted on.
     await run(async () => {
@@ -85,6 +85,13 @@ export function PassphraseChangeForm() {
         }, CLOSE_AFTER_SUCCESS_MS);
       } catch (failure) {
         setError(String(failure));
+        // Only the current passphrase is typed again: the new one comes back into its two
+        // fields (unless the user has typed there meanwhile), and the focus goes to the first.
+        // A form closed meanwhile keeps nothing.
+        if (firstField.current === null) return;
+        setNext((typed) => (typed === "" ? nextEntered : typed));
+        setConfirmation((typed) => (typed === "" ? confirmationEntered : typed));
+        firstField.current.focus();
       }
     });
   }

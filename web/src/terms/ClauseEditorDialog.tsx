@@ -1,8 +1,9 @@
 // Edits which clauses make up a trust's terms and their wording.
-import { useState } from "react";
+import { useId, useState } from "react";
 import { PanelDialog } from "../shared/PanelDialog";
 import { SaveStatusIndicator } from "../shared/SaveStatusIndicator";
-import { CLAUSE_TABS, clauseIds, isConfigEntry } from "./clauseConfig";
+import { clauseIds, isConfigEntry } from "./clauseConfig";
+import { CategoryTabs, categoryTabId, type ClauseTabId } from "./CategoryTabs";
 import { AmendmentCard, ClauseCard } from "./ClauseCards";
 import { useClauseEditor } from "./useClauseEditor";
 
@@ -17,7 +18,9 @@ const LINK_CLASS = "text-blue-600 hover:underline dark:text-blue-400";
 
 export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }: ClauseEditorDialogProps) {
   const editor = useClauseEditor(trustId, isOpen, onTermsUpdated);
-  const [activeTab, setActiveTab] = useState<string>("core");
+  const [activeTab, setActiveTab] = useState<ClauseTabId>("core");
+  const idPrefix = useId();
+  const panelId = `${idPrefix}-panel`;
   // × and Done close once what is pending has been stored and the terms handed back.
   const [closing, setClosing] = useState(false);
 
@@ -55,29 +58,7 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
         </button>
       }
     >
-      <div
-        role="tablist"
-        aria-label="Clause categories"
-        className="flex flex-wrap gap-1 border-b border-gray-200 px-6 pt-3 dark:border-gray-700"
-      >
-        {CLAUSE_TABS.map((tab) => (
-          <button
-            key={tab.id}
-            type="button"
-            role="tab"
-            aria-selected={activeTab === tab.id}
-            onClick={() => setActiveTab(tab.id)}
-            className={
-              "rounded-t-md px-3 py-2 text-sm font-medium " +
-              (activeTab === tab.id
-                ? "bg-blue-600 text-white"
-                : "text-gray-600 hover:bg-gray-100 dark:text-gray-300 dark:hover:bg-gray-700")
-            }
-          >
-            {tab.label}
-          </button>
-        ))}
-      </div>
+      <CategoryTabs idPrefix={idPrefix} panelId={panelId} active={activeTab} onSelect={setActiveTab} />
 
       <div className="flex items-center gap-2 px-6 py-2 text-sm">
         <button type="button" onClick={() => editor.setCollapsedFor(shownIds, false)} className={LINK_CLASS}>
@@ -97,7 +78,12 @@ export function ClauseEditorDialog({ trustId, isOpen, onClose, onTermsUpdated }:
         />
       </div>
 
-      <div className="min-h-0 flex-1 space-y-3 overflow-y-auto px-6 py-3">
+      <div
+        id={panelId}
+        role="tabpanel"
+        aria-labelledby={categoryTabId(idPrefix, activeTab)}
+        className="min-h-0 flex-1 space-y-3 overflow-y-auto px-6 py-3"
+      >
         {editor.loading ? (
           <p className="text-gray-500 dark:text-gray-400">Loading clauses...</p>
         ) : (

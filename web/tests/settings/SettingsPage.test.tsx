@@ -30,7 +30,8 @@ describe("Settings page", () => {
   it("draws its own frame titled Settings with the cards in order", () => {
     renderSettings();
     expect(screen.getByRole("heading", { level: 1, name: "Settings" })).toBeInTheDocument();
-    expect(screen.getAllByRole("region").map((region) => region.querySelector("h2")?.textContent)).toEqual([
+    const cards = screen.getAllByRole("region").filter((region) => region.tagName === "SECTION");
+    expect(cards.map((region) => region.querySelector("h2")?.textContent)).toEqual([
       "App Preferences",
       "Security",
       "Data Management",
@@ -190,7 +191,7 @@ describe("Passphrase change", () => {
     expect(screen.getByRole("button", { name: "Change Passphrase" })).toHaveFocus();
   });
 
-  it("empties the fields as they are sent, shows the native refusal and ends the busy state", async () => {
+  it("on a refusal keeps the new passphrase, empties only the current one and puts the focus there", async () => {
     let refuse!: (text: string) => void;
     native.set("change_passphrase", () => new Promise((_, reject) => (refuse = reject)));
     const fields = await fill(["wrong1!x", "new1!pass", "new1!pass"]);
@@ -201,8 +202,32 @@ describe("Passphrase change", () => {
     await act(async () => refuse("Current passphrase is incorrect"));
     expect(screen.getByRole("alert")).toHaveTextContent(/^Current passphrase is incorrect$/);
     expect(native.argsOf("change_passphrase")).toEqual([{ currentPassphrase: "wrong1!x", newPassphrase: "new1!pass" }]);
-    for (const field of Object.values(fields)) expect(field).toHaveValue("");
+    expect(fields.current).toHaveValue("");
+    expect(fields.current).toHaveFocus();
+    expect(fields.next).toHaveValue("new1!pass");
+    expect(fields.confirm).toHaveValue("new1!pass");
     expect(screen.getByRole("button", { name: "Update Passphrase" })).toBeDisabled(); // retyped first
+
+    native.set("change_passphrase", "ok");
+    await user.keyboard("old1!pass{Enter}");
+    await settle();
+    expect(native.argsOf("change_passphrase").at(-1)).toEqual({
+      currentPassphrase: "old1!pass",
+      newPassphrase: "new1!pass",
+    });
+    expect(screen.getByText("Passphrase changed successfully")).toBeInTheDocument();
+  });
+
+  it("keeps nothing of a refused change once the form was cancelled while it was sent", async () => {
+    let refuse!: (text: string) => void;
+    native.set("change_passphrase", () => new Promise((_, reject) => (refuse = reject)));
+    await fill(["wrong1!x", "new1!pass", "new1!pass"]);
+    await user.click(screen.getByRole("button", { name: "Update Passphrase" }));
+    await user.click(screen.getByRole("button", { name: "Cancel" }));
+    await act(async () => refuse("Current passphrase is incorrect"));
+    await user.click(screen.getByRole("button", { name: "Change Passphrase" }));
+    expect(screen.getByLabelText("New Passphrase")).toHaveValue("");
+    expect(screen.getByLabelText("Confirm New Passphrase")).toHaveValue("");
   });
 
   it("Cancel closes the form and forgets the fields and the error", async () => {
