@@ -44,6 +44,17 @@ async function escapeCloses(app, opener, title) {
   assert.ok(await isFocused(app, opener), `after Escape in "${title}" the focus is not back on its opener`);
 }
 
+/**
+ * Closes a success notice with OK while it still shows: it closes itself after three seconds,
+ * which the checks made while it shows can outlast on a busy machine.
+ */
+async function closeSuccessNotice(app, title) {
+  const notice = await app.query("dialog", title);
+  const ok = notice && (await app.query("button", "OK", { within: notice }));
+  if (ok) await ok.click().catch(() => {});
+  await app.waitGone("dialog", title);
+}
+
 journey("presses and dialogs", (step) => {
   step("set up with two trusts", async (app) => {
     await setUpAndUnlock(app);
@@ -465,8 +476,7 @@ journey("presses and dialogs", (step) => {
       assert.equal((await app.dialogHistory()).length, shown + 1, `one save dialog for ${button}`);
       assert.equal(await exportRecords(), audits + 1, `one audit record for ${button}`);
       assert.ok(existsSync(path), `${button} wrote its file`);
-      await app.click("button", "OK");
-      await app.waitGone("dialog", "Export Complete");
+      await closeSuccessNotice(app, "Export Complete");
     }
     await recordSends(app, 0);
   });
