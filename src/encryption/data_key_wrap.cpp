@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "encryption/lock_state.hpp"
-#include "encryption/stored_key_check.hpp"
 #include "encryption/settings_store.hpp"
+#include "encryption/stored_key_check.hpp"
 #include "support/base64.hpp"
 #include "support/json.hpp"
 
@@ -36,7 +36,8 @@ Result<DataKey> new_data_key() {
 }
 
 std::string stored_wrap_text(const WrappedDataKey &wrapped, const DataKey &key) {
-  return compact(Json{{"encryption", backup_key_member(wrapped)}, {"key_check", key_check_value(key)}});
+  return compact(
+      Json{{"encryption", backup_key_member(wrapped)}, {"key_check", key_check_value(key)}});
 }
 
 std::optional<StoredWrap> read_stored_wrap(std::string_view text) {

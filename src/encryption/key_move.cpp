@@ -26,8 +26,8 @@ void erase_older_form_remnants(sqlite::Connection &conn) {
     log::warn(kTarget, "Could not erase the database's free space: {}", erased.error());
 }
 
-Status move_to_wrapped_key(sqlite::Connection &conn, Session &session,
-                           std::string_view passphrase, const DataKey &old_key) {
+Status move_to_wrapped_key(sqlite::Connection &conn, Session &session, std::string_view passphrase,
+                           const DataKey &old_key) {
   ASSIGN_OR_RETURN(auto change, make_new_passphrase(passphrase));
   erase_older_form_remnants(conn);
   ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE"));

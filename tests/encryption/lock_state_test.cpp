@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "encryption/field_encryption.hpp"
 #include "encryption/data_key_wrap.hpp"
+#include "encryption/field_encryption.hpp"
 #include "encryption/lock_state.hpp"
 #include "support/base64.hpp"
 #include "support/time.hpp"
