@@ -32,7 +32,7 @@ Json optional_number(const std::optional<std::uint64_t> &value) {
 enum class Restored { key, none, refused };
 
 // Holds the persisted data key, provided it opens the stored data; a key that does not is
-// ignored (Restored::refused), and the passphrase has to derive the right one. A key that now
+// ignored (Restored::refused), and the passphrase has to unwrap the right one. A key that now
 // becomes held also lets the one-time migration run; its failure does not fail the command
 // that restored the key (the marker stays unwritten and the next key-holding step retries).
 Restored restore_persisted_key(sqlite::Connection &conn, enc::Session &session) {
@@ -96,7 +96,7 @@ Status check_passphrase_format(const std::string &passphrase) {
 
 Result<std::string> set_passphrase(sqlite::Connection &conn, enc::Session &session,
                                    const std::string &passphrase) {
-  // Replacing a stored verifier would derive a new key at the next unlock and leave every
+  // Replacing a stored wrapped key would give a new key at the next unlock and leave every
   // value encrypted under the old one unreadable; changing it is change_passphrase's work.
   ASSIGN_OR_RETURN(auto stored, enc::passphrase_stored(conn));
   if (stored)
@@ -192,7 +192,7 @@ Result<LockStateResponse> get_lock_state(sqlite::Connection &conn, enc::Session 
   if (!lockout.end || lockout.running())
     enc::restore_counted_failed_attempts(session, counted);
   // With the app lock off the persisted key opens the app; without one that opens the data
-  // it stays locked until the passphrase derives the right key.
+  // it stays locked until the passphrase gives the right key.
   if (stored && !enabled)
     restore_persisted_key(conn, session);
   response.is_locked = settle_lock_state(session, stored, enabled);
