@@ -2,6 +2,7 @@
 // The full backup (every trust with its records and clause configuration, stored values
 // unchanged, plus copies of the document files in a "documents" folder beside it), its
 // import as new trusts, and the unencrypted backup of the personal data.
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -38,8 +39,9 @@ Result<std::string> import_full_backup(sqlite::Connection &conn, const encryptio
 
 // Settles what an import killed between its commit and the renames of its document copies, or
 // before its commit, left in the application's documents folder: copies a stored record names
-// are put in place, all others removed. Run at start-up and before every import.
-void settle_killed_import(sqlite::Connection &conn);
+// are put in place, all others removed. Run at start-up, and only when the database file lies in
+// `data_folder` itself (not reached through a symbolic link).
+void settle_killed_import(sqlite::Connection &conn, const std::filesystem::path &data_folder);
 
 // Needs the data key; writes the party and asset rows with protected values decrypted,
 // to a file only the user can read. Replies "Unencrypted backup exported to {path}".

@@ -11,13 +11,17 @@
 #include "commands/backup.hpp"
 #include "commands/backup_reader.hpp"
 #include "commands/backup_writer.hpp"
+#include "db/file_identity.hpp"
 #include "encryption/backup_key.hpp"
 #include "encryption/backup_key_settings.hpp"
 #include "encryption/lock_state.hpp"
 #include "support/json.hpp"
+#include "support/log.hpp"
 
 namespace vellacorde::commands {
 namespace {
+
+constexpr const char *kTarget = "vellacorde_lib::commands";
 
 // The application's own documents folder: "documents" beside the database file, in the
 // application-data directory.
@@ -119,9 +123,20 @@ Result<backup::ValueKeys> settle_keys(sqlite::Connection &conn, const encryption
 
 } // namespace
 
-void settle_killed_import(sqlite::Connection &conn) {
-  if (auto folder = application_documents(conn))
-    backup::finish_killed_import(conn, *folder);
+void settle_killed_import(sqlite::Connection &conn, const std::filesystem::path &data_folder) {
+  auto folder = application_documents(conn);
+  if (!folder)
+    return;
+  // A database file reached through a symbolic link lies in another folder, whose documents
+  // are not this data folder's to settle.
+  auto own = db::object_identity(data_folder);
+  auto beside_file = db::object_identity(folder->parent_path());
+  if (!own || !beside_file || *own != *beside_file) {
+    log::warn(kTarget, "The database file is not in the data folder; its documents folder is "
+                       "left as it is");
+    return;
+  }
+  backup::finish_killed_import(conn, *folder);
 }
 
 Result<std::string> import_full_backup(sqlite::Connection &conn, const encryption::Session &session,

@@ -1,9 +1,15 @@
 #include "db/file_identity.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <fmt/format.h>
 
 #include <set>
 #include <string_view>
+
+#include "support/fd_io.hpp"
 
 namespace vellacorde::db {
 namespace {
@@ -51,6 +57,18 @@ Status mark_file_identity(sqlite::Connection &conn) {
   if (id == kApplicationId)
     return {};
   return conn.exec(fmt::format("PRAGMA application_id = {}", kApplicationId));
+}
+
+Result<ObjectIdentity> object_identity(const std::filesystem::path &path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return fail(support::os_error_text(errno));
+  return ObjectIdentity{static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::string identity_text(const ObjectIdentity &identity) {
+  return fmt::format("{}:{}", identity.device, identity.inode);
 }
 
 } // namespace vellacorde::db

@@ -1,6 +1,5 @@
 #include "encryption/credential_store.hpp"
 
-#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -15,7 +14,6 @@ CredentialStore unavailable_store() {
   return CredentialStore{
       [](std::string_view) { return Result<std::optional<std::string>>(std::nullopt); },
       [](std::string_view, std::string_view) -> Status { return fail(kNoStore); },
-      {},
       {},
   };
 }
@@ -57,14 +55,6 @@ Result<std::vector<CredentialItem>> credential_store_list() {
   return store.list();
 }
 
-Status credential_store_remove_unnamed(std::string_view secret) {
-  std::lock_guard<std::mutex> guard(store_mutex);
-  auto &store = installed();
-  if (!store.remove_unnamed)
-    return {};
-  return store.remove_unnamed(secret);
-}
-
 void wipe(std::vector<CredentialItem> &items) {
   for (auto &item : items)
     wipe(item.secret);
@@ -103,16 +93,6 @@ CredentialStore make_memory_credential_store(std::vector<CredentialItem> items) 
       [held]() -> Result<std::vector<CredentialItem>> {
         std::lock_guard<std::mutex> guard(held->mutex);
         return held->items;
-      },
-      [held](std::string_view secret) -> Status {
-        std::lock_guard<std::mutex> guard(held->mutex);
-        std::erase_if(held->items, [&](CredentialItem &item) {
-          if (item.installation || item.secret != secret)
-            return false;
-          wipe(item.secret);
-          return true;
-        });
-        return {};
       },
   };
 }

@@ -29,10 +29,10 @@ struct CredentialStore {
   std::function<Result<std::optional<std::string>>(std::string_view installation)> load;
   // Creates or replaces the item naming `installation`.
   std::function<Status(std::string_view installation, std::string_view secret)> save;
-  // Every item of the application's, named or not. A store without it lists none.
+  // Every item of the application's, named or not. A store without it lists none. Nothing
+  // removes an item: another installation (a copy of a data folder, an earlier version's data)
+  // may still need the key it holds.
   std::function<Result<std::vector<CredentialItem>>()> list;
-  // Removes the items that name no installation and hold `secret`; others stay.
-  std::function<Status(std::string_view secret)> remove_unnamed;
 };
 
 // Replaces the process's store. Until one is installed, nothing can be saved.
@@ -41,7 +41,6 @@ void set_credential_store(CredentialStore store);
 Result<std::optional<std::string>> credential_store_load(std::string_view installation);
 Status credential_store_save(std::string_view installation, std::string_view secret);
 Result<std::vector<CredentialItem>> credential_store_list();
-Status credential_store_remove_unnamed(std::string_view secret);
 
 // Wipes the secrets of listed items.
 void wipe(std::vector<CredentialItem> &items);

@@ -1,5 +1,6 @@
 #include "encryption/persisted_key.hpp"
 
+#include "db/file_identity.hpp"
 #include "encryption/credential_store.hpp"
 #include "encryption/crypto.hpp"
 #include "encryption/field_encryption.hpp"
@@ -63,18 +64,31 @@ KeyCheck check_key(sqlite::Connection &conn, const DataKey &key) {
   return tried == 0 ? KeyCheck::nothing_encrypted : KeyCheck::does_not_open;
 }
 
+// Keeps `key_hex` in an item of this installation's. An item is never given another key: a
+// file copy or backup of this data folder, not started since it was made, still finds its key
+// in the item it names. So another key goes to a new item, whose id this installation takes
+// (in the caller's transaction, when it has one).
 Status save_own_item(sqlite::Connection &conn, std::string_view key_hex) {
   ASSIGN_OR_RETURN(auto id, ensure_installation_id(conn));
-  return credential_store_save(id, key_hex);
+  auto held = credential_store_load(id);
+  if (held && !*held)
+    return credential_store_save(id, key_hex);
+  const bool same = held && constant_time_equal(**held, key_hex);
+  if (held && *held)
+    wipe(**held);
+  if (same)
+    return {};
+  const std::string fresh = new_uuid_v4();
+  RETURN_IF_ERROR(credential_store_save(fresh, key_hex));
+  return write_setting(conn, keys::kInstallationId, fresh);
 }
 
 // Without an item of this installation: an item that names no installation (written by an
 // earlier version, which kept one item for every installation on the desktop) or one of
 // another installation (a copy of this database) is this installation's key only when it
-// opens the stored data. It is then kept under this installation's item, and an unnamed one
-// removed: any other installation whose data it opens finds it here the same way. While
-// nothing encrypted is stored no key can prove itself, and the one unnamed item is taken as
-// earlier versions took it, but kept: it may be another installation's.
+// opens the stored data. It is then copied to this installation's item; the item itself stays,
+// since another installation may still read it. While nothing encrypted is stored no key can
+// prove itself, and the one unnamed item is taken as earlier versions took it.
 std::optional<std::string> adopt_other_item(sqlite::Connection &conn,
                                             const std::optional<std::string> &own_id) {
   auto listed = credential_store_list();
@@ -84,7 +98,6 @@ std::optional<std::string> adopt_other_item(sqlite::Connection &conn,
   }
   std::vector<CredentialItem> items = std::move(*listed);
   std::optional<std::string> adopted;
-  bool certain = false;
   bool nothing_encrypted = false;
   int unnamed = 0;
   const CredentialItem *only_unnamed = nullptr;
@@ -103,7 +116,6 @@ std::optional<std::string> adopt_other_item(sqlite::Connection &conn,
       break;
     if (check == KeyCheck::opens) {
       adopted = item.secret;
-      certain = !item.installation;
       break;
     }
     nothing_encrypted = check == KeyCheck::nothing_encrypted;
@@ -113,15 +125,11 @@ std::optional<std::string> adopt_other_item(sqlite::Connection &conn,
   wipe(items);
   if (!adopted)
     return std::nullopt;
-  if (auto saved = save_own_item(conn, *adopted); !saved) {
+  if (auto saved = save_own_item(conn, *adopted); !saved)
     log::warn(kTarget, "Could not keep the data key under this installation's item: {}",
               saved.error());
-  } else {
+  else
     log::info(kTarget, "The data key of an earlier keyring item is kept under this installation");
-    if (certain)
-      support::best_effort(credential_store_remove_unnamed(*adopted),
-                           "Removing the earlier keyring item");
-  }
   return adopted;
 }
 
@@ -133,6 +141,44 @@ Result<std::string> ensure_installation_id(sqlite::Connection &conn) {
   std::string id = new_uuid_v4();
   RETURN_IF_ERROR(write_setting(conn, keys::kInstallationId, id));
   return id;
+}
+
+Result<std::string> bind_installation_to_folder(sqlite::Connection &conn,
+                                                const std::filesystem::path &data_folder) {
+  auto folder = db::object_identity(data_folder);
+  if (!folder) {
+    log::warn(kTarget, "Could not read the data folder's identity: {}", folder.error());
+    return ensure_installation_id(conn);
+  }
+  const std::string here = db::identity_text(*folder);
+  auto id = read_setting(conn, keys::kInstallationId);
+  if (id && id->empty())
+    id.reset();
+  if (id && read_setting(conn, keys::kInstallationFolder) == here)
+    return std::move(*id);
+
+  std::string own = new_uuid_v4();
+  if (id) {
+    // The id was made in another folder, or by a release that noted none: another folder may
+    // use its item, so this one gets an item of its own holding the same key. Copied first, so
+    // that the id is never without its item once named; when the copy cannot be made, the
+    // first read finds the old item the way it finds any item whose key opens the data.
+    log::info(kTarget, "This data folder takes an installation id of its own");
+    if (auto loaded = credential_store_load(*id); !loaded) {
+      log::warn(kTarget, "Could not read the keyring: {}", loaded.error());
+    } else if (*loaded) {
+      auto key = DataKey::from_hex(**loaded);
+      if (key && key_opens_stored_data(conn, *key))
+        support::best_effort(credential_store_save(own, **loaded),
+                             "Copying the data key to this installation's item");
+      wipe(**loaded);
+    }
+  }
+  ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn));
+  RETURN_IF_ERROR(write_setting(conn, keys::kInstallationId, own));
+  RETURN_IF_ERROR(write_setting(conn, keys::kInstallationFolder, here));
+  RETURN_IF_ERROR(transaction.commit());
+  return own;
 }
 
 std::optional<std::string> load_persisted_db_key(sqlite::Connection &conn) {
@@ -176,10 +222,6 @@ std::optional<DataKey> load_verified_persisted_key(sqlite::Connection &conn, boo
 Status save_persisted_db_key(sqlite::Connection &conn, const DataKey &key) {
   std::string key_hex = key.to_hex();
   auto saved = save_own_item(conn, key_hex);
-  // An earlier version's item with this very key is this installation's, and kept now.
-  if (saved)
-    support::best_effort(credential_store_remove_unnamed(key_hex),
-                         "Removing the earlier keyring item");
   wipe(key_hex);
   RETURN_IF_ERROR(saved);
   if (read_setting(conn, keys::kLegacyDbKey))

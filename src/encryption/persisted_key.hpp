@@ -1,10 +1,13 @@
 #pragma once
 // The persisted copy of the data key in the credential store, which lets the application open
 // protected data while the app lock is switched off. Each installation (data folder) keeps its
-// own item, named by the installation id in `settings`, so that another installation on the
-// same desktop never replaces it. Older databases kept the key in `settings` under
+// own items, the current one named by the installation id in `settings`, so that another
+// installation on the same desktop never replaces it; an item, once written, is never changed
+// or removed. Older databases kept the key in `settings` under
 // db_encryption_key, and older versions in one item that named no installation; the first
-// read moves either into this installation's item.
+// read copies either into this installation's item (the settings row is then removed; an
+// earlier version's item stays, as another installation may still read it).
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +20,14 @@ namespace vellacorde::encryption {
 
 // This installation's id, made and stored the first time it is needed.
 Result<std::string> ensure_installation_id(sqlite::Connection &conn);
+
+// Start-up: this installation's id, bound to `data_folder` (its device and inode are noted
+// beside the id). A database whose id was made in another folder (a file copy of the data
+// folder, a restore from a file-level backup) or whose id names no folder (an earlier release)
+// takes a new id, and a copy of the old id's keyring item when its key opens the stored data;
+// the old item is never changed or removed, since the folder it was made in may still use it.
+Result<std::string> bind_installation_to_folder(sqlite::Connection &conn,
+                                                const std::filesystem::path &data_folder);
 
 // Never fails: an unreadable store or settings row counts as absent. Without an item of this
 // installation, an item of an earlier version (or of a copy of this database) is taken when
@@ -34,9 +45,12 @@ bool key_opens_stored_data(sqlite::Connection &conn, const DataKey &key);
 // so that nothing new is written under it; `refused` tells that case from "no key persisted".
 std::optional<DataKey> load_verified_persisted_key(sqlite::Connection &conn, bool *refused);
 
-// Writes this installation's item (the key in hexadecimal, as the store has always held it;
-// the store's error text on failure, nothing else changed), then removes any legacy settings
-// row and any item of an earlier version that holds the same key.
+// Keeps the key in this installation's item (in hexadecimal, as the store has always held it),
+// then removes any legacy settings row. No item is ever changed or removed: when this
+// installation's item holds another key (which a copy or file-level backup of the data folder
+// may still need), the key goes to a new item and the installation id in `settings` becomes
+// that item's (written on the caller's connection, inside its transaction if one is open). The
+// store's or the database's error text on failure.
 Status save_persisted_db_key(sqlite::Connection &conn, const DataKey &key);
 
 } // namespace vellacorde::encryption

@@ -28,6 +28,9 @@ inline constexpr const char *kLegacyDbKey = "db_encryption_key";
 inline constexpr const char *kBackupKey = "backup_key";
 // Names this installation (its data folder) in its keyring item; moves with the database.
 inline constexpr const char *kInstallationId = "installation_id";
+// The device and inode of the data folder the id was made in: a copy of the folder tells by it
+// that the id is not its own.
+inline constexpr const char *kInstallationFolder = "installation_folder";
 } // namespace keys
 
 std::optional<std::string> read_setting(sqlite::Connection &conn, std::string_view key);

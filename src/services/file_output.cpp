@@ -71,7 +71,7 @@ Result<TempFile> create_temp_file(int dir, const fs::path &folder, const std::st
       temp.at = std::move(candidate);
       // Noted before anything is written, so a kill at any point leaves it for the next start.
       if (naming == TempName::unique)
-        temp.note = std::make_unique<PendingTemp>(folder / name);
+        temp.note = std::make_unique<PendingTemp>(folder / name, dir, fd);
       break;
     }
     if (errno != EEXIST)

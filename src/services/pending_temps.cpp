@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -47,6 +50,113 @@ std::string read_note(const fs::path &note) {
   return read ? text : std::string();
 }
 
+// What a note says: the file's absolute path and, in notes of this release, the device and
+// inode of its folder and of the file itself.
+struct Identity {
+  std::uint64_t folder_device = 0;
+  std::uint64_t folder_inode = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+struct Note {
+  fs::path file;
+  std::optional<Identity> identity;
+};
+
+// "identity {folder device} {folder inode} {device} {inode}", a line feed, then the path. An
+// earlier release's note is the path alone, which, being absolute, never starts with the tag.
+constexpr std::string_view kIdentityTag = "identity ";
+
+std::string note_text(const Identity &id, const fs::path &file) {
+  return fmt::format("{}{} {} {} {}\n{}", kIdentityTag, id.folder_device, id.folder_inode,
+                     id.device, id.inode, file.string());
+}
+
+std::optional<Note> parse_note(std::string_view text) {
+  if (!text.starts_with(kIdentityTag))
+    return Note{fs::path(text), std::nullopt};
+  static const RE2 pattern(R"(identity ([0-9]{1,20}) ([0-9]{1,20}) ([0-9]{1,20}) ([0-9]{1,20})\n)");
+  re2::StringPiece input(text.data(), text.size());
+  Identity id;
+  if (!RE2::Consume(&input, pattern, &id.folder_device, &id.folder_inode, &id.device, &id.inode))
+    return std::nullopt;
+  return Note{fs::path(std::string(input.data(), input.size())), id};
+}
+
+bool same_object(const struct stat &info, std::uint64_t device, std::uint64_t inode) {
+  return static_cast<std::uint64_t>(info.st_dev) == device &&
+         static_cast<std::uint64_t>(info.st_ino) == inode;
+}
+
+// The folder a note of this release names, opened as the write reached it, only while it is
+// still the folder noted.
+support::UniqueFd open_noted_folder(const fs::path &folder, const Identity &id) {
+  support::UniqueFd fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat info {};
+  if (fd.fd < 0 || ::fstat(fd.fd, &info) != 0 || !S_ISDIR(info.st_mode) ||
+      !same_object(info, id.folder_device, id.folder_inode))
+    return support::UniqueFd();
+  return fd;
+}
+
+// The part of `path` below `base`, when `path` lies inside it.
+std::optional<fs::path> below(const fs::path &path, const fs::path &base) {
+  auto [at_base, at_path] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
+  if (at_base != base.end())
+    return std::nullopt;
+  fs::path rest;
+  for (; at_path != path.end(); ++at_path)
+    rest /= *at_path;
+  return rest;
+}
+
+// The folder an earlier release's note names, opened by walking down from the data folder
+// (the notes folder's parent) without following a symbolic link; nothing when it lies
+// elsewhere. Such a note says nothing else about the file, so only the data folder's own
+// files are taken on its word.
+support::UniqueFd open_folder_inside(const fs::path &folder, const fs::path &data) {
+  if (!folder.is_absolute() || folder.lexically_normal() != folder)
+    return support::UniqueFd();
+  std::error_code ec;
+  std::optional<fs::path> rest = below(folder, data);
+  if (!rest) {
+    // Earlier releases noted some paths with the data folder's links resolved.
+    const fs::path resolved = fs::canonical(data, ec);
+    if (ec || !(rest = below(folder, resolved)))
+      return support::UniqueFd();
+  }
+  support::UniqueFd at(::open(data.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (const auto &part : *rest) {
+    if (at.fd < 0)
+      break;
+    support::UniqueFd next(
+        ::openat(at.fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (next.fd >= 0 && (::fstat(next.fd, &info) != 0 || !S_ISDIR(info.st_mode)))
+      return support::UniqueFd();
+    std::swap(at.fd, next.fd);
+  }
+  return at;
+}
+
+enum class Removal { removed, kept, failed };
+
+Removal remove_noted(const Note &note, const fs::path &data) {
+  const fs::path &file = note.file;
+  const std::string name = file.filename().string();
+  if (!file.is_absolute() || !is_own_temp_name(name))
+    return Removal::kept;
+  support::UniqueFd folder = note.identity ? open_noted_folder(file.parent_path(), *note.identity)
+                                           : open_folder_inside(file.parent_path(), data);
+  struct stat info {};
+  if (folder.fd < 0 || ::fstatat(folder.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(info.st_mode))
+    return Removal::kept;
+  if (note.identity && !same_object(info, note.identity->device, note.identity->inode))
+    return Removal::kept;
+  return ::unlinkat(folder.fd, name.c_str(), 0) == 0 ? Removal::removed : Removal::failed;
+}
+
 } // namespace
 
 void set_pending_temps_dir(const fs::path &dir) {
@@ -63,24 +173,33 @@ bool is_own_temp_name(std::string_view name) {
   return RE2::FullMatch(name, current) || RE2::FullMatch(name, earlier);
 }
 
-PendingTemp::PendingTemp(const fs::path &temp_path) {
-  const fs::path dir = current_notes_dir();
-  if (dir.empty())
+PendingTemp::PendingTemp(const fs::path &temp_path, int dir, int fd) {
+  const fs::path notes = current_notes_dir();
+  if (notes.empty())
     return;
   std::error_code ec;
   const fs::path absolute = fs::absolute(temp_path, ec);
   if (ec)
     return;
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+  struct stat file {};
+  struct stat folder {};
+  const int folder_read =
+      dir == AT_FDCWD ? ::stat(absolute.parent_path().c_str(), &folder) : ::fstat(dir, &folder);
+  if (::fstat(fd, &file) != 0 || folder_read != 0)
+    return;
+  const Identity id{
+      static_cast<std::uint64_t>(folder.st_dev), static_cast<std::uint64_t>(folder.st_ino),
+      static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
+  if (::mkdir(notes.c_str(), 0700) != 0 && errno != EEXIST)
     return;
   static std::atomic<unsigned> counter{0};
   const fs::path note =
-      dir / fmt::format("{}-{}.note", static_cast<long>(::getpid()), counter.fetch_add(1));
-  int fd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0)
+      notes / fmt::format("{}-{}.note", static_cast<long>(::getpid()), counter.fetch_add(1));
+  int note_fd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (note_fd < 0)
     return;
-  const bool written = support::write_all(fd, absolute.string()).has_value();
-  ::close(fd);
+  const bool written = support::write_all(note_fd, note_text(id, absolute)).has_value();
+  ::close(note_fd);
   if (!written) {
     ::unlink(note.c_str());
     return;
@@ -99,21 +218,25 @@ std::size_t remove_leftover_temps() {
   std::error_code ec;
   if (dir.empty() || !fs::is_directory(fs::symlink_status(dir, ec)))
     return 0;
+  const fs::path data = dir.parent_path();
   for (const auto &entry : fs::directory_iterator(dir, ec)) {
-    const fs::path note = entry.path();
-    if (note.extension() != ".note")
+    const fs::path note_path = entry.path();
+    if (note_path.extension() != ".note")
       continue;
-    const fs::path temp = read_note(note);
-    struct stat info {};
-    if (temp.is_absolute() && is_own_temp_name(temp.filename().string()) &&
-        ::lstat(temp.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-      if (::unlink(temp.c_str()) == 0)
+    if (auto note = parse_note(read_note(note_path))) {
+      switch (remove_noted(*note, data)) {
+      case Removal::removed:
         ++removed;
-      else
+        break;
+      case Removal::failed:
         log::warn(kTarget, "Could not remove a leftover temporary file: {}",
                   support::os_error_text(errno));
+        break;
+      case Removal::kept:
+        break;
+      }
     }
-    ::unlink(note.c_str());
+    ::unlink(note_path.c_str());
   }
   if (removed > 0)
     log::info(kTarget, "Removed {} temporary file(s) left by an interrupted write", removed);

@@ -129,26 +129,10 @@ Result<std::vector<encryption::CredentialItem>> list() {
   return out;
 }
 
-Status remove_unnamed(std::string_view secret) {
-  std::string failure;
-  auto walked = each_item([&](SecretItem *item, const char *installation, const char *text) {
-    if (installation == nullptr && secret == text) {
-      GError *error = nullptr;
-      if (!secret_item_delete_sync(item, nullptr, &error))
-        failure = take_error(error, "The credential store cannot be written");
-    }
-    return true;
-  });
-  RETURN_IF_ERROR(walked);
-  if (!failure.empty())
-    return fail(failure);
-  return {};
-}
-
 } // namespace
 
 encryption::CredentialStore make_secret_credential_store() {
-  return encryption::CredentialStore{load, save, list, remove_unnamed};
+  return encryption::CredentialStore{load, save, list};
 }
 
 void install_secret_credential_store() {

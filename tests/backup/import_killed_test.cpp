@@ -115,5 +115,20 @@ TEST_F(KilledImport, KilledBeforeItsCommitTheNextStartRemovesTheStagedCopies) {
   EXPECT_TRUE(fs::exists(copies.parent_path() / "documents.keep"));
 }
 
+// A database file that is a symbolic link lies in another folder: the start settles no
+// documents folder but the data folder's own, never the one beside the link's target.
+TEST(KilledImportElsewhere, ALinkedDatabaseLeavesTheDocumentsBesideItsTargetAlone) {
+  TestDb elsewhere;
+  TempDir data;
+  elsewhere.db.reset();
+  fs::create_symlink(elsewhere.path(), data.path / "vellacorde.db");
+  const fs::path staged = elsewhere.dir.path / "documents" / ".vellacorde-staged-Will.pdf";
+  fs::create_directories(staged.parent_path());
+  write_text(staged, "personal");
+  auto database = startup::run_setup([&]() -> Result<fs::path> { return data.path; });
+  ASSERT_TRUE(database) << database.error();
+  EXPECT_TRUE(fs::exists(staged));
+}
+
 } // namespace
 } // namespace vellacorde::testing

@@ -83,7 +83,7 @@ TEST_F(PassphraseChange, AKeyringThatCannotBeWrittenChangesNothingWithTheAppLock
   encryption::set_credential_store(encryption::CredentialStore{
       real.load,
       [](std::string_view, std::string_view) -> Status { return fail("The keyring is locked"); },
-      real.list, real.remove_unnamed});
+      real.list});
   EXPECT_EQ(call("change_passphrase", kChange), "ERR: The keyring is locked");
   encryption::set_credential_store(real);
   expect_unchanged(verifier);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,10 +16,14 @@
 #include <vector>
 
 #include "commands/lock.hpp"
+#include "dispatch/dispatcher.hpp"
 #include "encryption/credential_store.hpp"
 #include "encryption/lock_state.hpp"
 #include "encryption/persisted_key.hpp"
+#include "encryption/settings_store.hpp"
+#include "services/pending_temps.hpp"
 #include "shell/credential_store.hpp"
+#include "startup/setup.hpp"
 #include "support/app_identity.hpp"
 #include "support_files/test_support.hpp"
 
@@ -79,6 +84,14 @@ void store_unnamed_item(const std::string &secret) {
   ASSERT_EQ(std::system(store.c_str()), 0);
 }
 
+void clear_keyring() {
+  const std::string clear =
+      fmt::format("secret-tool clear service {} account db_encryption_key 2>/dev/null",
+                  support::kAppIdentifier);
+  // secret-tool answers 1 when there was nothing to clear.
+  ASSERT_NE(std::system(clear.c_str()), -1);
+}
+
 class Keyring : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -86,9 +99,7 @@ protected:
       GTEST_SKIP() << "needs the private keyring session of scripts/with-keyring";
     shell::install_secret_credential_store();
     // Each test starts with an empty keyring.
-    std::system(fmt::format("secret-tool clear service {} account db_encryption_key 2>/dev/null",
-                            support::kAppIdentifier)
-                    .c_str());
+    clear_keyring();
   }
   void TearDown() override { set_credential_store(make_memory_credential_store()); }
 };
@@ -108,15 +119,11 @@ TEST_F(Keyring, SaveLoadAndReplaceTheItemOfEachInstallation) {
   EXPECT_EQ(secret_tool_lookup("one"), kKeyB);
   EXPECT_EQ(credential_store_load("three").value(), std::nullopt);
 
-  // The earlier version's item is listed, and only it is removed by its secret.
+  // The earlier version's item is listed with the others.
   EXPECT_EQ(keyring_items(), (Items{{"", kKeyB}, {"one", kKeyB}, {"two", kKeyB}}));
   auto listed = credential_store_list();
   ASSERT_TRUE(listed) << listed.error();
   EXPECT_EQ(listed->size(), 3u);
-  ASSERT_TRUE(credential_store_remove_unnamed(kKeyA));
-  EXPECT_EQ(keyring_items().size(), 3u) << "another secret: kept";
-  ASSERT_TRUE(credential_store_remove_unnamed(kKeyB));
-  EXPECT_EQ(keyring_items(), (Items{{"one", kKeyB}, {"two", kKeyB}}));
 }
 
 // One data folder on this desktop, driven through the commands as its window would.
@@ -192,11 +199,12 @@ TEST_F(Keyring, TwoDataFoldersKeepTheirOwnKeys) {
   b.new_process();
   EXPECT_TRUE(b.opens_unlocked());
   EXPECT_EQ(b.key(), key_b);
-  EXPECT_EQ(keyring_items().size(), 2u);
+  EXPECT_EQ(secret_tool_lookup(b.id()), key_b);
 }
 
-// After the update: the one item of the earlier version is read, kept under this
-// installation's item, and removed, since its key opens this installation's data.
+// After the update: the one item of the earlier version is read and kept under this
+// installation's item, since its key opens this installation's data. It stays: a copy of this
+// data folder may still read it.
 TEST_F(Keyring, AnEarlierVersionsItemIsReadAndKeptUnderThisInstallation) {
   Installation a;
   shell::install_secret_credential_store();
@@ -210,7 +218,7 @@ TEST_F(Keyring, AnEarlierVersionsItemIsReadAndKeptUnderThisInstallation) {
 
   a.new_process();
   EXPECT_TRUE(a.opens_unlocked());
-  EXPECT_EQ(keyring_items(), (Items{{a.id(), key_a}}));
+  EXPECT_EQ(keyring_items(), sorted({{"", key_a}, {a.id(), key_a}}));
   a.new_process();
   EXPECT_TRUE(a.opens_unlocked());
 }
@@ -239,9 +247,173 @@ TEST_F(Keyring, TwoEarlierInstallationsSharingOneItem) {
 
   b.new_process();
   EXPECT_TRUE(b.opens_unlocked());
-  EXPECT_EQ(keyring_items(), sorted({{a.id(), key_a}, {b.id(), key_b}}));
+  EXPECT_EQ(keyring_items(), sorted({{"", key_b}, {a.id(), key_a}, {b.id(), key_b}}));
   a.new_process();
   EXPECT_TRUE(a.opens_unlocked());
+}
+
+// A data folder on disk, each run started as the application starts it (the setup step, then
+// the page's first lock-state call) with a new session.
+struct DataFolder {
+  testing::TempDir home;
+  std::filesystem::path dir = home.path / "data";
+  std::unique_ptr<Session> session;
+  std::unique_ptr<db::Database> db;
+  std::string passphrase;
+  std::vector<std::string> codes;
+  std::size_t codes_used = 0;
+
+  // The setup step points the process's pending-writes notes into the folder: not past it.
+  ~DataFolder() { services::set_pending_temps_dir({}); }
+  void stop() {
+    db.reset();
+    session.reset();
+  }
+  void start() {
+    stop();
+    session = std::make_unique<Session>();
+    auto opened = startup::run_setup([this]() -> Result<std::filesystem::path> { return dir; });
+    ASSERT_TRUE(opened) << opened.error();
+    db = std::move(*opened);
+  }
+  std::string call(const std::string &command, const Json &args = Json::object()) {
+    auto reply = dispatch::dispatch_or_reject(db.get(), *session, command, args);
+    return reply ? *reply : "ERR: " + reply.error().text;
+  }
+  Json call_json(const std::string &command, const Json &args = Json::object()) {
+    const std::string reply = call(command, args);
+    if (reply.starts_with("ERR: "))
+      return Json{{"error", reply}};
+    return Json::parse(reply);
+  }
+};
+
+// Every protected value the folder stores: a beneficiary's e-mail and phone, an asset's account
+// number and the trust's tax id.
+const Json kProtected = {{"email", "ada@example.com"},
+                         {"phone", "555-0100"},
+                         {"account_number", "ACCT-77"},
+                         {"tax_id", "12-3456789"}};
+
+void store_protected_values(DataFolder &f) {
+  const Json trust = f.call_json("create_trust", {{"name", "Oak"}, {"trustType", "living"}});
+  ASSERT_TRUE(trust.contains("id")) << trust.dump();
+  const std::string id = trust["id"];
+  for (const auto &[kind, data] :
+       {std::pair{"beneficiary",
+                  Json{{"email", kProtected["email"]}, {"phone", kProtected["phone"]}}},
+        std::pair{"asset", Json{{"type", "bank_account"},
+                                {"account_number", kProtected["account_number"]}}}}) {
+    const std::string made = f.call(
+        "create_entity", {{"trustId", id}, {"entityType", kind}, {"name", "Ada"}, {"data", data}});
+    ASSERT_FALSE(made.starts_with("ERR")) << made;
+  }
+  ASSERT_EQ(f.call("set_trust_tax_id", {{"trustId", id}, {"taxId", kProtected["tax_id"]}}), "null");
+}
+
+// A new run of the folder opens unlocked with its app lock off and reads every protected value.
+void expect_opens_and_reads(DataFolder &f, const std::string &who) {
+  SCOPED_TRACE(who);
+  f.start();
+  ASSERT_EQ(f.call_json("get_lock_state")["is_locked"], false);
+  const Json trusts = f.call_json("get_trusts");
+  ASSERT_EQ(trusts.size(), 1u) << trusts.dump();
+  const std::string id = trusts[0]["id"];
+  const Json read = f.call_json("get_entities", {{"trustId", id}});
+  EXPECT_EQ(read["beneficiaries"][0]["email"], kProtected["email"]) << read.dump();
+  EXPECT_EQ(read["beneficiaries"][0]["phone"], kProtected["phone"]);
+  EXPECT_EQ(read["assets"][0]["account_number"], kProtected["account_number"]);
+  EXPECT_EQ(f.call("get_trust_tax_id", {{"trustId", id}}), kProtected["tax_id"].dump());
+}
+
+// The folder's own "Forgot passphrase?": a recovery code re-encrypts its data under a new
+// passphrase, and the next run still opens and reads it.
+void expect_recovery_reset_works(DataFolder &f, const std::string &who, const std::string &next) {
+  SCOPED_TRACE(who);
+  f.start();
+  f.call("get_lock_state");
+  ASSERT_LT(f.codes_used, f.codes.size());
+  EXPECT_EQ(f.call("reset_passphrase_with_recovery",
+                   {{"recoveryCode", f.codes[f.codes_used++]}, {"newPassphrase", next}}),
+            "\"Passphrase reset successfully\"");
+  f.passphrase = next;
+  expect_opens_and_reads(f, who + ", after its reset");
+}
+
+// What a data folder's settings say, as a statement on its database file.
+void run_on(DataFolder &f, const std::string &sql) {
+  auto opened = db::Database::open((f.dir / "vellacorde.db").string());
+  ASSERT_TRUE(opened) << opened.error();
+  auto guard = db::lock(**opened);
+  ASSERT_TRUE(guard);
+  ASSERT_TRUE(guard->conn().exec(sql));
+}
+std::string installation_of(DataFolder &f) {
+  auto opened = db::Database::open((f.dir / "vellacorde.db").string());
+  auto guard = db::lock(**opened);
+  return read_setting(guard->conn(), "installation_id").value_or("");
+}
+
+// A file copy of a data folder (cp -a, a restore from a file-level backup) is an installation
+// of its own: its passphrase change once replaced the original's keyring item, and the
+// original, with its app lock off, then started locked with its recovery reset refused; the
+// same when the original changed first. So for a folder this release made, one an earlier
+// release named without noting its folder, and one of the version that kept a single unnamed
+// item for every installation.
+TEST_F(Keyring, ACopiedDataFolderIsAnInstallationOfItsOwn) {
+  enum class MadeBy { this_release, release_without_folder, version_without_names };
+  for (MadeBy made :
+       {MadeBy::this_release, MadeBy::release_without_folder, MadeBy::version_without_names}) {
+    SCOPED_TRACE(fmt::format("made by case {}", static_cast<int>(made)));
+    clear_keyring();
+    DataFolder original;
+    original.start();
+    ASSERT_EQ(original.call("set_passphrase", {{"passphrase", "first pass 1"}}),
+              "\"Passphrase set successfully\"");
+    original.codes = original.call_json("get_recovery_codes").get<std::vector<std::string>>();
+    ASSERT_EQ(original.call_json("unlock_app", {{"passphrase", "first pass 1"}})["success"], true);
+    ASSERT_NO_FATAL_FAILURE(store_protected_values(original));
+    ASSERT_EQ(original.call("set_app_lock_enabled", {{"enabled", false}}), "null");
+    original.passphrase = "first pass 1";
+    original.stop();
+    if (made != MadeBy::this_release)
+      run_on(original, "DELETE FROM settings WHERE key = 'installation_folder'");
+    if (made == MadeBy::version_without_names) {
+      const std::string key = secret_tool_lookup(installation_of(original));
+      ASSERT_EQ(key.size(), 64u);
+      clear_keyring();
+      store_unnamed_item(key);
+      run_on(original, "DELETE FROM settings WHERE key = 'installation_id'");
+    }
+
+    DataFolder copy;
+    copy.passphrase = original.passphrase;
+    copy.codes = original.codes;
+    const std::string cp = fmt::format("cp -a '{}' '{}'", original.dir.string(), copy.dir.string());
+    ASSERT_EQ(std::system(cp.c_str()), 0);
+
+    // The original changes its passphrase before the copy is first started (a folder restored
+    // from an older backup), then the copy changes its own.
+    int step = 0;
+    for (DataFolder *changing : {&original, &copy}) {
+      ++step;
+      SCOPED_TRACE(fmt::format("step {}: the {} changes its passphrase", step,
+                               changing == &original ? "original" : "copy"));
+      changing->start();
+      changing->call("get_lock_state");
+      const std::string next = fmt::format("changed pass {}", step);
+      ASSERT_EQ(changing->call("change_passphrase", {{"currentPassphrase", changing->passphrase},
+                                                     {"newPassphrase", next}}),
+                "\"Passphrase changed successfully\"");
+      changing->passphrase = next;
+      for (DataFolder *f : {&original, &copy}) {
+        const std::string who = f == &original ? "the original" : "the copy";
+        expect_opens_and_reads(*f, who);
+        expect_recovery_reset_works(*f, who, fmt::format("reset pass {}{}", step, who.back()));
+      }
+    }
+    EXPECT_NE(installation_of(original), installation_of(copy));
+  }
 }
 
 } // namespace

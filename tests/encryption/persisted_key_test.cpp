@@ -4,10 +4,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "db/file_identity.hpp"
 #include "encryption/credential_store.hpp"
 #include "encryption/field_encryption.hpp"
 #include "encryption/lock_state.hpp"
 #include "encryption/persisted_key.hpp"
+#include "encryption/settings_store.hpp"
 #include "support_files/test_support.hpp"
 
 namespace vellacorde::encryption {
@@ -29,8 +31,7 @@ CredentialStore failing_store() {
   return CredentialStore{
       [](std::string_view) -> Result<std::optional<std::string>> { return fail("no bus"); },
       [](std::string_view, std::string_view) -> Status { return fail("keyring is locked"); },
-      []() -> Result<std::vector<CredentialItem>> { return fail("no bus"); },
-      [](std::string_view) -> Status { return fail("keyring is locked"); }};
+      []() -> Result<std::vector<CredentialItem>> { return fail("no bus"); }};
 }
 
 TEST_F(PersistedKey, LegacyRowMovesIntoTheStoreAndIsWipedFromTheFile) {
@@ -117,9 +118,9 @@ TEST_F(PersistedKey, TheKeyCheckTrialDecryptsStoredValues) {
 }
 
 // Without an item of its own, an installation takes another item only when its key opens the
-// stored data; an earlier version's item (naming no installation) is then removed, since its
-// key is kept under this installation's item. While nothing encrypted is stored, the one item
-// of an earlier version is taken as earlier versions took it, and kept.
+// stored data, and copies it: the item stays, as another installation (a copy of this one's
+// data) may still read it. While nothing encrypted is stored, the one item of an earlier
+// version is taken as earlier versions took it.
 TEST(PersistedKeyItems, OtherItemsAreTakenOnlyWhenTheirKeyOpensTheData) {
   const std::string mine = kKey;
   const std::string other(64, 'c');
@@ -132,7 +133,7 @@ TEST(PersistedKeyItems, OtherItemsAreTakenOnlyWhenTheirKeyOpensTheData) {
     Items others_after; // the items other than this installation's, afterwards
   };
   const Case cases[] = {
-      {"an earlier version's item with this data's key", true, {{{}, mine}}, mine, {}},
+      {"an earlier version's item with this data's key", true, {{{}, mine}}, mine, {{{}, mine}}},
       {"an earlier version's item of other data", true, {{{}, other}}, {}, {{{}, other}}},
       {"a copy of this database's item", true, {{"copy", mine}}, mine, {{"copy", mine}}},
       {"the right key among others",
@@ -177,20 +178,84 @@ TEST(PersistedKeyItems, OtherItemsAreTakenOnlyWhenTheirKeyOpensTheData) {
   }
 }
 
-// Saving this installation's key removes an earlier version's item holding the same key, and
-// no other.
-TEST(PersistedKeyItems, SavingRemovesOnlyAnEarlierItemOfTheSameKey) {
+// Saving never changes an item: an earlier version's item holding the same key may be another
+// installation's too, and this installation's own item may be what a copy or file-level backup
+// of its data folder still reads. Another key goes to a new item, which the installation names.
+TEST(PersistedKeyItems, SavingNeverChangesAnItem) {
   testing::TestDb t;
   const std::string other(64, 'c');
-  set_credential_store(make_memory_credential_store({{{}, kKey}, {{}, other}, {"x", kKey}}));
+  const std::vector<CredentialItem> earlier{{{}, kKey}, {{}, other}, {"x", kKey}};
+  set_credential_store(make_memory_credential_store(earlier));
   ASSERT_TRUE(save_persisted_db_key(t.conn(), *DataKey::from_hex(kKey)));
+  const std::string first = ensure_installation_id(t.conn()).value();
+  ASSERT_TRUE(save_persisted_db_key(t.conn(), *DataKey::from_hex(other)));
+  const std::string second = ensure_installation_id(t.conn()).value();
+  ASSERT_TRUE(save_persisted_db_key(t.conn(), *DataKey::from_hex(other)));
+  EXPECT_NE(first, second);
+  EXPECT_EQ(ensure_installation_id(t.conn()).value(), second) << "the same key: no new item";
+
   auto items = credential_store_list().value();
-  ASSERT_EQ(items.size(), 3u);
-  EXPECT_EQ(items[0].installation, std::nullopt);
-  EXPECT_EQ(items[0].secret, other);
-  EXPECT_EQ(items[1].installation, "x");
-  EXPECT_EQ(items[2].installation, ensure_installation_id(t.conn()).value());
-  EXPECT_EQ(items[2].secret, kKey);
+  ASSERT_EQ(items.size(), earlier.size() + 2);
+  for (std::size_t i = 0; i < earlier.size(); ++i) {
+    EXPECT_EQ(items[i].installation, earlier[i].installation) << i;
+    EXPECT_EQ(items[i].secret, earlier[i].secret) << i;
+  }
+  EXPECT_EQ(items[3].installation, first);
+  EXPECT_EQ(items[3].secret, kKey);
+  EXPECT_EQ(items[4].installation, second);
+  EXPECT_EQ(items[4].secret, other);
+  EXPECT_EQ(load_persisted_db_key(t.conn()), other);
+}
+
+// Start-up binds the installation id to its data folder. A database whose id was made in
+// another folder (a file copy of the data folder) or in no noted folder (an earlier release)
+// takes an id of its own and a copy of the old id's item, when that key opens its data; the old
+// item, which the other folder may still read, stays as it is.
+TEST(PersistedKeyItems, AnIdMadeInAnotherFolderIsReplacedAndItsItemCopied) {
+  const std::string other(64, 'c');
+  struct Case {
+    const char *name;
+    std::optional<std::string> noted; // the folder noted beside the id; "here" for this one
+    std::string old_item;             // the key held by the old id's item
+    bool new_id;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"made in this folder", "here", kKey, false, false},
+      {"made in another folder", "1:2", kKey, true, true},
+      {"made where no folder was noted", std::nullopt, kKey, true, true},
+      {"another folder's item of other data", "1:2", other, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestDb t;
+    const auto key = *DataKey::from_hex(kKey);
+    t.exec("INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES ('t', 'T', "
+           "'living', 'x', 'x')");
+    auto insert = t.conn().prepare("INSERT INTO assets (id, trust_id, name, type, "
+                                   "account_number) VALUES ('a', 't', 'A', 'other', ?1)");
+    insert->bind(1, *encrypt_with_key(key, "ACCT-1"));
+    ASSERT_TRUE(insert->run());
+    const std::string here = db::identity_text(db::object_identity(t.dir.path).value());
+    ASSERT_TRUE(write_setting(t.conn(), keys::kInstallationId, "old"));
+    const std::string noted = c.noted == "here" ? here : c.noted.value_or("");
+    if (c.noted) {
+      ASSERT_TRUE(write_setting(t.conn(), keys::kInstallationFolder, noted));
+    }
+    set_credential_store(make_memory_credential_store({{"old", c.old_item}}));
+
+    const std::string id = bind_installation_to_folder(t.conn(), t.dir.path).value();
+    EXPECT_EQ(id != "old", c.new_id);
+    EXPECT_EQ(ensure_installation_id(t.conn()).value(), id);
+    EXPECT_EQ(read_setting(t.conn(), keys::kInstallationFolder), here);
+    EXPECT_EQ(bind_installation_to_folder(t.conn(), t.dir.path).value(), id) << "bound now";
+    EXPECT_EQ(credential_store_load("old").value(), c.old_item) << "the old item stays";
+    const std::optional<std::string> copied =
+        c.copied ? std::optional<std::string>(kKey) : std::nullopt;
+    if (c.new_id) {
+      EXPECT_EQ(credential_store_load(id).value(), copied);
+    }
+  }
 }
 
 } // namespace

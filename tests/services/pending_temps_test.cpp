@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "services/backup_files.hpp"
@@ -142,18 +143,95 @@ TEST(PendingTemps, OnlyNotedFilesWithOurTemporaryNamesAreRemoved) {
             (std::vector<std::string>{".a.pdf.1-2-3.tmp", "done.pdf", "precious.pdf"}));
 }
 
-TEST(PendingTemps, ACopyLeftByAnEarlierReleaseIsRemoved) {
-  TempDir folder;
+// A killed export whose temporary file, or the folder holding it, was replaced since: the file
+// now at the noted path is another one, and stays.
+TEST(PendingTemps, ANotedFileThatIsNoLongerTheOneWrittenStays) {
+  const std::string big(64 * 1024, 'x');
+  struct Case {
+    const char *name;
+    // Replaces what the killed write left at `temp` (in `folder`) by something else.
+    std::function<void(const fs::path &folder, const fs::path &temp)> replace;
+  };
+  const Case cases[] = {
+      {"another file of the same name",
+       [](const fs::path &folder, const fs::path &temp) {
+         std::ofstream(folder / "saved") << "the user's own";
+         fs::rename(folder / "saved", temp);
+       }},
+      {"the same file, reached through another folder of the same path",
+       [](const fs::path &folder, const fs::path &temp) {
+         const fs::path moved = folder.string() + ".old";
+         fs::rename(folder, moved);
+         fs::create_directory(folder);
+         fs::create_hard_link(moved / temp.filename(), temp);
+       }},
+      {"a symbolic link to it",
+       [](const fs::path &folder, const fs::path &temp) {
+         fs::rename(temp, folder / "kept.pdf");
+         fs::create_symlink(folder / "kept.pdf", temp);
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir exports;
+    const NotesFolder notes_folder;
+    const fs::path folder = exports.path / "out";
+    fs::create_directories(folder);
+    killed_while_writing(notes_folder.path,
+                         [&] { (void)write_file_atomic((folder / "terms.pdf").string(), big); });
+    const std::vector<std::string> left = names_in(folder);
+    ASSERT_EQ(left.size(), 1u);
+    const fs::path temp = folder / left[0];
+    c.replace(folder, temp);
+    set_pending_temps_dir(notes_folder.path);
+    EXPECT_EQ(remove_leftover_temps(), 0u);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(temp)));
+    EXPECT_TRUE(names_in(notes_folder.path).empty()) << "the note goes all the same";
+  }
+}
+
+// An earlier release's note names only a path. It is trusted only for a file of ours inside the
+// data folder the notes folder belongs to, reached without a symbolic link; a copy staged
+// elsewhere by a killed run of that release stays.
+TEST(PendingTemps, AnEarlierReleasesNoteIsTrustedOnlyInsideTheDataFolder) {
+  TempDir elsewhere;
   const NotesFolder notes_folder;
-  const fs::path &notes = notes_folder.path;
-  fs::create_directories(notes);
-  const fs::path left = folder.path / ".vellacorde-staged.4321-7.tmp";
-  std::ofstream(left) << "half a copy";
-  std::ofstream(notes / "4321-0.note") << left.string();
-  set_pending_temps_dir(notes);
-  EXPECT_EQ(remove_leftover_temps(), 1u);
-  EXPECT_FALSE(fs::exists(left));
-  EXPECT_TRUE(names_in(notes).empty());
+  const fs::path data = notes_folder.data.path;
+  fs::create_directories(notes_folder.path);
+  fs::create_directories(data / "documents");
+  fs::create_directories(elsewhere.path / "linked");
+  fs::create_directory_symlink(elsewhere.path / "linked", data / "linked");
+  const std::string name = ".vellacorde-staged.4321-7.tmp";
+  struct Case {
+    const char *name;
+    fs::path noted; // the path the note names
+    fs::path file;  // where the file really is
+    bool removed;
+  };
+  const Case cases[] = {
+      {"in the data folder's documents", data / "documents" / name, data / "documents" / name,
+       true},
+      {"in the data folder itself", data / ".terms.pdf.1-2-3.tmp", data / ".terms.pdf.1-2-3.tmp",
+       true},
+      {"outside the data folder", elsewhere.path / name, elsewhere.path / name, false},
+      {"through a link inside the data folder", data / "linked" / name,
+       elsewhere.path / "linked" / name, false},
+      {"climbing out with ..", data / "documents" / ".." / ".." / elsewhere.path.filename() / name,
+       elsewhere.path / name, false},
+      {"not a name of ours", data / "documents" / "deed.pdf", data / "documents" / "deed.pdf",
+       false},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(c.file) << "half a copy";
+    std::ofstream(notes_folder.path / fmt::format("4321-{}.note", n++)) << c.noted.string();
+    set_pending_temps_dir(notes_folder.path);
+    EXPECT_EQ(remove_leftover_temps(), c.removed ? 1u : 0u);
+    EXPECT_EQ(fs::exists(c.file), !c.removed);
+    EXPECT_TRUE(names_in(notes_folder.path).empty());
+    fs::remove(c.file);
+  }
 }
 
 TEST(PendingTemps, OurTemporaryNames) {

@@ -1,12 +1,22 @@
 // First start on an empty data folder: the passphrase setup, the recovery codes (copied to the
 // real clipboard), the lock screen, the unlock and the dashboard frame.
 import assert from "node:assert/strict";
+import { Key } from "webdriverio";
 import { journey } from "../lib/journey.mjs";
 import { CODE_PATTERN, PASSPHRASE, isFocused, setPassphrase } from "../lib/flows.mjs";
 
 // get_lock_state re-reads the stored state (and so locks again): the checks below ask
 // check_lock_status and has_passphrase, which only report.
 let codes = [];
+
+async function resizeTo(app, width, height) {
+  await app.browser.setWindowSize(width, height);
+  await app.browser.waitUntil(() => app.browser.execute((w) => Math.abs(window.innerWidth - w) < 40, width), {
+    timeout: 5000,
+    timeoutMsg: `the window did not become ${width} wide`,
+  });
+  await app.browser.pause(300);
+}
 
 journey("first run", (step) => {
   step("opens on the passphrase setup with the passphrase field focused", async (app) => {
@@ -80,6 +90,53 @@ journey("first run", (step) => {
       timeoutMsg: "the clipboard does not hold all codes",
     });
     await app.dialog("Recovery Codes");
+  });
+
+  step("at 1.5× text in an 800 × 600 window the codes dialog scrolls inside the window", async (app) => {
+    await resizeTo(app, 800, 600);
+    // Large text as the desktop's text scale gives it: every size in the page follows the root's.
+    await app.browser.execute(() => {
+      document.documentElement.style.fontSize = "150%";
+    });
+    try {
+      const dialog = await app.dialog("Recovery Codes");
+      const heading = await app.find("heading", "Recovery Codes", { within: dialog });
+      await app.browser.pause(300);
+      const inWindow = (el) =>
+        app.browser.execute((el) => {
+          const box = el.getBoundingClientRect();
+          return { top: Math.round(box.top), bottom: Math.round(box.bottom), height: window.innerHeight };
+        }, el);
+      const card = await inWindow(dialog);
+      assert.ok(card.top >= 0 && card.bottom <= card.height, `the dialog spans ${JSON.stringify(card)}`);
+      const title = await inWindow(heading);
+      assert.ok(title.top >= 0 && title.bottom <= title.height, `its heading spans ${JSON.stringify(title)}`);
+      await app.screenshot("recovery-codes-large-text");
+      // From the dialog as it opens (the card holds the focus), Shift+Tab reaches its last
+      // control, which scrolls into view.
+      await app.browser.execute((el) => el.focus(), dialog);
+      await app.browser.keys([Key.Shift, Key.Tab]);
+      const close = await app.find("button", "Close", { within: dialog });
+      assert.ok(await isFocused(app, close), "Shift+Tab puts the focus on Close");
+      const closeBox = await inWindow(close);
+      assert.ok(closeBox.top >= 0 && closeBox.bottom <= closeBox.height, `Close spans ${JSON.stringify(closeBox)}`);
+      await app.screenshot("recovery-codes-large-text-close");
+      // The heading can be scrolled back to by keys.
+      await app.browser.execute((el) => el.focus(), dialog);
+      await app.browser.keys(Key.Home);
+      await app.browser.waitUntil(
+        async () => {
+          const box = await inWindow(heading);
+          return box.top >= 0 && box.bottom <= box.height;
+        },
+        { timeout: 5000, timeoutMsg: "Home does not bring the heading back into view" },
+      );
+    } finally {
+      await app.browser.execute(() => {
+        document.documentElement.style.fontSize = "";
+      });
+      await resizeTo(app, 1200, 800);
+    }
   });
 
   step("Escape closes the codes dialog and the lock screen follows", async (app) => {

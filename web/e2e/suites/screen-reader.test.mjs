@@ -1,8 +1,9 @@
 // What a screen reader finds, read through AT-SPI from outside the window (the tree assistive
 // technology walks): every MM/DD/YYYY field of a screen has a name of its own, an impossible or
 // unfinished date is exposed as invalid with the field's message as its description, the two
-// date fields of the meeting form are told apart by their names, and an export's result notice
-// holds the focus as a dialog.
+// date fields of the meeting form are told apart by their names, the meeting time has no part
+// without a name (the suite runs in a 12-hour locale), and an export's result notice holds the
+// focus as a dialog.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
@@ -10,7 +11,7 @@ import { fileURLToPath } from "node:url";
 import { Key } from "webdriverio";
 import { journey } from "../lib/journey.mjs";
 import { workDir } from "../lib/rig.mjs";
-import { setUpAndUnlock } from "../lib/flows.mjs";
+import { isFocused, setUpAndUnlock } from "../lib/flows.mjs";
 import { createSampleTrust } from "../lib/sample.mjs";
 import { go } from "../lib/screens.mjs";
 import { exportThrough, openTermsTab, openTrust, tabCard } from "../lib/terms-flows.mjs";
@@ -20,10 +21,18 @@ const PLACEHOLDER = "MM/DD/YYYY";
 const MESSAGE = "Enter a date as MM/DD/YYYY";
 let sample;
 
-/** Every entry on the accessibility bus: {role, name, description, invalid, focused, attributes}. */
-function accessibleEntries() {
-  return JSON.parse(execFileSync("/usr/bin/python3", [READER], { encoding: "utf8", timeout: 30000 }));
+/**
+ * Every entry on the accessibility bus: {role, name, description, invalid, focused, attributes},
+ * with `withBoxes` also its box in the window as [left, top, right, bottom] (null if unknown).
+ */
+function accessibleEntries({ withBoxes = false } = {}) {
+  const args = withBoxes ? [READER, "--boxes"] : [READER];
+  return JSON.parse(execFileSync("/usr/bin/python3", args, { encoding: "utf8", timeout: 30000 }));
 }
+
+/** Whether box `inner` lies inside box `outer` (a pixel or two of rounding allowed). */
+const within = (inner, outer) =>
+  inner[0] >= outer[0] - 2 && inner[1] >= outer[1] - 2 && inner[2] <= outer[2] + 2 && inner[3] <= outer[3] + 2;
 
 /** Waits until AT-SPI shows the focus on an object named `name` with a role matching `role`. */
 async function waitForAccessibleFocus(app, role, name) {
@@ -113,6 +122,52 @@ journey("screen reader", (step) => {
     ]);
     await app.screenshot("meeting-dates");
     await app.click("button", "Cancel");
+  });
+
+  step("every part of the meeting time is named, and a time without AM or PM is refused, not dropped", async (app) => {
+    await (await tabCard(app, "Meetings")).click();
+    await app.click("button", "+ Add Meeting");
+    await app.pick("Meeting Date", "2026-03-01");
+    const time = await app.field("Meeting Time");
+    const rect = await app.browser.execute((el) => {
+      const box = el.getBoundingClientRect();
+      return [box.left, box.top, box.right, box.bottom];
+    }, time);
+    // Every entry AT-SPI shows inside the field's box (the field, or each part of it).
+    let parts = [];
+    await app.browser.waitUntil(
+      () => {
+        parts = accessibleEntries({ withBoxes: true }).filter((e) => e.box && within(e.box, rect));
+        return parts.length > 0;
+      },
+      { timeout: 20000, interval: 500, timeoutMsg: "AT-SPI shows no entry where the meeting time is" },
+    );
+    assert.deepEqual(
+      parts.filter((e) => e.name === ""),
+      [],
+      `unnamed parts of the meeting time: ${JSON.stringify(parts)}`,
+    );
+    await time.click();
+    await app.pressKeys("0230", 60);
+    await app.screenshot("meeting-time-typed");
+    // Left without AM or PM, the field says so at once; Save then stores nothing and gives the
+    // focus back to it.
+    await app.browser.keys(Key.Tab);
+    await app.waitForText("Enter a time as HH:MM AM or PM");
+    await (await app.find("button", "Save")).click();
+    await app.browser.waitUntil(() => isFocused(app, time), {
+      timeout: 5000,
+      timeoutMsg: "the refused time does not take the focus",
+    });
+    await app.screenshot("meeting-time-refused");
+    assert.deepEqual((await app.invoke("get_entities", { trustId: sample.trust.id })).meeting_minutes, []);
+    await (await app.field("Meeting Time")).click();
+    await app.browser.keys(Key.End);
+    await app.pressKeys("p");
+    await (await app.find("button", "Save")).click();
+    await app.waitGone("button", "Save", { timeout: 15000 });
+    const [meeting] = (await app.invoke("get_entities", { trustId: sample.trust.id })).meeting_minutes;
+    assert.equal(meeting.meeting_time, "14:30");
   });
 
   step("an export's result notice takes the focus as a dialog; closing it gives it back to its button", async (app) => {

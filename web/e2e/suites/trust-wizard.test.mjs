@@ -89,7 +89,7 @@ journey("trust wizard and detail page", (step) => {
     const beneficiary = await app.find("group", "Beneficiary 1");
     await fillParty(app, beneficiary, {
       "Beneficiary name": "Bea Heir",
-      "%": "60",
+      "Share of Bea Heir, percent": "60",
       Email: "bea@example.com",
       Address: "9 Orchard Lane",
     });

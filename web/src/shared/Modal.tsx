@@ -1,5 +1,9 @@
 import { useEffect, useRef, type ReactNode } from "react";
 
+// Every card stays inside the window and scrolls when its content is taller (large text, a small
+// window): its heading and the control that has the focus can always be brought into view.
+const FITS_WINDOW = "max-h-full overflow-y-auto";
+
 const FOCUSABLE =
   'button:not([disabled]), [href], input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
@@ -78,10 +82,10 @@ export function Modal({ labelledBy, label, onDismiss, onEscape, cardClassName, c
         aria-label={labelledBy ? undefined : label}
         tabIndex={-1}
         onKeyDown={onKeyDown}
-        className={
+        className={`${
           cardClassName ??
           "w-full max-w-md rounded-lg bg-white p-6 shadow-xl outline-none dark:bg-gray-800 dark:text-gray-100"
-        }
+        } ${FITS_WINDOW}`}
       >
         {children}
       </div>

@@ -11,7 +11,7 @@ import type { EntityRecord, EntityTab } from "./entityTabs";
 import { KindFields } from "./forms/KindFields";
 import type { FieldContext, FormApi } from "./kinds/descriptor";
 import { KINDS } from "./kinds";
-import { checkedValues, createData, dateErrors, numberErrors, sentData } from "./kinds/values";
+import { checkedValues, createData, dateErrors, numberErrors, sentData, timeErrors } from "./kinds/values";
 
 type Values = Record<string, unknown>;
 
@@ -152,11 +152,12 @@ export function EntityForm({
     setErrors({});
     setRefusal(null);
     // A number field's text that states no number would be read as 0: it is refused instead.
-    // A date typed only in part is refused too, rather than stored as something else.
+    // A date or time typed only in part is refused too, rather than stored as something else.
     const found = {
       ...fieldErrors(kind.schema, checkedValues(kind, values)),
       ...numberErrors(kind.numberFields, values),
       ...dateErrors(kind.dateFields, values),
+      ...timeErrors(kind.timeFields, values),
     };
     if (Object.keys(found).length > 0) {
       setErrors(found);

@@ -54,6 +54,10 @@ export function shownTrusts(
   return filterTrusts(sortTrusts(trusts, key, direction), search, typeFilter);
 }
 
+function shownCountText(count: number): string {
+  return count === 1 ? "1 trust shown" : `${count} trusts shown`;
+}
+
 function localDate(timestamp: string): string {
   return localDateText(new Date(timestamp));
 }
@@ -279,16 +283,27 @@ export function TrustList() {
             Create Your First Trust
           </button>
         </div>
-      ) : shown.length === 0 ? (
-        <div className="rounded-lg bg-white p-12 text-center shadow dark:bg-gray-800">
-          <p className="text-gray-600 dark:text-gray-400">No trusts match your search</p>
-        </div>
       ) : (
-        <ul ref={list} className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3">
-          {shown.map((trust) => (
-            <TrustCard key={trust.id} trust={trust} onView={onView} onDelete={onDelete} />
-          ))}
-        </ul>
+        <div>
+          {/* Drawn once with the list, so that a screen reader reads out each change of what a
+              search or filter leaves: the number shown (for it alone) or the no-match text. */}
+          <div role="status" aria-live="polite">
+            {shown.length === 0 ? (
+              <div className="rounded-lg bg-white p-12 text-center shadow dark:bg-gray-800">
+                <p className="text-gray-600 dark:text-gray-400">No trusts match your search</p>
+              </div>
+            ) : (
+              <p className="sr-only">{shownCountText(shown.length)}</p>
+            )}
+          </div>
+          {shown.length > 0 && (
+            <ul ref={list} className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3">
+              {shown.map((trust) => (
+                <TrustCard key={trust.id} trust={trust} onView={onView} onDelete={onDelete} />
+              ))}
+            </ul>
+          )}
+        </div>
       )}
 
       {pendingDelete && (

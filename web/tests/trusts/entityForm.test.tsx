@@ -494,6 +494,56 @@ describe("adding", () => {
     expect(field(label)).toHaveAttribute("aria-invalid", "true");
   });
 
+  it.each([
+    ["hour and minutes with PM", "0230p", "02:30 PM", "14:30"],
+    ["a one-digit hour ended by its colon, and AM", "9:05am", "09:05 AM", "09:05"],
+    ["an hour of 3 to 9 alone", "745P", "07:45 PM", "19:45"],
+    ["midnight's hour as 12 AM", "1215a", "12:15 AM", "00:15"],
+    ["noon as 12 PM", "1200p", "12:00 PM", "12:00"],
+    ["a 24-hour time, which needs no AM or PM", "1630", "16:30", "16:30"],
+  ])("keeps a meeting time typed as %s, stored on the 24-hour clock", async (_case, keys, shown, stored) => {
+    const user = userEvent.setup();
+    showForm("meeting_minutes");
+    setValue("Meeting Date", "2026-03-01");
+    await user.type(field("Meeting Time"), keys);
+    expect(field("Meeting Time").value).toBe(shown);
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect((native.argsOf("create_entity")[0].data as { meeting_time: string }).meeting_time).toBe(stored);
+  });
+
+  it.each([
+    ["without AM or PM", "0230", "02:30"],
+    ["without its minutes", "2p", "2 PM"],
+    ["with a minute past 59", "1075", "10:75"],
+    ["with an hour past 12 and AM", "1430a", "14:30 AM"],
+  ])("refuses a meeting time %s, with the message at the field", async (_case, keys, shown) => {
+    const user = userEvent.setup();
+    showForm("meeting_minutes");
+    setValue("Meeting Date", "2026-03-01");
+    await user.type(field("Meeting Time"), keys);
+    expect(field("Meeting Time").value).toBe(shown);
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect(native.argsOf("create_entity")).toEqual([]);
+    expect(field("Meeting Time")).toHaveAccessibleDescription("Enter a time as HH:MM AM or PM");
+    expect(field("Meeting Time")).toHaveAttribute("aria-invalid", "true");
+    expect(field("Meeting Time")).toHaveFocus();
+    // Finishing the time takes the message away, and the meeting is stored with it.
+    await user.clear(field("Meeting Time"));
+    await user.type(field("Meeting Time"), "0230p");
+    expect(field("Meeting Time")).not.toHaveAttribute("aria-invalid");
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect((native.argsOf("create_entity")[0].data as { meeting_time: string }).meeting_time).toBe("14:30");
+  });
+
+  it("says an unfinished meeting time is one as soon as the field is left", async () => {
+    const user = userEvent.setup();
+    showForm("meeting_minutes");
+    await user.type(field("Meeting Time"), "0230");
+    expect(field("Meeting Time")).not.toHaveAttribute("aria-invalid");
+    await user.tab();
+    expect(field("Meeting Time")).toHaveAccessibleDescription("Enter a time as HH:MM AM or PM");
+  });
+
   it("keeps Save disabled until the first field has a value", async () => {
     const user = userEvent.setup();
     showForm("meeting_minutes");
@@ -760,6 +810,7 @@ describe("editing", () => {
       {
         "Meeting Name": "Q1 Review",
         "Meeting Date": "03/01/2026",
+        "Meeting Time": "10:30 AM",
         "Votes For": "3",
         "Votes Against": "0",
         Abstain: "1",

@@ -101,6 +101,25 @@ describe("TrustList", () => {
     expect(native.names()).toEqual(["get_trusts"]);
   });
 
+  it("tells the number shown, or that none matches, in one polite status region that follows the search", async () => {
+    const user = userEvent.setup();
+    await showList();
+    // One region for the whole life of the list: a region drawn anew with its text is not read out.
+    const region = screen.getByRole("status");
+    expect(region).toHaveAttribute("aria-live", "polite");
+    expect(region).toHaveTextContent("4 trusts shown");
+    const search = screen.getByRole("searchbox", { name: "Search by name..." });
+    await user.type(search, "estate");
+    expect(screen.getByRole("status")).toBe(region);
+    expect(region).toHaveTextContent(/^1 trust shown$/);
+    await user.type(search, "zzz");
+    expect(region).toHaveTextContent(/^No trusts match your search$/);
+    await user.clear(search);
+    await user.selectOptions(screen.getByRole("combobox", { name: "Trust type" }), "living");
+    expect(screen.getByRole("status")).toBe(region);
+    expect(region).toHaveTextContent(/^2 trusts shown$/);
+  });
+
   it("offers only the types present, each once, sorted by key", async () => {
     await showList();
     const options = within(screen.getByRole("combobox", { name: "Trust type" })).getAllByRole("option");

@@ -198,10 +198,10 @@ describe("creation", () => {
 
     await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
     await fill(user, entry("Beneficiary 1").getByPlaceholderText("Beneficiary name"), "Amy Smith");
-    await user.clear(entry("Beneficiary 1").getByRole("textbox", { name: "%" }));
+    await user.clear(entry("Beneficiary 1").getByPlaceholderText("%"));
     await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
     await fill(user, entry("Beneficiary 2").getByPlaceholderText("Beneficiary name"), "Ben Smith");
-    const percent = entry("Beneficiary 2").getByRole("textbox", { name: "%" });
+    const percent = entry("Beneficiary 2").getByPlaceholderText("%");
     await user.clear(percent);
     await user.type(percent, "50");
 
@@ -435,11 +435,11 @@ describe("creation", () => {
     await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
     await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
     await fill(user, entry("Beneficiary 1").getByPlaceholderText("Beneficiary name"), "Amy Smith");
-    const first = entry("Beneficiary 1").getByRole("textbox", { name: "%" });
+    const first = entry("Beneficiary 1").getByPlaceholderText("%");
     await user.clear(first);
     await fill(user, first, "50%");
     await fill(user, entry("Beneficiary 2").getByPlaceholderText("Beneficiary name"), "Ben Smith");
-    const second = entry("Beneficiary 2").getByRole("textbox", { name: "%" });
+    const second = entry("Beneficiary 2").getByPlaceholderText("%");
     await user.clear(second);
     await fill(user, second, "half");
     await user.click(next());
@@ -453,6 +453,20 @@ describe("creation", () => {
     await user.click(next());
     await screen.findByTestId("terms-panel");
     expect(native.argsOf("create_entity").map((a) => (a.data as { percentage: number }).percentage)).toEqual([50, 50]);
+  });
+
+  it("names each share field by what it is and whose it is, also before the beneficiary has a name", async () => {
+    const user = userEvent.setup({ delay: null });
+    await toStep2(user);
+    await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
+    await user.click(screen.getByRole("button", { name: "+ Add Beneficiary" }));
+    await fill(user, entry("Beneficiary 1").getByPlaceholderText("Beneficiary name"), "  Emily Harrington ");
+    await fill(user, entry("Beneficiary 2").getByPlaceholderText("Beneficiary name"), "   ");
+    expect(entry("Beneficiary 1").getByPlaceholderText("%")).toHaveAccessibleName("Share of Emily Harrington, percent");
+    expect(entry("Beneficiary 2").getByPlaceholderText("%")).toHaveAccessibleName("Share of beneficiary 2, percent");
+    // Removing the first renumbers the second, and its share's name follows.
+    await user.click(screen.getByRole("button", { name: "Remove Beneficiary 1" }));
+    expect(entry("Beneficiary 1").getByPlaceholderText("%")).toHaveAccessibleName("Share of beneficiary 1, percent");
   });
 
   it("removes an entry with its × button before anything is stored", async () => {

@@ -4,6 +4,7 @@ import { CheckboxField as SharedCheckboxField, type CheckboxFieldProps } from ".
 import type { MaskSpec } from "../../shared/maskedEdit";
 import { DateField } from "../../shared/DateField";
 import { MaskedInput } from "../../shared/MaskedInput";
+import { TimeField } from "../../shared/TimeField";
 import { US_STATE_OPTIONS } from "../../shared/states";
 
 const BASE =
@@ -85,6 +86,16 @@ function TextField({
           className={inputClass(Boolean(invalid))}
           invalidClassName={inputClass(true)}
         />
+      ) : type === "time" ? (
+        <TimeField
+          id={id}
+          value={value}
+          onChange={onChange}
+          error={error}
+          invalid={invalid}
+          className={inputClass(Boolean(invalid))}
+          invalidClassName={inputClass(true)}
+        />
       ) : mask ? (
         <MaskedInput
           id={id}
@@ -103,7 +114,7 @@ function TextField({
       ) : (
         <textarea id={id} rows={rows} {...shared} />
       )}
-      {type !== "date" && <Message id={messageId} text={error} />}
+      {type !== "date" && type !== "time" && <Message id={messageId} text={error} />}
     </div>
   );
 }

@@ -135,6 +135,8 @@ export interface KindDescriptor<V, R extends EntityRecord> {
   numberFields?: readonly KeysOf<V, string>[];
   /** Date fields: a value that is not yet a date is refused with its message. */
   dateFields?: readonly KeysOf<V, string>[];
+  /** Time fields: a value that is not yet a time of day is refused with its message. */
+  timeFields?: readonly KeysOf<V, string>[];
   /** The field that must hold text before Save. */
   firstField: KeysOf<V, string>;
   /** A reason to refuse an add that the schema does not see. */

@@ -1,5 +1,6 @@
 import * as z from "zod/mini";
 import type { MeetingMinute } from "../../core/types";
+import { clockTimeOf, shownTimeOf } from "../../shared/timeText";
 import { formatCalendarDay } from "../detail/mask";
 import type { FieldSpec, KindDescriptor } from "./descriptor";
 import { optionalText } from "./person";
@@ -10,6 +11,7 @@ export interface MeetingValues {
   name: string;
   /** A calendar day, YYYY-MM-DD; sent as that day at 00:00 UTC. */
   meeting_date: string;
+  /** The time field's text (hh:mm AM or PM); sent as HH:MM on the 24-hour clock. */
   meeting_time: string;
   meeting_type: string;
   location: string;
@@ -158,7 +160,7 @@ export const meetingKind: KindDescriptor<MeetingValues, MeetingMinute> = {
   fill: (m) => ({
     name: m.name ?? "",
     meeting_date: utcDayOf(m.meeting_date),
-    meeting_time: m.meeting_time ?? "",
+    meeting_time: shownTimeOf(m.meeting_time ?? ""),
     meeting_type: m.meeting_type ?? "",
     location: m.location ?? "",
     attendees: m.attendees ?? "",
@@ -176,12 +178,14 @@ export const meetingKind: KindDescriptor<MeetingValues, MeetingMinute> = {
   schema: meetingMinuteSchema,
   numberFields: VOTES.map(([key]) => key),
   dateFields: ["meeting_date", "next_meeting_date"],
+  timeFields: ["meeting_time"],
   firstField: "meeting_date",
   // An emptied name is sent as null, so an edit can take the name away.
   data: (v, now) => ({
     name: textOrNull(v.name),
     meeting_date: meetingDateStamp(v.meeting_date, now),
-    meeting_time: textOrNull(v.meeting_time),
+    // Refused before this unless it states a time (or is empty).
+    meeting_time: clockTimeOf(v.meeting_time),
     meeting_type: textOrNull(v.meeting_type),
     location: textOrNull(v.location),
     attendees: textOrNull(v.attendees),

@@ -2,6 +2,7 @@
 // records read back, shared by the kinds.
 import { dateMessage } from "../../shared/dateText";
 import { numberMessage, readNumberText } from "../../shared/numberText";
+import { timeMessage } from "../../shared/timeText";
 import type { EntityRecord } from "../entityTabs";
 import type { FieldSpec, KindDescriptor } from "./descriptor";
 
@@ -37,6 +38,11 @@ export function numberErrors<V>(fields: FieldList<V>, values: V): Record<string,
 /** "Enter a date as MM/DD/YYYY" under each listed date field that holds no date yet. */
 export function dateErrors<V>(fields: FieldList<V>, values: V): Record<string, string> {
   return fieldErrors(fields, values, dateMessage);
+}
+
+/** "Enter a time as HH:MM AM or PM" under each listed time field that holds no time yet. */
+export function timeErrors<V>(fields: FieldList<V>, values: V): Record<string, string> {
+  return fieldErrors(fields, values, timeMessage);
 }
 
 /** Sent: an empty text is null. */

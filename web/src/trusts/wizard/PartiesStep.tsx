@@ -38,6 +38,8 @@ interface ExtraProps {
   change: (changes: Partial<AnyEntry>) => void;
   /** Show "Enter a number" under a percentage that states no number. */
   checkNumbers: boolean;
+  /** The entry's place in its section, from 1. */
+  position: number;
 }
 
 function RoleChoice({ entry, change }: ExtraProps) {
@@ -57,7 +59,12 @@ function RoleChoice({ entry, change }: ExtraProps) {
   );
 }
 
-function PercentageInput({ entry, change, checkNumbers }: ExtraProps) {
+/** The share field's name: what it holds and whose it is, by number until the entry has a name. */
+function shareLabel(name: string, position: number): string {
+  return `Share of ${name.trim() || `beneficiary ${position}`}, percent`;
+}
+
+function PercentageInput({ entry, change, checkNumbers, position }: ExtraProps) {
   const messageId = useId();
   const message = checkNumbers ? numberMessage(entry.percentage ?? "") : undefined;
   return (
@@ -69,7 +76,7 @@ function PercentageInput({ entry, change, checkNumbers }: ExtraProps) {
         value={entry.percentage}
         onChange={(e) => change({ percentage: e.target.value })}
         placeholder="%"
-        aria-label="%"
+        aria-label={shareLabel(entry.name, position)}
         aria-invalid={message ? true : undefined}
         aria-describedby={message ? messageId : undefined}
         className={`w-full rounded-md border bg-white px-3 py-2 text-sm dark:bg-gray-700 ${
@@ -140,6 +147,7 @@ function ContactInputs({ entry, change }: Pick<ExtraProps, "entry" | "change">) 
 interface EntryBoxProps {
   kind: PartyKind;
   entry: AnyEntry;
+  position: number;
   groupLabel: string;
   namePlaceholder: string;
   Extra?: ComponentType<ExtraProps>;
@@ -152,6 +160,7 @@ interface EntryBoxProps {
 const EntryBox = memo(function EntryBox({
   kind,
   entry,
+  position,
   groupLabel,
   namePlaceholder,
   Extra,
@@ -175,7 +184,7 @@ const EntryBox = memo(function EntryBox({
           aria-label={namePlaceholder}
           className={`${fieldClass} flex-1`}
         />
-        {Extra && <Extra entry={entry} change={change} checkNumbers={checkNumbers} />}
+        {Extra && <Extra entry={entry} change={change} checkNumbers={checkNumbers} position={position} />}
         <button
           type="button"
           title="Remove"
@@ -302,6 +311,7 @@ export function PartiesStep({ parties, setParties, checkNumbers = false }: Parti
                     key={entry.key}
                     kind={spec.kind}
                     entry={entry}
+                    position={index + 1}
                     groupLabel={`${spec.singular} ${index + 1}`}
                     namePlaceholder={spec.namePlaceholder}
                     Extra={spec.Extra}
