@@ -45,18 +45,28 @@ Status commit_new_passphrase(sqlite::Connection &conn, Session &session,
       RETURN_IF_ERROR(reencrypt_protected_columns(conn, *old_key, change.key));
     }
     reached(CommitPoint::reencrypted);
-    if (old_key && !app_lock_enabled(conn))
-      RETURN_IF_ERROR(save_persisted_db_key(conn, *old_key));
-    RETURN_IF_ERROR(transaction.commit());
+    // With the app lock on the passphrase opens the data and the keyring's copy is bookkeeping,
+    // so a desktop without a keyring service can still change its passphrase.
+    auto saved = save_persisted_db_key(conn, change.key);
+    if (!saved) {
+      if (!app_lock_enabled(conn))
+        return saved;
+      log::warn(kTarget, "The new data key could not be kept in the keyring: {}", saved.error());
+    }
+    reached(CommitPoint::key_saved);
+    if (auto committed = transaction.commit(); !committed) {
+      // Where the store had no item of this installation the new key went into it; give it
+      // back the one the data is still under.
+      if (old_key && saved) {
+        if (!save_persisted_db_key(conn, *old_key))
+          log::error(kTarget, "Could not restore the persisted data key");
+      }
+      return committed;
+    }
   }
   reached(CommitPoint::committed);
   set_held_verifier(session, change.verifier);
   hold_data_key(session, change.key);
-  // With the app lock on the passphrase opens the data and the keyring's copy is bookkeeping,
-  // so a desktop without a keyring service can still change its passphrase.
-  if (auto saved = save_persisted_db_key(conn, change.key); !saved)
-    log::warn(kTarget, "The new data key could not be kept in the keyring: {}", saved.error());
-  reached(CommitPoint::key_saved);
   return {};
 }
 

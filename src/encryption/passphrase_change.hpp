@@ -1,7 +1,7 @@
 #pragma once
-// Replacing the passphrase as one unit: the new wrapped data key, every re-encrypted value and
-// the removal of an older verifier commit together or not at all, and what is held in memory
-// changes only after the database has committed. The keyring's copy follows the commit.
+// Replacing the passphrase as one unit: the new wrapped data key, every re-encrypted value, the
+// removal of an older verifier and the keyring item the installation uses commit together or
+// not at all, and what is held in memory changes only after the database has committed.
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,25 +26,26 @@ Result<NewPassphrase> make_new_passphrase(std::string_view passphrase);
 
 // Inside `transaction` (BEGIN IMMEDIATE, opened by the caller, who may already have written
 // to it): stores the wrapped key, removes an older verifier and what was kept under it,
-// re-encrypts every encrypted value from `old_key` (when not null) to the new key, and commits;
-// then saves the new key in the credential store. What the transaction replaces is overwritten
-// in the file, not left in free pages.
+// re-encrypts every encrypted value from `old_key` (when not null) to the new key, saves the new
+// key in the credential store and commits. What the transaction replaces is overwritten in the
+// file, not left in free pages.
 //
-// The keyring follows the commit: killed between the two, the database is under the new key and
-// the keyring still holds the old one, which the stored key check then refuses, so a start
-// with the app lock off asks for the passphrase, which opens the data. (Saved before the commit,
-// a kill would leave an older database beside a keyring key it never had, which nothing could
-// refuse while no value is encrypted yet.) With the app lock off the keyring must take the key:
-// that it can is checked, by saving the key the data is under now, before anything commits.
+// The keyring's copy is written before the commit: the new key goes to a new item, which the
+// installation id names from a write inside this transaction, and the item of the old key is
+// left as it is. Killed before the commit, the id still names the old key's item; after it, the
+// new one's: with the app lock off the next start opens the data either way. (A key found in
+// the keyring that is not the data's is refused by the stored key check, and the start then
+// waits for the passphrase.) With the app lock off a key the keyring cannot take fails the
+// change; with it on the passphrase opens the data and the copy is bookkeeping.
 //
-// On failure before the commit the transaction is rolled back and nothing held in memory
-// changes. On success `session` holds the new verifier and key.
+// On failure the transaction is rolled back and nothing held in memory changes. On success
+// `session` holds the new verifier and key.
 Status commit_new_passphrase(sqlite::Connection &conn, Session &session,
                              sqlite::Transaction &transaction, const NewPassphrase &change,
                              const DataKey *old_key);
 
 // The points of commit_new_passphrase at which tests stop the process.
-enum class CommitPoint { reencrypted, committed, key_saved };
+enum class CommitPoint { reencrypted, key_saved, committed };
 // Called at each point while set; tests only.
 void set_commit_point_hook_for_tests(std::function<void(CommitPoint)> hook);
 

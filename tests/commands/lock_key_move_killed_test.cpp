@@ -1,7 +1,8 @@
 // The move of an older database to the wrapped key, killed (SIGKILL) at each commit of the
-// unlock that runs it, at row changes inside its transaction, and after its commit and its
-// keyring update: the next start finds the data wholly in the older form or wholly in the new
-// one, and the passphrase then opens it and every value reads back, with the lock on or off.
+// unlock that runs it, at row changes inside its transaction, and after its re-encryption, its
+// keyring update and its commit: the next start finds the data wholly in the older form or
+// wholly in the new one, with the lock off opens it with the keyring item it names, and the
+// passphrase then opens it and every value reads back, with the lock on or off.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -67,7 +68,6 @@ encryption::CredentialStore file_keyring(const fs::path &file) {
       listed.push_back({id, secret.get<std::string>()});
     return listed;
   };
-  store.remove_unnamed = [](std::string_view) -> Status { return {}; };
   return store;
 }
 
@@ -237,6 +237,7 @@ TEST_P(KilledMove, AtEachCommitOfTheUnlock) {
   EXPECT_GT(n, 3) << "the unlock commits more than twice";
   EXPECT_NE(std::find(found_moved.begin(), found_moved.end(), false), found_moved.end());
   EXPECT_NE(std::find(found_moved.begin(), found_moved.end(), true), found_moved.end());
+  EXPECT_EQ(opened_unlocked, std::vector<bool>(opened_unlocked.size(), !lock_on()));
 }
 
 TEST_P(KilledMove, AtRowChangesInsideTheMove) {
@@ -245,20 +246,18 @@ TEST_P(KilledMove, AtRowChangesInsideTheMove) {
     if (!killed_and_recovered({Kind::row_change, n}))
       break;
   }
+  EXPECT_EQ(opened_unlocked, std::vector<bool>(opened_unlocked.size(), !lock_on()));
 }
 
-TEST_P(KilledMove, AfterTheCommitAndAfterTheKeyringUpdate) {
-  for (auto step : {CommitPoint::reencrypted, CommitPoint::committed, CommitPoint::key_saved}) {
+TEST_P(KilledMove, AfterEachStepOfTheMove) {
+  for (auto step : {CommitPoint::reencrypted, CommitPoint::key_saved, CommitPoint::committed}) {
     SCOPED_TRACE(static_cast<int>(step));
     EXPECT_TRUE(killed_and_recovered({Kind::step, 0, step}));
   }
-  EXPECT_EQ(found_moved, (std::vector<bool>{false, true, true}));
-  // With the lock off, the keyring's older key opens the older form; killed before the keyring
-  // took the new key, the start refuses the older one and waits for the passphrase.
-  if (!lock_on())
-    EXPECT_EQ(opened_unlocked, (std::vector<bool>{true, false, true}));
-  else
-    EXPECT_EQ(opened_unlocked, (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(found_moved, (std::vector<bool>{false, false, true}));
+  // With the lock off the keyring item the installation id names opens the form found, on
+  // either side of the commit; with it on every start waits for the passphrase.
+  EXPECT_EQ(opened_unlocked, std::vector<bool>(3, !lock_on()));
 }
 
 INSTANTIATE_TEST_SUITE_P(LockOnAndOff, KilledMove, ::testing::Bool(),

@@ -171,9 +171,9 @@ TEST_F(KeyWrap, ARecoveryResetMovesAnOlderFolder) {
   expect_commands_read_every_value(t);
 }
 
-// A keyring key that is not this data's (a kill between the move's commit and the keyring's
-// update, or another folder's item) is refused by the stored key check even while nothing
-// encrypted is stored, so the start asks for the passphrase rather than write under it.
+// A keyring key that is not this data's (an item put there from elsewhere) is refused by the
+// stored key check even while nothing encrypted is stored, so the start asks for the
+// passphrase rather than write under it.
 TEST_F(KeyWrap, AKeyringKeyTheStoredCheckRefusesIsNotUsedEvenWithNothingEncrypted) {
   set_up_passphrase();
   ASSERT_EQ(call("set_app_lock_enabled", {{"enabled", false}}), "null");
