@@ -45,16 +45,18 @@ std::optional<StoredWrap> read_stored_wrap(std::string_view text) {
   if (!value || !value->is_object())
     return std::nullopt;
   auto member = value->find("encryption");
-  auto check = value->find("key_check");
-  if (member == value->end() || check == value->end() || !check->is_string())
-    return std::nullopt;
-  const auto &check_text = check->get_ref<const std::string &>();
-  if (base64::decoded_size(check_text) != kCheckBytes)
+  if (member == value->end())
     return std::nullopt;
   auto wrapped = read_wrapped_key(*member);
   if (!wrapped)
     return std::nullopt;
-  return StoredWrap{std::move(*wrapped), check_text};
+  // A damaged check must not keep the passphrase out: the wrap alone opens the key.
+  std::string check_text;
+  if (auto check = value->find("key_check");
+      check != value->end() && check->is_string() &&
+      base64::decoded_size(check->get<std::string>()) == kCheckBytes)
+    check_text = check->get<std::string>();
+  return StoredWrap{std::move(*wrapped), std::move(check_text)};
 }
 
 std::optional<StoredWrap> stored_wrap(sqlite::Connection &conn) {
@@ -76,12 +78,8 @@ std::optional<DataKey> key_of_passphrase(std::string_view check, std::string_vie
   auto wrap = read_stored_wrap(check);
   if (!wrap)
     return std::nullopt;
-  auto key = unwrap_data_key(wrap->wrapped, passphrase);
-  // The tag already proved the passphrase; the check guards against a wrap and a check that
-  // were not written together.
-  if (!key || !key_matches(*wrap, *key))
-    return std::nullopt;
-  return key;
+  // The GCM tag proves both the passphrase and the key.
+  return unwrap_data_key(wrap->wrapped, passphrase);
 }
 
 bool key_matches(const StoredWrap &wrap, const DataKey &key) {
@@ -90,7 +88,7 @@ bool key_matches(const StoredWrap &wrap, const DataKey &key) {
 
 std::optional<bool> matches_stored_key_check(sqlite::Connection &conn, const DataKey &key) {
   auto wrap = stored_wrap(conn);
-  if (!wrap)
+  if (!wrap || wrap->key_check.empty())
     return std::nullopt;
   return key_matches(*wrap, key);
 }

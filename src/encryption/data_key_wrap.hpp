@@ -24,7 +24,7 @@ namespace vellacorde::encryption {
 
 struct StoredWrap {
   WrappedDataKey wrapped;
-  std::string key_check;
+  std::string key_check; // empty when it cannot be read
 };
 
 // A new data key: 32 bytes from the secure random generator.

@@ -188,6 +188,28 @@ TEST_F(KeyWrap, AKeyringKeyTheStoredCheckRefusesIsNotUsedEvenWithNothingEncrypte
   EXPECT_EQ(keyring_item(), key);
 }
 
+// The wrap alone opens the key: a damaged check value beside it does not keep the passphrase out
+// (it only stops vouching for keyring keys), while a damaged wrap opens for no passphrase.
+TEST_F(KeyWrap, OnlyTheWrapDecidesTheUnlock) {
+  set_up_passphrase();
+  const std::string key = held_key();
+  const std::string stored = *setting("wrapped_data_key");
+  Json damaged_check = Json::parse(stored);
+  damaged_check["key_check"] = "not a check";
+  Json damaged_wrap = Json::parse(stored);
+  std::string sealed = damaged_wrap["encryption"]["wrapped_key"];
+  sealed[10] = sealed[10] == 'A' ? 'B' : 'A';
+  damaged_wrap["encryption"]["wrapped_key"] = sealed;
+  for (const auto &[row, opens] :
+       {std::pair{damaged_check, true}, std::pair{damaged_wrap, false}}) {
+    testing::put_setting(t.conn(), "wrapped_data_key", compact(row));
+    restart();
+    call("get_lock_state");
+    EXPECT_EQ(unlock(kPassphrase)["success"], opens) << row.dump();
+    EXPECT_EQ(held_key(), opens ? key : "");
+  }
+}
+
 // A backup the older folder wrote (its wrapped copy of the older key) still imports after the
 // move, with its passphrase, and its values read under the new key.
 TEST_F(KeyWrap, ABackupWrittenBeforeTheMoveImportsAfterIt) {
