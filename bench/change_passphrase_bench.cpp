@@ -1,8 +1,8 @@
 // change_passphrase over 10, 1,000 and 10,000 protected records (beneficiaries with all seven
 // protected fields encrypted), against a baseline written directly on SQLite and OpenSSL that
-// does the same work in one transaction: the same key derivations (verify the current
-// passphrase, derive the old key, a new salt, verifier and key), then every value decrypted,
-// encrypted again and written back with one prepared UPDATE per row. Each iteration times the
+// does the same work in one transaction: the same key derivations (unwrap the current key,
+// wrap a new random one under the new passphrase), then every value decrypted, encrypted again
+// and written back with one prepared UPDATE per row. Each iteration times the
 // command on one copy of the database and the baseline on an identical copy, so the ratio
 // compares like with like. A second pair compares the re-encryption step alone (no key
 // derivation) with the bare loop.
@@ -17,8 +17,10 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -155,40 +157,69 @@ struct Baseline {
     sqlite3_finalize(update);
   }
 
-  // The whole change: the command's key derivations, then the loop, in one transaction.
-  void change(sqlite3 *db, const std::string &current, const std::string &next) {
+  // The data key the stored wrap holds for `passphrase`: one 600,000-iteration derivation and
+  // the unwrap.
+  void unwrap(sqlite3 *db, const std::string &passphrase, unsigned char *key) {
     sqlite3_stmt *read = nullptr;
-    sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = 'passphrase_hash'", -1, &read,
+    sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = 'wrapped_data_key'", -1, &read,
                        nullptr);
-    must(read && sqlite3_step(read) == SQLITE_ROW, "verifier");
-    std::string verifier = reinterpret_cast<const char *>(sqlite3_column_text(read, 0));
+    must(read && sqlite3_step(read) == SQLITE_ROW, "wrapped key");
+    auto stored =
+        nlohmann::json::parse(reinterpret_cast<const char *>(sqlite3_column_text(read, 0)));
     sqlite3_finalize(read);
-    auto colon = verifier.find(':');
-    Bytes salt = unb64(reinterpret_cast<const unsigned char *>(verifier.data()), colon);
-    Bytes expected = unb64(reinterpret_cast<const unsigned char *>(verifier.data() + colon + 1),
-                           verifier.size() - colon - 1);
-    unsigned char hash[32], old_key[32], new_hash[32], new_key[32];
-    pbkdf2(current, salt, 100000, hash);
-    must(CRYPTO_memcmp(hash, expected.data(), 32) == 0, "current passphrase");
-    pbkdf2(current, salt, 1000, old_key);
-    Bytes new_salt(32);
-    must(RAND_bytes(new_salt.data(), 32) == 1, "salt");
-    pbkdf2(next, new_salt, 100000, new_hash);
-    pbkdf2(next, new_salt, 1000, new_key);
-    std::string new_verifier = b64(new_salt.data(), 32) + ":" + b64(new_hash, 32);
+    const auto salt_text = stored["encryption"]["salt"].get<std::string>();
+    const auto wrapped_text = stored["encryption"]["wrapped_key"].get<std::string>();
+    Bytes salt = unb64(reinterpret_cast<const unsigned char *>(salt_text.data()), salt_text.size());
+    Bytes wrapped =
+        unb64(reinterpret_cast<const unsigned char *>(wrapped_text.data()), wrapped_text.size());
+    unsigned char wrapping[32];
+    pbkdf2(passphrase, salt, 600000, wrapping);
+    Bytes plain = open(wrapping, wrapped);
+    must(plain.size() == 32, "unwrap");
+    std::copy(plain.begin(), plain.end(), key);
+    OPENSSL_cleanse(plain.data(), plain.size());
+    OPENSSL_cleanse(wrapping, 32);
+  }
 
+  // The whole change: unwrap the current key, wrap a new random one under the next passphrase
+  // with its check value, then, in one transaction that overwrites what it deletes, store it and
+  // re-encrypt every value.
+  void change(sqlite3 *db, const std::string &current, const std::string &next) {
+    unsigned char old_key[32], new_key[32], wrapping[32];
+    unwrap(db, current, old_key);
+    must(RAND_bytes(new_key, 32) == 1, "key");
+    Bytes new_salt(16);
+    must(RAND_bytes(new_salt.data(), 16) == 1, "salt");
+    pbkdf2(next, new_salt, 600000, wrapping);
+    std::string sealed = seal(wrapping, Bytes(new_key, new_key + 32));
+    unsigned char mac[32];
+    unsigned int mac_size = 0;
+    const char check_text[] = "vellacorde data key check";
+    HMAC(EVP_sha256(), new_key, 32, reinterpret_cast<const unsigned char *>(check_text),
+         sizeof check_text - 1, mac, &mac_size);
+    nlohmann::json row = {{"encryption",
+                           {{"cipher", "AES-256-GCM"},
+                            {"iterations", 600000},
+                            {"kdf", "PBKDF2-HMAC-SHA-256"},
+                            {"salt", b64(new_salt.data(), new_salt.size())},
+                            {"wrapped_key", sealed}}},
+                          {"key_check", b64(mac, mac_size)}};
+    const std::string text = row.dump();
+
+    exec(db, "PRAGMA secure_delete = ON");
     exec(db, "BEGIN IMMEDIATE");
     sqlite3_stmt *write = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT OR REPLACE INTO settings (key, value) VALUES ('passphrase_hash', ?)",
-                       -1, &write, nullptr);
-    sqlite3_bind_text(write, 1, new_verifier.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_prepare_v2(
+        db, "INSERT OR REPLACE INTO settings (key, value) VALUES ('wrapped_data_key', ?)", -1,
+        &write, nullptr);
+    sqlite3_bind_text(write, 1, text.c_str(), -1, SQLITE_TRANSIENT);
     must(sqlite3_step(write) == SQLITE_DONE, sqlite3_errmsg(db));
     sqlite3_finalize(write);
     reencrypt(db, old_key, new_key);
     exec(db, "COMMIT");
     OPENSSL_cleanse(old_key, 32);
     OPENSSL_cleanse(new_key, 32);
+    OPENSSL_cleanse(wrapping, 32);
   }
 };
 
@@ -279,22 +310,14 @@ void BM_ChangePassphrase(benchmark::State &state) {
 void BM_Reencrypt(benchmark::State &state) {
   Fixture &f = fixture(static_cast<int>(state.range(0)));
   Baseline baseline;
-  // Each database is under the same passphrase but its own salt: derive each one's key.
+  // Each database is under the same passphrase but its own random key: the session holds the
+  // command's, the baseline unwraps its own.
   const char *passphrase = f.at_a ? kPassA : kPassB;
   auto lock = db::lock(*f.command_db);
   auto &conn = lock->conn();
-  auto query = conn.prepare("SELECT value FROM settings WHERE key = 'passphrase_hash'");
-  must(query && *query->step(), "verifier");
-  auto old_key =
-      *encryption::derive_data_key(passphrase, *encryption::get_salt_from_hash(*query->text(0)));
-  sqlite3_stmt *read = nullptr;
-  sqlite3_prepare_v2(f.baseline_db, "SELECT value FROM settings WHERE key = 'passphrase_hash'", -1,
-                     &read, nullptr);
-  must(read && sqlite3_step(read) == SQLITE_ROW, "baseline verifier");
-  std::string baseline_verifier = reinterpret_cast<const char *>(sqlite3_column_text(read, 0));
-  sqlite3_finalize(read);
-  auto baseline_old_key =
-      *encryption::derive_data_key(passphrase, *encryption::get_salt_from_hash(baseline_verifier));
+  const encryption::DataKey old_key = *encryption::held_data_key(f.session);
+  unsigned char baseline_old_key[32];
+  baseline.unwrap(f.baseline_db, passphrase, baseline_old_key);
   encryption::DataKey new_key;
   new_key.bytes.fill(7);
   double command_total = 0, baseline_total = 0;
@@ -307,7 +330,7 @@ void BM_Reencrypt(benchmark::State &state) {
     must(conn.exec("ROLLBACK").has_value(), "rollback");
     baseline.exec(f.baseline_db, "BEGIN IMMEDIATE");
     auto t2 = Clock::now();
-    baseline.reencrypt(f.baseline_db, baseline_old_key.bytes.data(), new_key.bytes.data());
+    baseline.reencrypt(f.baseline_db, baseline_old_key, new_key.bytes.data());
     auto t3 = Clock::now();
     baseline.exec(f.baseline_db, "ROLLBACK");
     command_total += seconds(t1 - t0);

@@ -5,9 +5,9 @@
 //   backup_version   "1.0" (the import refuses any other)
 //   encryption       the data key wrapped under the passphrase, when a passphrase is stored:
 //                    { cipher: "AES-256-GCM", iterations: 600000, kdf: "PBKDF2-HMAC-SHA-256",
-//                      salt, wrapped_key } (its own salt, never the data key's;
-//                    encryption/backup_key.hpp). Older files carry the verifier's salt and a
-//                    key check value instead, or no member at all.
+//                      salt, wrapped_key } (the database's own wrap; encryption/backup_key.hpp).
+//                    Older files carry an older verifier's salt and a key check value instead,
+//                    or no member at all.
 //   exported_at      RFC 3339 UTC time of the export
 //   trusts           [ { amendments, clause_configs, entities, grantor_versions, trust }, ... ]
 //                    one entry per trust row:

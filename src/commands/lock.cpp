@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "encryption/backup_key_settings.hpp"
 #include "encryption/field_encryption.hpp"
+#include "encryption/key_move.hpp"
 #include "encryption/lock_state.hpp"
 #include "encryption/lockout.hpp"
 #include "encryption/passphrase_change.hpp"
@@ -32,7 +32,7 @@ Json optional_number(const std::optional<std::uint64_t> &value) {
 enum class Restored { key, none, refused };
 
 // Holds the persisted data key, provided it opens the stored data; a key that does not is
-// ignored (Restored::refused), and the passphrase has to derive the right one. A key that now
+// ignored (Restored::refused), and the passphrase has to unwrap the right one. A key that now
 // becomes held also lets the one-time migration run; its failure does not fail the command
 // that restored the key (the marker stays unwritten and the next key-holding step retries).
 Restored restore_persisted_key(sqlite::Connection &conn, enc::Session &session) {
@@ -63,24 +63,6 @@ bool settle_lock_state(enc::Session &session, bool passphrase_stored, bool app_l
   const bool locked = enc::data_locked(session, passphrase_stored, app_lock_enabled);
   enc::set_lock_state(session, locked);
   return locked;
-}
-
-// Keeps the held key wrapped under `passphrase` for the full backup, unless a wrap made under
-// the held verifier is stored already (only the first unlock after an older version pays for
-// the slow derivation). Bookkeeping: a failure leaves the backups without it, and is logged.
-void keep_backup_key(sqlite::Connection &conn, const enc::Session &session,
-                     std::string_view passphrase) {
-  auto verifier = enc::held_verifier(session);
-  auto key = enc::held_data_key(session);
-  if (!verifier || !key || enc::stored_wrapped_key(conn, *verifier))
-    return;
-  auto wrapped = enc::wrap_data_key(*key, passphrase);
-  if (!wrapped) {
-    log::warn(kTarget, "The data key could not be wrapped for backups: {}", wrapped.error());
-    return;
-  }
-  support::best_effort(enc::store_wrapped_key(conn, *verifier, *wrapped),
-                       "Keeping the data key for backups");
 }
 
 // Persists the held key, if any, for the runs with the app lock switched off.
@@ -114,18 +96,16 @@ Status check_passphrase_format(const std::string &passphrase) {
 
 Result<std::string> set_passphrase(sqlite::Connection &conn, enc::Session &session,
                                    const std::string &passphrase) {
-  // Replacing a stored verifier would derive a new key at the next unlock and leave every
+  // Replacing a stored wrapped key would give a new key at the next unlock and leave every
   // value encrypted under the old one unreadable; changing it is change_passphrase's work.
   ASSIGN_OR_RETURN(auto stored, enc::passphrase_stored(conn));
   if (stored)
     return fail("A passphrase is already set");
-  // The data key this passphrase will derive is wrapped for backups now, while it is at hand;
-  // the key itself is held only from the first unlock.
+  // A new random data key, stored only wrapped under the passphrase; it is held from the first
+  // unlock.
   ASSIGN_OR_RETURN(auto first, enc::make_new_passphrase(passphrase));
   const std::string &verifier = first.verifier;
-  RETURN_IF_ERROR(enc::write_setting(conn, keys::kPassphraseHash, verifier));
-  support::best_effort(enc::store_wrapped_key(conn, verifier, first.backup_key),
-                       "Keeping the data key for backups");
+  RETURN_IF_ERROR(enc::write_setting(conn, keys::kWrappedDataKey, verifier));
   enc::set_held_verifier(session, verifier);
   enc::lock_app(session);
   // The first passphrase is stored: this set-up may now fetch its recovery codes while locked.
@@ -169,11 +149,19 @@ Result<UnlockResponse> unlock_app(sqlite::Connection &conn, enc::Session &sessio
   support::best_effort(enc::write_setting(conn, keys::kAppLocked, "false"),
                        "Storing the unlocked state");
   enc::clear_lockout(conn, session);
+  // A database of the older form moves now, while the passphrase is at hand. A failed move
+  // leaves it whole and the unlock stands; the next unlock tries again.
+  if (enc::holds_older_form(session)) {
+    if (auto old_key = enc::held_data_key(session)) {
+      if (auto moved = enc::move_to_wrapped_key(conn, session, passphrase, *old_key); !moved)
+        log::error(kTarget, "The data key could not be moved to its wrapped form: {}",
+                   moved.error());
+    }
+  }
   support::best_effort(save_held_key(conn, session), "Keeping the data key in the keyring");
   support::best_effort(
       enc::log_security_event(conn, "unlock_success", "app", "app", "App unlocked successfully"),
       "Recording the unlock");
-  keep_backup_key(conn, session, passphrase);
   RETURN_IF_ERROR(enc::run_pending_pii_migration(conn, session));
   return UnlockResponse{true, 0, std::nullopt};
 }
@@ -204,7 +192,7 @@ Result<LockStateResponse> get_lock_state(sqlite::Connection &conn, enc::Session 
   if (!lockout.end || lockout.running())
     enc::restore_counted_failed_attempts(session, counted);
   // With the app lock off the persisted key opens the app; without one that opens the data
-  // it stays locked until the passphrase derives the right key.
+  // it stays locked until the passphrase gives the right key.
   if (stored && !enabled)
     restore_persisted_key(conn, session);
   response.is_locked = settle_lock_state(session, stored, enabled);
@@ -303,6 +291,7 @@ Result<std::string> change_passphrase(sqlite::Connection &conn, enc::Session &se
   enc::clear_lockout(conn, session);
 
   ASSIGN_OR_RETURN(auto change, enc::make_new_passphrase(new_passphrase));
+  enc::erase_older_form_remnants(conn);
   ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE"));
   RETURN_IF_ERROR(enc::commit_new_passphrase(conn, session, transaction, change, &*old_key));
 

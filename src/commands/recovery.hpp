@@ -18,8 +18,8 @@ Result<std::vector<std::string>> get_recovery_codes(sqlite::Connection &conn,
                                                     std::vector<encryption::RecoveryCode> &codes);
 Result<bool> verify_recovery_code(sqlite::Connection &conn, const std::string &code);
 
-// What a reset needs before the connection guard is taken: the new passphrase checked and its
-// key derived (slow by design, so kept out of the guard), and the typed code hashed.
+// What a reset needs before the connection guard is taken: the new passphrase checked and a new
+// key wrapped under it (slow by design, so kept out of the guard), and the typed code hashed.
 struct RecoveryReset {
   std::string code_hash;
   encryption::NewPassphrase change;

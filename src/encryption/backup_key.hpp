@@ -1,15 +1,16 @@
 #pragma once
-// What a full backup carries so that another installation (another salt, another passphrase)
-// can read its protected values: the `encryption` member.
+// What a full backup carries so that another installation (another data key, another
+// passphrase) can read its protected values: the `encryption` member.
 //
 // Written form: the data key wrapped with AES-256-GCM under a key derived from the passphrase
-// by PBKDF2-HMAC-SHA-256 with 600,000 iterations over a random salt of its own:
+// by PBKDF2-HMAC-SHA-256 with 600,000 iterations over a random salt of its own, as the
+// database itself keeps it (encryption/data_key_wrap.hpp):
 //   { cipher: "AES-256-GCM", iterations: 600000, kdf: "PBKDF2-HMAC-SHA-256",
 //     salt: Base64(16 bytes), wrapped_key: Base64(nonce | encrypted key | tag) }
-// The file leaves the machine, so it holds nothing a guess can be tested against more cheaply:
-// never the data key's own salt, never a value of the data key's 1,000-iteration derivation.
+// The file leaves the machine, so it holds nothing a guess can be tested against more cheaply.
 //
-// Older form, still read: the verifier's salt and an HMAC check value of the data key,
+// Older form, still read: the salt of an older database's verifier and an HMAC check value of
+// its data key,
 //   { iterations: 1000, kdf: "PBKDF2-HMAC-SHA-256", key_check, salt }
 // from which the key is derived again (1,000 iterations) and recognised.
 #include <optional>

@@ -1,15 +1,10 @@
 #include "encryption/backup_key_settings.hpp"
 
+#include "encryption/data_key_wrap.hpp"
 #include "encryption/settings_store.hpp"
 #include "support/json.hpp"
 
 namespace vellacorde::encryption {
-
-Status store_wrapped_key(sqlite::Connection &conn, std::string_view verifier,
-                         const WrappedDataKey &wrapped) {
-  const Json value{{"encryption", backup_key_member(wrapped)}, {"verifier", verifier}};
-  return write_setting(conn, keys::kBackupKey, compact(value));
-}
 
 std::optional<WrappedDataKey> stored_wrapped_key(sqlite::Connection &conn,
                                                  std::string_view verifier) {
@@ -28,10 +23,12 @@ std::optional<WrappedDataKey> stored_wrapped_key(sqlite::Connection &conn,
 }
 
 std::optional<WrappedDataKey> current_wrapped_key(sqlite::Connection &conn) {
-  auto verifier = read_verifier(conn);
-  if (!verifier || !*verifier)
+  if (auto own = stored_wrap(conn))
+    return std::move(own->wrapped);
+  auto verifier = read_setting(conn, keys::kPassphraseHash);
+  if (!verifier)
     return std::nullopt;
-  return stored_wrapped_key(conn, **verifier);
+  return stored_wrapped_key(conn, *verifier);
 }
 
 } // namespace vellacorde::encryption

@@ -1,10 +1,9 @@
 #pragma once
-// The wrapped data key the full backup copies, kept in `settings` under "backup_key" with the
-// verifier it was made under. It can only be made while the passphrase is at hand (setting,
-// changing or resetting it, or an unlock); the export has no passphrase. The data key is
-// derived over the verifier's salt, so a copy made under another verifier holds another key and
-// is never used. Nothing here is new to the database: its verifier and values already let a
-// guess be tested at the data key's own cost.
+// The wrapped data key the full backup copies. The database keeps its data key only wrapped
+// (encryption/data_key_wrap.hpp), and that wrap is what the backup carries. A database of the
+// older form not yet moved may hold instead a copy wrapped for backups, in `settings` under
+// "backup_key" with the verifier it was made under; the key was derived over that verifier's
+// salt, so a copy made under another verifier holds another key and is never used.
 #include <optional>
 #include <string_view>
 
@@ -14,13 +13,12 @@
 
 namespace vellacorde::encryption {
 
-Status store_wrapped_key(sqlite::Connection &conn, std::string_view verifier,
-                         const WrappedDataKey &wrapped);
-// The stored wrapped key when it was made under `verifier`; none otherwise (absent, another
+// The older form's copy when it was made under `verifier`; none otherwise (absent, another
 // verifier, or a value that cannot be read).
 std::optional<WrappedDataKey> stored_wrapped_key(sqlite::Connection &conn,
                                                  std::string_view verifier);
-// The stored wrapped key of the stored verifier.
+// The wrapped data key of this database: its own, or the older form's copy made under the
+// stored verifier.
 std::optional<WrappedDataKey> current_wrapped_key(sqlite::Connection &conn);
 
 } // namespace vellacorde::encryption

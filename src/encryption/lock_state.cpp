@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "encryption/data_key_wrap.hpp"
 #include "support/base64.hpp"
 #include "support/time.hpp"
 
@@ -18,26 +19,6 @@ using Guard = support::MutexLock;
 std::uint64_t now_seconds() {
   auto now = timeutil::now_unix_seconds();
   return now < 0 ? 0 : static_cast<std::uint64_t>(now);
-}
-
-struct VerifierParts {
-  std::string salt;
-  std::string hash;
-};
-
-std::optional<VerifierParts> split_verifier(std::string_view verifier) {
-  auto colon = verifier.find(':');
-  if (colon == std::string_view::npos || verifier.find(':', colon + 1) != std::string_view::npos)
-    return std::nullopt;
-  return VerifierParts{std::string(verifier.substr(0, colon)),
-                       std::string(verifier.substr(colon + 1))};
-}
-
-std::optional<VerifierParts> held_verifier_parts(const Session &session) {
-  auto verifier = held_verifier(session);
-  if (!verifier)
-    return std::nullopt;
-  return split_verifier(*verifier);
 }
 
 bool is_alphanumeric(UChar32 c) {
@@ -84,21 +65,21 @@ void lock_app(Session &session) { set_lock_state(session, true); }
 void force_unlock(Session &session) { set_lock_state(session, false); }
 
 bool unlock_app(Session &session, std::string_view passphrase) {
-  auto parts = held_verifier_parts(session);
-  if (!parts || !verify_passphrase(passphrase, parts->salt, parts->hash))
+  auto key = check_passphrase(session, passphrase);
+  if (!key)
     return false;
+  auto held = std::make_shared<const DataKey>(*key);
   Guard guard(session.mutex_);
   session.is_locked_ = false;
-  auto key = derive_data_key(passphrase, parts->salt);
-  session.data_key_ = key ? std::make_shared<const DataKey>(*key) : nullptr;
+  session.data_key_ = std::move(held);
   return true;
 }
 
 std::optional<DataKey> check_passphrase(const Session &session, std::string_view passphrase) {
-  auto parts = held_verifier_parts(session);
-  if (!parts || !verify_passphrase(passphrase, parts->salt, parts->hash))
+  auto verifier = held_verifier(session);
+  if (!verifier)
     return std::nullopt;
-  return derive_data_key(passphrase, parts->salt);
+  return key_of_passphrase(*verifier, passphrase);
 }
 
 void allow_first_recovery_codes(Session &session) {
@@ -176,19 +157,13 @@ Result<std::string> generate_salt() {
   return base64::encode(salt);
 }
 
-Result<std::string> make_verifier(std::string_view passphrase) {
-  ASSIGN_OR_RETURN(auto salt, random_bytes(kSaltBytes));
-  ASSIGN_OR_RETURN(auto hash, pbkdf2_sha256(passphrase, salt, kVerifierIterations));
-  std::string_view hash_bytes(reinterpret_cast<const char *>(hash.bytes.data()), hash.bytes.size());
-  return base64::encode(salt) + ":" + base64::encode(hash_bytes);
-}
-
 Result<std::string> set_app_passphrase(Session &session, std::string_view passphrase) {
-  auto verifier = make_verifier(passphrase);
-  RETURN_IF_ERROR(verifier);
+  ASSIGN_OR_RETURN(auto key, new_data_key());
+  ASSIGN_OR_RETURN(auto wrapped, wrap_data_key(key, passphrase));
+  std::string verifier = stored_wrap_text(wrapped, key);
   Guard guard(session.mutex_);
   session.is_locked_ = true;
-  session.passphrase_hash_ = *verifier;
+  session.passphrase_hash_ = verifier;
   return verifier;
 }
 
@@ -219,10 +194,10 @@ bool verify_passphrase(std::string_view passphrase, std::string_view salt_b64,
 }
 
 std::optional<std::string> get_salt_from_hash(std::string_view verifier) {
-  auto parts = split_verifier(verifier);
-  if (!parts)
+  auto colon = verifier.find(':');
+  if (colon == std::string_view::npos || verifier.find(':', colon + 1) != std::string_view::npos)
     return std::nullopt;
-  return parts->salt;
+  return std::string(verifier.substr(0, colon));
 }
 
 std::optional<DataKey> derive_data_key(std::string_view passphrase, std::string_view salt_b64) {

@@ -1,11 +1,14 @@
 #pragma once
 // The operations on a session's lock state (encryption/session.hpp): the lock flag, the
-// passphrase verifier, the held data key, failed unlock attempts and the lock-out end. Each
-// takes the session's mutex for its own duration only; none of them touches the database.
+// passphrase check, the held data key, failed unlock attempts and the lock-out end. Each takes
+// the session's mutex for its own duration only; none of them touches the database.
 //
-// Passphrase verifier: Base64(32-byte salt) ":" Base64(PBKDF2-HMAC-SHA-256, 100,000
-// iterations, 32 bytes). Data key: PBKDF2-HMAC-SHA-256 over the same salt with 1,000
-// iterations, held as its 32 bytes.
+// Passphrase check ("verifier" below), held as stored: the wrapped data key of
+// encryption/data_key_wrap.hpp, whose unwrapping under the passphrase (PBKDF2-HMAC-SHA-256,
+// 600,000 iterations) both checks it and gives the random data key. A database of the older
+// form holds Base64(32-byte salt) ":" Base64(PBKDF2-HMAC-SHA-256, 100,000 iterations, 32
+// bytes), its data key derived over the same salt with 1,000 iterations; those are read until
+// the database moves (encryption/key_move.hpp). The key is held as its 32 bytes.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +22,7 @@
 namespace vellacorde::encryption {
 
 inline constexpr std::size_t kSaltBytes = 32;
+// The older form's iteration counts, read only.
 inline constexpr unsigned kVerifierIterations = 100'000;
 inline constexpr unsigned kDataKeyIterations = 1'000;
 inline constexpr std::uint32_t kFailuresBeforeLockout = 3;
@@ -41,10 +45,11 @@ bool data_locked(const Session &session, bool passphrase_stored, bool app_lock_e
 void lock_app(Session &session);
 // Clears the flag without any check.
 void force_unlock(Session &session);
-// Verifies against the held verifier; on success clears the flag and holds the derived key.
+// Checks against the held verifier; on success clears the flag and holds the data key it
+// gives (one slow derivation for the wrapped key).
 bool unlock_app(Session &session, std::string_view passphrase);
-// Verifies against the held verifier without changing anything; the data key derived from the
-// passphrase when it is the right one.
+// Checks against the held verifier without changing anything; the data key it gives when the
+// passphrase is the right one.
 std::optional<DataKey> check_passphrase(const Session &session, std::string_view passphrase);
 
 // First set-up: the process that has just stored the first passphrase may issue its recovery
@@ -67,17 +72,17 @@ void reset_failed_attempts(Session &session);
 Status validate_passphrase_format(std::string_view passphrase);
 // 32 random bytes in Base64.
 Result<std::string> generate_salt();
-// A new verifier with a fresh salt; nothing held changes.
-Result<std::string> make_verifier(std::string_view passphrase);
-// A new verifier, held from now on; sets the lock flag.
+// A new random data key wrapped under `passphrase`, held from now on as the verifier; sets the
+// lock flag. The held key does not change (the new one is reached by unlocking).
 Result<std::string> set_app_passphrase(Session &session, std::string_view passphrase);
 // Holds `verifier` without touching the flag, the key or the attempts.
 void set_held_verifier(Session &session, std::string verifier);
 // A copy of the held verifier (salt and hash, no secret), if one is held.
 std::optional<std::string> held_verifier(const Session &session);
+// The older form: its hash check (100,000 iterations), the salt part of its verifier, and the
+// data key derived over that salt (1,000 iterations).
 bool verify_passphrase(std::string_view passphrase, std::string_view salt_b64,
                        std::string_view expected_hash_b64);
-// The part before the colon when the verifier has exactly one.
 std::optional<std::string> get_salt_from_hash(std::string_view verifier);
 std::optional<DataKey> derive_data_key(std::string_view passphrase, std::string_view salt_b64);
 

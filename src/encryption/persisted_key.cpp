@@ -6,6 +6,7 @@
 #include "encryption/field_encryption.hpp"
 #include "encryption/protected_columns.hpp"
 #include "encryption/settings_store.hpp"
+#include "encryption/stored_key_check.hpp"
 #include "support/best_effort.hpp"
 #include "support/log.hpp"
 #include "support/uuid.hpp"
@@ -35,6 +36,10 @@ void delete_legacy_row(sqlite::Connection &conn) {
 enum class KeyCheck { opens, nothing_encrypted, does_not_open, unreadable };
 
 KeyCheck check_key(sqlite::Connection &conn, const DataKey &key) {
+  // A database that keeps its key wrapped keeps a check of it too, which answers exactly, also
+  // while nothing encrypted is stored.
+  if (auto matches = matches_stored_key_check(conn, key))
+    return *matches ? KeyCheck::opens : KeyCheck::does_not_open;
   // A plain value that merely looks like a protected one cannot open under any key; a few
   // samples keep one such value from refusing the right key.
   constexpr int kSamples = 8;

@@ -34,8 +34,9 @@ Result<std::string> bind_installation_to_folder(sqlite::Connection &conn,
 // its key opens the stored data, or, while nothing encrypted is stored, the one item of an
 // earlier version; it is then kept under this installation's item.
 std::optional<std::string> load_persisted_db_key(sqlite::Connection &conn);
-// Whether `key` opens the stored data: the first few stored protected values that count as
-// encrypted are trial-decrypted, and one that opens is enough. True when nothing encrypted is
+// Whether `key` opens the stored data: the check value kept beside the wrapped data key answers
+// where there is one; otherwise the first few stored protected values that count as encrypted
+// are trial-decrypted, and one that opens is enough. True when nothing encrypted is
 // stored (there is nothing the key could be wrong for); false when the data cannot be read.
 bool key_opens_stored_data(sqlite::Connection &conn, const DataKey &key);
 

@@ -1,7 +1,8 @@
 #pragma once
 // What one run of the application holds about its protection, owned next to the Database by
-// whoever opened it: the lock flag, the passphrase verifier, the data key (as bytes, wiped when
-// replaced and when the session ends), failed unlock attempts, the lock-out end, the one-time
+// whoever opened it: the lock flag, the passphrase check (the stored wrapped data key, or an
+// older database's verifier), the data key (as bytes, wiped when replaced and when the session
+// ends), failed unlock attempts, the lock-out end, the one-time
 // permission to issue the first recovery codes while locked, and whether exports reveal
 // protected values. The dispatcher hands it to the commands that declare it.
 //

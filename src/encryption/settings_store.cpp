@@ -44,6 +44,9 @@ std::optional<std::string> read_setting(sqlite::Connection &conn, std::string_vi
 }
 
 Result<std::optional<std::string>> read_verifier(sqlite::Connection &conn) {
+  ASSIGN_OR_RETURN(auto wrapped, read_setting_checked(conn, keys::kWrappedDataKey));
+  if (wrapped)
+    return wrapped;
   return read_setting_checked(conn, keys::kPassphraseHash);
 }
 

@@ -22,6 +22,7 @@
 #include "support/base64.hpp"
 #include "support/hex.hpp"
 #include "support/json.hpp"
+#include "support_files/older_form.hpp"
 
 namespace vellacorde::testing {
 namespace {
@@ -44,6 +45,13 @@ void set_up(TestDb &t, const std::string &passphrase) {
   ASSERT_EQ(t.call("set_passphrase", {{"passphrase", passphrase}}),
             "\"Passphrase set successfully\"");
   ASSERT_EQ(t.call_json("unlock_app", {{"passphrase", passphrase}})["success"], true);
+}
+
+// A database of the older form (before the wrapped data key), past its lock screen: its values
+// are written under the key derived from its verifier.
+void set_up_older(TestDb &t, const std::string &passphrase) {
+  const auto form = write_older_form(t.conn(), passphrase);
+  t.hold_key(form.key_hex);
 }
 
 // A trust whose beneficiary and grantor hold protected values, with a tax id.
@@ -122,9 +130,9 @@ fs::path rewritten(TestDb &t, const fs::path &backup, const char *name,
   return out;
 }
 
-// The file holds nothing that tells a guess at the data key's cheap derivation: not the
-// verifier's salt in any form, and no salt-like text over which the right passphrase, at 1,000
-// iterations, gives a key that opens any of its values. Only the slow derivation opens its key.
+// The file holds nothing that tells a guess more cheaply: no salt-like text over which the right
+// passphrase, at 1,000 iterations, gives a key that opens any of its values. Only the slow
+// derivation opens its key.
 TEST(BackupKey, NothingInTheFileTestsAGuessAtTheDataKeysOwnCost) {
   TestDb t;
   set_up(t, kFirst);
@@ -135,11 +143,6 @@ TEST(BackupKey, NothingInTheFileTestsAGuessAtTheDataKeysOwnCost) {
   const auto key = enc::held_data_key(t.session);
   ASSERT_TRUE(key);
 
-  const std::string verifier = setting(t, "passphrase_hash");
-  const std::string salt = verifier.substr(0, verifier.find(':'));
-  const std::string salt_bytes = base64::decode(salt).value();
-  EXPECT_EQ(text.find(salt), std::string::npos);
-  EXPECT_EQ(text.find(hex::encode(salt_bytes)), std::string::npos);
   EXPECT_EQ(text.find(key->to_hex()), std::string::npos);
   EXPECT_EQ(text.find(base64::encode(bytes_of(*key))), std::string::npos);
 
@@ -197,17 +200,11 @@ TEST(BackupKey, KeptWhereverThePassphraseIsAtHand) {
   };
   ASSERT_EQ(t.call("set_passphrase", {{"passphrase", kFirst}}), "\"Passphrase set successfully\"");
   EXPECT_TRUE(enc::current_wrapped_key(t.conn())) << "kept by the set-up";
-  const std::string made_at_set_up = setting(t, "backup_key");
+  const std::string made_at_set_up = setting(t, "wrapped_data_key");
   ASSERT_EQ(t.call_json("unlock_app", {{"passphrase", kFirst}})["success"], true);
   kept_opens_with(kFirst);
-  EXPECT_EQ(setting(t, "backup_key"), made_at_set_up) << "an unlock keeps one already kept";
+  EXPECT_EQ(setting(t, "wrapped_data_key"), made_at_set_up) << "an unlock keeps the one kept";
   const std::string trust = fill(t);
-
-  t.exec("DELETE FROM settings WHERE key = 'backup_key'");
-  t.restart_session(true);
-  ASSERT_EQ(t.call_json("get_lock_state")["is_locked"], true);
-  ASSERT_EQ(t.call_json("unlock_app", {{"passphrase", kFirst}})["success"], true);
-  kept_opens_with(kFirst);
 
   ASSERT_EQ(
       t.call("change_passphrase", {{"currentPassphrase", kFirst}, {"newPassphrase", kSecond}}),
@@ -234,12 +231,12 @@ TEST(BackupKey, KeptWhereverThePassphraseIsAtHand) {
             "kim@example.com");
 }
 
-// An installation whose app lock has been off since before backups carried the key has none
-// kept: the backup is written without it and the reply says how to make one that opens
-// elsewhere. The next unlock with the passphrase keeps one.
+// An installation of the older form whose app lock has been off since before backups carried
+// the key has none kept: the backup is written without it and the reply says how to make one
+// that opens elsewhere. The next unlock with the passphrase moves it to the wrapped key.
 TEST(BackupKey, WithoutAKeptKeyTheBackupIsWrittenAndTheReplySaysHowToMakeOne) {
   TestDb t;
-  set_up(t, kFirst);
+  set_up_older(t, kFirst);
   fill(t);
   ASSERT_EQ(t.call("set_app_lock_enabled", {{"enabled", false}}), "null");
   // What an older version left: no wrapped key, and starts that open with the keyring's key.
@@ -405,7 +402,7 @@ TEST(BackupKey, AWrongPassphraseOrAnAlteredWrapIsRefused) {
 // without a question where the key is the current one, with the backup's passphrase elsewhere.
 TEST(BackupKey, AnOlderKeyMemberStillImports) {
   TestDb source;
-  set_up(source, kFirst);
+  set_up_older(source, kFirst);
   fill(source);
   const fs::path backup = export_backup(source, "backup.json");
   const Json member = older_member(source);
@@ -438,9 +435,12 @@ TEST(BackupKey, ValuesUnderAThirdKeyAreCountedOnEveryInstallation) {
   for (const bool older_form : {false, true}) {
     SCOPED_TRACE(older_form ? "older member" : "wrapped key");
     TestDb source;
-    set_up(source, kFirst);
+    if (older_form)
+      set_up_older(source, kFirst);
+    else
+      set_up(source, kFirst);
     fill(source);
-    const Json member = older_member(source);
+    const Json member = older_form ? older_member(source) : Json();
     const fs::path backup = export_backup(source, "backup.json");
     const fs::path mixed = rewritten(source, backup, "mixed.json", [&](Json &document) {
       if (older_form)

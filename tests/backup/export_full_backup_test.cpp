@@ -390,10 +390,10 @@ TEST(ExportFullBackup, CarriesTheWrappedKeyAmendmentsAndGrantorVersions) {
   EXPECT_EQ(key["kdf"], "PBKDF2-HMAC-SHA-256");
   EXPECT_EQ(key["cipher"], "AES-256-GCM");
   EXPECT_EQ(key["iterations"], 600000);
-  auto stored = t.conn().prepare("SELECT value FROM settings WHERE key = 'passphrase_hash'");
+  // The database's own wrap, copied as it stands, without the check value kept beside it.
+  auto stored = t.conn().prepare("SELECT value FROM settings WHERE key = 'wrapped_data_key'");
   ASSERT_TRUE(stored && *stored->step());
-  const std::string hash = *stored->text(0);
-  EXPECT_EQ(text.find(hash.substr(0, hash.find(':'))), std::string::npos);
+  EXPECT_EQ(Json::parse(*stored->text(0))["encryption"], key);
   EXPECT_EQ(key["salt"].get<std::string>().size(), 24u);
   EXPECT_EQ(key["wrapped_key"].get<std::string>().size(), 80u);
   EXPECT_FALSE(key.contains("key_check"));

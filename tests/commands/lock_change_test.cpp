@@ -22,7 +22,7 @@ protected:
   // Nothing changed: verifier, keyring, held key and every value as before; after a restart
   // only the old passphrase opens the data.
   void expect_unchanged(const std::string &verifier) {
-    EXPECT_EQ(setting("passphrase_hash"), verifier);
+    EXPECT_EQ(setting("wrapped_data_key"), verifier);
     EXPECT_EQ(keyring_item(), old_key);
     EXPECT_EQ(held_key(), encryption::is_unlocked(t.session) ? old_key : "");
     rows::expect_all_under(t, old_key);
@@ -52,7 +52,7 @@ TEST_F(PassphraseChange, MovesEveryValueToTheNewKey) {
 }
 
 TEST_F(PassphraseChange, RulesComeFirstAndTheWrongPassphraseChangesNothing) {
-  const auto verifier = *setting("passphrase_hash");
+  const auto verifier = *setting("wrapped_data_key");
   EXPECT_EQ(call("change_passphrase", {{"currentPassphrase", "wrong"}, {"newPassphrase", "weak"}}),
             "ERR: Passphrase must be at least 8 characters");
   EXPECT_EQ(setting("failed_attempts"), std::nullopt);
@@ -63,7 +63,7 @@ TEST_F(PassphraseChange, RulesComeFirstAndTheWrongPassphraseChangesNothing) {
 }
 
 TEST_F(PassphraseChange, AnUpdateFailingHalfWayLeavesEverythingUnderTheOldKey) {
-  const auto verifier = *setting("passphrase_hash");
+  const auto verifier = *setting("wrapped_data_key");
   // Beneficiaries are converted first; the trustees' update then fails.
   t.exec("CREATE TRIGGER fail_halfway BEFORE UPDATE ON trustees BEGIN "
          "SELECT RAISE(ABORT, 'disk I/O error'); END");
@@ -78,7 +78,7 @@ TEST_F(PassphraseChange, AnUpdateFailingHalfWayLeavesEverythingUnderTheOldKey) {
 // With the app lock off the keyring's copy is what opens the app, so it must take the new key.
 TEST_F(PassphraseChange, AKeyringThatCannotBeWrittenChangesNothingWithTheAppLockOff) {
   ASSERT_EQ(call("set_app_lock_enabled", {{"enabled", false}}), "null");
-  const auto verifier = *setting("passphrase_hash");
+  const auto verifier = *setting("wrapped_data_key");
   auto real = keyring;
   encryption::set_credential_store(encryption::CredentialStore{
       real.load,
@@ -185,7 +185,7 @@ TEST_F(RecoveryReset, AValueTheKeyCannotOpenDoesNotKeepTheUserOut) {
 }
 
 TEST_F(RecoveryReset, AFailureHalfWayKeepsTheCodeAndTheData) {
-  const auto verifier = *setting("passphrase_hash");
+  const auto verifier = *setting("wrapped_data_key");
   t.exec("CREATE TRIGGER fail_halfway BEFORE UPDATE ON grantor_versions BEGIN "
          "SELECT RAISE(ABORT, 'disk I/O error'); END");
   EXPECT_EQ(reset(codes[0]), "ERR: disk I/O error");

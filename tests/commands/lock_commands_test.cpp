@@ -19,12 +19,14 @@ TEST_F(LockTest, FirstRunSetsThePassphraseLocksAndUnlocks) {
 
   EXPECT_EQ(call("set_passphrase", {{"passphrase", "short1!"}}),
             "ERR: Passphrase must be at least 8 characters");
-  EXPECT_EQ(setting("passphrase_hash"), std::nullopt);
+  EXPECT_EQ(setting("wrapped_data_key"), std::nullopt);
   EXPECT_EQ(call("has_passphrase"), "false");
 
   EXPECT_EQ(call("set_passphrase", {{"passphrase", kPassphrase}}),
             "\"Passphrase set successfully\"");
-  EXPECT_EQ(setting("passphrase_hash")->size(), 89u);
+  // Only the wrapped random key is stored: no verifier of the older form.
+  EXPECT_TRUE(encryption::read_stored_wrap(setting("wrapped_data_key").value_or("")));
+  EXPECT_EQ(setting("passphrase_hash"), std::nullopt);
   EXPECT_EQ(setting("app_locked"), "true");
   EXPECT_EQ(call("has_passphrase"), "true");
   EXPECT_EQ(call("check_lock_status"), "true");
@@ -46,10 +48,10 @@ TEST_F(LockTest, FirstRunSetsThePassphraseLocksAndUnlocks) {
   EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM audit_logs"), 0);
 
   // A second set-up would orphan every encrypted value.
-  const auto verifier = setting("passphrase_hash");
+  const auto verifier = setting("wrapped_data_key");
   EXPECT_EQ(call("set_passphrase", {{"passphrase", "another pass 3"}}),
             "ERR: A passphrase is already set");
-  EXPECT_EQ(setting("passphrase_hash"), verifier);
+  EXPECT_EQ(setting("wrapped_data_key"), verifier);
 
   EXPECT_EQ(call("lock_app"), "null");
   EXPECT_EQ(call("check_lock_status"), "true");
@@ -152,12 +154,12 @@ TEST_F(LockTest, AnUnreadableVerifierFailsTheReadsThatNeedIt) {
   EXPECT_EQ(call("check_lock_status"), "true");
   // A value that is not text is no verifier either, and no absent one.
   t.exec("ALTER TABLE settings_moved RENAME TO settings");
-  const auto verifier = setting("passphrase_hash");
-  t.exec("UPDATE settings SET value = X'00' WHERE key = 'passphrase_hash'");
+  const auto verifier = setting("wrapped_data_key");
+  t.exec("UPDATE settings SET value = X'00' WHERE key = 'wrapped_data_key'");
   EXPECT_EQ(call("get_lock_state").rfind("ERR: ", 0), 0u);
   EXPECT_EQ(call("has_passphrase").rfind("ERR: ", 0), 0u);
 
-  auto put_back = t.conn().prepare("UPDATE settings SET value = ? WHERE key = 'passphrase_hash'");
+  auto put_back = t.conn().prepare("UPDATE settings SET value = ? WHERE key = 'wrapped_data_key'");
   put_back->bind(1, *verifier);
   ASSERT_TRUE(put_back->run());
   EXPECT_EQ(call("get_lock_state"),

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "encryption/credential_store.hpp"
+#include "encryption/data_key_wrap.hpp"
 #include "encryption/lock_state.hpp"
 #include "encryption/persisted_key.hpp"
 #include "encryption/security_log.hpp"
@@ -98,10 +99,13 @@ protected:
     auto key = encryption::held_data_key(t.session);
     return key ? key->to_hex() : std::string();
   }
-  // The data key of `passphrase` under the stored verifier's salt.
+  // The data key the stored passphrase check gives for `passphrase` (the wrapped key, or the
+  // older form's derived one).
   std::string key_of(const std::string &passphrase) {
-    auto salt = encryption::get_salt_from_hash(setting("passphrase_hash").value_or(""));
-    auto key = salt ? encryption::derive_data_key(passphrase, *salt) : std::nullopt;
+    auto check = setting("wrapped_data_key");
+    if (!check)
+      check = setting("passphrase_hash");
+    auto key = check ? encryption::key_of_passphrase(*check, passphrase) : std::nullopt;
     return key ? key->to_hex() : std::string();
   }
   std::size_t security_events(const std::string &action) {

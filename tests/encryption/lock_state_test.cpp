@@ -3,10 +3,12 @@
 
 #include <chrono>
 
+#include "encryption/data_key_wrap.hpp"
 #include "encryption/field_encryption.hpp"
 #include "encryption/lock_state.hpp"
 #include "support/base64.hpp"
 #include "support/time.hpp"
+#include "support_files/older_form.hpp"
 
 namespace vellacorde::encryption {
 namespace {
@@ -58,18 +60,21 @@ TEST_F(LockState, PassphraseRulesInOrder) {
   }
 }
 
-TEST_F(LockState, VerifierFormAndFreshSalt) {
+// Each set-up wraps a new random key under a salt of its own; the wrap checks the passphrase.
+TEST_F(LockState, EachPassphraseWrapsANewRandomKey) {
   auto first = set_app_passphrase(session, kGood);
   auto second = set_app_passphrase(session, kGood);
   ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->size(), 89u);
-  EXPECT_NE(*first, *second);
-  for (const auto &verifier : {*first, *second}) {
-    auto salt = get_salt_from_hash(verifier);
-    ASSERT_TRUE(salt);
-    EXPECT_EQ(base64::decoded_size(*salt), 32u);
-    EXPECT_TRUE(verify_passphrase(kGood, *salt, verifier.substr(45)));
-  }
+  auto a = read_stored_wrap(*first);
+  auto b = read_stored_wrap(*second);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->wrapped.salt, b->wrapped.salt);
+  EXPECT_EQ(a->wrapped.iterations, 600'000u);
+  auto key_a = key_of_passphrase(*first, kGood);
+  auto key_b = key_of_passphrase(*second, kGood);
+  ASSERT_TRUE(key_a && key_b);
+  EXPECT_NE(*key_a, *key_b);
+  EXPECT_FALSE(key_of_passphrase(*first, "correct horse 8"));
   EXPECT_TRUE(is_app_locked(session));
 }
 
@@ -82,7 +87,7 @@ TEST_F(LockState, UnlockHoldsTheDerivedKeyAndLockKeepsIt) {
   ASSERT_TRUE(unlock_app(session, kGood));
   EXPECT_FALSE(is_app_locked(session));
   ASSERT_TRUE(held_data_key(session));
-  EXPECT_EQ(*held_data_key(session), derive_data_key(kGood, *get_salt_from_hash(*verifier)));
+  EXPECT_EQ(*held_data_key(session), key_of_passphrase(*verifier, kGood));
 
   lock_app(session);
   EXPECT_TRUE(is_app_locked(session));
@@ -96,7 +101,7 @@ TEST_F(LockState, UnlockHoldsTheDerivedKeyAndLockKeepsIt) {
 }
 
 TEST_F(LockState, MalformedVerifiersNeverVerify) {
-  auto verifier = *make_verifier(kGood);
+  auto verifier = testing::older_form(kGood).verifier;
   const std::string salt = *get_salt_from_hash(verifier);
   for (const std::string &bad :
        {salt + verifier.substr(45), verifier + ":", ":" + verifier, "!!!!" + verifier.substr(44)}) {
