@@ -161,18 +161,28 @@ Result<std::string> bind_installation_to_folder(sqlite::Connection &conn,
   if (id) {
     // The id was made in another folder, or by a release that noted none: another folder may
     // use its item, so this one gets an item of its own holding the same key. Copied first, so
-    // that the id is never without its item once named; when the copy cannot be made, the
-    // first read finds the old item the way it finds any item whose key opens the data.
-    log::info(kTarget, "This data folder takes an installation id of its own");
-    if (auto loaded = credential_store_load(*id); !loaded) {
+    // that the id is never without its item once named. When the keyring fails, the old id
+    // stays unbound until a later start can copy: a new id without an item would leave a
+    // lock-off start locked while nothing encrypted lets another item prove its key. Keeping
+    // it is safe, since no item is ever changed.
+    auto loaded = credential_store_load(*id);
+    if (!loaded) {
       log::warn(kTarget, "Could not read the keyring: {}", loaded.error());
-    } else if (*loaded) {
-      auto key = DataKey::from_hex(**loaded);
-      if (key && key_opens_stored_data(conn, *key))
-        support::best_effort(credential_store_save(own, **loaded),
-                             "Copying the data key to this installation's item");
-      wipe(**loaded);
+      return std::move(*id);
     }
+    if (*loaded) {
+      auto key = DataKey::from_hex(**loaded);
+      Status copied;
+      if (key && key_opens_stored_data(conn, *key))
+        copied = credential_store_save(own, **loaded);
+      wipe(**loaded);
+      if (!copied) {
+        log::warn(kTarget, "Could not copy the data key to this installation's item: {}",
+                  copied.error());
+        return std::move(*id);
+      }
+    }
+    log::info(kTarget, "This data folder takes an installation id of its own");
   }
   ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn));
   RETURN_IF_ERROR(write_setting(conn, keys::kInstallationId, own));

@@ -26,6 +26,8 @@ Result<std::string> ensure_installation_id(sqlite::Connection &conn);
 // folder, a restore from a file-level backup) or whose id names no folder (an earlier release)
 // takes a new id, and a copy of the old id's keyring item when its key opens the stored data;
 // the old item is never changed or removed, since the folder it was made in may still use it.
+// While the keyring cannot be read or take the copy, the old id stays, unbound, for a later
+// start.
 Result<std::string> bind_installation_to_folder(sqlite::Connection &conn,
                                                 const std::filesystem::path &data_folder);
 

@@ -258,5 +258,38 @@ TEST(PersistedKeyItems, AnIdMadeInAnotherFolderIsReplacedAndItsItemCopied) {
   }
 }
 
+// A keyring that cannot be read or written at start-up must not leave a copied (or earlier
+// release's) data folder under a new id without an item: while nothing encrypted is stored, no
+// other item can prove its key, and a start with the lock off would come up locked. The old id
+// stays, unbound, and a later start makes the copy.
+TEST(PersistedKeyItems, AKeyringThatFailsAtStartKeepsTheOldIdForTheNextStart) {
+  struct Case {
+    const char *name;
+    bool load_fails;
+  };
+  for (const Case c :
+       {Case{"the old item cannot be read", true}, Case{"the copy cannot be written", false}}) {
+    SCOPED_TRACE(c.name);
+    testing::TestDb t;
+    ASSERT_TRUE(write_setting(t.conn(), keys::kInstallationId, "old"));
+    ASSERT_TRUE(write_setting(t.conn(), keys::kInstallationFolder, "1:2"));
+    auto working = make_memory_credential_store({{"old", kKey}});
+    CredentialStore failing = failing_store();
+    if (!c.load_fails)
+      failing.load = working.load;
+    set_credential_store(failing);
+    EXPECT_EQ(bind_installation_to_folder(t.conn(), t.dir.path).value(), "old");
+
+    set_credential_store(working);
+    EXPECT_EQ(load_persisted_db_key(t.conn()), std::optional<std::string>(kKey));
+    const std::string here = db::identity_text(db::object_identity(t.dir.path).value());
+    const std::string id = bind_installation_to_folder(t.conn(), t.dir.path).value();
+    EXPECT_NE(id, "old");
+    EXPECT_EQ(read_setting(t.conn(), keys::kInstallationFolder), here);
+    EXPECT_EQ(credential_store_load(id).value(), std::optional<std::string>(kKey));
+    EXPECT_EQ(credential_store_load("old").value(), std::optional<std::string>(kKey));
+  }
+}
+
 } // namespace
 } // namespace vellacorde::encryption
