@@ -1,8 +1,5 @@
 #include "encryption/backup_key.hpp"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include "encryption/lock_state.hpp"
 #include "support/base64.hpp"
 
@@ -15,14 +12,6 @@ constexpr std::size_t kKeyCheckBytes = 32;
 
 std::string_view as_text(const DataKey &key) {
   return {reinterpret_cast<const char *>(key.bytes.data()), key.bytes.size()};
-}
-
-std::string key_check_value(const DataKey &key) {
-  unsigned char mac[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), key.bytes.data(), static_cast<int>(key.bytes.size()),
-       reinterpret_cast<const unsigned char *>(kCheckText.data()), kCheckText.size(), mac, &length);
-  return base64::encode(std::string_view(reinterpret_cast<const char *>(mac), length));
 }
 
 const Json *find(const Json &object, std::string_view key) {
@@ -155,7 +144,7 @@ std::optional<WrappedDataKey> read_wrapped_key(const Json &member) {
 }
 
 bool key_matches(const KeyCheck &check, const DataKey &key) {
-  return constant_time_equal(key_check_value(key), check.key_check);
+  return constant_time_equal(key_check_value(key, kCheckText), check.key_check);
 }
 
 std::optional<DataKey> key_from_passphrase(const KeyCheck &check, std::string_view passphrase) {

@@ -2,11 +2,13 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "support/base64.hpp"
 #include "support/hex.hpp"
 
 namespace vellacorde::encryption {
@@ -84,6 +86,14 @@ std::string sha256_hex(std::string_view data) {
   if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr) != 1)
     return {};
   return hex::encode(std::string_view(reinterpret_cast<const char *>(digest), length));
+}
+
+std::string key_check_value(const DataKey &key, std::string_view label) {
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), key.bytes.data(), static_cast<int>(key.bytes.size()),
+       reinterpret_cast<const unsigned char *>(label.data()), label.size(), mac, &length);
+  return base64::encode(std::string_view(reinterpret_cast<const char *>(mac), length));
 }
 
 std::optional<std::string> aes_gcm_seal(const DataKey &key, std::string_view nonce,

@@ -42,6 +42,10 @@ Result<DataKey> pbkdf2_sha256(std::string_view passphrase, std::string_view salt
 // SHA-256 as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view data);
 
+// Base64 of HMAC-SHA-256 under `key` of the fixed text `label`: a value that recognises the key
+// and tells nothing about it, nor about any passphrase.
+std::string key_check_value(const DataKey &key, std::string_view label);
+
 // nonce | ciphertext | tag, without associated data; nullopt when the cipher fails.
 std::optional<std::string> aes_gcm_seal(const DataKey &key, std::string_view nonce,
                                         std::string_view plain);

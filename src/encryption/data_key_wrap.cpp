@@ -1,8 +1,5 @@
 #include "encryption/data_key_wrap.hpp"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <algorithm>
 
 #include "encryption/lock_state.hpp"
@@ -17,14 +14,6 @@ namespace {
 constexpr std::string_view kCheckText = "vellacorde data key check";
 constexpr std::size_t kCheckBytes = 32;
 
-std::string key_check_value(const DataKey &key) {
-  unsigned char mac[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), key.bytes.data(), static_cast<int>(key.bytes.size()),
-       reinterpret_cast<const unsigned char *>(kCheckText.data()), kCheckText.size(), mac, &length);
-  return base64::encode(std::string_view(reinterpret_cast<const char *>(mac), length));
-}
-
 } // namespace
 
 Result<DataKey> new_data_key() {
@@ -36,8 +25,8 @@ Result<DataKey> new_data_key() {
 }
 
 std::string stored_wrap_text(const WrappedDataKey &wrapped, const DataKey &key) {
-  return compact(
-      Json{{"encryption", backup_key_member(wrapped)}, {"key_check", key_check_value(key)}});
+  return compact(Json{{"encryption", backup_key_member(wrapped)},
+                      {"key_check", key_check_value(key, kCheckText)}});
 }
 
 std::optional<StoredWrap> read_stored_wrap(std::string_view text) {
@@ -83,7 +72,7 @@ std::optional<DataKey> key_of_passphrase(std::string_view check, std::string_vie
 }
 
 bool key_matches(const StoredWrap &wrap, const DataKey &key) {
-  return constant_time_equal(key_check_value(key), wrap.key_check);
+  return constant_time_equal(key_check_value(key, kCheckText), wrap.key_check);
 }
 
 std::optional<bool> matches_stored_key_check(sqlite::Connection &conn, const DataKey &key) {
