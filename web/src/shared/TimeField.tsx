@@ -4,11 +4,20 @@
 // field: as soon as its digits can be no time, or when the field is left unfinished.
 import { useId, useState } from "react";
 import { MaskedInput } from "./MaskedInput";
-import { TIME_MESSAGE, TIME_PLACEHOLDER, applyTimeEdit, isImpossibleTime, isUnfinishedTime } from "./timeText";
+import {
+  TIME_MESSAGE,
+  TIME_PLACEHOLDER,
+  applyTimeEdit,
+  isImpossibleTime,
+  isUnfinishedTime,
+  showsStoredTime,
+} from "./timeText";
 
 export interface TimeFieldProps {
   id?: string;
   value: string;
+  /** The stored time the form opened with; while the field shows it, it says nothing of it. */
+  stored?: string;
   /** Called after every change by the user with the field's new text. */
   onChange: (value: string) => void;
   /** A message of the form's own check, shown when the field has none of its own. */
@@ -20,12 +29,21 @@ export interface TimeFieldProps {
   invalidClassName?: string;
 }
 
-export function TimeField({ id, value, onChange, error, invalid, className, invalidClassName }: TimeFieldProps) {
+export function TimeField({
+  id,
+  value,
+  stored = "",
+  onChange,
+  error,
+  invalid,
+  className,
+  invalidClassName,
+}: TimeFieldProps) {
   const ownId = useId();
   const messageId = `${id ?? ownId}-time-message`;
   // Left unfinished: the message stays until the next change.
   const [left, setLeft] = useState(false);
-  const unfinished = isUnfinishedTime(value);
+  const unfinished = isUnfinishedTime(value) && !showsStoredTime(value, stored);
   const message = unfinished && (left || isImpossibleTime(value)) ? TIME_MESSAGE : error;
   const bad = Boolean(message) || Boolean(invalid);
   return (

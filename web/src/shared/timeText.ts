@@ -118,7 +118,22 @@ export function isImpossibleTime(shown: string): boolean {
   return match !== null && (Number(match[1]) > 23 || Number(match[2]) > 59);
 }
 
-/** The message of a time field's text that is not a time, or undefined. */
-export function timeMessage(shown: string): string | undefined {
-  return isUnfinishedTime(shown) ? TIME_MESSAGE : undefined;
+/**
+ * Whether a time field still shows the stored time it opened with. That text is no typing of
+ * the user's: an older or imported value that is no HH:MM time ("9:05", "09:05:00", a word)
+ * is shown as it is, passes unchecked and is stored back as it was.
+ */
+export function showsStoredTime(shown: string, stored: string): boolean {
+  return shown === shownTimeOf(stored);
+}
+
+/** What a time field stores: its stored time while it shows it, else the time typed, or null. */
+export function storedTimeOf(shown: string, stored: string): string | null {
+  if (showsStoredTime(shown, stored)) return stored === "" ? null : stored;
+  return clockTimeOf(shown);
+}
+
+/** The message of a time field's text that is not a time (and not the stored one), or undefined. */
+export function timeMessage(shown: string, stored = ""): string | undefined {
+  return isUnfinishedTime(shown) && !showsStoredTime(shown, stored) ? TIME_MESSAGE : undefined;
 }

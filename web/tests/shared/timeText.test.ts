@@ -85,11 +85,18 @@ describe("clock times", () => {
     ["09:05", "09:05 AM"],
     ["12:00", "12:00 PM"],
     ["23:59", "11:59 PM"],
-    // A stored text that is no time is shown as it is (and refused until mended).
+    // A stored text that is no time is shown as it is.
     ["half past two", "half past two"],
     ["", ""],
   ])("a stored %j shows as %j and reads back the same", (stored, shown) => {
     expect(shownTimeOf(stored)).toBe(shown);
     if (clockTimeOf(shown) !== null) expect(clockTimeOf(shown)).toBe(stored);
   });
+});
+
+it("reads every minute of the day back as it was stored", () => {
+  for (let minute = 0; minute < 24 * 60; minute += 1) {
+    const stored = `${String(Math.floor(minute / 60)).padStart(2, "0")}:${String(minute % 60).padStart(2, "0")}`;
+    expect(clockTimeOf(shownTimeOf(stored))).toBe(stored);
+  }
 });

@@ -901,6 +901,49 @@ describe("editing", () => {
     });
   });
 
+  it.each([
+    ["a 24-hour time", "14:30", "02:30 PM"],
+    ["midnight", "00:00", "12:00 AM"],
+    ["noon", "12:00", "12:00 PM"],
+    // Older data and imports: shown as stored, and not the user's typing to check.
+    ["a one-digit hour", "9:05", "9:05"],
+    ["a time with seconds", "09:05:00", "09:05:00"],
+    ["a 12-hour text", "02:30 PM", "02:30 PM"],
+    ["a text that is no time", "after lunch", "after lunch"],
+  ])("Update without a change stores a meeting time of %s as it was", async (_case, stored, shown) => {
+    const user = userEvent.setup();
+    showForm("meeting_minutes", meeting("m1", "Q1 Review", { meeting_time: stored }));
+    expect(field("Meeting Time").value).toBe(shown);
+    // Passing through the field says nothing about it.
+    await user.click(field("Meeting Time"));
+    await user.tab();
+    expect(field("Meeting Time")).not.toHaveAttribute("aria-invalid");
+    expect(field("Meeting Time")).not.toHaveAccessibleDescription();
+    await user.click(screen.getByRole("button", { name: "Update" }));
+    expect(native.argsOf("update_entity")[0].data).toMatchObject({ meeting_time: stored });
+  });
+
+  it("checks a stored meeting time that is no time once the user edits it", async () => {
+    const user = userEvent.setup();
+    showForm("meeting_minutes", meeting("m1", "Q1 Review", { meeting_time: "9:05" }));
+    await type(user, "Meeting Time", "0905");
+    await user.click(screen.getByRole("button", { name: "Update" }));
+    expect(native.argsOf("update_entity")).toEqual([]);
+    expect(field("Meeting Time")).toHaveAccessibleDescription("Enter a time as HH:MM AM or PM");
+    expect(field("Meeting Time")).toHaveFocus();
+    await user.type(field("Meeting Time"), "a");
+    await user.click(screen.getByRole("button", { name: "Update" }));
+    expect(native.argsOf("update_entity")[0].data).toMatchObject({ meeting_time: "09:05" });
+  });
+
+  it("sends an emptied meeting time as null", async () => {
+    const user = userEvent.setup();
+    showForm("meeting_minutes", meeting("m1", "Q1 Review", { meeting_time: "9:05" }));
+    await user.clear(field("Meeting Time"));
+    await user.click(screen.getByRole("button", { name: "Update" }));
+    expect(native.argsOf("update_entity")[0].data).toMatchObject({ meeting_time: null });
+  });
+
   it("sends an emptied meeting name as null, so the meeting loses its name", async () => {
     const user = userEvent.setup();
     showForm("meeting_minutes", meeting("m1", "Q1 Review"));

@@ -62,6 +62,7 @@ function Field<V>({ spec, context }: { spec: FieldSpec<V>; context: FieldContext
       type={spec.type}
       mask={spec.mask}
       inputMode={spec.inputMode}
+      stored={spec.stored === undefined ? undefined : (values[spec.stored] as string)}
       value={value}
       onChange={onChange}
       {...shown}

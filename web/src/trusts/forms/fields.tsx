@@ -40,6 +40,8 @@ interface InputProps extends CommonProps {
   /** Passes every change through the mask, keeping the caret where the user edited. */
   mask?: MaskSpec;
   inputMode?: "text" | "decimal" | "numeric" | "tel";
+  /** A time field's stored time, which it shows unchecked until the user edits it. */
+  stored?: string;
   min?: number;
   max?: number;
   step?: string;
@@ -59,6 +61,7 @@ function TextField({
   rows,
   type = "text",
   mask,
+  stored,
   ...rest
 }: InputProps & { rows?: number }) {
   const id = useId();
@@ -90,6 +93,7 @@ function TextField({
         <TimeField
           id={id}
           value={value}
+          stored={stored}
           onChange={onChange}
           error={error}
           invalid={invalid}

@@ -55,6 +55,8 @@ export interface TextSpec<V> extends Shown<V>, Checked {
   mask?: MaskSpec;
   inputMode?: "text" | "decimal" | "numeric" | "tel";
   rows?: number;
+  /** A time field: the value holding the stored time the form opened with. */
+  stored?: KeysOf<V, string>;
 }
 
 export interface SelectSpec<V> extends Shown<V>, Checked {
@@ -135,8 +137,11 @@ export interface KindDescriptor<V, R extends EntityRecord> {
   numberFields?: readonly KeysOf<V, string>[];
   /** Date fields: a value that is not yet a date is refused with its message. */
   dateFields?: readonly KeysOf<V, string>[];
-  /** Time fields: a value that is not yet a time of day is refused with its message. */
-  timeFields?: readonly KeysOf<V, string>[];
+  /**
+   * Time fields, each with the value holding the stored time the form opened with: a text that
+   * is neither that nor a time of day is refused with its message.
+   */
+  timeFields?: readonly (readonly [KeysOf<V, string>, KeysOf<V, string>])[];
   /** The field that must hold text before Save. */
   firstField: KeysOf<V, string>;
   /** A reason to refuse an add that the schema does not see. */

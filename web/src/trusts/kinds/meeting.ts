@@ -1,6 +1,6 @@
 import * as z from "zod/mini";
 import type { MeetingMinute } from "../../core/types";
-import { clockTimeOf, shownTimeOf } from "../../shared/timeText";
+import { shownTimeOf, storedTimeOf } from "../../shared/timeText";
 import { formatCalendarDay } from "../detail/mask";
 import type { FieldSpec, KindDescriptor } from "./descriptor";
 import { optionalText } from "./person";
@@ -13,6 +13,8 @@ export interface MeetingValues {
   meeting_date: string;
   /** The time field's text (hh:mm AM or PM); sent as HH:MM on the 24-hour clock. */
   meeting_time: string;
+  /** The stored time the form opened with ("" when adding): sent back as it was while shown. */
+  stored_meeting_time: string;
   meeting_type: string;
   location: string;
   attendees: string;
@@ -94,7 +96,14 @@ const FIELDS: readonly FieldSpec<MeetingValues>[] = [
     columns: 2,
     fields: [
       { control: "input", key: "meeting_date", label: "Meeting Date", type: "date", check: "meeting_date" },
-      { control: "input", key: "meeting_time", label: "Meeting Time", type: "time", check: "meeting_time" },
+      {
+        control: "input",
+        key: "meeting_time",
+        label: "Meeting Time",
+        type: "time",
+        check: "meeting_time",
+        stored: "stored_meeting_time",
+      },
     ],
   },
   {
@@ -143,6 +152,7 @@ export const meetingKind: KindDescriptor<MeetingValues, MeetingMinute> = {
     name: "",
     meeting_date: "",
     meeting_time: "",
+    stored_meeting_time: "",
     meeting_type: "",
     location: "",
     attendees: "",
@@ -161,6 +171,7 @@ export const meetingKind: KindDescriptor<MeetingValues, MeetingMinute> = {
     name: m.name ?? "",
     meeting_date: utcDayOf(m.meeting_date),
     meeting_time: shownTimeOf(m.meeting_time ?? ""),
+    stored_meeting_time: m.meeting_time ?? "",
     meeting_type: m.meeting_type ?? "",
     location: m.location ?? "",
     attendees: m.attendees ?? "",
@@ -178,14 +189,14 @@ export const meetingKind: KindDescriptor<MeetingValues, MeetingMinute> = {
   schema: meetingMinuteSchema,
   numberFields: VOTES.map(([key]) => key),
   dateFields: ["meeting_date", "next_meeting_date"],
-  timeFields: ["meeting_time"],
+  timeFields: [["meeting_time", "stored_meeting_time"]],
   firstField: "meeting_date",
   // An emptied name is sent as null, so an edit can take the name away.
   data: (v, now) => ({
     name: textOrNull(v.name),
     meeting_date: meetingDateStamp(v.meeting_date, now),
-    // Refused before this unless it states a time (or is empty).
-    meeting_time: clockTimeOf(v.meeting_time),
+    // Refused before this unless it states a time, is empty or still shows the stored one.
+    meeting_time: storedTimeOf(v.meeting_time, v.stored_meeting_time),
     meeting_type: textOrNull(v.meeting_type),
     location: textOrNull(v.location),
     attendees: textOrNull(v.attendees),

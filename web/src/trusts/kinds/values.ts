@@ -40,9 +40,20 @@ export function dateErrors<V>(fields: FieldList<V>, values: V): Record<string, s
   return fieldErrors(fields, values, dateMessage);
 }
 
-/** "Enter a time as HH:MM AM or PM" under each listed time field that holds no time yet. */
-export function timeErrors<V>(fields: FieldList<V>, values: V): Record<string, string> {
-  return fieldErrors(fields, values, timeMessage);
+/**
+ * "Enter a time as HH:MM AM or PM" under each listed time field that holds no time yet and no
+ * longer shows its stored time; each field comes with the key of that stored time.
+ */
+export function timeErrors<V>(
+  fields: readonly (readonly [keyof V & string, keyof V & string])[] | undefined,
+  values: V,
+): Record<string, string> {
+  const errors: Record<string, string> = {};
+  for (const [key, stored] of fields ?? []) {
+    const message = timeMessage(values[key] as string, values[stored] as string);
+    if (message) errors[key] = message;
+  }
+  return errors;
 }
 
 /** Sent: an empty text is null. */
