@@ -151,9 +151,10 @@ void run(const RunHooks &hooks) {
   // it (or run as root).
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   // The engine's processes (page, network, GPU, sandbox helpers) hold the typed passphrase and
-  // decrypted values too, and stay dumpable: they inherit this limit instead, set before the
-  // engine starts any of them. The hard limit at zero keeps them from raising it again. A core
-  // handler the kernel pipes to (systemd-coredump) is handed the limit and keeps nothing.
+  // decrypted values too, and start dumpable (exec makes a process dumpable again): they inherit
+  // this limit instead, set before the engine starts any of them; with the hard limit at zero
+  // too, none can raise it. A core handler the kernel pipes to (systemd-coredump) is handed the
+  // limit and keeps nothing.
   const rlimit no_core{0, 0};
   if (::setrlimit(RLIMIT_CORE, &no_core) != 0)
     die(fmt::format("unable to switch off core dumps: {}", std::strerror(errno)));
