@@ -72,7 +72,7 @@ find_program(XVFB_RUN_EXECUTABLE xvfb-run REQUIRED)
 find_program(DBUS_RUN_SESSION_EXECUTABLE dbus-run-session REQUIRED)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 add_executable(tests_startup tests/shell/startup_test.cpp tests/shell/x11_windows.cpp
-  tests/shell/secrets_test.cpp)
+  tests/shell/secrets_test.cpp tests/shell/core_dump_test.cpp)
 target_include_directories(tests_startup PRIVATE src)
 target_link_libraries(tests_startup PRIVATE nlohmann_json::nlohmann_json GTest::gtest
   GTest::gtest_main PkgConfig::X11 PkgConfig::SQLITE3)

@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,6 +150,14 @@ void run(const RunHooks &hooks) {
   // a crash leaves no core file, and a debugger must start the program rather than attach to
   // it (or run as root).
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  // The engine's processes (page, network, GPU, sandbox helpers) hold the typed passphrase and
+  // decrypted values too, and start dumpable (exec makes a process dumpable again): they inherit
+  // this limit instead, set before the engine starts any of them; with the hard limit at zero
+  // too, none can raise it. A core handler the kernel pipes to (systemd-coredump) is handed the
+  // limit and keeps nothing.
+  const rlimit no_core{0, 0};
+  if (::setrlimit(RLIMIT_CORE, &no_core) != 0)
+    die(fmt::format("unable to switch off core dumps: {}", std::strerror(errno)));
   log::init_from_env();
   log::info(support::kLogTarget, "Vellacorde starting...");
   // The persisted data key lives in the user's Secret Service keyring.

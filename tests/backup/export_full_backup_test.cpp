@@ -341,7 +341,10 @@ TEST_F(DocumentFiles, AFullDiskFailsTheExportAndLeavesNothing) {
     GTEST_SKIP() << "needs a small tmpfs (root)";
   struct Unmount {
     fs::path path;
-    ~Unmount() { std::system(("umount " + path.string()).c_str()); }
+    ~Unmount() {
+      if (std::system(("umount " + path.string()).c_str()) != 0)
+        ADD_FAILURE() << "could not unmount the test's tmpfs at " << path;
+    }
   } unmount{small};
   write_text(small / "b.json", "old backup");
   write_text(sources / "big", std::string(512 * 1024, 'x'));

@@ -105,8 +105,8 @@ TEST(ImportCopies, AReadOnlyBackupFolderImportsEveryFile) {
     fs::path path;
     bool active;
     ~Unmount() {
-      if (active)
-        std::system(("umount " + path.string()).c_str());
+      if (active && std::system(("umount " + path.string()).c_str()) != 0)
+        ADD_FAILURE() << "could not unmount the test's tmpfs at " << path;
     }
   } unmount{media, mounted};
   if (::geteuid() == 0 && !mounted)

@@ -84,12 +84,14 @@ void store_unnamed_item(const std::string &secret) {
   ASSERT_EQ(std::system(store.c_str()), 0);
 }
 
+// Removes every item of the application's. secret-tool's status is 1 both when it fails and
+// when there was nothing to remove, so what is left in the keyring decides.
 void clear_keyring() {
-  const std::string clear =
-      fmt::format("secret-tool clear service {} account db_encryption_key 2>/dev/null",
-                  support::kAppIdentifier);
-  // secret-tool answers 1 when there was nothing to clear.
-  ASSERT_NE(std::system(clear.c_str()), -1);
+  const int status = std::system(
+      fmt::format("secret-tool clear service {} account db_encryption_key", support::kAppIdentifier)
+          .c_str());
+  ASSERT_EQ(keyring_items(), Items{}) << "`secret-tool clear` (status " << status
+                                      << ") left the application's items in the keyring";
 }
 
 class Keyring : public ::testing::Test {
@@ -99,7 +101,7 @@ protected:
       GTEST_SKIP() << "needs the private keyring session of scripts/with-keyring";
     shell::install_secret_credential_store();
     // Each test starts with an empty keyring.
-    clear_keyring();
+    ASSERT_NO_FATAL_FAILURE(clear_keyring());
   }
   void TearDown() override { set_credential_store(make_memory_credential_store()); }
 };
@@ -210,9 +212,7 @@ TEST_F(Keyring, AnEarlierVersionsItemIsReadAndKeptUnderThisInstallation) {
   shell::install_secret_credential_store();
   a.first_start("first pass 1");
   const std::string key_a = a.key();
-  std::system(
-      fmt::format("secret-tool clear service {} account db_encryption_key", support::kAppIdentifier)
-          .c_str());
+  ASSERT_NO_FATAL_FAILURE(clear_keyring());
   store_unnamed_item(key_a);
   a.forget_installation();
 
@@ -232,9 +232,7 @@ TEST_F(Keyring, TwoEarlierInstallationsSharingOneItem) {
   const std::string key_a = a.key();
   b.first_start("second pass 2");
   const std::string key_b = b.key();
-  std::system(
-      fmt::format("secret-tool clear service {} account db_encryption_key", support::kAppIdentifier)
-          .c_str());
+  ASSERT_NO_FATAL_FAILURE(clear_keyring());
   store_unnamed_item(key_b);
   a.forget_installation();
   b.forget_installation();
@@ -365,7 +363,7 @@ TEST_F(Keyring, ACopiedDataFolderIsAnInstallationOfItsOwn) {
   for (MadeBy made :
        {MadeBy::this_release, MadeBy::release_without_folder, MadeBy::version_without_names}) {
     SCOPED_TRACE(fmt::format("made by case {}", static_cast<int>(made)));
-    clear_keyring();
+    ASSERT_NO_FATAL_FAILURE(clear_keyring());
     DataFolder original;
     original.start();
     ASSERT_EQ(original.call("set_passphrase", {{"passphrase", "first pass 1"}}),
@@ -381,7 +379,7 @@ TEST_F(Keyring, ACopiedDataFolderIsAnInstallationOfItsOwn) {
     if (made == MadeBy::version_without_names) {
       const std::string key = secret_tool_lookup(installation_of(original));
       ASSERT_EQ(key.size(), 64u);
-      clear_keyring();
+      ASSERT_NO_FATAL_FAILURE(clear_keyring());
       store_unnamed_item(key);
       run_on(original, "DELETE FROM settings WHERE key = 'installation_id'");
     }
