@@ -110,6 +110,24 @@ std::string win_ansi(std::string_view utf8) {
   return QUtil::utf8_to_win_ansi(win_ansi_source(utf8), '?');
 }
 
+// A glyph width in thousandths of the em, as exact as the font's units make it (2048 units to
+// the em need eight decimals); a whole number stays an integer.
+QPDFObjectHandle width_number(double per_mille) {
+  if (per_mille == std::round(per_mille) && std::abs(per_mille) < 1e9)
+    return QPDFObjectHandle::newInteger(static_cast<long long>(per_mille));
+  std::array<char, 64> buffer{};
+  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), per_mille,
+                                 std::chars_format::fixed, 9);
+  if (ec != std::errc())
+    return QPDFObjectHandle::newInteger(0);
+  std::string text(buffer.data(), end);
+  while (text.back() == '0')
+    text.pop_back();
+  if (text.back() == '.')
+    text.pop_back();
+  return QPDFObjectHandle::newReal(text);
+}
+
 std::string font_key(int index) { return fmt::format("/F{}", index + 1); }
 std::string embedded_key(int face) { return fmt::format("/U{}", face + 1); }
 
@@ -151,7 +169,7 @@ QPDFObjectHandle type0_font(QPDF &pdf, const pdf_fonts::EmbeddedFont &font) {
     auto run = QPDFObjectHandle::newArray();
     int next = first;
     for (; it != font.widths.end() && it->first == next; ++it, ++next)
-      run.appendItem(QPDFObjectHandle::newInteger(it->second));
+      run.appendItem(width_number(it->second));
     widths.appendItem(QPDFObjectHandle::newInteger(first));
     widths.appendItem(run);
   }
@@ -203,9 +221,10 @@ void append_code(std::string &codes_text, unsigned code) {
 }
 
 // Text operators for the lines set in embedded fonts: one TJ array per run of one font and
-// rise. Where shaping moves a glyph from where the font's own width would put it (kerning,
-// marks placed on their base), the array carries the difference; a mark raised or lowered is
-// drawn with a text rise.
+// rise. The widths the fonts declare are the shaped advances, unrounded, so only where shaping
+// moves a glyph from where its declared width would put it (kerning, marks placed on their
+// base) does the array carry the difference; a mark raised or lowered is drawn with a text
+// rise.
 //
 // What follows a line's position depends only on its glyphs and size, so a line printed again
 // (the document's fonts give it the same glyphs) reuses the text.
