@@ -62,11 +62,13 @@ struct Document {
   std::optional<pdf_fonts::DocumentFonts> unicode;
 };
 
-// PDF numbers: plain decimals, never the locale's separator, never an exponent.
-std::string number(double value) {
+// PDF numbers: plain decimals, never the locale's separator, never an exponent. Three decimals
+// place text far finer than a device pixel; a glyph's declared width takes nine, as exact as
+// its font's units make it (2048 units to the em need eight).
+std::string number(double value, int decimals = 3) {
   std::array<char, 64> buffer{};
   auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                 std::chars_format::fixed, 3);
+                                 std::chars_format::fixed, decimals);
   if (ec != std::errc())
     return "0";
   std::string text(buffer.data(), end);
@@ -110,24 +112,6 @@ std::string win_ansi(std::string_view utf8) {
   return QUtil::utf8_to_win_ansi(win_ansi_source(utf8), '?');
 }
 
-// A glyph width in thousandths of the em, as exact as the font's units make it (2048 units to
-// the em need eight decimals); a whole number stays an integer.
-QPDFObjectHandle width_number(double per_mille) {
-  if (per_mille == std::round(per_mille) && std::abs(per_mille) < 1e9)
-    return QPDFObjectHandle::newInteger(static_cast<long long>(per_mille));
-  std::array<char, 64> buffer{};
-  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), per_mille,
-                                 std::chars_format::fixed, 9);
-  if (ec != std::errc())
-    return QPDFObjectHandle::newInteger(0);
-  std::string text(buffer.data(), end);
-  while (text.back() == '0')
-    text.pop_back();
-  if (text.back() == '.')
-    text.pop_back();
-  return QPDFObjectHandle::newReal(text);
-}
-
 std::string font_key(int index) { return fmt::format("/F{}", index + 1); }
 std::string embedded_key(int face) { return fmt::format("/U{}", face + 1); }
 
@@ -169,7 +153,7 @@ QPDFObjectHandle type0_font(QPDF &pdf, const pdf_fonts::EmbeddedFont &font) {
     auto run = QPDFObjectHandle::newArray();
     int next = first;
     for (; it != font.widths.end() && it->first == next; ++it, ++next)
-      run.appendItem(width_number(it->second));
+      run.appendItem(QPDFObjectHandle::newReal(number(it->second, 9)));
     widths.appendItem(QPDFObjectHandle::newInteger(first));
     widths.appendItem(run);
   }
