@@ -122,6 +122,15 @@ QPDFObjectHandle int_array(std::initializer_list<int> values) {
   return array;
 }
 
+// A font's map (code to glyph, code to text), written as it is while small: deflating a few
+// hundred bytes saves less than that and costs more than the rest of the font's objects.
+QPDFObjectHandle map_stream(QPDF &pdf, const std::string &data) {
+  auto stream = pdf.newStream(data);
+  if (data.size() < 1024)
+    stream.setFilterOnWrite(false);
+  return stream;
+}
+
 // The Type0 font over one embedded subset, its descendant CID font and descriptor.
 QPDFObjectHandle type0_font(QPDF &pdf, const pdf_fonts::EmbeddedFont &font) {
   auto name = QPDFObjectHandle::newName("/" + font.base_font);
@@ -176,7 +185,7 @@ QPDFObjectHandle type0_font(QPDF &pdf, const pdf_fonts::EmbeddedFont &font) {
       map += static_cast<char>(gid >> 8);
       map += static_cast<char>(gid & 0xFF);
     }
-    cid_font.replaceKey("/CIDToGIDMap", pdf.newStream(map));
+    cid_font.replaceKey("/CIDToGIDMap", map_stream(pdf, map));
   }
 
   auto descendants = QPDFObjectHandle::newArray();
@@ -187,7 +196,7 @@ QPDFObjectHandle type0_font(QPDF &pdf, const pdf_fonts::EmbeddedFont &font) {
   type0.replaceKey("/BaseFont", name);
   type0.replaceKey("/Encoding", QPDFObjectHandle::newName("/Identity-H"));
   type0.replaceKey("/DescendantFonts", descendants);
-  type0.replaceKey("/ToUnicode", pdf.newStream(font.to_unicode));
+  type0.replaceKey("/ToUnicode", map_stream(pdf, font.to_unicode));
   return pdf.makeIndirectObject(type0);
 }
 
