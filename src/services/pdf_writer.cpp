@@ -122,8 +122,8 @@ QPDFObjectHandle int_array(std::initializer_list<int> values) {
   return array;
 }
 
-// A font's map (code to glyph, code to text), written as it is while small: deflating a few
-// hundred bytes saves less than that and costs more than the rest of the font's objects.
+// A font's map (code to glyph, code to text), left uncompressed while small: deflating a few
+// hundred bytes saves little and takes longer than writing the rest of the font.
 QPDFObjectHandle map_stream(QPDF &pdf, const std::string &data) {
   auto stream = pdf.newStream(data);
   if (data.size() < 1024)
@@ -284,7 +284,7 @@ std::string glyph_text(const std::vector<pdf_fonts::Glyph> &glyphs, double size_
       const unsigned code =
           static_cast<std::size_t>(g.use) < font.codes.size() ? font.codes[g.use] : 0;
       const double adjust = pending - g.x_offset_em * 1000;
-      if (std::abs(adjust) >= 0.05) {
+      if (std::abs(adjust) >= 0.05) { // below, only the rounding of the sums is left
         flush_codes();
         content += number(adjust);
       }
