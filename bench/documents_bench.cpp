@@ -324,6 +324,40 @@ double status_mb(std::string_view field) {
 }
 double resident_mb() { return status_mb("VmRSS:"); }
 
+// The page content streams of a PDF: their bytes as drawn and as stored (deflated).
+std::pair<std::size_t, std::size_t> page_content_bytes(const std::string &pdf_bytes) {
+  QPDF pdf;
+  pdf.processMemoryFile("terms.pdf", pdf_bytes.data(), pdf_bytes.size());
+  std::size_t drawn = 0, stored = 0;
+  for (auto &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+    for (auto &stream : page.getPageContents()) {
+      drawn += stream.getStreamData()->getSize();
+      stored += stream.getRawStreamData()->getSize();
+    }
+  }
+  return {drawn, stored};
+}
+
+// What each document's pages hold, so that the text operators' share shows beside the times.
+void print_page_contents() {
+  std::printf("\nPage content bytes (as drawn / deflated in the file):\n");
+  using Terms = terms_document::TermsFields (*)(int);
+  for (auto [terms, label] : {std::pair<Terms, const char *>{terms_of_pages, "WinAnsi"},
+                              {cjk_terms_of_pages, "one CJK name"},
+                              {arabic_emoji_terms_of_pages, "an Arabic name and an emoji"}}) {
+    for (int pages : {10, 100}) {
+      PdfWriter writer = make_qpdf_writer();
+      (void)PdfService::layout_terms_pdf(terms_document::build_document(terms(pages)), writer);
+      auto bytes = writer.save();
+      if (!bytes)
+        continue;
+      auto [drawn, stored] = page_content_bytes(*bytes);
+      std::printf("  %-28s %4d pages: %8zu / %7zu  (file %zu)\n", label, pages, drawn, stored,
+                  bytes->size());
+    }
+  }
+}
+
 // One export of each document, then the wait for the fonts it started preparing.
 void warm_up() {
   for (auto terms : {terms_of_pages, cjk_terms_of_pages, cjk_titled_terms_of_pages,
@@ -348,6 +382,7 @@ int main(int argc, char **argv) {
   warm_up();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  print_page_contents();
   benchmark::Shutdown();
   return 0;
 }

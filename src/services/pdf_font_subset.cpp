@@ -137,9 +137,9 @@ Result<EmbeddedFont> embed(const LoadedFace &source, hb_face_t *subset_source, c
                    postscript_name(source.face, number);
   font.cff = source.cff;
   std::map<std::uint16_t, std::u32string> characters;
-  auto declared = [&](std::size_t use) {
-    return static_cast<int>(std::lround(used.widths_em[use] * 1000.0));
-  };
+  // Unrounded, so that the pen moves as shaped after each glyph and the text carries only the
+  // real adjustments (kerning, marks on their base).
+  auto declared = [&](std::size_t use) { return used.widths_em[use] * 1000.0; };
   if (source.cff) {
     std::string cff = table(subset, kCff);
     auto facts = read_cff(cff);

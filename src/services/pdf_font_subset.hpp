@@ -18,9 +18,9 @@ struct EmbeddedFont {
   bool cff = false;           // CFF outlines (CIDFontType0), else TrueType (CIDFontType2)
   bool cff_cid_keyed = false; // the program is a bare CID-keyed CFF (FontFile3/CIDFontType0C)
   std::string program;        // the font program to embed
-  std::vector<std::uint16_t> cid_to_gid; // TrueType: code -> glyph of the subset
-  std::map<std::uint16_t, int> widths;   // code -> advance in 1/1000 em
-  std::string to_unicode;                // ToUnicode CMap
+  std::vector<std::uint16_t> cid_to_gid;  // TrueType: code -> glyph of the subset
+  std::map<std::uint16_t, double> widths; // code -> shaped advance in 1/1000 em, unrounded
+  std::string to_unicode;                 // ToUnicode CMap
   int ascent = 0, descent = 0, cap_height = 0;
   std::array<int, 4> bbox{};
   // The two-byte code of each used (glyph, text) pair, by Glyph::use.

@@ -62,11 +62,13 @@ struct Document {
   std::optional<pdf_fonts::DocumentFonts> unicode;
 };
 
-// PDF numbers: plain decimals, never the locale's separator, never an exponent.
-std::string number(double value) {
+// PDF numbers: plain decimals, never the locale's separator, never an exponent. Three decimals
+// place text far finer than a device pixel; a glyph's declared width takes nine, as exact as
+// its font's units make it (2048 units to the em need eight).
+std::string number(double value, int decimals = 3) {
   std::array<char, 64> buffer{};
   auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                 std::chars_format::fixed, 3);
+                                 std::chars_format::fixed, decimals);
   if (ec != std::errc())
     return "0";
   std::string text(buffer.data(), end);
@@ -120,6 +122,15 @@ QPDFObjectHandle int_array(std::initializer_list<int> values) {
   return array;
 }
 
+// A font's map (code to glyph, code to text), left uncompressed while small: deflating a few
+// hundred bytes saves little and takes longer than writing the rest of the font.
+QPDFObjectHandle map_stream(QPDF &pdf, const std::string &data) {
+  auto stream = pdf.newStream(data);
+  if (data.size() < 1024)
+    stream.setFilterOnWrite(false);
+  return stream;
+}
+
 // The Type0 font over one embedded subset, its descendant CID font and descriptor.
 QPDFObjectHandle type0_font(QPDF &pdf, const pdf_fonts::EmbeddedFont &font) {
   auto name = QPDFObjectHandle::newName("/" + font.base_font);
@@ -151,7 +162,7 @@ QPDFObjectHandle type0_font(QPDF &pdf, const pdf_fonts::EmbeddedFont &font) {
     auto run = QPDFObjectHandle::newArray();
     int next = first;
     for (; it != font.widths.end() && it->first == next; ++it, ++next)
-      run.appendItem(QPDFObjectHandle::newInteger(it->second));
+      run.appendItem(QPDFObjectHandle::newReal(number(it->second, 9)));
     widths.appendItem(QPDFObjectHandle::newInteger(first));
     widths.appendItem(run);
   }
@@ -174,7 +185,7 @@ QPDFObjectHandle type0_font(QPDF &pdf, const pdf_fonts::EmbeddedFont &font) {
       map += static_cast<char>(gid >> 8);
       map += static_cast<char>(gid & 0xFF);
     }
-    cid_font.replaceKey("/CIDToGIDMap", pdf.newStream(map));
+    cid_font.replaceKey("/CIDToGIDMap", map_stream(pdf, map));
   }
 
   auto descendants = QPDFObjectHandle::newArray();
@@ -185,7 +196,7 @@ QPDFObjectHandle type0_font(QPDF &pdf, const pdf_fonts::EmbeddedFont &font) {
   type0.replaceKey("/BaseFont", name);
   type0.replaceKey("/Encoding", QPDFObjectHandle::newName("/Identity-H"));
   type0.replaceKey("/DescendantFonts", descendants);
-  type0.replaceKey("/ToUnicode", pdf.newStream(font.to_unicode));
+  type0.replaceKey("/ToUnicode", map_stream(pdf, font.to_unicode));
   return pdf.makeIndirectObject(type0);
 }
 
@@ -203,9 +214,10 @@ void append_code(std::string &codes_text, unsigned code) {
 }
 
 // Text operators for the lines set in embedded fonts: one TJ array per run of one font and
-// rise. Where shaping moves a glyph from where the font's own width would put it (kerning,
-// marks placed on their base), the array carries the difference; a mark raised or lowered is
-// drawn with a text rise.
+// rise. The widths the fonts declare are the shaped advances, unrounded, so only where shaping
+// moves a glyph from where its declared width would put it (kerning, marks placed on their
+// base) does the array carry the difference; a mark raised or lowered is drawn with a text
+// rise.
 //
 // What follows a line's position depends only on its glyphs and size, so a line printed again
 // (the document's fonts give it the same glyphs) reuses the text.
@@ -272,7 +284,7 @@ std::string glyph_text(const std::vector<pdf_fonts::Glyph> &glyphs, double size_
       const unsigned code =
           static_cast<std::size_t>(g.use) < font.codes.size() ? font.codes[g.use] : 0;
       const double adjust = pending - g.x_offset_em * 1000;
-      if (std::abs(adjust) >= 0.05) {
+      if (std::abs(adjust) >= 0.05) { // below, only the rounding of the sums is left
         flush_codes();
         content += number(adjust);
       }
