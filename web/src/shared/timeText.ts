@@ -5,7 +5,7 @@
 // early), "a" or "p" sets AM or PM, and a 24-hour time (13:00 to 23:59, 00:00 to 00:59) needs
 // none. The field's value is its text; the stored form is HH:MM on the 24-hour clock, as the
 // engine's field gave it (`clockTimeOf` and `shownTimeOf` convert at the form's edges).
-import type { MaskedText } from "./maskedEdit";
+import { isDigit, type MaskedText } from "./maskedEdit";
 
 export const TIME_MESSAGE = "Enter a time as HH:MM AM or PM";
 export const TIME_PLACEHOLDER = "HH:MM AM/PM";
@@ -14,7 +14,6 @@ const CLOCK = /^([01]\d|2[0-3]):([0-5]\d)$/;
 const SHOWN = /^(\d{2}):(\d{2})(?: (AM|PM))?$/;
 const SEPARATORS = new Set([":", "."]);
 
-const isDigit = (ch: string) => ch >= "0" && ch <= "9";
 const isMeridiemLetter = (ch: string) => "aApPmM".includes(ch);
 
 /** The masked form of what is in the field: hour, minutes, then AM or PM when typed. */

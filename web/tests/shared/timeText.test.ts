@@ -1,21 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { applyTimeEdit, clockTimeOf, shownTimeOf, timeMessage } from "../../src/shared/timeText";
+import { at, typedWith } from "../maskTyping";
 
-/** A field's text with "|" marking the caret, as [text, caret]. */
-function at(marked: string): [string, number] {
-  const caret = marked.indexOf("|");
-  return [marked.replace("|", ""), caret];
-}
-
-/** Types the keys one by one at the end of the field, as the engine hands them over. */
-function typed(keys: string): string {
-  let text = "";
-  for (const key of keys) {
-    const raw = key === "\b" ? text.slice(0, -1) : text + key;
-    text = applyTimeEdit(text, raw, raw.length, key === "\b" ? "deleteContentBackward" : "insertText").text;
-  }
-  return text;
-}
+const typed = typedWith(applyTimeEdit);
 
 describe("applyTimeEdit", () => {
   it.each([
