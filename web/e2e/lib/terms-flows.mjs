@@ -234,6 +234,18 @@ export async function exportThrough(app, button, { prompt, answer, path }) {
 }
 
 /** Waits for the result notice titled `title`, checks its message, and closes it with OK. */
+/** Opens the clause editor from the terms section and waits for its clauses. */
+export async function openClauses(app) {
+  const section = await app.find("region", "Trust Document");
+  await app.click("button", "+/- Clauses", { within: section });
+  const dialog = await app.dialog("Add/Remove Clauses");
+  await app.browser.waitUntil(async () => !(await app.text(dialog)).includes("Loading clauses..."), {
+    timeout: 10000,
+    timeoutMsg: "the clauses never loaded",
+  });
+  return dialog;
+}
+
 export async function closeNotice(app, title, message) {
   const notice = await app.dialog(title, { timeout: 15000 });
   const text = await app.waitForText(message, { within: notice });

@@ -9,7 +9,7 @@ import { journey } from "../lib/journey.mjs";
 import { waitForAccessibleFocus } from "../lib/atspi.mjs";
 import { setUpAndUnlock } from "../lib/flows.mjs";
 import { createSampleTrust } from "../lib/sample.mjs";
-import { openTermsTab, openTrust, tabCard } from "../lib/terms-flows.mjs";
+import { openClauses, openTermsTab, openTrust, tabCard } from "../lib/terms-flows.mjs";
 
 const TRUST = "Rowan Trust";
 // Text at 1.5× zooms the page: in this window it lays out as a window 1.5 times narrower.
@@ -132,13 +132,7 @@ journey("keyboard focus", (step) => {
 
   step("the clause dialog's category tabs: one Tab stop, arrows and Home/End move", async (app) => {
     await openTermsTab(app, TRUST);
-    const section = await app.find("region", "Trust Document");
-    await app.click("button", "+/- Clauses", { within: section });
-    const dialog = await app.dialog("Add/Remove Clauses");
-    await app.browser.waitUntil(async () => !(await app.text(dialog)).includes("Loading clauses..."), {
-      timeout: 10000,
-      timeoutMsg: "the clauses never loaded",
-    });
+    const dialog = await openClauses(app);
     // The dialog holds the focus; its first Tab stop is ×, the next the selected tab.
     await app.browser.keys(Key.Tab);
     await app.browser.keys(Key.Tab);

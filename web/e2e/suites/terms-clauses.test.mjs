@@ -13,6 +13,7 @@ import {
   caretToEnd,
   clauseCard,
   eventually,
+  openClauses,
   openTermsTab,
   storedClauses,
   storedTrust,
@@ -29,18 +30,6 @@ let templates = [];
 
 const entry = async (app, id = CLAUSE) => (await storedClauses(app, trustId)).find((c) => c.clause_id === id);
 const defaultTerms = (id) => templates.find((t) => t.id === id).default_terms;
-
-/** Opens the clause editor from the terms section and waits for its clauses. */
-async function openClauses(app) {
-  const section = await app.find("region", "Trust Document");
-  await app.click("button", "+/- Clauses", { within: section });
-  const dialog = await app.dialog("Add/Remove Clauses");
-  await app.browser.waitUntil(async () => !(await app.text(dialog)).includes("Loading clauses..."), {
-    timeout: 10000,
-    timeoutMsg: "the clauses never loaded",
-  });
-  return dialog;
-}
 
 /** Opens a clause card and returns its wording editor with the caret at the end. */
 async function wordingEditor(app, dialog, name) {
