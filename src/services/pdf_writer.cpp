@@ -131,10 +131,20 @@ QPDFObjectHandle map_stream(QPDF &pdf, const std::string &data) {
   return stream;
 }
 
+// A subset's font program, left uncompressed while small: glyph outlines deflate by only a
+// fifth to a quarter, and deflating a few small subsets took a third of a short document's
+// export. A large subset (many CJK glyphs) is still deflated, where a fifth is many bytes.
+QPDFObjectHandle program_stream(QPDF &pdf, const std::string &program) {
+  auto stream = pdf.newStream(program);
+  if (program.size() < 16 * 1024)
+    stream.setFilterOnWrite(false);
+  return stream;
+}
+
 // The Type0 font over one embedded subset, its descendant CID font and descriptor.
 QPDFObjectHandle type0_font(QPDF &pdf, const pdf_fonts::EmbeddedFont &font) {
   auto name = QPDFObjectHandle::newName("/" + font.base_font);
-  auto program = pdf.newStream(font.program);
+  auto program = program_stream(pdf, font.program);
   auto descriptor = QPDFObjectHandle::newDictionary();
   descriptor.replaceKey("/Type", QPDFObjectHandle::newName("/FontDescriptor"));
   descriptor.replaceKey("/FontName", name);
