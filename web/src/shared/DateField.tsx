@@ -3,6 +3,7 @@
 // that a form tells an unfinished date from none and never stores it. A wrong date says so at
 // the field: as soon as all eight digits are typed, or when the field is left unfinished.
 import { useId, useState, type FocusEvent, type Ref } from "react";
+import { FieldMessage } from "./FieldMessage";
 import {
   DATE_MESSAGE,
   DATE_PLACEHOLDER,
@@ -77,11 +78,7 @@ export function DateField({
         aria-describedby={message ? messageId : undefined}
         className={bad && invalidClassName ? invalidClassName : className}
       />
-      {message && (
-        <p id={messageId} className="mt-1 text-sm text-red-600 dark:text-red-400">
-          {message}
-        </p>
-      )}
+      <FieldMessage id={messageId} text={message} />
     </>
   );
 }

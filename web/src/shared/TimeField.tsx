@@ -3,6 +3,7 @@
 // states none, so an unfinished time is never stored as no time. A wrong time says so at the
 // field: as soon as its digits can be no time, or when the field is left unfinished.
 import { useId, useState } from "react";
+import { FieldMessage } from "./FieldMessage";
 import { MaskedInput } from "./MaskedInput";
 import {
   TIME_MESSAGE,
@@ -64,11 +65,7 @@ export function TimeField({
         aria-describedby={message ? messageId : undefined}
         className={bad && invalidClassName ? invalidClassName : className}
       />
-      {message && (
-        <p id={messageId} className="mt-1 text-sm text-red-600 dark:text-red-400">
-          {message}
-        </p>
-      )}
+      <FieldMessage id={messageId} text={message} />
     </>
   );
 }

@@ -5,7 +5,7 @@ import type { Trust } from "../../core/types";
 import { MaskedInput, taxIdMask } from "../../shared/MaskedInput";
 import { detectTaxIdType, type TaxIdType } from "../../shared/masks";
 import { taxIdSchema } from "../../shared/schemas";
-import { Message } from "../forms/fields";
+import { FieldMessage } from "../../shared/FieldMessage";
 import { EffectiveDateField } from "./EffectiveDateField";
 import { ErrorBox } from "./ErrorBox";
 import { maskValue } from "./mask";
@@ -191,7 +191,7 @@ export function TaxIdTab({
                   editor.error ? "border-red-500" : "border-gray-300 dark:border-gray-600"
                 }`}
               />
-              <Message id={messageId} text={editor.error} />
+              <FieldMessage id={messageId} text={editor.error} />
             </div>
             <div className="flex gap-3">
               <button

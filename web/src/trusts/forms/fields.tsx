@@ -3,6 +3,7 @@ import { useId } from "react";
 import { CheckboxField as SharedCheckboxField, type CheckboxFieldProps } from "../../shared/CheckboxField";
 import type { MaskSpec } from "../../shared/maskedEdit";
 import { DateField } from "../../shared/DateField";
+import { FieldMessage } from "../../shared/FieldMessage";
 import { MaskedInput } from "../../shared/MaskedInput";
 import { TimeField } from "../../shared/TimeField";
 import { US_STATE_OPTIONS } from "../../shared/states";
@@ -12,16 +13,6 @@ const BASE =
 
 export function inputClass(invalid: boolean): string {
   return `${BASE} ${invalid ? "border-red-500" : "border-gray-300 dark:border-gray-600"}`;
-}
-
-/** A field's message, below it in red; nothing when there is none. */
-export function Message({ id, text }: { id: string; text?: string | null }) {
-  if (!text) return null;
-  return (
-    <p id={id} className="mt-1 text-sm text-red-600 dark:text-red-400">
-      {text}
-    </p>
-  );
 }
 
 interface CommonProps {
@@ -74,32 +65,25 @@ function TextField({
     "aria-describedby": error ? messageId : undefined,
     className: inputClass(Boolean(error) || Boolean(invalid)),
   } as const;
+  // Date and time fields check what is typed and show their own message.
+  const ownMessage = {
+    id,
+    value,
+    onChange,
+    error,
+    invalid,
+    className: inputClass(Boolean(invalid)),
+    invalidClassName: inputClass(true),
+  };
   return (
     <div>
       <label htmlFor={id} className="mb-1 block text-sm font-medium text-gray-700 dark:text-gray-300">
         {label}
       </label>
       {type === "date" ? (
-        <DateField
-          id={id}
-          value={value}
-          onChange={onChange}
-          error={error}
-          invalid={invalid}
-          className={inputClass(Boolean(invalid))}
-          invalidClassName={inputClass(true)}
-        />
+        <DateField {...ownMessage} />
       ) : type === "time" ? (
-        <TimeField
-          id={id}
-          value={value}
-          stored={stored}
-          onChange={onChange}
-          error={error}
-          invalid={invalid}
-          className={inputClass(Boolean(invalid))}
-          invalidClassName={inputClass(true)}
-        />
+        <TimeField {...ownMessage} stored={stored} />
       ) : mask ? (
         <MaskedInput
           id={id}
@@ -118,7 +102,7 @@ function TextField({
       ) : (
         <textarea id={id} rows={rows} {...shared} />
       )}
-      {type !== "date" && type !== "time" && <Message id={messageId} text={error} />}
+      {type !== "date" && type !== "time" && <FieldMessage id={messageId} text={error} />}
     </div>
   );
 }
@@ -164,7 +148,7 @@ export function SelectField({
           </option>
         ))}
       </select>
-      <Message id={messageId} text={error} />
+      <FieldMessage id={messageId} text={error} />
     </div>
   );
 }

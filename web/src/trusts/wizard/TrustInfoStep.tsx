@@ -3,7 +3,7 @@ import { DateField } from "../../shared/DateField";
 import { MaskedInput, taxIdMask } from "../../shared/MaskedInput";
 import type { TaxIdType } from "../../shared/masks";
 import { US_STATE_OPTIONS } from "../../shared/states";
-import { Message } from "../forms/fields";
+import { FieldMessage } from "../../shared/FieldMessage";
 import { taxIdMessage } from "./taxId";
 import { TRUST_TYPE_OPTIONS, type TrustInfo } from "./wizardModel";
 
@@ -77,7 +77,7 @@ export function TrustInfoStep({ info, onChange }: TrustInfoStepProps) {
               aria-describedby={nameError ? nameErrorId : undefined}
               className={nameError ? errorFieldClass : fieldClass}
             />
-            <Message id={nameErrorId} text={nameError} />
+            <FieldMessage id={nameErrorId} text={nameError} />
           </>
         )}
       </Labelled>
@@ -175,7 +175,7 @@ export function TrustInfoStep({ info, onChange }: TrustInfoStepProps) {
               aria-describedby={taxError ? taxErrorId : undefined}
               className={taxError ? errorFieldClass : fieldClass}
             />
-            <Message id={taxErrorId} text={taxError} />
+            <FieldMessage id={taxErrorId} text={taxError} />
             <p className="mt-1 text-sm text-gray-500 dark:text-gray-400">Used for Certificate of Trust generation</p>
           </>
         )}
