@@ -27,6 +27,7 @@ export function PassphraseChangeForm() {
 
   const firstField = useRef<HTMLInputElement>(null);
   const openButton = useRef<HTMLButtonElement>(null);
+  const form = useRef<HTMLFormElement>(null);
   const wasOpen = useRef(false);
   useEffect(() => {
     if (open) firstField.current?.focus();
@@ -86,12 +87,15 @@ export function PassphraseChangeForm() {
       } catch (failure) {
         setError(String(failure));
         // Only the current passphrase is typed again: the new one comes back into its two
-        // fields (unless the user has typed there meanwhile), and the focus goes to the first.
-        // A form closed meanwhile keeps nothing.
+        // fields (unless the user has typed there meanwhile), and the focus goes to the first,
+        // unless the user is typing in another of the (emptied) fields: the keys would land in
+        // the wrong one. A form closed meanwhile keeps nothing.
         if (firstField.current === null) return;
         setNext((typed) => (typed === "" ? nextEntered : typed));
         setConfirmation((typed) => (typed === "" ? confirmationEntered : typed));
-        firstField.current.focus();
+        const active = document.activeElement;
+        const typing = active instanceof HTMLInputElement && active.value !== "" && form.current?.contains(active);
+        if (!typing) firstField.current.focus();
       }
     });
   }
@@ -108,6 +112,7 @@ export function PassphraseChangeForm() {
 
   return (
     <form
+      ref={form}
       onSubmit={submit}
       noValidate
       className="mt-3 space-y-3 rounded-md border border-gray-200 p-4 dark:border-gray-700"

@@ -218,6 +218,28 @@ describe("Passphrase change", () => {
     expect(screen.getByText("Passphrase changed successfully")).toBeInTheDocument();
   });
 
+  it.each([
+    ["Enter in the confirmation, nothing typed meanwhile", "{Enter}", "", "current"],
+    ["a click, then typing in the new passphrase", "click", "other", "next"],
+    ["Enter in the confirmation, then typing on there", "{Enter}", "other", "confirm"],
+  ] as const)("a refusal after %s puts the focus where the next keys belong", async (_, press, typed, focused) => {
+    let refuse!: (text: string) => void;
+    native.set("change_passphrase", () => new Promise((_, reject) => (refuse = reject)));
+    const fields = await fill(["wrong1!x", "new1!pass", "new1!pass"]);
+    if (press === "click") {
+      await user.click(screen.getByRole("button", { name: "Update Passphrase" }));
+      if (typed) await user.click(fields[focused]);
+    } else {
+      await user.keyboard(press);
+    }
+    // The fields were emptied as the change was sent: what is typed now is typed afresh.
+    if (typed) await user.keyboard(typed);
+    await act(async () => refuse("Current passphrase is incorrect"));
+    expect(fields[focused]).toHaveFocus();
+    await user.keyboard("2!");
+    expect(fields[focused]).toHaveValue(`${typed || (focused === "current" ? "" : "new1!pass")}2!`);
+  });
+
   it("keeps nothing of a refused change once the form was cancelled while it was sent", async () => {
     let refuse!: (text: string) => void;
     native.set("change_passphrase", () => new Promise((_, reject) => (refuse = reject)));
