@@ -2,6 +2,7 @@
 // What every benchmark needs before it measures: a scratch folder, a database in it with one
 // trust, and a setup step that stops the run when it fails, since a benchmark of a half-built
 // fixture would print numbers for the wrong work.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <system_error>
 
 #include <unistd.h>
+
+#include <benchmark/benchmark.h>
 
 #include "commands/trusts.hpp"
 #include "db/database.hpp"
@@ -25,6 +28,37 @@ inline void must(const Status &status) {
     std::exit(1);
   }
 }
+
+inline void must(bool ok, std::string_view what) {
+  if (!ok) {
+    std::fprintf(stderr, "bench failed: %.*s\n", static_cast<int>(what.size()), what.data());
+    std::exit(1);
+  }
+}
+
+inline double seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// A command and its baseline timed in the same iterations: the command's time is the
+// iteration's; the baseline's mean (in ms, under `baseline_name`) and the ratio of the totals
+// are the counters.
+struct PairedTimes {
+  double command_total = 0;
+  double baseline_total = 0;
+
+  void add(benchmark::State &state, std::chrono::steady_clock::duration command,
+           std::chrono::steady_clock::duration baseline) {
+    command_total += seconds(command);
+    baseline_total += seconds(baseline);
+    state.SetIterationTime(seconds(command));
+  }
+  void report(benchmark::State &state, const char *baseline_name) const {
+    state.counters[baseline_name] =
+        benchmark::Counter(baseline_total * 1000 / static_cast<double>(state.iterations()));
+    state.counters["ratio"] = benchmark::Counter(command_total / baseline_total);
+  }
+};
 
 // A fresh folder, memory-backed where the machine has it so timings are not disk flushes;
 // removed with everything in it when the fixture goes.

@@ -43,12 +43,8 @@ constexpr const char *kPassB = "bench pass B2!";
 constexpr const char *kColumns[] = {"date_of_birth", "address", "city", "state",
                                     "zip",           "email",   "phone"};
 
-void must(bool ok, const std::string &what) {
-  if (!ok) {
-    std::fprintf(stderr, "bench failed: %s\n", what.c_str());
-    std::exit(1);
-  }
-}
+using bench::must;
+using bench::seconds;
 
 // ---- The baseline: SQLite's C API and OpenSSL only. ----
 
@@ -280,12 +276,10 @@ Fixture &fixture(int records) {
   return f;
 }
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 void BM_ChangePassphrase(benchmark::State &state) {
   Fixture &f = fixture(static_cast<int>(state.range(0)));
   Baseline baseline;
-  double command_total = 0, baseline_total = 0;
+  bench::PairedTimes times;
   for (auto _ : state) {
     const std::string current = f.at_a ? kPassA : kPassB;
     const std::string next = f.at_a ? kPassB : kPassA;
@@ -297,13 +291,9 @@ void BM_ChangePassphrase(benchmark::State &state) {
     baseline.change(f.baseline_db, current, next);
     auto t2 = Clock::now();
     f.at_a = !f.at_a;
-    command_total += seconds(t1 - t0);
-    baseline_total += seconds(t2 - t1);
-    state.SetIterationTime(seconds(t1 - t0));
+    times.add(state, t1 - t0, t2 - t1);
   }
-  state.counters["baseline_ms"] =
-      benchmark::Counter(baseline_total * 1000 / static_cast<double>(state.iterations()));
-  state.counters["ratio"] = benchmark::Counter(command_total / baseline_total);
+  times.report(state, "baseline_ms");
 }
 
 // The re-encryption alone, inside one transaction that is rolled back so the data stays put.
@@ -320,7 +310,7 @@ void BM_Reencrypt(benchmark::State &state) {
   baseline.unwrap(f.baseline_db, passphrase, baseline_old_key);
   encryption::DataKey new_key;
   new_key.bytes.fill(7);
-  double command_total = 0, baseline_total = 0;
+  bench::PairedTimes times;
   for (auto _ : state) {
     must(conn.exec("BEGIN IMMEDIATE").has_value(), "begin");
     auto t0 = Clock::now();
@@ -333,13 +323,9 @@ void BM_Reencrypt(benchmark::State &state) {
     baseline.reencrypt(f.baseline_db, baseline_old_key, new_key.bytes.data());
     auto t3 = Clock::now();
     baseline.exec(f.baseline_db, "ROLLBACK");
-    command_total += seconds(t1 - t0);
-    baseline_total += seconds(t3 - t2);
-    state.SetIterationTime(seconds(t1 - t0));
+    times.add(state, t1 - t0, t3 - t2);
   }
-  state.counters["baseline_ms"] =
-      benchmark::Counter(baseline_total * 1000 / static_cast<double>(state.iterations()));
-  state.counters["ratio"] = benchmark::Counter(command_total / baseline_total);
+  times.report(state, "baseline_ms");
 }
 
 } // namespace

@@ -291,8 +291,7 @@ Result<std::string> change_passphrase(sqlite::Connection &conn, enc::Session &se
   enc::clear_lockout(conn, session);
 
   ASSIGN_OR_RETURN(auto change, enc::make_new_passphrase(new_passphrase));
-  enc::erase_older_form_remnants(conn);
-  ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE"));
+  ASSIGN_OR_RETURN(auto transaction, enc::begin_passphrase_change(conn));
   RETURN_IF_ERROR(enc::commit_new_passphrase(conn, session, transaction, change, &*old_key));
 
   log::info(kTarget, "Passphrase changed successfully with data re-encryption");

@@ -1,7 +1,6 @@
 #include "commands/recovery.hpp"
 
 #include "encryption/field_encryption.hpp"
-#include "encryption/key_move.hpp"
 #include "encryption/lock_state.hpp"
 #include "encryption/passphrase_change.hpp"
 #include "encryption/persisted_key.hpp"
@@ -81,8 +80,7 @@ Result<std::string> reset_passphrase_with_recovery(sqlite::Connection &conn, enc
 
   // Everything below commits together: a failure leaves the code unused and the data, the
   // stored verifier and the persisted key as they were.
-  enc::erase_older_form_remnants(conn);
-  ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE"));
+  ASSIGN_OR_RETURN(auto transaction, enc::begin_passphrase_change(conn));
   ASSIGN_OR_RETURN(auto consumed, store::consume_recovery_code(conn, hash));
   if (consumed == 0)
     return fail(kInvalidCode);

@@ -1,11 +1,16 @@
 #include "encryption/backup_key_settings.hpp"
 
+#include <string_view>
+
 #include "encryption/data_key_wrap.hpp"
 #include "encryption/settings_store.hpp"
 #include "support/json.hpp"
 
 namespace vellacorde::encryption {
+namespace {
 
+// The older form's copy when it was made under `verifier`; none otherwise (absent, another
+// verifier, or a value that cannot be read).
 std::optional<WrappedDataKey> stored_wrapped_key(sqlite::Connection &conn,
                                                  std::string_view verifier) {
   auto text = read_setting(conn, keys::kBackupKey);
@@ -21,6 +26,8 @@ std::optional<WrappedDataKey> stored_wrapped_key(sqlite::Connection &conn,
     return std::nullopt;
   return read_wrapped_key(*member);
 }
+
+} // namespace
 
 std::optional<WrappedDataKey> current_wrapped_key(sqlite::Connection &conn) {
   if (auto own = stored_wrap(conn))

@@ -5,7 +5,6 @@
 // "backup_key" with the verifier it was made under; the key was derived over that verifier's
 // salt, so a copy made under another verifier holds another key and is never used.
 #include <optional>
-#include <string_view>
 
 #include "encryption/backup_key.hpp"
 #include "support/result.hpp"
@@ -13,10 +12,6 @@
 
 namespace vellacorde::encryption {
 
-// The older form's copy when it was made under `verifier`; none otherwise (absent, another
-// verifier, or a value that cannot be read).
-std::optional<WrappedDataKey> stored_wrapped_key(sqlite::Connection &conn,
-                                                 std::string_view verifier);
 // The wrapped data key of this database: its own, or the older form's copy made under the
 // stored verifier.
 std::optional<WrappedDataKey> current_wrapped_key(sqlite::Connection &conn);

@@ -3,8 +3,6 @@
 #include "encryption/data_key_wrap.hpp"
 #include "encryption/lock_state.hpp"
 #include "encryption/passphrase_change.hpp"
-#include "encryption/settings_store.hpp"
-#include "store/free_space.hpp"
 #include "support/log.hpp"
 
 namespace vellacorde::encryption {
@@ -19,18 +17,10 @@ bool holds_older_form(const Session &session) {
   return verifier && is_older_verifier(*verifier);
 }
 
-void erase_older_form_remnants(sqlite::Connection &conn) {
-  if (!read_setting(conn, keys::kPassphraseHash))
-    return;
-  if (auto erased = store::erase_free_space(conn); !erased)
-    log::warn(kTarget, "Could not erase the database's free space: {}", erased.error());
-}
-
 Status move_to_wrapped_key(sqlite::Connection &conn, Session &session, std::string_view passphrase,
                            const DataKey &old_key) {
   ASSIGN_OR_RETURN(auto change, make_new_passphrase(passphrase));
-  erase_older_form_remnants(conn);
-  ASSIGN_OR_RETURN(auto transaction, sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE"));
+  ASSIGN_OR_RETURN(auto transaction, begin_passphrase_change(conn));
   RETURN_IF_ERROR(commit_new_passphrase(conn, session, transaction, change, &old_key));
   log::info(kTarget, "The data key is now kept wrapped under the passphrase");
   return {};

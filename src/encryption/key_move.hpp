@@ -16,11 +16,6 @@ namespace vellacorde::encryption {
 // Whether the session holds a verifier of the older form.
 bool holds_older_form(const Session &session);
 
-// Before the transaction that replaces the older form (none may be open), when the database
-// is of that form: rebuilds the file, so that no earlier verifier, salt or value under a key
-// derived from one stays readable in its free space. A failure is logged; the move goes on.
-void erase_older_form_remnants(sqlite::Connection &conn);
-
 // Moves the database: `old_key` is the key the passphrase derived, which the values are under.
 // On failure nothing has changed (the next entry of the passphrase tries again).
 Status move_to_wrapped_key(sqlite::Connection &conn, Session &session, std::string_view passphrase,

@@ -25,6 +25,14 @@ void reached(CommitPoint point) {
 
 } // namespace
 
+Result<sqlite::Transaction> begin_passphrase_change(sqlite::Connection &conn) {
+  if (read_setting(conn, keys::kPassphraseHash)) {
+    if (auto erased = store::erase_free_space(conn); !erased)
+      log::warn(kTarget, "Could not erase the database's free space: {}", erased.error());
+  }
+  return sqlite::Transaction::begin(conn, "BEGIN IMMEDIATE");
+}
+
 Result<NewPassphrase> make_new_passphrase(std::string_view passphrase) {
   ASSIGN_OR_RETURN(auto key, new_data_key());
   ASSIGN_OR_RETURN(auto wrapped, wrap_data_key(key, passphrase));

@@ -24,8 +24,14 @@ struct NewPassphrase {
 // the caller can).
 Result<NewPassphrase> make_new_passphrase(std::string_view passphrase);
 
-// Inside `transaction` (BEGIN IMMEDIATE, opened by the caller, who may already have written
-// to it): stores the wrapped key, removes an older verifier and what was kept under it,
+// The transaction commit_new_passphrase runs in (BEGIN IMMEDIATE). A database of the older form
+// is rebuilt first, since VACUUM cannot run inside a transaction: no earlier verifier, salt or
+// value under a key derived from one then stays readable in its free space. A failed rebuild is
+// logged, and the change goes on.
+Result<sqlite::Transaction> begin_passphrase_change(sqlite::Connection &conn);
+
+// Inside `transaction` (from begin_passphrase_change, opened by the caller, who may already have
+// written to it): stores the wrapped key, removes an older verifier and what was kept under it,
 // re-encrypts every encrypted value from `old_key` (when not null) to the new key, saves the new
 // key in the credential store and commits. What the transaction replaces is overwritten in the
 // file, not left in free pages.

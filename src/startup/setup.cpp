@@ -98,17 +98,16 @@ Result<std::unique_ptr<db::Database>> run_setup(const AppDataDirResolver &resolv
     report(fmt::format("Failed to initialize database: {}", database.error()), text);
     return fail(database.error().code, text);
   }
-  // Named before any command runs: its keyring item must carry the same name whatever
-  // transaction first writes it, and a copy of the data folder must not write the original's.
-  if (auto lock = db::lock(**database); lock) {
-    if (auto id = encryption::bind_installation_to_folder(lock->conn(), *dir); !id)
+  if (auto guard = db::lock(**database)) {
+    // Named before any command runs: its keyring item must carry the same name whatever
+    // transaction first writes it, and a copy of the data folder must not write the original's.
+    if (auto id = encryption::bind_installation_to_folder(guard->conn(), *dir); !id)
       log::warn(support::kLogTarget, "Could not name this installation: {}", id.error());
-  }
-  // An import killed after its commit left documents naming copies not yet renamed into place,
-  // and one killed before it left copies of personal documents that nothing names: both are
-  // settled before the first command can read a document.
-  if (auto guard = db::lock(**database))
+    // An import killed after its commit left documents naming copies not yet renamed into
+    // place, and one killed before it left copies of personal documents that nothing names:
+    // both are settled before the first command can read a document.
     commands::settle_killed_import(guard->conn(), *dir);
+  }
   log::info(support::kLogTarget, "Vellacorde initialized successfully");
   return std::move(*database);
 }

@@ -65,13 +65,7 @@ std::string fill(TestDb &t) {
 }
 
 std::string setting(TestDb &t, const std::string &key) {
-  auto statement = t.conn().prepare("SELECT value FROM settings WHERE key = ?");
-  EXPECT_TRUE(statement.has_value());
-  statement->bind(1, key);
-  auto row = statement->step();
-  if (!row || !*row)
-    return {};
-  return statement->text(0).value_or("");
+  return stored_setting(t.conn(), key).value_or("");
 }
 
 fs::path export_backup(TestDb &t, const char *name, const std::string &more = "") {

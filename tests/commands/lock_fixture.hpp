@@ -15,6 +15,7 @@
 #include "encryption/security_log.hpp"
 #include "support/json.hpp"
 #include "support/time.hpp"
+#include "support_files/older_form.hpp"
 #include "support_files/test_support.hpp"
 
 namespace vellacorde::lock_test {
@@ -85,11 +86,7 @@ protected:
   }
 
   std::optional<std::string> setting(const std::string &key) {
-    auto query = t.conn().prepare("SELECT value FROM settings WHERE key = ?");
-    query->bind(1, key);
-    if (!*query->step())
-      return std::nullopt;
-    return *query->text(0);
+    return testing::stored_setting(t.conn(), key);
   }
   // This installation's id, as the keyring item names it.
   std::string installation() { return encryption::ensure_installation_id(t.conn()).value(); }

@@ -149,27 +149,19 @@ protected:
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
 
-  std::optional<std::string> setting(const std::string &key) {
-    auto query = t.conn().prepare("SELECT value FROM settings WHERE key = ?");
-    query->bind(1, key);
-    if (!*query->step())
-      return std::nullopt;
-    return *query->text(0);
-  }
-
   // What the next start finds, before anything is entered: the older form whole, or the new one
   // whole, every value under the key of that form.
   void expect_one_form_whole() {
-    auto verifier = setting("passphrase_hash");
-    auto wrap = setting("wrapped_data_key");
+    auto verifier = stored_setting(t.conn(), "passphrase_hash");
+    auto wrap = stored_setting(t.conn(), "wrapped_data_key");
     ASSERT_NE(verifier.has_value(), wrap.has_value());
     found_moved.push_back(wrap.has_value());
     if (verifier) {
       EXPECT_EQ(*verifier, older.verifier);
-      EXPECT_TRUE(setting("backup_key"));
+      EXPECT_TRUE(stored_setting(t.conn(), "backup_key"));
       rows::expect_all_under(t, older.key_hex);
     } else {
-      EXPECT_FALSE(setting("backup_key"));
+      EXPECT_FALSE(stored_setting(t.conn(), "backup_key"));
       auto key = encryption::key_of_passphrase(*wrap, kPassphrase);
       ASSERT_TRUE(key);
       rows::expect_all_under(t, key->to_hex());
@@ -205,7 +197,8 @@ protected:
       expect_every_value_reads_back();
     ASSERT_EQ(t.call_json("unlock_app", {{"passphrase", kPassphrase}})["success"], true);
     expect_every_value_reads_back();
-    EXPECT_FALSE(setting("passphrase_hash")) << "moved by this unlock at the latest";
+    EXPECT_FALSE(stored_setting(t.conn(), "passphrase_hash"))
+        << "moved by this unlock at the latest";
     t.db.reset();
   }
 

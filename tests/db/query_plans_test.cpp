@@ -101,10 +101,6 @@ std::vector<std::string> plan_of(TestDb &t, const std::string &sql) {
   return lines;
 }
 
-bool starts_with(const std::string &text, std::string_view prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // What is wrong with a plan for `call`; empty when nothing is. A table other than the tables of
 // trust data (the templates, settings, the app's own events) may be read whole: its size does
 // not follow the trusts, and may be sorted. A sort of trust data is accepted only where no index
@@ -113,13 +109,13 @@ std::vector<std::string> faults_of(const std::vector<std::string> &plan, const C
                                    const std::set<std::string> &trust_data,
                                    const std::set<std::string> &tables) {
   const bool gathered = std::any_of(plan.begin(), plan.end(), [](const std::string &line) {
-    return starts_with(line, "LIST SUBQUERY") ||
+    return line.starts_with("LIST SUBQUERY") ||
            line.find("TEMP B-TREE FOR GROUP BY") != std::string::npos ||
            line.find("TEMP B-TREE FOR DISTINCT") != std::string::npos;
   });
   // A plan that reads only tables of other data (the templates) may sort them.
   const bool reads_trust_data = std::any_of(plan.begin(), plan.end(), [&](const std::string &line) {
-    if (!starts_with(line, "SCAN ") && !starts_with(line, "SEARCH "))
+    if (!line.starts_with("SCAN ") && !line.starts_with("SEARCH "))
       return false;
     const auto from = line.find(' ') + 1;
     const std::string name = line.substr(from, line.find(' ', from) - from);
@@ -127,14 +123,14 @@ std::vector<std::string> faults_of(const std::vector<std::string> &plan, const C
   });
   std::vector<std::string> faults;
   for (const auto &line : plan) {
-    if (starts_with(line, "cannot explain"))
+    if (line.starts_with("cannot explain"))
       faults.push_back(line);
-    if (starts_with(line, "SCAN ")) {
+    if (line.starts_with("SCAN ")) {
       const std::string name = line.substr(5, line.find(' ', 5) - 5);
       // An alias hides its table, so a name that is not a known table of other data counts.
       const bool other_data = tables.count(name) && !trust_data.count(name);
-      const bool derived = starts_with(name, "(") || name == "CONSTANT" ||
-                           starts_with(name, "pragma_") || starts_with(name, "sqlite_");
+      const bool derived = name.starts_with("(") || name == "CONSTANT" ||
+                           name.starts_with("pragma_") || name.starts_with("sqlite_");
       if (!other_data && !derived && !call.whole.count(name))
         faults.push_back("walks a whole table: " + line);
     }
@@ -177,7 +173,7 @@ protected:
       {
         StatementLog log(t.conn().raw());
         const auto reply = t.call(call.name, call.args);
-        ASSERT_FALSE(starts_with(reply, "ERR: ")) << call.name << ": " << reply;
+        ASSERT_FALSE(reply.starts_with("ERR: ")) << call.name << ": " << reply;
         texts = std::move(log.texts);
       }
       EXPECT_FALSE(texts.empty()) << call.name;
@@ -351,7 +347,7 @@ TEST_F(QueryPlans, AuditViewWalksTheTrailInTimeOrder) {
   std::vector<std::string> texts;
   {
     StatementLog log(t.conn().raw());
-    ASSERT_FALSE(starts_with(t.call("get_audit_logs", Json::object()), "ERR: "));
+    ASSERT_FALSE(t.call("get_audit_logs", Json::object()).starts_with("ERR: "));
     texts = std::move(log.texts);
   }
   bool read_trail = false;
@@ -359,7 +355,7 @@ TEST_F(QueryPlans, AuditViewWalksTheTrailInTimeOrder) {
     const auto plan = plan_of(t, sql);
     for (const auto &line : plan) {
       EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << line << "\n  in: " << sql;
-      if (starts_with(line, "SCAN audit_logs")) {
+      if (line.starts_with("SCAN audit_logs")) {
         read_trail = true;
         EXPECT_NE(line.find("USING"), std::string::npos) << line << "\n  in: " << sql;
       }
@@ -492,7 +488,7 @@ TEST_F(QueryPlans, IndexesKeepEveryReadsOrder) {
   const auto walked = read_all((t.dir.path / "walked.json").string());
   ASSERT_EQ(indexed.size(), walked.size());
   for (std::size_t i = 0; i < indexed.size(); ++i) {
-    EXPECT_FALSE(starts_with(indexed[i], "ERR: ")) << indexed[i];
+    EXPECT_FALSE(indexed[i].starts_with("ERR: ")) << indexed[i];
     EXPECT_EQ(indexed[i], walked[i]) << (i < reads.size() ? reads[i].name : "export_full_backup")
                                      << " " << (i < reads.size() ? reads[i].args.dump() : "");
   }

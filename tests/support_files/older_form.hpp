@@ -3,6 +3,7 @@
 // it: the passphrase verifier (Base64 salt ":" PBKDF2-HMAC-SHA-256 of the passphrase at 100,000
 // iterations) in `passphrase_hash`, the data key derived over the same salt at 1,000
 // iterations, and the copy of that key wrapped for backups in `backup_key`.
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +36,20 @@ inline void put_setting(sqlite::Connection &conn, std::string_view key, std::str
   statement->bind_all(key, value);
   if (!statement->run())
     throw std::runtime_error("storing a setting failed");
+}
+
+// The stored value of `key`, nullopt when its row is absent.
+inline std::optional<std::string> stored_setting(sqlite::Connection &conn, std::string_view key) {
+  auto statement = conn.prepare("SELECT value FROM settings WHERE key = ?");
+  if (!statement)
+    throw std::runtime_error(statement.error().text);
+  statement->bind_all(key);
+  auto row = statement->step();
+  if (!row)
+    throw std::runtime_error("reading a setting failed");
+  if (!*row)
+    return std::nullopt;
+  return statement->text(0).value();
 }
 
 // Stores the older form's rows for `passphrase` (the backup copy too); its key.
