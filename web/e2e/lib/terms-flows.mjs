@@ -25,6 +25,22 @@ export async function openTrust(app, name) {
   await app.find("navigation", "Trust sections", { timeout: 15000 });
 }
 
+/**
+ * Waits until the terms panel shows the trust's terms, read and drawn. Until then it holds one
+ * line, and the text arriving pushes everything below it down: a press aimed at a control there
+ * (step 3's "Save & Complete Trust") would land on the terms instead.
+ */
+export async function waitForTermsShown(app) {
+  await app.browser.waitUntil(
+    () =>
+      app.browser.execute(() => {
+        const text = document.querySelector('[role=region][aria-label="Terms text"]')?.textContent.trim() ?? "";
+        return text !== "" && !text.startsWith("No terms generated yet.");
+      }),
+    { timeout: 15000, interval: 100, timeoutMsg: "the terms panel never showed the trust's terms" },
+  );
+}
+
 /** The tab card of the trust page whose title is `title` (its name also holds its count). */
 export function tabCard(app, title, role = "button") {
   return app.find(role, new RegExp(`^${title} \\d+ items$`));

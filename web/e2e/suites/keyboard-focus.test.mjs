@@ -9,7 +9,7 @@ import { journey } from "../lib/journey.mjs";
 import { waitForAccessibleFocus } from "../lib/atspi.mjs";
 import { setUpAndUnlock } from "../lib/flows.mjs";
 import { createSampleTrust } from "../lib/sample.mjs";
-import { openClauses, openTermsTab, openTrust, tabCard } from "../lib/terms-flows.mjs";
+import { openClauses, openTermsTab, openTrust, tabCard, waitForTermsShown } from "../lib/terms-flows.mjs";
 
 const TRUST = "Rowan Trust";
 // Text at 1.5× zooms the page: in this window it lays out as a window 1.5 times narrower.
@@ -111,7 +111,9 @@ journey("keyboard focus", (step) => {
     await app.click("button", "Next");
     await app.find("heading", "Grantors");
     await app.click("button", "Next");
-    await app.click("button", "Save & Complete Trust", { timeout: 15000 });
+    await app.find("button", "Save & Complete Trust", { timeout: 15000 });
+    await waitForTermsShown(app);
+    await app.click("button", "Save & Complete Trust");
     await heading(app, "Trusts");
   });
 

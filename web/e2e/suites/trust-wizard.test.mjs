@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { journey } from "../lib/journey.mjs";
 import { setUpAndUnlock } from "../lib/flows.mjs";
+import { waitForTermsShown } from "../lib/terms-flows.mjs";
 
 const TRUST = "Maple Family Trust";
 const GRANTOR = {
@@ -131,6 +132,7 @@ journey("trust wizard and detail page", (step) => {
       e.trust_protectors.map((p) => p.name),
       ["Pat Protector"],
     );
+    await waitForTermsShown(app);
     await app.screenshot("wizard-step-3");
     await app.click("button", "Save & Complete Trust");
     await app.find("heading", "All Trusts");
