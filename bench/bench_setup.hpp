@@ -18,6 +18,7 @@
 
 #include "commands/trusts.hpp"
 #include "db/database.hpp"
+#include "encryption/credential_store.hpp"
 #include "support/result.hpp"
 
 namespace vellacorde::bench {
@@ -98,6 +99,16 @@ inline std::string create_bench_trust(db::Database &db) {
   if (!trust)
     must(fail(trust.error()));
   return trust->id;
+}
+
+// main() of a benchmark whose commands reach the keyring: they get one in memory, since nothing
+// here may touch the user's keyring.
+inline int run_with_memory_keyring(int argc, char **argv) {
+  encryption::set_credential_store(encryption::make_memory_credential_store());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 } // namespace vellacorde::bench

@@ -28,7 +28,6 @@
 #include "bench_setup.hpp"
 #include "commands/lock.hpp"
 #include "db/database.hpp"
-#include "encryption/credential_store.hpp"
 #include "encryption/field_encryption.hpp"
 #include "encryption/lock_state.hpp"
 #include "encryption/reencrypt.hpp"
@@ -343,11 +342,4 @@ BENCHMARK(BM_Reencrypt)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  // Nothing here may touch the user's keyring.
-  encryption::set_credential_store(encryption::make_memory_credential_store());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return bench::run_with_memory_keyring(argc, argv); }

@@ -14,7 +14,6 @@
 
 #include "bench_setup.hpp"
 #include "commands/lock.hpp"
-#include "encryption/credential_store.hpp"
 #include "encryption/field_encryption.hpp"
 #include "encryption/session.hpp"
 
@@ -70,11 +69,4 @@ void BM_Unlock(benchmark::State &state) {
 
 BENCHMARK(BM_Unlock)->Arg(10)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  // Nothing here may touch the user's keyring.
-  encryption::set_credential_store(encryption::make_memory_credential_store());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return bench::run_with_memory_keyring(argc, argv); }

@@ -1,7 +1,5 @@
 #include "db/file_identity.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include <fmt/format.h>
@@ -59,12 +57,15 @@ Status mark_file_identity(sqlite::Connection &conn) {
   return conn.exec(fmt::format("PRAGMA application_id = {}", kApplicationId));
 }
 
+ObjectIdentity object_identity(const struct stat &info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 Result<ObjectIdentity> object_identity(const std::filesystem::path &path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0)
     return fail(support::os_error_text(errno));
-  return ObjectIdentity{static_cast<std::uint64_t>(info.st_dev),
-                        static_cast<std::uint64_t>(info.st_ino)};
+  return object_identity(info);
 }
 
 std::string identity_text(const ObjectIdentity &identity) {

@@ -3,6 +3,8 @@
 // it. New files are marked with an application id in the SQLite header; files of earlier
 // releases, which carry none, are known by their tables. Also which folder is which: a copy of
 // a folder, or a link to one elsewhere, is told from the folder itself by device and inode.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -30,6 +32,8 @@ struct ObjectIdentity {
   bool operator==(const ObjectIdentity &) const = default;
 };
 
+// The identity of the object `info` was read from.
+ObjectIdentity object_identity(const struct stat &info);
 // The identity of what `path` names, links followed; the system's text when it cannot be read.
 Result<ObjectIdentity> object_identity(const std::filesystem::path &path);
 // "{device}:{inode}", as it is noted in settings.

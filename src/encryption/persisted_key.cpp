@@ -7,6 +7,7 @@
 #include "encryption/protected_columns.hpp"
 #include "encryption/settings_store.hpp"
 #include "encryption/stored_key_check.hpp"
+#include "store/free_space.hpp"
 #include "support/best_effort.hpp"
 #include "support/log.hpp"
 #include "support/uuid.hpp"
@@ -17,20 +18,10 @@ namespace {
 constexpr const char *kTarget = "vellacorde_lib::encryption";
 
 // The legacy row held the key in the clear: overwrite its bytes instead of leaving them in a
-// free page. The connection's previous setting is put back afterwards.
+// free page.
 void delete_legacy_row(sqlite::Connection &conn) {
-  bool was_on = false;
-  if (auto query = conn.prepare("PRAGMA secure_delete"); query) {
-    if (auto row = query->step(); row && *row) {
-      if (auto value = query->int64(0))
-        was_on = *value != 0;
-    }
-  }
-  if (!was_on)
-    support::best_effort(conn.execute("PRAGMA secure_delete = ON"), "Switching secure delete on");
+  store::SecureDeleteScope erasing(conn);
   support::best_effort(delete_setting(conn, keys::kLegacyDbKey), "Removing the legacy key row");
-  if (!was_on)
-    support::best_effort(conn.execute("PRAGMA secure_delete = OFF"), "Switching secure delete off");
 }
 
 enum class KeyCheck { opens, nothing_encrypted, does_not_open, unreadable };

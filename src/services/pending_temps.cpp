@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -14,6 +13,7 @@
 #include <fmt/format.h>
 #include <re2/re2.h>
 
+#include "db/file_identity.hpp"
 #include "support/fd_io.hpp"
 #include "support/log.hpp"
 
@@ -53,10 +53,8 @@ std::string read_note(const fs::path &note) {
 // What a note says: the file's absolute path and, in notes of this release, the device and
 // inode of its folder and of the file itself.
 struct Identity {
-  std::uint64_t folder_device = 0;
-  std::uint64_t folder_inode = 0;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
+  db::ObjectIdentity folder;
+  db::ObjectIdentity file;
 };
 struct Note {
   fs::path file;
@@ -68,8 +66,8 @@ struct Note {
 constexpr std::string_view kIdentityTag = "identity ";
 
 std::string note_text(const Identity &id, const fs::path &file) {
-  return fmt::format("{}{} {} {} {}\n{}", kIdentityTag, id.folder_device, id.folder_inode,
-                     id.device, id.inode, file.string());
+  return fmt::format("{}{} {} {} {}\n{}", kIdentityTag, id.folder.device, id.folder.inode,
+                     id.file.device, id.file.inode, file.string());
 }
 
 std::optional<Note> parse_note(std::string_view text) {
@@ -78,14 +76,10 @@ std::optional<Note> parse_note(std::string_view text) {
   static const RE2 pattern(R"(identity ([0-9]{1,20}) ([0-9]{1,20}) ([0-9]{1,20}) ([0-9]{1,20})\n)");
   re2::StringPiece input(text.data(), text.size());
   Identity id;
-  if (!RE2::Consume(&input, pattern, &id.folder_device, &id.folder_inode, &id.device, &id.inode))
+  if (!RE2::Consume(&input, pattern, &id.folder.device, &id.folder.inode, &id.file.device,
+                    &id.file.inode))
     return std::nullopt;
   return Note{fs::path(std::string(input.data(), input.size())), id};
-}
-
-bool same_object(const struct stat &info, std::uint64_t device, std::uint64_t inode) {
-  return static_cast<std::uint64_t>(info.st_dev) == device &&
-         static_cast<std::uint64_t>(info.st_ino) == inode;
 }
 
 // The folder a note of this release names, opened as the write reached it, only while it is
@@ -94,7 +88,7 @@ support::UniqueFd open_noted_folder(const fs::path &folder, const Identity &id) 
   support::UniqueFd fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   struct stat info {};
   if (fd.fd < 0 || ::fstat(fd.fd, &info) != 0 || !S_ISDIR(info.st_mode) ||
-      !same_object(info, id.folder_device, id.folder_inode))
+      db::object_identity(info) != id.folder)
     return support::UniqueFd();
   return fd;
 }
@@ -152,7 +146,7 @@ Removal remove_noted(const Note &note, const fs::path &data) {
   if (folder.fd < 0 || ::fstatat(folder.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(info.st_mode))
     return Removal::kept;
-  if (note.identity && !same_object(info, note.identity->device, note.identity->inode))
+  if (note.identity && db::object_identity(info) != note.identity->file)
     return Removal::kept;
   return ::unlinkat(folder.fd, name.c_str(), 0) == 0 ? Removal::removed : Removal::failed;
 }
@@ -187,9 +181,7 @@ PendingTemp::PendingTemp(const fs::path &temp_path, int dir, int fd) {
       dir == AT_FDCWD ? ::stat(absolute.parent_path().c_str(), &folder) : ::fstat(dir, &folder);
   if (::fstat(fd, &file) != 0 || folder_read != 0)
     return;
-  const Identity id{
-      static_cast<std::uint64_t>(folder.st_dev), static_cast<std::uint64_t>(folder.st_ino),
-      static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
+  const Identity id{db::object_identity(folder), db::object_identity(file)};
   if (::mkdir(notes.c_str(), 0700) != 0 && errno != EEXIST)
     return;
   static std::atomic<unsigned> counter{0};

@@ -168,20 +168,6 @@ protected:
     }
   }
 
-  // Every value read back through the commands.
-  void expect_every_value_reads_back() {
-    auto read = t.call_json("get_entities", {{"trustId", rows::kTrustId}});
-    for (const auto &entry : encryption::reencrypted_columns()) {
-      const std::string table(entry.table);
-      if (table == "grantor_versions")
-        continue;
-      for (auto column : entry.columns)
-        EXPECT_EQ(read[table][0][std::string(column)], rows::site(table, column)) << table;
-    }
-    EXPECT_EQ(t.call("get_trust_tax_id", {{"trustId", rows::kTrustId}}),
-              std::string("\"") + rows::kTaxId + "\"");
-  }
-
   // The next start, as the application makes it; with the lock off the keyring's key opens the
   // data when it is the data's, else the start is locked; then the passphrase opens it.
   void start_again_and_unlock() {
@@ -194,9 +180,9 @@ protected:
     auto state = t.call_json("get_lock_state");
     opened_unlocked.push_back(state["is_locked"] == false);
     if (state["is_locked"] == false)
-      expect_every_value_reads_back();
+      rows::expect_commands_read_every_value(t);
     ASSERT_EQ(t.call_json("unlock_app", {{"passphrase", kPassphrase}})["success"], true);
-    expect_every_value_reads_back();
+    rows::expect_commands_read_every_value(t);
     EXPECT_FALSE(stored_setting(t.conn(), "passphrase_hash"))
         << "moved by this unlock at the latest";
     t.db.reset();

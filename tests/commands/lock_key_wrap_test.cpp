@@ -13,21 +13,6 @@ namespace {
 
 namespace rows = protected_rows;
 
-// Every protected value read back through the commands, as the interface reads it.
-void expect_commands_read_every_value(testing::TestDb &t) {
-  auto read = t.call_json("get_entities", {{"trustId", rows::kTrustId}});
-  for (const auto &entry : encryption::reencrypted_columns()) {
-    const std::string table(entry.table);
-    if (table == "grantor_versions")
-      continue;
-    ASSERT_TRUE(read.contains(table)) << read.dump();
-    for (auto column : entry.columns)
-      EXPECT_EQ(read[table][0][std::string(column)], rows::site(table, column));
-  }
-  EXPECT_EQ(t.call("get_trust_tax_id", {{"trustId", rows::kTrustId}}),
-            std::string("\"") + rows::kTaxId + "\"");
-}
-
 class KeyWrap : public LockTest {
 protected:
   // A data folder as the previous release left it, with its values under the older key; the
@@ -124,13 +109,13 @@ TEST_F(KeyWrap, AnOlderFolderWithTheLockOnUnlocksReadsEveryValueAndMoves) {
   ASSERT_EQ(unlock(kPassphrase)["success"], true);
   expect_new_form();
   EXPECT_EQ(keyring_item(), held_key());
-  expect_commands_read_every_value(t);
+  rows::expect_commands_read_every_value(t);
 
   restart();
   call("get_lock_state");
   ASSERT_EQ(unlock(kPassphrase)["success"], true);
   EXPECT_EQ(held_key(), key_of(kPassphrase));
-  expect_commands_read_every_value(t);
+  rows::expect_commands_read_every_value(t);
 }
 
 // With the lock off the older folder opens with the keyring's key and reads every value without
@@ -141,7 +126,7 @@ TEST_F(KeyWrap, AnOlderFolderWithTheLockOffOpensWithoutAPassphraseAndMovesAtTheF
   EXPECT_EQ(call("get_lock_state"),
             R"({"has_passphrase":true,"is_locked":false,"lockout_until":null})");
   EXPECT_EQ(held_key(), old_key);
-  expect_commands_read_every_value(t);
+  rows::expect_commands_read_every_value(t);
   EXPECT_TRUE(setting("passphrase_hash")) << "nothing moves without the passphrase";
 
   ASSERT_EQ(call("change_passphrase",
@@ -149,12 +134,12 @@ TEST_F(KeyWrap, AnOlderFolderWithTheLockOffOpensWithoutAPassphraseAndMovesAtTheF
             "\"Passphrase changed successfully\"");
   expect_new_form();
   EXPECT_EQ(keyring_item(), held_key());
-  expect_commands_read_every_value(t);
+  rows::expect_commands_read_every_value(t);
 
   restart();
   EXPECT_EQ(call("get_lock_state"),
             R"({"has_passphrase":true,"is_locked":false,"lockout_until":null})");
-  expect_commands_read_every_value(t);
+  rows::expect_commands_read_every_value(t);
 }
 
 // The reset with a recovery code moves an older folder too: the keyring's older key opens its
@@ -168,7 +153,7 @@ TEST_F(KeyWrap, ARecoveryResetMovesAnOlderFolder) {
             "\"Passphrase reset successfully\"");
   expect_new_form();
   rows::expect_all_under(t, key_of(kNewPassphrase));
-  expect_commands_read_every_value(t);
+  rows::expect_commands_read_every_value(t);
 }
 
 // A keyring key that is not this data's (an item put there from elsewhere) is refused by the

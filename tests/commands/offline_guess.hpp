@@ -5,9 +5,6 @@
 // the guess at every iteration count below 600,000 the application has ever used. A count that
 // reproduces a stored hash or key check, or gives a key that opens a stored protected value, is
 // a way to test guesses more cheaply than the wrapped key allows.
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -135,14 +132,6 @@ inline std::string as_bytes(const encryption::DataKey &key) {
   return {reinterpret_cast<const char *>(key.bytes.data()), key.bytes.size()};
 }
 
-inline std::string hmac_b64(const encryption::DataKey &key, std::string_view text) {
-  unsigned char mac[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), key.bytes.data(), static_cast<int>(key.bytes.size()),
-       reinterpret_cast<const unsigned char *>(text.data()), text.size(), mac, &length);
-  return base64::encode(std::string_view(reinterpret_cast<const char *>(mac), length));
-}
-
 // Every way found to test `passphrase` below 600,000 iterations; empty when there is none.
 inline std::vector<std::string> cheap_tests(const Folder &f, const std::string &passphrase) {
   const std::vector<std::string> salts(f.salts.begin(), f.salts.end());
@@ -155,10 +144,10 @@ inline std::vector<std::string> cheap_tests(const Folder &f, const std::string &
         auto derived = encryption::pbkdf2_sha256(passphrase, salts[i], count);
         if (!derived)
           continue;
-        std::vector<std::string> forms{as_bytes(*derived), base64::encode(as_bytes(*derived)),
-                                       derived->to_hex(),
-                                       hmac_b64(*derived, "vellacorde backup key check"),
-                                       hmac_b64(*derived, "vellacorde data key check")};
+        std::vector<std::string> forms{
+            as_bytes(*derived), base64::encode(as_bytes(*derived)), derived->to_hex(),
+            encryption::key_check_value(*derived, "vellacorde backup key check"),
+            encryption::key_check_value(*derived, "vellacorde data key check")};
         std::string what;
         for (const auto &file : f.files)
           for (const auto &form : forms)

@@ -94,4 +94,19 @@ inline void expect_all_under(testing::TestDb &t, const std::string &key_hex) {
   }
 }
 
+// Every seeded value read back through the commands, as the interface reads it (grantor
+// versions have no command of their own here).
+inline void expect_commands_read_every_value(testing::TestDb &t) {
+  auto read = t.call_json("get_entities", {{"trustId", kTrustId}});
+  for (const auto &entry : encryption::reencrypted_columns()) {
+    const std::string table(entry.table);
+    if (table == "grantor_versions")
+      continue;
+    ASSERT_TRUE(read.contains(table)) << read.dump();
+    for (auto column : entry.columns)
+      EXPECT_EQ(read[table][0][std::string(column)], site(table, column)) << table;
+  }
+  EXPECT_EQ(t.call("get_trust_tax_id", {{"trustId", kTrustId}}), std::string("\"") + kTaxId + "\"");
+}
+
 } // namespace vellacorde::protected_rows
