@@ -7,9 +7,20 @@ import { fileURLToPath } from "node:url";
 
 const READER = fileURLToPath(new URL("./accessible-entries.py", import.meta.url));
 
+const read = (args) =>
+  JSON.parse(execFileSync("/usr/bin/python3", [READER, ...args], { encoding: "utf8", timeout: 30000 }));
+
+/**
+ * Every entry on the accessibility bus: {role, name, description, invalid, focused, attributes},
+ * with `withBoxes` also its box in the window as [left, top, right, bottom] (null if unknown).
+ */
+export function accessibleEntries({ withBoxes = false } = {}) {
+  return read(withBoxes ? ["--boxes"] : []);
+}
+
 /** Every object holding the focus, as {role, name}: what a screen reader announces. */
 export function accessibleFocus() {
-  return JSON.parse(execFileSync("/usr/bin/python3", [READER, "--focused"], { encoding: "utf8", timeout: 30000 }));
+  return read(["--focused"]);
 }
 
 /**

@@ -13,6 +13,16 @@ export async function isOn(el) {
   return el.isSelected();
 }
 
+/** Sets the window to `width` × `height` and waits until the page is laid out at that size. */
+export async function resizeWindow(app, [width, height]) {
+  await app.browser.setWindowSize(width, height);
+  await app.browser.waitUntil(() => app.browser.execute((w) => Math.abs(window.innerWidth - w) < 40, width), {
+    timeout: 5000,
+    timeoutMsg: `the window did not become ${width} wide`,
+  });
+  await app.browser.pause(300);
+}
+
 /** Whether the element has the keyboard focus. */
 export function isFocused(app, el) {
   return app.browser.execute((el) => document.activeElement === el, el);

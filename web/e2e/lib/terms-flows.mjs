@@ -249,7 +249,6 @@ export async function exportThrough(app, button, { prompt, answer, path }) {
   return (await app.dialogHistory()).at(-1);
 }
 
-/** Waits for the result notice titled `title`, checks its message, and closes it with OK. */
 /** Opens the clause editor from the terms section and waits for its clauses. */
 export async function openClauses(app) {
   const section = await app.find("region", "Trust Document");
@@ -262,6 +261,7 @@ export async function openClauses(app) {
   return dialog;
 }
 
+/** Waits for the result notice titled `title`, checks its message, and closes it with OK. */
 export async function closeNotice(app, title, message) {
   const notice = await app.dialog(title, { timeout: 15000 });
   const text = await app.waitForText(message, { within: notice });

@@ -3,20 +3,11 @@
 import assert from "node:assert/strict";
 import { Key } from "webdriverio";
 import { journey } from "../lib/journey.mjs";
-import { CODE_PATTERN, PASSPHRASE, isFocused, setPassphrase } from "../lib/flows.mjs";
+import { CODE_PATTERN, PASSPHRASE, isFocused, resizeWindow, setPassphrase } from "../lib/flows.mjs";
 
 // get_lock_state re-reads the stored state (and so locks again): the checks below ask
 // check_lock_status and has_passphrase, which only report.
 let codes = [];
-
-async function resizeTo(app, width, height) {
-  await app.browser.setWindowSize(width, height);
-  await app.browser.waitUntil(() => app.browser.execute((w) => Math.abs(window.innerWidth - w) < 40, width), {
-    timeout: 5000,
-    timeoutMsg: `the window did not become ${width} wide`,
-  });
-  await app.browser.pause(300);
-}
 
 journey("first run", (step) => {
   step("opens on the passphrase setup with the passphrase field focused", async (app) => {
@@ -93,7 +84,7 @@ journey("first run", (step) => {
   });
 
   step("at 1.5× text in an 800 × 600 window the codes dialog scrolls inside the window", async (app) => {
-    await resizeTo(app, 800, 600);
+    await resizeWindow(app, [800, 600]);
     // Large text as the desktop's text scale gives it: every size in the page follows the root's.
     await app.browser.execute(() => {
       document.documentElement.style.fontSize = "150%";
@@ -135,7 +126,7 @@ journey("first run", (step) => {
       await app.browser.execute(() => {
         document.documentElement.style.fontSize = "";
       });
-      await resizeTo(app, 1200, 800);
+      await resizeWindow(app, [1200, 800]);
     }
   });
 

@@ -5,10 +5,9 @@
 // without a name (the suite runs in a 12-hour locale), and an export's result notice holds the
 // focus as a dialog.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { Key } from "webdriverio";
+import { accessibleEntries, waitForAccessibleFocus } from "../lib/atspi.mjs";
 import { journey } from "../lib/journey.mjs";
 import { workDir } from "../lib/rig.mjs";
 import { isFocused, setUpAndUnlock } from "../lib/flows.mjs";
@@ -16,41 +15,13 @@ import { createSampleTrust } from "../lib/sample.mjs";
 import { go } from "../lib/screens.mjs";
 import { exportThrough, openTermsTab, openTrust, tabCard } from "../lib/terms-flows.mjs";
 
-const READER = fileURLToPath(new URL("../lib/accessible-entries.py", import.meta.url));
 const PLACEHOLDER = "MM/DD/YYYY";
 const MESSAGE = "Enter a date as MM/DD/YYYY";
 let sample;
 
-/**
- * Every entry on the accessibility bus: {role, name, description, invalid, focused, attributes},
- * with `withBoxes` also its box in the window as [left, top, right, bottom] (null if unknown).
- */
-function accessibleEntries({ withBoxes = false } = {}) {
-  const args = withBoxes ? [READER, "--boxes"] : [READER];
-  return JSON.parse(execFileSync("/usr/bin/python3", args, { encoding: "utf8", timeout: 30000 }));
-}
-
 /** Whether box `inner` lies inside box `outer` (a pixel or two of rounding allowed). */
 const within = (inner, outer) =>
   inner[0] >= outer[0] - 2 && inner[1] >= outer[1] - 2 && inner[2] <= outer[2] + 2 && inner[3] <= outer[3] + 2;
-
-/** Waits until AT-SPI shows the focus on an object named `name` with a role matching `role`. */
-async function waitForAccessibleFocus(app, role, name) {
-  let seen = [];
-  try {
-    await app.browser.waitUntil(
-      () => {
-        seen = JSON.parse(
-          execFileSync("/usr/bin/python3", [READER, "--focused"], { encoding: "utf8", timeout: 30000 }),
-        );
-        return seen.some((e) => role.test(e.role) && e.name === name);
-      },
-      { timeout: 20000, interval: 500 },
-    );
-  } catch {
-    assert.fail(`AT-SPI shows the focus on ${JSON.stringify(seen)}, not on "${name}"`);
-  }
-}
 
 /**
  * The date fields AT-SPI shows, as [name, description, invalid], once it shows as many as the

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { setTimeout as sleep } from "node:timers/promises";
 import { Key } from "webdriverio";
 import { journey } from "../lib/journey.mjs";
-import { setUpAndUnlock } from "../lib/flows.mjs";
+import { resizeWindow, setUpAndUnlock } from "../lib/flows.mjs";
 import { createSampleTrust } from "../lib/sample.mjs";
 import { clearSends, recordSends, sends } from "../lib/sent.mjs";
 import { eventually, openTrust, tabCard } from "../lib/terms-flows.mjs";
@@ -39,15 +39,6 @@ async function caretAtEnd(app, el) {
 
 /** Leaves the focused field as Tab does. */
 const leave = (app) => app.browser.keys(Key.Tab);
-
-async function resize(app, [width, height]) {
-  await app.browser.setWindowSize(width, height);
-  await app.browser.waitUntil(() => app.browser.execute((w) => Math.abs(window.innerWidth - w) < 40, width), {
-    timeout: 5000,
-    timeoutMsg: `the window did not become ${width} wide`,
-  });
-  await app.browser.pause(300);
-}
 
 /**
  * The words (runs of letters) under `root` whose letters are drawn on more than one line
@@ -112,14 +103,14 @@ async function wordsStayWhole(app, name, within) {
   for (const theme of ["light", "dark"]) {
     await setTheme(app, theme === "dark");
     for (const size of SIZES) {
-      await resize(app, size);
+      await resizeWindow(app, size);
       await app.screenshot(`${name}-${theme}-${size[0]}x${size[1]}`);
       const root = within ?? (await app.browser.execute(() => document.body));
       for (const word of await app.browser.execute(brokenWords, root))
         broken.push(`${theme} ${size.join("×")}: ${word}`);
     }
   }
-  await resize(app, SIZES[0]);
+  await resizeWindow(app, SIZES[0]);
   await setTheme(app, false);
   assert.deepEqual(broken, [], `words broken inside on ${name}`);
 }

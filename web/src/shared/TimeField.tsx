@@ -5,14 +5,7 @@
 import { useId, useState } from "react";
 import { FieldMessage } from "./FieldMessage";
 import { MaskedInput } from "./MaskedInput";
-import {
-  TIME_MESSAGE,
-  TIME_PLACEHOLDER,
-  applyTimeEdit,
-  isImpossibleTime,
-  isUnfinishedTime,
-  showsStoredTime,
-} from "./timeText";
+import { TIME_PLACEHOLDER, applyTimeEdit, isImpossibleTime, timeMessage } from "./timeText";
 
 export interface TimeFieldProps {
   id?: string;
@@ -44,8 +37,8 @@ export function TimeField({
   const messageId = `${id ?? ownId}-time-message`;
   // Left unfinished: the message stays until the next change.
   const [left, setLeft] = useState(false);
-  const unfinished = isUnfinishedTime(value) && !showsStoredTime(value, stored);
-  const message = unfinished && (left || isImpossibleTime(value)) ? TIME_MESSAGE : error;
+  const own = timeMessage(value, stored);
+  const message = own && (left || isImpossibleTime(value)) ? own : error;
   const bad = Boolean(message) || Boolean(invalid);
   return (
     <>

@@ -2,7 +2,7 @@
 // two digits, so every date is a text field with this mask: digits fill the month, the day and
 // the year in turn, a typed "/" ends a part early ("4/" is April), and a pasted MM/DD/YYYY or
 // YYYY-MM-DD is taken whole. Only a complete, real calendar date becomes a stored YYYY-MM-DD.
-import type { MaskedText } from "./maskedEdit";
+import { isDigit, type MaskedText } from "./maskedEdit";
 
 export const DATE_MESSAGE = "Enter a date as MM/DD/YYYY";
 export const DATE_PLACEHOLDER = "MM/DD/YYYY";
@@ -12,8 +12,6 @@ const SEPARATORS = new Set(["/", "-", "."]);
 const ISO_DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
 const SHOWN_DAY = /^(\d{2})\/(\d{2})\/(\d{4})$/;
 const PASTED_ISO = /(\d{4})-(\d{1,2})-(\d{1,2})/;
-
-const isDigit = (ch: string) => ch >= "0" && ch <= "9";
 
 /** The masked form of what is in the field: parts filled in order, separators where earned. */
 function maskDate(raw: string): string {

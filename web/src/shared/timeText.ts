@@ -107,7 +107,7 @@ export function shownTimeOf(stored: string): string {
 }
 
 /** Whether the field's text is neither empty nor a time: what the field must not store. */
-export function isUnfinishedTime(shown: string): boolean {
+function isUnfinishedTime(shown: string): boolean {
   return shown !== "" && clockTimeOf(shown) === null;
 }
 
@@ -122,7 +122,7 @@ export function isImpossibleTime(shown: string): boolean {
  * the user's: an older or imported value that is no HH:MM time ("9:05", "09:05:00", a word)
  * is shown as it is, passes unchecked and is stored back as it was.
  */
-export function showsStoredTime(shown: string, stored: string): boolean {
+function showsStoredTime(shown: string, stored: string): boolean {
   return shown === shownTimeOf(stored);
 }
 

@@ -4,12 +4,7 @@ import { useState } from "react";
 import { describe, expect, it } from "vitest";
 import { applyMaskedEdit } from "../../src/shared/maskedEdit";
 import { MaskedInput, PHONE_MASK, taxIdMask } from "../../src/shared/MaskedInput";
-
-/** A field's text with "|" marking the caret, as [text, caret]. */
-function at(marked: string): [string, number] {
-  const caret = marked.indexOf("|");
-  return [marked.replace("|", ""), caret];
-}
+import { at } from "../maskTyping";
 
 describe("applyMaskedEdit", () => {
   // before: the shown text; after: what the browser left; result: the masked text and caret.

@@ -544,6 +544,18 @@ describe("adding", () => {
     expect(field("Meeting Time")).toHaveAccessibleDescription("Enter a time as HH:MM AM or PM");
   });
 
+  it.each([
+    ["a minute past 59", "1075"],
+    ["an hour past 23", "2400"],
+  ])("says a meeting time with %s is none while the field is still being typed in", async (_case, keys) => {
+    const user = userEvent.setup();
+    showForm("meeting_minutes");
+    await user.type(field("Meeting Time"), keys);
+    expect(field("Meeting Time")).toHaveFocus();
+    expect(field("Meeting Time")).toHaveAccessibleDescription("Enter a time as HH:MM AM or PM");
+    expect(field("Meeting Time")).toHaveAttribute("aria-invalid", "true");
+  });
+
   it("keeps Save disabled until the first field has a value", async () => {
     const user = userEvent.setup();
     showForm("meeting_minutes");

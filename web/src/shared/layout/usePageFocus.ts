@@ -1,5 +1,6 @@
 import { useEffect, useRef, type RefObject } from "react";
 import { useLocation } from "react-router";
+import { focusIsNowhere } from "../focus";
 
 /**
  * Moves the keyboard focus to the page's heading whenever a page comes on screen: after a
@@ -16,9 +17,7 @@ export function usePageFocus(heading: RefObject<HTMLElement | null>, content: Re
     if (shown.current === key) return;
     shown.current = key;
     const active = document.activeElement;
-    const placed =
-      active && active !== document.body && (content.current?.contains(active) || active.closest("[aria-modal=true]"));
-    if (placed) return;
-    heading.current?.focus();
+    const placed = !focusIsNowhere() && (content.current?.contains(active) || active?.closest("[aria-modal=true]"));
+    if (!placed) heading.current?.focus();
   }, [key, heading, content]);
 }
