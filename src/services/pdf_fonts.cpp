@@ -57,7 +57,7 @@ using ByText = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>
 struct Cluster {
   std::size_t start = 0;
   double advance = 0;
-  bool given = false; // its text went with its first glyph
+  unsigned lead = 0; // the glyph that carries the cluster's text and width
 };
 
 } // namespace
@@ -227,23 +227,30 @@ struct DocumentFonts::State {
     unsigned count = 0;
     const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buf, &count);
     const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buf, &count);
-    // A cluster's text runs from its first character to the next cluster's. Its first glyph
+    // A cluster's text runs from its first character to the next cluster's. Its lead glyph
     // stands for it, declaring the whole cluster's width, and the others for nothing, so a
     // reader gives each character once, spread over the cluster. Right to left, the
     // characters go in the order they stand on the page, as readers take a glyph's characters
     // from left to right before turning the run around.
     clusters.clear();
     for (unsigned g = 0; g < count; ++g)
-      clusters.push_back(Cluster{infos[g].cluster, static_cast<double>(positions[g].x_advance)});
+      clusters.push_back(Cluster{infos[g].cluster, static_cast<double>(positions[g].x_advance), g});
     std::stable_sort(clusters.begin(), clusters.end(),
                      [](const Cluster &a, const Cluster &b) { return a.start < b.start; });
     // One entry a cluster, its advances added up (whole numbers: the order does not matter).
+    // The lead is the first glyph that moves the pen: right to left a mark comes before its
+    // base, and text carried by a mark shifted onto its base came out with gaps and overlaps
+    // between the letters.
     std::size_t distinct = 0;
     for (std::size_t i = 0; i < clusters.size(); ++i) {
-      if (distinct > 0 && clusters[distinct - 1].start == clusters[i].start)
-        clusters[distinct - 1].advance += clusters[i].advance;
-      else
-        clusters[distinct++] = Cluster{clusters[i].start, clusters[i].advance, false};
+      if (distinct > 0 && clusters[distinct - 1].start == clusters[i].start) {
+        Cluster &merged = clusters[distinct - 1];
+        if (positions[merged.lead].x_advance == 0 && clusters[i].advance != 0)
+          merged.lead = clusters[i].lead;
+        merged.advance += clusters[i].advance;
+      } else {
+        clusters[distinct++] = clusters[i];
+      }
     }
     clusters.resize(distinct);
     const double upem = f.upem;
@@ -255,8 +262,7 @@ struct DocumentFonts::State {
       auto at =
           std::lower_bound(clusters.begin(), clusters.end(), cluster,
                            [](const Cluster &c, std::size_t start) { return c.start < start; });
-      if (!at->given) {
-        at->given = true;
+      if (at->lead == g) {
         const auto next = at + 1;
         const std::size_t end = next == clusters.end() ? item.end : next->start;
         chars = text.substr(cluster, end - cluster);

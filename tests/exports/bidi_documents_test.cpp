@@ -236,5 +236,35 @@ TEST_F(BidiDocuments, ThePreviewAndTheJsonFileKeepThePlainText) {
       << ::testing::PrintToString(paragraphs);
 }
 
+// A name with its vowel marks, as a reader copies it out of the PDFs: as typed, without spaces
+// inside its words. A reader places a cluster's text where the glyph that carries it stands;
+// carried by a mark set off onto its base, the letters came out broken apart.
+TEST_F(ExportsTest, AMarkedRightToLeftNameCopiesOutAsTyped) {
+  ASSERT_TRUE(have_tool("pdftotext")) << "pdftotext is missing: run scripts/install-deps";
+  // عَبْدُ الرَّحْمَٰنِ بْنُ خَالِد
+  const std::string name =
+      "\u0639\u064e\u0628\u0652\u062f\u064f "
+      "\u0627\u0644\u0631\u064e\u0651\u062d\u0652\u0645\u064e\u0670\u0646\u0650 "
+      "\u0628\u0652\u0646\u064f \u062e\u064e\u0627\u0644\u0650\u062f";
+  const std::string id = trust();
+  add("grantor", id, name, {{"address", "1 Palm Rd"}});
+  add("trustee", id, "Tom Trust", {{"role", "primary"}});
+  for (const char *command : {"export_terms_pdf", "export_certificate_pdf"}) {
+    SCOPED_TRACE(command);
+    const std::string file = path("out.pdf");
+    ASSERT_EQ(t.call(command, {{"trustId", id}, {"outputPath", file}}), Json(file).dump());
+    const auto copied = run_command("pdftotext -enc UTF-8 " + quoted(file) + " -");
+    ASSERT_EQ(copied.exit_code, 0) << copied.output;
+    // Without the marks readers add around a right-to-left run.
+    std::u32string letters;
+    for (char32_t c : decoded(copied.output)) {
+      if (!((c >= 0x2066 && c <= 0x2069) || (c >= 0x202A && c <= 0x202E) || c == 0x200E ||
+            c == 0x200F))
+        letters += c;
+    }
+    EXPECT_NE(encoded(letters).find(name), std::string::npos) << copied.output;
+  }
+}
+
 } // namespace
 } // namespace vellacorde::exports_test
