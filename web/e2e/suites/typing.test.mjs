@@ -399,4 +399,35 @@ journey("typing", (step) => {
     await eventually(stored, (t) => t === typed, { timeout: 10000, message: "the redone text was not stored" });
     await app.click("button", "Save", { within: section });
   });
+
+  step("a month, a day or an hour selected and typed over takes the digits typed", async (app) => {
+    // The terms' "Saved" notice of the step before closes by itself.
+    await app.dialog("Saved");
+    await app.waitGone("dialog", "Saved");
+    await openTrust(app, "Juniper Trust");
+    await (await tabCard(app, "Meetings")).click();
+    await app.click("button", "+ Add Meeting");
+    await app.fill("Meeting Name", "Typed over");
+    const date = await app.field("Meeting Date");
+    const time = await app.field("Meeting Time");
+    const typeOver = async (el, start, end, keys) => {
+      await app.browser.execute((el, start, end) => (el.focus(), el.setSelectionRange(start, end)), el, start, end);
+      await app.pressKeys(keys, GAP_MS);
+      return el.getValue();
+    };
+    await date.click();
+    await app.pressKeys("03152026", GAP_MS);
+    assert.equal(await typeOver(date, 0, 2, "12"), "12/15/2026");
+    // One digit left in the day is that day once the field is left.
+    await typeOver(date, 3, 5, "7");
+    await leave(app);
+    assert.equal(await date.getValue(), "12/07/2026");
+    await time.click();
+    await app.pressKeys("0210a", GAP_MS);
+    assert.equal(await typeOver(time, 0, 2, "11"), "11:10 AM");
+    await app.click("button", "Save");
+    await app.find("article", "Typed over", { timeout: 15000 });
+    const [meeting] = (await app.invoke("get_entities", { trustId })).meeting_minutes;
+    assert.deepEqual([meeting.meeting_date.split("T")[0], meeting.meeting_time], ["2026-12-07", "11:10"]);
+  });
 });

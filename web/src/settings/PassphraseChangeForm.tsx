@@ -31,7 +31,10 @@ export function PassphraseChangeForm() {
   const wasOpen = useRef(false);
   useEffect(() => {
     if (open) firstField.current?.focus();
-    else if (wasOpen.current) openButton.current?.focus();
+    // The form's focus went with it; a user who has moved on elsewhere (the form closes by
+    // itself after a change) keeps the focus there.
+    else if (wasOpen.current && (document.activeElement === null || document.activeElement === document.body))
+      openButton.current?.focus();
     wasOpen.current = open;
   }, [open]);
 

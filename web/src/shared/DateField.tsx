@@ -11,6 +11,7 @@ import {
   dateValueOf,
   isFullyTyped,
   isUnfinishedDate,
+  settledDateText,
   shownDateOf,
 } from "./dateText";
 import { MaskedInput } from "./MaskedInput";
@@ -72,6 +73,10 @@ export function DateField({
         onFocus={onFocus}
         onBlur={(event) => {
           setLeft(true);
+          // A month or day typed over with one digit is that month or day once the user leaves.
+          const shown = shownDateOf(value);
+          const settled = settledDateText(shown);
+          if (settled !== shown) onChange(dateValueOf(settled));
           onBlur?.(event);
         }}
         aria-invalid={bad ? true : undefined}

@@ -11,20 +11,29 @@ const PART_SIZES = [2, 2, 4] as const;
 const SEPARATORS = new Set(["/", "-", "."]);
 const ISO_DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
 const SHOWN_DAY = /^(\d{2})\/(\d{2})\/(\d{4})$/;
+// A one-digit month or day stands while the user types over it (see `maskDate`).
+const HELD_DAY = /^(\d{1,2})\/(\d{1,2})\/(\d{4})$/;
 const PASTED_ISO = /(\d{4})-(\d{1,2})-(\d{1,2})/;
 
-/** The masked form of what is in the field: parts filled in order, separators where earned. */
-function maskDate(raw: string): string {
+/**
+ * The masked form of what is in the field: parts filled in order, separators where earned.
+ * `caret` is where the user types: a one-digit month or day just before it, with its separator
+ * right after it, is being typed over (the part selected and replaced) and waits for its
+ * second digit instead of taking a 0 before it.
+ */
+function maskDate(raw: string, caret = -1): string {
   const parts = ["", "", ""];
   // Whether a "/" was typed after the part (shown even while the next part is empty).
   const slashed = [false, false];
   let at = 0;
-  for (const ch of raw) {
+  for (let i = 0; i < raw.length; i += 1) {
+    const ch = raw[i];
     if (isDigit(ch)) {
       if (parts[at].length < PART_SIZES[at]) parts[at] += ch;
       if (parts[at].length === PART_SIZES[at] && at < 2) at += 1;
     } else if (SEPARATORS.has(ch) && at < 2 && parts[at] !== "") {
-      parts[at] = parts[at].padStart(2, "0");
+      const typingPart = parts[at].length === 1 && i === caret && i > 0 && isDigit(raw[i - 1]);
+      if (!typingPart) parts[at] = parts[at].padStart(2, "0");
       slashed[at] = true;
       at += 1;
     } else if (SEPARATORS.has(ch) && at > 0 && parts[at] === "") {
@@ -71,7 +80,7 @@ export function applyDateEdit(previous: string, raw: string, caret: number, inpu
       at = digit;
     }
   }
-  const text = maskDate(edited);
+  const text = maskDate(edited, at);
   return { text, caret: Math.min(maskDate(edited.slice(0, at)).length, text.length) };
 }
 
@@ -96,6 +105,15 @@ export function dateValueOf(shown: string): string {
     if (isIsoDay(iso)) return iso;
   }
   return shown;
+}
+
+/**
+ * A date left with a one-digit month or day typed over (the user has moved on from the field):
+ * that part with a 0 before it; any other text as it is.
+ */
+export function settledDateText(shown: string): string {
+  const match = HELD_DAY.exec(shown);
+  return match ? `${match[1].padStart(2, "0")}/${match[2].padStart(2, "0")}/${match[3]}` : shown;
 }
 
 /** What a date field shows for its value: MM/DD/YYYY for a stored day, else the value as typed. */

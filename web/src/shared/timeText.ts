@@ -11,19 +11,26 @@ export const TIME_MESSAGE = "Enter a time as HH:MM AM or PM";
 export const TIME_PLACEHOLDER = "HH:MM AM/PM";
 
 const CLOCK = /^([01]\d|2[0-3]):([0-5]\d)$/;
-const SHOWN = /^(\d{2}):(\d{2})(?: (AM|PM))?$/;
+// One hour digit stands while the user types over the hour (see `maskTime`).
+const SHOWN = /^(\d{1,2}):(\d{2})(?: (AM|PM))?$/;
 const SEPARATORS = new Set([":", "."]);
 
 const isMeridiemLetter = (ch: string) => "aApPmM".includes(ch);
 
-/** The masked form of what is in the field: hour, minutes, then AM or PM when typed. */
-function maskTime(raw: string): string {
+/**
+ * The masked form of what is in the field: hour, minutes, then AM or PM when typed. `caret`
+ * is where the user types: a one-digit hour just before it, with the separator right after
+ * it, is being typed over (the hour selected and replaced) and waits for its second digit
+ * instead of taking a 0 before it.
+ */
+function maskTime(raw: string, caret = -1): string {
   let hour = "";
   let minute = "";
   let meridiem = "";
   let inMinutes = false;
   let colon = false;
-  for (const ch of raw) {
+  for (let i = 0; i < raw.length; i += 1) {
+    const ch = raw[i];
     if (isDigit(ch)) {
       if (!inMinutes) {
         hour += ch;
@@ -34,7 +41,8 @@ function maskTime(raw: string): string {
         minute += ch;
       }
     } else if (SEPARATORS.has(ch) && hour !== "") {
-      if (!inMinutes) hour = hour.padStart(2, "0");
+      const typingHour = hour.length === 1 && i === caret && i > 0 && isDigit(raw[i - 1]);
+      if (!inMinutes && !typingHour) hour = hour.padStart(2, "0");
       inMinutes = true;
       colon = true;
     } else if (ch === "a" || ch === "A") {
@@ -69,7 +77,7 @@ export function applyTimeEdit(previous: string, raw: string, caret: number, inpu
       edited = withoutLetters(edited);
     }
   }
-  const text = maskTime(edited);
+  const text = maskTime(edited, at);
   return { text, caret: Math.min(maskTime(edited.slice(0, at)).length, text.length) };
 }
 

@@ -191,6 +191,18 @@ describe("Passphrase change", () => {
     expect(screen.getByRole("button", { name: "Change Passphrase" })).toHaveFocus();
   });
 
+  it("closing 2 seconds after a change leaves the focus where the user has gone meanwhile", async () => {
+    await fill(["old1!pass", "new1!pass", "new1!pass"]);
+    await user.keyboard("{Enter}");
+    await settle();
+    expect(screen.getByText("Passphrase changed successfully")).toBeInTheDocument();
+    const filter = screen.getByPlaceholderText("Filter logs...");
+    await user.click(filter);
+    await act(async () => vi.advanceTimersByTime(2000));
+    expect(screen.queryByLabelText("Current Passphrase")).not.toBeInTheDocument();
+    expect(filter).toHaveFocus();
+  });
+
   it("on a refusal keeps the new passphrase, empties only the current one and puts the focus there", async () => {
     let refuse!: (text: string) => void;
     native.set("change_passphrase", () => new Promise((_, reject) => (refuse = reject)));

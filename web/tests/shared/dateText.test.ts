@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { applyDateEdit, dateMessage, dateValueOf, isIsoDay, shownDateOf } from "../../src/shared/dateText";
+import {
+  applyDateEdit,
+  settledDateText,
+  dateMessage,
+  dateValueOf,
+  isIsoDay,
+  shownDateOf,
+} from "../../src/shared/dateText";
 import { at, typedWith } from "../maskTyping";
 
 const typed = typedWith(applyDateEdit);
@@ -31,6 +38,9 @@ describe("applyDateEdit", () => {
     ["a pasted date with blanks", "", " 12/25/2031 |", "insertFromPaste", "12/25/2031|"],
     ["Backspace on the separator takes the digit before it", "12/25", "12|25", "deleteContentBackward", "1|2/5"],
     ["a digit typed into the month", "1/25/2031", "12|/25/2031", "insertText", "12|/25/2031"],
+    // A part selected and typed over: its first digit waits for a second one.
+    ["a digit typed over the selected month", "03/15/2026", "1|/15/2026", "insertText", "1|/15/2026"],
+    ["a digit typed over the selected day", "03/15/2026", "03/2|/2026", "insertText", "03/2|/2026"],
   ])("%s", (_name, before, after, inputType, expected) => {
     const [raw, caret] = at(after);
     const [text, wantCaret] = at(expected);
@@ -53,6 +63,15 @@ describe("date values", () => {
   ])("%s is held as %s", (shown, value) => {
     expect(dateValueOf(shown)).toBe(value);
     expect(shownDateOf(value)).toBe(shown);
+  });
+
+  it.each([
+    ["1/15/2026", "01/15/2026"],
+    ["03/2/2026", "03/02/2026"],
+    ["12/25/2031", "12/25/2031"],
+    ["1/2", "1/2"],
+  ])("%s left as it is settles as %s", (shown, settled) => {
+    expect(settledDateText(shown)).toBe(settled);
   });
 
   it("shows a stored time stamp as its day", () => {

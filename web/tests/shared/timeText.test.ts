@@ -34,6 +34,10 @@ describe("applyTimeEdit", () => {
       "deleteContentBackward",
       "02:3| PM",
     ],
+    // The hour selected and typed over: its first digit waits for a second one.
+    ["a digit typed over the selected hour", "02:10 AM", "1|:10 AM", "insertText", "1|:10 AM"],
+    ["the second digit typed over the hour", "1:10 AM", "11|:10 AM", "insertText", "11|:10 AM"],
+    ["a 0 typed over the selected hour", "11:10 AM", "0|:10 AM", "insertText", "0|:10 AM"],
   ])("%s", (_name, before, after, inputType, expected) => {
     const [raw, caret] = at(after);
     const [text, wantCaret] = at(expected);
@@ -51,6 +55,7 @@ describe("clock times", () => {
     ["00:05", "00:05"],
     ["16:30 PM", "16:30"],
     ["00:05 AM", "00:05"],
+    ["1:10 AM", "01:10"],
     // No time: unfinished, without AM or PM where it decides, or impossible.
     ["", null],
     ["02", null],
