@@ -140,6 +140,7 @@ journey("record edits keep what the form hides", (step) => {
   });
 
   step("a beneficiary that never said whether it is primary is contingent, and stays so", async (app) => {
+    await app.click("button", tab("Beneficiaries"));
     const card = await app.find("article", "Ned Unset");
     await app.waitForText("Contingent", { within: card });
     assert.ok(!(await card.getText()).includes("Primary"), "its card does not call it primary");
@@ -169,24 +170,31 @@ journey("record edits keep what the form hides", (step) => {
     assert.deepEqual([cole.role, cole.successor_for], ["co_trustee", ids.pat]);
   });
 
-  step("assets edited through another field keep their hidden place, account and institution", async (app) => {
-    await app.click("button", tab("Assets"));
-    const place = ["9 Harbor Way", "Monterey", "CA", "93940"];
+  const place = ["9 Harbor Way", "Monterey", "CA", "93940"];
+  const placeOf = (a) => [a.address, a.city, a.state, a.zip];
 
+  step("a bank account's value edited keeps its address, city, state and ZIP", async (app) => {
+    await app.click("button", tab("Assets"));
     await editThrough(app, "Checking", "Value ($)", "6000");
     const checking = await storedOnce(app, "assets", ids.checking, (a) => a.value === 600000, "bank account value");
-    assert.deepEqual([checking.address, checking.city, checking.state, checking.zip], place);
+    assert.deepEqual(placeOf(checking), place);
     assert.deepEqual([checking.institution, checking.account_number], ["First Bank", "0012345678"]);
+  });
 
+  step("a real-estate asset's name edited keeps its account number and institution", async (app) => {
+    await app.click("button", tab("Assets"));
     await editThrough(app, "Lake Lot", "Name *", "Lake Lot West");
     const lot = await storedOnce(app, "assets", ids.lot, (a) => a.name === "Lake Lot West", "real estate name");
     assert.deepEqual([lot.account_number, lot.institution], ["APN-554-12", "County Recorder"]);
-    assert.deepEqual([lot.address, lot.city, lot.state, lot.zip], place);
+    assert.deepEqual(placeOf(lot), place);
+  });
 
+  step("a vehicle's value edited keeps its account number, institution and address", async (app) => {
+    await app.click("button", tab("Assets"));
     await editThrough(app, "Old Truck", "Value ($)", "9000");
     const truck = await storedOnce(app, "assets", ids.truck, (a) => a.value === 900000, "vehicle value");
     assert.deepEqual([truck.account_number, truck.institution], ["LOAN-9981", "Auto Credit Union"]);
-    assert.deepEqual([truck.address, truck.city, truck.state, truck.zip], place);
+    assert.deepEqual(placeOf(truck), place);
     await app.screenshot("assets");
   });
 
