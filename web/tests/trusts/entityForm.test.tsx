@@ -604,6 +604,7 @@ interface EditCase {
   data: Record<string, unknown>;
 }
 
+// A field that a choice hides, with the choice as stored, is not sent: the record keeps it.
 const EDIT_CASES: [string, EditCase][] = [
   [
     "beneficiary whose e-mail is emptied",
