@@ -167,7 +167,7 @@ export function EntityForm({
     }
     const { entityType } = kind;
     const linked = links === undefined ? [] : (values[links] as string[]);
-    const data = sentData(kind, values, new Date());
+    const data = sentData(kind, values, new Date(), editing);
 
     if (editing) {
       try {

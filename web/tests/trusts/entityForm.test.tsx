@@ -21,7 +21,12 @@ vi.mock("../../src/core/invokeCommand", async (original) =>
   (await import("../fakeInvoke")).fakeInvokeModule(await original()),
 );
 
-const BENEFICIARIES = [beneficiary("b1", "Ann Lee"), beneficiary("b2", "Ben Lee", { is_primary: false })];
+const BENEFICIARIES = [
+  beneficiary("b1", "Ann Lee"),
+  beneficiary("b2", "Ben Lee", { is_primary: false }),
+  // Never said (NULL): the terms count it as contingent.
+  beneficiary("b3", "Cy Lee", { is_primary: null }),
+];
 const TRUSTEES = [trustee("tr1", "Pat Prime"), trustee("tr2", "Sam Second", { role: "successor" })];
 
 function showForm(tab: EntityTab, editing: EntityRecord | null = null) {
@@ -599,6 +604,7 @@ interface EditCase {
   data: Record<string, unknown>;
 }
 
+// A field that a choice hides, with the choice as stored, is not sent: the record keeps it.
 const EDIT_CASES: [string, EditCase][] = [
   [
     "beneficiary whose e-mail is emptied",
@@ -639,7 +645,6 @@ const EDIT_CASES: [string, EditCase][] = [
         zip: "78701",
         role: "primary",
         compensation: "None",
-        successor_for: null,
       },
     },
   ],
@@ -718,8 +723,6 @@ const EDIT_CASES: [string, EditCase][] = [
         name: "Home",
         asset_type: "real_estate",
         value: 125050,
-        institution: null,
-        account_number: null,
         description: "Assigned on 2026-02-03 to the trust.\n\n---\n\nGarage included",
         address: "1 Elm St",
         city: "Reno",
@@ -739,13 +742,7 @@ const EDIT_CASES: [string, EditCase][] = [
         name: "Wallet",
         asset_type: "Cryptocurrency",
         value: 1999,
-        institution: null,
-        account_number: null,
         description: "Cold storage",
-        address: null,
-        city: null,
-        state: null,
-        zip: null,
       },
     },
   ],
@@ -894,6 +891,35 @@ describe("editing", () => {
     await change(user);
     await user.click(screen.getByRole("button", { name: "Update" }));
     expect(native.argsOf("update_entity")[0].data).toMatchObject(sent);
+  });
+
+  describe("a beneficiary stored without saying whether it is primary reads as contingent, as in the terms", () => {
+    const unset = beneficiary("b3", "Cy Lee", { is_primary: null, conditions: "If surviving" });
+
+    it("opens unticked with its conditions, and an edit of its name leaves it unset", async () => {
+      const user = userEvent.setup();
+      showForm("beneficiaries", unset);
+      expect(field("Primary Beneficiary")).not.toBeChecked();
+      expect(field("Conditions (contingent)").value).toBe("If surviving");
+      await type(user, "Name *", "Cyrus Lee");
+      await user.click(screen.getByRole("button", { name: "Update" }));
+      const [{ data }] = native.argsOf("update_entity") as { data: Record<string, unknown> }[];
+      expect(data).toMatchObject({ name: "Cyrus Lee", conditions: "If surviving" });
+      expect(data).not.toHaveProperty("is_primary");
+    });
+
+    it("is stored primary once ticked, without its conditions", async () => {
+      const user = userEvent.setup();
+      showForm("beneficiaries", unset);
+      await user.click(field("Primary Beneficiary"));
+      await user.click(screen.getByRole("button", { name: "Update" }));
+      expect(native.argsOf("update_entity")[0].data).toMatchObject({ is_primary: true, conditions: null });
+    });
+
+    it("is offered as contingent among an asset's beneficiaries", () => {
+      showForm("assets", null);
+      expect(field("Cy Lee (Contingent)")).toBeInTheDocument();
+    });
   });
 
   it("shows a document's stored file, and stores a file chosen while editing with its name", async () => {

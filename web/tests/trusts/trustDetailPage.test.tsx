@@ -209,6 +209,8 @@ describe("entity lists", () => {
       beneficiaries: [
         beneficiary("b1", "Ann Lee", { conditions: "At 25" }),
         beneficiary("b2", "Ben Lee", { is_primary: false }),
+        // Never said: the terms count it as contingent.
+        beneficiary("b3", "Cy Lee", { is_primary: null }),
       ],
       trustees: [trustee("tr1", "Pat Prime", { role: "co_trustee", compensation: "None" })],
       assets: [
@@ -238,6 +240,7 @@ describe("entity lists", () => {
     expect(within(card("Ann Lee")).getByText("Primary")).toBeInTheDocument();
     expect(within(card("Ann Lee")).getByText("At 25")).toBeInTheDocument();
     expect(within(card("Ben Lee")).getByText("Contingent")).toBeInTheDocument();
+    expect(within(card("Cy Lee")).getByText("Contingent")).toBeInTheDocument();
 
     await openTab("Documents");
     expect(screen.getByText("File: /home/ann/deed.pdf")).toBeInTheDocument();

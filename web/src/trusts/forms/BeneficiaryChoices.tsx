@@ -29,7 +29,7 @@ const BeneficiaryChoices = memo(function BeneficiaryChoices({
         {beneficiaries.map((b) => (
           <CheckboxField
             key={b.id}
-            label={`${b.name}${b.is_primary === false ? " (Contingent)" : ""}`}
+            label={`${b.name}${b.is_primary === true ? "" : " (Contingent)"}`}
             checked={linked.includes(b.id)}
             onChange={(tick) => toggleLink(b.id, tick)}
           />

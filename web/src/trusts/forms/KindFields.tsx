@@ -1,5 +1,6 @@
 // The entity form's fields, drawn from the kind's list of field descriptions.
 import type { FieldContext, FieldSpec } from "../kinds/descriptor";
+import { isShown } from "../kinds/values";
 import { CheckboxField, InputField, SelectField, TextAreaField } from "./fields";
 
 // Written out whole so that the style sheet keeps them.
@@ -11,7 +12,7 @@ const ROW_CLASS = {
 
 function Field<V>({ spec, context }: { spec: FieldSpec<V>; context: FieldContext<V> }) {
   const { values, errors, set } = context.form;
-  if (spec.when && !spec.when(values)) return null;
+  if (!isShown(spec, values)) return null;
   switch (spec.control) {
     case "row":
       return (

@@ -117,11 +117,11 @@ export const assetKind: KindDescriptor<AssetValues, Asset> = {
       key: "custom_asset_type",
       label: "Custom Asset Type *",
       placeholder: "e.g., Cryptocurrency, Domain Name, Intellectual Property",
-      when: (v) => v.asset_type === "custom",
+      shownWhen: { key: "asset_type", is: (type) => type === "custom" },
     },
     {
       control: "group",
-      when: (v) => v.asset_type === "real_estate",
+      shownWhen: { key: "asset_type", is: (type) => type === "real_estate" },
       fields: [
         {
           control: "input",
@@ -144,7 +144,7 @@ export const assetKind: KindDescriptor<AssetValues, Asset> = {
     {
       control: "row",
       columns: 2,
-      when: (v) => ACCOUNT_ASSET_TYPES.includes(v.asset_type),
+      shownWhen: { key: "asset_type", is: (type) => ACCOUNT_ASSET_TYPES.includes(type) },
       fields: [
         {
           control: "input",

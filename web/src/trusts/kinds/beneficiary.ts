@@ -31,7 +31,9 @@ export const beneficiaryKind = personKind<BeneficiaryValues, Beneficiary>({
   fill: (record) => ({
     relationship: textOf(record, "relationship"),
     percentage: numberText(record.percentage),
-    is_primary: record.is_primary !== false,
+    // The terms count a beneficiary as primary only when it says so; one that never said
+    // (NULL) is contingent there, and so here.
+    is_primary: record.is_primary === true,
     conditions: textOf(record, "conditions"),
   }),
   fields: [
@@ -55,20 +57,24 @@ export const beneficiaryKind = personKind<BeneficiaryValues, Beneficiary>({
       key: "conditions",
       label: "Conditions (contingent)",
       placeholder: "e.g., Upon reaching age 25, or surviving the grantor...",
-      when: (v) => !v.is_primary,
+      shownWhen: { key: "is_primary", is: (primary) => !primary },
     },
   ],
   numberFields: ["percentage"],
-  data: (v) => ({
-    relationship: textOrNull(v.relationship),
-    percentage: readNumber(v.percentage),
-    is_primary: v.is_primary,
-    conditions: textOrNull(v.conditions),
-  }),
+  data: (v, stored) => {
+    // A record that never said whether it is primary stays so unless the user ticks it.
+    const keepsUnset = stored !== null && stored.is_primary == null && !v.is_primary;
+    return {
+      relationship: textOrNull(v.relationship),
+      percentage: readNumber(v.percentage),
+      ...(keepsUnset ? {} : { is_primary: v.is_primary }),
+      conditions: textOrNull(v.conditions),
+    };
+  },
   rows: [
     {
       badge: (b) =>
-        b.is_primary === false ? { text: "Contingent", tone: "yellow" } : { text: "Primary", tone: "green" },
+        b.is_primary === true ? { text: "Primary", tone: "green" } : { text: "Contingent", tone: "yellow" },
     },
     { line: (b) => b.conditions },
   ],

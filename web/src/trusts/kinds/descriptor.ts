@@ -32,9 +32,15 @@ export interface FieldContext<V> {
 
 type KeysOf<V, T> = { [K in keyof V]: V[K] extends T ? K : never }[keyof V] & string;
 
+/**
+ * The one value a field's presence depends on, and the values of it that show the field. An
+ * edit that leaves that value as stored leaves what the hidden field holds as stored too.
+ */
+export type ShownWhen<V> = { [K in keyof V & string]: { key: K; is(value: V[K]): boolean } }[keyof V & string];
+
 interface Shown<V> {
   /** The field is there only while this holds. */
-  when?(values: V): boolean;
+  shownWhen?: ShownWhen<V>;
 }
 
 interface Checked {
@@ -151,10 +157,11 @@ export interface KindDescriptor<V, R extends EntityRecord> {
 
   /**
    * The data object of create_entity and update_entity, keyed as the record is, in the order
-   * sent. Members of fields the form does not show are sent as null by the form (so an update
-   * clears them), whatever this gives.
+   * sent; `stored` is the record under edit (null when adding). Members of fields the form does
+   * not show are left out of an update while the value that hides them is as stored, and sent as
+   * null otherwise (so a choice made in this edit clears them), whatever this gives.
    */
-  data(values: V, now: Date): Record<string, unknown>;
+  data(values: V, now: Date, stored: R | null): Record<string, unknown>;
 
   card: {
     title(record: R): string;

@@ -143,8 +143,8 @@ interface PersonParts<V extends ContactValues, R extends EntityRecord> extends P
   fill(record: R): Own<V>;
   /** The kind's own fields, below the contact block. */
   fields: readonly FieldSpec<V>[];
-  /** The kind's own members of the data sent, after the contact's. */
-  data(v: V): Record<string, unknown>;
+  /** The kind's own members of the data sent, after the contact's; `stored` as for the kind's. */
+  data(v: V, stored: R | null): Record<string, unknown>;
   /** The kind's own card rows, below the masked contact. */
   rows: readonly CardRow<R>[];
   versionHistory?: boolean;
@@ -173,7 +173,7 @@ export function personKind<V extends ContactValues, R extends EntityRecord>(
     numberFields: parts.numberFields,
     firstField: "name" as KindDescriptor<V, R>["firstField"],
     refuseAdd: missingContact,
-    data: (v) => ({ ...contactData(v), ...parts.data(v) }),
+    data: (v, _now, stored) => ({ ...contactData(v), ...parts.data(v, stored) }),
     card: {
       title: (record) => textOf(record, "name") || "Unnamed",
       versionHistory: parts.versionHistory,

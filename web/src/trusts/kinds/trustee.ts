@@ -45,7 +45,12 @@ export const trusteeKind = personKind<TrusteeValues, Trustee>({
       label: "Compensation",
       placeholder: "e.g., Reasonable compensation per state law, or $X per year...",
     },
-    { control: "custom", Component: SuccessorChoice, keys: ["successor_for"], when: (v) => v.role === "successor" },
+    {
+      control: "custom",
+      Component: SuccessorChoice,
+      keys: ["successor_for"],
+      shownWhen: { key: "role", is: (role) => role === "successor" },
+    },
   ],
   data: (v) => ({
     role: v.role,

@@ -1,10 +1,11 @@
 // Small conversions between the form's texts, the values checked, the data sent and the
 // records read back, shared by the kinds.
+import { utcDate } from "../../core/invokeCommand";
 import { dateMessage } from "../../shared/dateText";
 import { numberMessage, readNumberText } from "../../shared/numberText";
 import { timeMessage } from "../../shared/timeText";
 import type { EntityRecord } from "../entityTabs";
-import type { FieldSpec, KindDescriptor } from "./descriptor";
+import type { FieldSpec, KindDescriptor, ShownWhen } from "./descriptor";
 
 /**
  * The number in a number field's text; an empty entry is 0. Only for texts that passed
@@ -92,34 +93,51 @@ export function numberText(value: unknown): string {
   return typeof value === "number" && Number.isFinite(value) ? String(value) : "0";
 }
 
-/** Calls `visit` with the values each field shows, and whether the field is shown now. */
+/** Whether a field is there for these values. */
+export function isShown<V>(field: { shownWhen?: ShownWhen<V> }, values: V): boolean {
+  const when = field.shownWhen;
+  return when === undefined || when.is(values[when.key]);
+}
+
+/**
+ * Calls `visit` with the values each field shows, whether the field is shown now, and the
+ * values whose choices decide that (the field's own and those of the fields around it).
+ */
 function walkFields<V>(
   fields: readonly FieldSpec<V>[],
   values: V,
   shown: boolean,
-  visit: (key: string, shown: boolean) => void,
+  deciding: readonly string[],
+  visit: (key: string, shown: boolean, deciding: readonly string[]) => void,
 ) {
   for (const field of fields) {
-    const here = shown && (field.when?.(values) ?? true);
+    const here = shown && isShown(field, values);
+    const by = field.shownWhen ? [...deciding, field.shownWhen.key] : deciding;
     switch (field.control) {
       case "row":
       case "group":
-        walkFields(field.fields, values, here, visit);
+        walkFields(field.fields, values, here, by, visit);
         break;
       case "custom":
-        for (const key of field.keys) visit(key, here);
+        for (const key of field.keys) visit(key, here, by);
         break;
       default:
-        visit(field.key, here);
+        visit(field.key, here, by);
     }
   }
 }
 
-/** The values that only fields the form does not show now hold (a choice hid them). */
-export function hiddenKeys<V>(fields: readonly FieldSpec<V>[], values: V): Set<string> {
+/**
+ * The values that only fields the form does not show now hold (a choice hid them), each with
+ * the values whose choices hid it.
+ */
+export function hiddenKeys<V>(fields: readonly FieldSpec<V>[], values: V): Map<string, readonly string[]> {
   const shown = new Set<string>();
-  const hidden = new Set<string>();
-  walkFields(fields, values, true, (key, isShown) => (isShown ? shown : hidden).add(key));
+  const hidden = new Map<string, string[]>();
+  walkFields(fields, values, true, [], (key, isShown, deciding) => {
+    if (isShown) shown.add(key);
+    else hidden.set(key, [...(hidden.get(key) ?? []), ...deciding]);
+  });
   for (const key of shown) hidden.delete(key);
   return hidden;
 }
@@ -128,14 +146,26 @@ export function hiddenKeys<V>(fields: readonly FieldSpec<V>[], values: V): Set<s
 type Kind = KindDescriptor<any, EntityRecord>;
 
 /**
- * The data object sent for the form's values. What a hidden field holds is sent as null:
+ * The data object sent for the form's values; `stored` is the record under edit (null when
+ * adding). A hidden field is left out of an update while the values that hide it are as the
+ * record has them, so that what it holds (from an import, an older release, or a choice made
+ * before) stays stored. Once this edit changes one of them, the hidden field is sent as null:
  * a successor trustee made primary no longer succeeds anyone, and an account number typed
- * before the type became real estate is not stored (an update clears it).
+ * before the type became real estate is not stored.
  */
-export function sentData(kind: Kind, values: Record<string, unknown>, now: Date): Record<string, unknown> {
-  const data = kind.data(values, now);
-  for (const key of hiddenKeys(kind.fields, values)) {
-    if (key in data) data[key] = null;
+export function sentData(
+  kind: Kind,
+  values: Record<string, unknown>,
+  now: Date,
+  stored: EntityRecord | null,
+): Record<string, unknown> {
+  const data = kind.data(values, now, stored);
+  const opened: Record<string, unknown> | null = stored ? kind.fill(stored, utcDate(now)) : null;
+  for (const [key, deciding] of hiddenKeys(kind.fields, values)) {
+    if (!(key in data)) continue;
+    const asStored = opened !== null && deciding.every((d) => Object.is(values[d], opened[d]));
+    if (asStored) delete data[key];
+    else data[key] = null;
   }
   return data;
 }
