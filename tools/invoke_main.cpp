@@ -2,11 +2,10 @@
 // window, then serves one JSON request per line ({"cmd": ..., "args": {...}}) from standard
 // input through the same dispatcher, answering {"ok": <result>} or {"err": "<text>"} per line.
 // Like the app it holds the data directory's one-instance lock and the database file's: while
-// another process holds either, it prints "Vellacorde is already running" and exits with status 0.
-// With
-// --memory-credential-store the persisted data key is kept in memory instead of the Secret
-// Service. Like the app's bridge it cleanses each request and reply once used, so a test can
-// look for secrets left in its memory.
+// another process holds either, it prints "Vellacorde is already running" and exits with
+// status 0. With --memory-credential-store the persisted data key is kept in memory instead of
+// the Secret Service. Like the app's bridge it cleanses each request and reply once used, so a
+// test can look for secrets left in its memory.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
