@@ -1,11 +1,11 @@
 // Test-only harness: runs the application's setup step against DIR/vellacorde.db without a
 // window, then serves one JSON request per line ({"cmd": ..., "args": {...}}) from standard
 // input through the same dispatcher, answering {"ok": <result>} or {"err": "<text>"} per line.
-// Like the app it holds the data directory's one-instance lock: while another process holds
-// it, it prints "Vellacorde is already running" and exits with status 0. With
-// --memory-credential-store the persisted data key is kept in memory instead of the Secret
-// Service. Like the app's bridge it cleanses each request and reply once used, so a test can
-// look for secrets left in its memory.
+// Like the app it holds the data directory's one-instance lock and the database file's: while
+// another process holds either, it prints "Vellacorde is already running" and exits with
+// status 0. With --memory-credential-store the persisted data key is kept in memory instead of
+// the Secret Service. Like the app's bridge it cleanses each request and reply once used, so a
+// test can look for secrets left in its memory.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -18,6 +18,7 @@
 #include "shell/credential_store.hpp"
 #include "shell/instance.hpp"
 #include "startup/setup.hpp"
+#include "support/app_identity.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 #include "support/secrets.hpp"
@@ -45,15 +46,25 @@ int main(int argc, char **argv) {
   // No stdio buffer keeps a copy of a request or a reply.
   std::setvbuf(stdin, nullptr, _IONBF, 0);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  // The same one-instance lock as the app: never two processes on one database.
+  // The same one-instance locks as the app: never two processes on one database, whatever
+  // folder reaches it. The database's goes first (declared after).
   std::optional<shell::InstanceLock> instance;
-  auto take_instance_lock = [&instance](const std::filesystem::path &dir) -> Status {
+  std::optional<shell::InstanceLock> database_lock;
+  auto take_instance_lock = [&instance,
+                             &database_lock](const std::filesystem::path &dir) -> Status {
     auto lock = shell::lock_data_dir(dir);
     if (!lock)
       return fail("Failed to lock app data dir: " + lock.error().text);
     if (!*lock)
       return fail(ErrorCode::already_running, shell::kAlreadyRunning);
     instance = std::move(**lock);
+    auto db_lock =
+        shell::lock_database_file(dir / support::kDatabaseFileName, std::chrono::seconds(2));
+    if (!db_lock)
+      return fail("Failed to lock database file: " + db_lock.error().text);
+    if (!*db_lock)
+      return fail(ErrorCode::already_running, shell::kAlreadyRunning);
+    database_lock = std::move(**db_lock);
     return {};
   };
   auto database = startup::run_setup([&]() -> Result<std::filesystem::path> { return data_dir; },

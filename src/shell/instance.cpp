@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
+
+#include "support/private_files.hpp"
 
 namespace vellacorde::shell {
 
@@ -44,6 +47,61 @@ bool is_startup_id(std::string_view id) {
       return false;
   }
   return true;
+}
+
+// The database file's lock is an open-file-description lock on one byte that SQLite never locks
+// (its own locks sit at 1 GiB and above, wherever the file ends). It belongs to the descriptor,
+// not the process, so SQLite closing a descriptor of its own does not drop it, as that would a
+// POSIX lock; and on a byte SQLite leaves alone it never meets SQLite's locks, which a flock
+// would on NFS (emulated there by whole-file byte-range locks). It needs no more of the file
+// system than SQLite's own locking does.
+constexpr off_t kDatabaseLockByte = 0;
+
+// Opens the file `path` names, creating it when missing, for writing where it can be (SQLite
+// opens a file it cannot write read-only, and so does this).
+int open_database_file(const std::filesystem::path &path, bool &writable) {
+  writable = true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, support::kPrivateFileMode);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    writable = false;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  return fd;
+}
+
+// One attempt: the locked descriptor, -1 when another holds the lock, or the system's text.
+Result<int> try_lock_database_file(const std::filesystem::path &path) {
+  // A few rounds in case the name is pointed at another file between the open and the lock.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    bool writable = true;
+    int fd = open_database_file(path, writable);
+    if (fd < 0)
+      return fail(std::strerror(errno));
+    // A read-only descriptor can only take a shared lock: it still excludes a writer.
+    struct flock range {};
+    range.l_type = writable ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = kDatabaseLockByte;
+    range.l_len = 1;
+    int locked = 0;
+    while ((locked = ::fcntl(fd, F_OFD_SETLK, &range)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+      int error = errno;
+      ::close(fd);
+      if (error == EAGAIN || error == EACCES)
+        return -1;
+      return fail(std::strerror(error));
+    }
+    // SQLite opens the name again: it must still reach the file that is locked.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+      return fd;
+    ::close(fd);
+  }
+  return fail(std::string("the database file was replaced while it was being locked"));
 }
 
 std::optional<sockaddr_un> socket_address(const std::filesystem::path &dir) {
@@ -89,6 +147,21 @@ Result<std::optional<InstanceLock>> lock_data_dir(const std::filesystem::path &d
     return fail(std::strerror(error));
   }
   return std::optional<InstanceLock>(InstanceLock(fd));
+}
+
+Result<std::optional<InstanceLock>> lock_database_file(const std::filesystem::path &path,
+                                                       std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    auto fd = try_lock_database_file(path);
+    if (!fd)
+      return fail(fd.error());
+    if (*fd >= 0)
+      return std::optional<InstanceLock>(InstanceLock(*fd));
+    if (std::chrono::steady_clock::now() >= deadline)
+      return std::optional<InstanceLock>();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 std::string launch_startup_id() {

@@ -1,8 +1,10 @@
 #pragma once
-// One running instance per data directory. Two processes on one database could each write
-// values under a data key the other has just replaced, so the app (and the test harness)
-// holds an exclusive lock on the directory from before the database is opened until it
-// ends. A second start asks the running instance to show its window and then stops.
+// One running instance per data directory, and per database file. Two processes on one
+// database could each write values under a data key the other has just replaced, so the app
+// (and the test harness) holds an exclusive lock on the directory and one on the database file
+// itself from before the database is opened until it ends: another folder whose vellacorde.db
+// links to this one's (or is a hard link of it) is refused too. A second start on the same
+// folder asks the running instance to show its window and then stops.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -15,7 +17,8 @@ namespace vellacorde::shell {
 
 inline constexpr const char *kAlreadyRunning = "Vellacorde is already running";
 
-// An exclusive flock on DIR/vellacorde.lock, released when this goes (or the process ends).
+// An exclusive lock (on DIR/vellacorde.lock, or on the database file), released when this goes
+// (or the process ends).
 class InstanceLock {
 public:
   InstanceLock(InstanceLock &&other) noexcept;
@@ -26,12 +29,22 @@ public:
 
 private:
   friend Result<std::optional<InstanceLock>> lock_data_dir(const std::filesystem::path &dir);
+  friend Result<std::optional<InstanceLock>> lock_database_file(const std::filesystem::path &path,
+                                                                std::chrono::milliseconds patience);
   explicit InstanceLock(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
 
 // The lock, nullopt when another process holds it, or the system's error text.
 Result<std::optional<InstanceLock>> lock_data_dir(const std::filesystem::path &dir);
+
+// The lock on the database file that `path` names (links followed; created, readable by its
+// owner alone, when missing), nullopt when another process holds it, or the system's error
+// text. Whatever folder or name reaches the file, its holders exclude each other. Take it after
+// the folder's lock: a holder that is ending lets go of it first, but a process that is killed
+// may let go of the folder's first, so a held lock is tried again for up to `patience`.
+Result<std::optional<InstanceLock>> lock_database_file(const std::filesystem::path &path,
+                                                       std::chrono::milliseconds patience);
 
 // A second start's request, as the running instance receives it: the launch's startup
 // notification id (DESKTOP_STARTUP_ID or XDG_ACTIVATION_TOKEN; empty when the start had none)

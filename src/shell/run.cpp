@@ -190,9 +190,13 @@ void run(const RunHooks &hooks) {
       data_dir = *dir;
     return dir;
   };
-  // One instance per data folder, held from before the database opens until the process ends.
+  // One instance per data folder and per database file, held from before the database opens
+  // until the process ends. The database's is let go first (declared after), so that a start
+  // that has just taken the folder's from this one finds it free.
   std::optional<InstanceLock> instance;
-  auto take_instance_lock = [&instance, &startup_id](const std::filesystem::path &dir) -> Status {
+  std::optional<InstanceLock> database_lock;
+  auto take_instance_lock = [&instance, &database_lock,
+                             &startup_id](const std::filesystem::path &dir) -> Status {
     auto lock = lock_or_show_running(dir, startup_id, std::chrono::seconds(10));
     if (!lock) {
       auto text = fmt::format("Failed to lock app data dir: {}", lock.error());
@@ -203,13 +207,29 @@ void run(const RunHooks &hooks) {
     if (!*lock)
       return fail(ErrorCode::already_running, kAlreadyRunning);
     instance = std::move(**lock);
+    const auto db_path = dir / support::kDatabaseFileName;
+    auto db_lock = lock_database_file(db_path, std::chrono::seconds(2));
+    if (!db_lock) {
+      auto text = fmt::format("Failed to lock database file: {}", db_lock.error());
+      log::error(support::kLogTarget, "{}", text);
+      std::fprintf(stderr, "%s\n", text.c_str());
+      return fail(db_lock.error().code, text);
+    }
+    // Another folder reaches the same file and its instance holds it. Which folder that is
+    // cannot be known from here, so its window cannot be asked for: this start only stops.
+    if (!*db_lock) {
+      log::warn(support::kLogTarget, "The database {} is in use by another instance",
+                db_path.string());
+      return fail(ErrorCode::already_running, kAlreadyRunning);
+    }
+    database_lock = std::move(**db_lock);
     return {};
   };
   Result<std::unique_ptr<db::Database>> database = startup::run_setup(resolver, take_instance_lock);
   if (!database && database.error().code == ErrorCode::already_running) {
-    // The running window has been asked to come to the front; this start ends without having
-    // opened anything. Its startup notice is complete either way (the running window took it,
-    // or it did not answer in time).
+    // The running window has been asked to come to the front (when it serves this folder);
+    // this start ends without having opened anything. Its startup notice is complete either way
+    // (the running window took it, or it did not answer in time, or it serves another folder).
     gdk_notify_startup_complete();
     gdk_display_flush(gdk_display_get_default());
     std::fputs((std::string(kAlreadyRunning) + "\n").c_str(), stderr);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/instance.hpp"
+#include "support/sqlite.hpp"
 
 namespace vellacorde::shell {
 namespace {
@@ -63,6 +64,56 @@ TEST(InstanceLock, ALockFileThatIsALinkOrAMissingFolderIsAnError) {
   EXPECT_FALSE(linked);
   EXPECT_FALSE(fs::exists(a.path / "elsewhere")) << "nothing created through the link";
   auto missing = lock_data_dir(a.path / "absent");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+// The database file's lock goes with the file, whatever name reaches it: the file itself
+// through another open, a symbolic link to it (followed before the file exists, which creates
+// it), a hard link. SQLite works on the file beside it, and closing its connection (which drops
+// every POSIX lock this process has on the file) leaves it held.
+TEST(InstanceLock, TheDatabaseFileIsLockedWhateverNameReachesIt) {
+  using namespace std::chrono_literals;
+  ScratchDir a, b;
+  const fs::path db = a.path / "vellacorde.db";
+  fs::create_symlink(db, b.path / "linked.db");
+  auto first = lock_database_file(b.path / "linked.db", 0ms);
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(first->has_value());
+  ASSERT_TRUE(fs::is_regular_file(db)) << "created through the link";
+  EXPECT_EQ(fs::status(db).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  {
+    auto conn = sqlite::Connection::open(db.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    ASSERT_TRUE(conn) << conn.error();
+    auto wrote =
+        conn->exec("BEGIN IMMEDIATE; CREATE TABLE t (x); INSERT INTO t VALUES (1); COMMIT");
+    ASSERT_TRUE(wrote) << wrote.error();
+  }
+  fs::create_hard_link(db, b.path / "hard.db");
+  for (const fs::path &name : {db, b.path / "linked.db", b.path / "hard.db"}) {
+    SCOPED_TRACE(name);
+    auto other = lock_database_file(name, 0ms);
+    ASSERT_TRUE(other) << other.error();
+    EXPECT_FALSE(other->has_value());
+  }
+
+  // A link that points at another file is another database.
+  fs::create_symlink(b.path / "own.db", a.path / "elsewhere.db");
+  auto elsewhere = lock_database_file(a.path / "elsewhere.db", 0ms);
+  ASSERT_TRUE(elsewhere && elsewhere->has_value());
+
+  // A holder that is ending lets go within the patience.
+  std::thread ending([&first] {
+    std::this_thread::sleep_for(300ms);
+    first->reset();
+  });
+  auto taken = lock_database_file(db, 10s);
+  ending.join();
+  ASSERT_TRUE(taken) << taken.error();
+  EXPECT_TRUE(taken->has_value());
+  auto missing = lock_database_file(a.path / "absent" / "vellacorde.db", 0ms);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No such file or directory");
 }

@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 
 #include "child_process.hpp"
+#include "harness_process.hpp"
 #include "loopback.hpp"
 #include "support/json.hpp"
 #include "x11_windows.hpp"
@@ -241,6 +242,77 @@ TEST_F(Startup, ASecondStartOnTheSameDataFolderShowsTheRunningWindowAndEndsWitho
   EXPECT_TRUE(other.wait_for_output("Vellacorde initialized successfully", 60s)) << other.err();
   other.stop();
   first.stop();
+}
+
+// Another data folder whose vellacorde.db is the running instance's file (a symbolic link to it,
+// or a hard link) is the same database: its start is refused as a second start is, so it cannot
+// write under a data key the running one has since replaced. The values all read back after.
+TEST_F(Startup, AnotherFolderReachingTheRunningDatabaseIsRefusedAndChangesNothing) {
+  const std::string passphrase = "Correct horse 12";
+  const std::string email = "ada@example.org";
+  Child first(dir / "first");
+  const fs::path app_dir = fs::path(first.env["XDG_DATA_HOME"]) / "com.vellacorde.app";
+  const fs::path db = app_dir / "vellacorde.db";
+  std::string trust;
+  {
+    shell_test::Harness h(app_dir);
+    h.call("set_passphrase", {{"passphrase", passphrase}});
+    ASSERT_EQ(h.call("unlock_app", {{"passphrase", passphrase}})["success"], true);
+    trust = h.call("create_trust", {{"name", "Oak Trust"}, {"trustType", "living"}})["id"];
+    h.call("create_entity", {{"entityType", "beneficiary"},
+                             {"trustId", trust},
+                             {"name", "Ada"},
+                             {"data", {{"email", email}}}});
+  }
+  first.start(app(), /*log_info=*/true);
+  ASSERT_TRUE(first.wait_for_output("Vellacorde initialized successfully", 60s)) << first.err();
+
+  struct Case {
+    const char *name;
+    std::function<void(const fs::path &link)> link;
+    bool harness;
+  };
+  const auto symlink = [&](const fs::path &link) { fs::create_symlink(db, link); };
+  const auto hard_link = [&](const fs::path &link) { fs::create_hard_link(db, link); };
+  const Case cases[] = {
+      {"app, symbolic link", symlink, false},
+      {"harness, symbolic link", symlink, true},
+      {"app, hard link", hard_link, false},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Child second(dir / ("second" + std::to_string(n++)));
+    const fs::path second_dir = fs::path(second.env["XDG_DATA_HOME"]) / "com.vellacorde.app";
+    fs::create_directories(second_dir);
+    c.link(second_dir / "vellacorde.db");
+    // Were it let in, it would move the data to a passphrase of its own under the running one.
+    second.input = dir / "change.txt";
+    std::ofstream(*second.input)
+        << compact(Json{{"cmd", "unlock_app"}, {"args", {{"passphrase", passphrase}}}}) << "\n"
+        << compact(Json{
+               {"cmd", "change_passphrase"},
+               {"args", {{"currentPassphrase", passphrase}, {"newPassphrase", "Another one 34"}}}})
+        << "\n";
+    if (c.harness)
+      second.start({VELLACORDE_INVOKE, "--data-dir", second_dir.string()}, /*log_info=*/true);
+    else
+      second.start(app(), /*log_info=*/true);
+    Finished f = second.wait(30s);
+    EXPECT_FALSE(f.timed_out) << f.err;
+    EXPECT_EQ(f.exit_code, 0) << f.err;
+    EXPECT_NE(f.err.find("Vellacorde is already running\n"), std::string::npos) << f.err;
+    EXPECT_EQ(f.err.find("Database path:"), std::string::npos) << f.err;
+    EXPECT_EQ(second.out(), "") << "no request was served";
+  }
+  EXPECT_TRUE(first.running());
+  first.stop();
+
+  shell_test::Harness after(app_dir);
+  ASSERT_EQ(after.call("unlock_app", {{"passphrase", passphrase}})["success"], true);
+  Json records = after.call("get_entities", {{"trustId", trust}});
+  ASSERT_EQ(records["beneficiaries"].size(), 1u) << records.dump();
+  EXPECT_EQ(records["beneficiaries"][0]["email"], email);
 }
 
 // Started again from the desktop while it runs: the launch's startup notice is handed to the
