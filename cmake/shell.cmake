@@ -104,6 +104,12 @@ add_test(NAME shell.automation
   COMMAND "${DBUS_RUN_SESSION_EXECUTABLE}" -- "${XVFB_RUN_EXECUTABLE}" -a
     -s "-screen 0 1400x1000x24" "$<TARGET_FILE:tests_automation>")
 set_tests_properties(shell.automation PROPERTIES LABELS "shell;window" TIMEOUT 300)
+# A window suite whose first session start is given up goes on with a fresh driver and still
+# ends when its steps do, leaving no driver or app behind (scripts/e2e, web/e2e/lib/rig.mjs).
+add_test(NAME shell.e2e_session_retry
+  COMMAND "${CMAKE_SOURCE_DIR}/tests/shell/e2e_session_retry.sh"
+    "$<TARGET_FILE:vellacorde-automation>")
+set_tests_properties(shell.e2e_session_retry PROPERTIES LABELS "shell;window" TIMEOUT 300)
 endif()
 
 # The interface start-up benchmark: the app probe and a bare WebKitGTK window, started by

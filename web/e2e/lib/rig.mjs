@@ -6,10 +6,22 @@
 //   E2E_DRIVER_PID the driver's process id (its children are the app processes)
 //   E2E_OUT        where screenshots and logs of this suite go
 //   XDG_DATA_HOME  this suite's fresh data folder (the app's lives below it)
-// A driver this module starts in place of a stuck one writes its id to E2E_OUT/driver-pids,
-// which scripts/e2e ends with the suite.
+//   E2E_FORCE_SESSION_TIMEOUT=1  (tests of the retry only) the first session start is given up
+//                  as timed out once its app is up, so that the retry below runs
+// A driver this module starts in place of a stuck one ends, with its app, when the suite's
+// process does; it also writes its id to E2E_OUT/driver-pids, which scripts/e2e ends with the
+// suite should that process be stopped.
 import { execFileSync, spawn } from "node:child_process";
-import { appendFileSync, existsSync, mkdirSync, openSync, readdirSync, readFileSync, readlinkSync } from "node:fs";
+import {
+  appendFileSync,
+  closeSync,
+  existsSync,
+  mkdirSync,
+  openSync,
+  readdirSync,
+  readFileSync,
+  readlinkSync,
+} from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { remote } from "webdriverio";
@@ -21,6 +33,8 @@ export const APP_DIR_NAME = "com.vellacorde.app";
 const INSTANCE_LOCK = "vellacorde.lock";
 // A session whose app has not come up by then is given up and tried once more.
 const SESSION_START_TIMEOUT = 60000;
+// Whether the next session start is to be given up on (once, for tests of the retry).
+let forceSessionTimeout = process.env.E2E_FORCE_SESSION_TIMEOUT === "1";
 
 function required(name) {
   const value = process.env[name];
@@ -42,9 +56,11 @@ export function workDir(name) {
 
 let shotCount = 0;
 
-/** Child processes of the driver running the app (the app of an ended session may linger). */
-export function appProcesses() {
-  const driver = Number(process.env.E2E_DRIVER_PID);
+/**
+ * Child processes of the driver (by default the current one) running the app (the app of an
+ * ended session may linger).
+ */
+export function appProcesses(driver = Number(process.env.E2E_DRIVER_PID)) {
   const app = required("E2E_APP");
   const found = [];
   for (const entry of readdirSync("/proc")) {
@@ -122,6 +138,8 @@ async function startSession() {
     },
   });
   let settled = false;
+  const forced = forceSessionTimeout;
+  forceSessionTimeout = false;
   const watch = (async () => {
     const deadline = Date.now() + SESSION_START_TIMEOUT;
     let seen = false;
@@ -129,12 +147,14 @@ async function startSession() {
       const running = appProcesses().length > 0;
       if (running) seen = true;
       else if (seen) throw timedOut("the app ended before its session started");
+      // The driver is left as a stuck one is: with its app running and the request unanswered.
+      if (forced && running) throw timedOut("given up on for a test of the retry");
       if (Date.now() > deadline) throw timedOut(`no session within ${SESSION_START_TIMEOUT / 1000} s`);
       await sleep(200);
     }
   })();
   try {
-    return await Promise.race([pending, watch]);
+    return await (forced ? watch : Promise.race([pending, watch]));
   } catch (e) {
     // The client's own time-out of the request (UND_ERR_HEADERS_TIMEOUT and the like).
     if (/timeout|timed out/i.test(String(e?.message ?? e))) e.sessionStartTimedOut = true;
@@ -153,29 +173,52 @@ function timedOut(text) {
   return e;
 }
 
-/** Ends the current driver and whatever app it started, and starts a new driver in its place. */
-async function replaceDriver() {
-  const old = Number(required("E2E_DRIVER_PID"));
-  for (const pid of appProcesses()) {
+// The drivers started here that are still running. A child this process waits for would keep
+// it alive after the suite's last test, and such a driver ends by itself only with the suite's
+// D-Bus session, which outlives this process: each is let go (unref) and ended, with its app,
+// when this process ends.
+const ownDrivers = new Set();
+
+process.on("exit", () => {
+  for (const pid of ownDrivers) endDriver(pid);
+});
+
+/**
+ * Ends a driver and the app it started: a driver that is ended leaves its app running (as a
+ * process of its own), so the app goes first, while it can still be told by its parent.
+ */
+function endDriver(pid, appSignal = "SIGTERM") {
+  for (const app of appProcesses(pid)) {
     try {
-      process.kill(pid, "SIGKILL");
+      process.kill(app, appSignal);
     } catch {
       // already gone
     }
   }
   try {
-    process.kill(old, "SIGTERM");
+    process.kill(pid, "SIGTERM");
   } catch {
     // already gone
   }
+}
+
+/** Ends the current driver and whatever app it started, and starts a new driver in its place. */
+async function replaceDriver() {
+  endDriver(Number(required("E2E_DRIVER_PID")), "SIGKILL");
   const out = required("E2E_OUT");
   for (let attempt = 0; attempt < 10; attempt += 1) {
     const port = 20000 + Math.floor(Math.random() * 30000);
     const log = openSync(join(out, "driver.log"), "a");
     const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", log, log] });
+    closeSync(log);
+    driver.unref();
     appendFileSync(join(out, "driver-pids"), `${driver.pid}\n`);
+    ownDrivers.add(driver.pid);
     let exited = false;
-    driver.on("exit", () => (exited = true));
+    driver.on("exit", () => {
+      exited = true;
+      ownDrivers.delete(driver.pid);
+    });
     for (let i = 0; i < 50 && !exited; i += 1) {
       const up = await fetch(`http://127.0.0.1:${port}/status`).then(
         (r) => r.ok,
