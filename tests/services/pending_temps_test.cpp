@@ -294,8 +294,7 @@ TEST(PendingTemps, AKillAtEveryPointOfATemporaryFilesCreation) {
       ASSERT_EQ(fs::exists(temp), p.file_exists);
       if (after.change)
         after.change(folder, temp, letter);
-      const bool others_file = fs::exists(fs::symlink_status(temp));
-      const std::string others_text = others_file ? text_of(temp) : "";
+      const std::string others_text = text_of(temp);
 
       set_pending_temps_dir(notes_folder.path);
       const std::size_t removed = remove_leftover_temps();
