@@ -64,14 +64,27 @@ Result<TempFile> create_temp_file(int dir, const fs::path &folder, const std::st
     const std::string name =
         naming == TempName::unique ? unique_temp_name(target) : std::string(kTempPrefix) + target;
     std::string candidate = at_name(dir, folder, name);
-    const int fd =
-        ::openat(dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.create);
+    std::unique_ptr<PendingTemp> note;
+    if (naming == TempName::unique) {
+      // A name already taken is never noted: a note must not name a file that is not ours.
+      struct stat taken {};
+      if (::fstatat(dir, candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+        continue;
+      // Noted before the file exists, so that a kill at any moment leaves a note naming it.
+      note = std::make_unique<PendingTemp>(folder, dir, name);
+      reached_temp_point(TempPoint::reserved, folder / name);
+    }
+    const int fd = ::openat(dir, candidate.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.create);
     if (fd >= 0) {
       temp.fd.fd = fd;
       temp.at = std::move(candidate);
-      // Noted before anything is written, so a kill at any point leaves it for the next start.
-      if (naming == TempName::unique)
-        temp.note = std::make_unique<PendingTemp>(folder / name, dir, fd);
+      if (note) {
+        reached_temp_point(TempPoint::created, folder / name);
+        note->created(fd);
+        temp.note = std::move(note);
+        reached_temp_point(TempPoint::noted, folder / name);
+      }
       break;
     }
     if (errno != EEXIST)
@@ -112,7 +125,9 @@ Status write_file_whole(const std::string &path, std::string_view bytes, const F
   ASSIGN_OR_RETURN(auto temp, create_temp_file(AT_FDCWD, folder, target.filename().string(), mode));
   RETURN_IF_ERROR(support::write_all(temp.fd.fd, bytes));
   RETURN_IF_ERROR(finish_temp_file(temp));
+  reached_temp_point(TempPoint::written, temp.at);
   RETURN_IF_ERROR(place_temp_file(temp, path));
+  reached_temp_point(TempPoint::placed, temp.at);
   support::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.fd >= 0)
     sync_folder(dir.fd);

@@ -34,8 +34,8 @@ inline constexpr std::string_view kTempPrefix = ".vellacorde-staged-";
 
 // How a temporary file is named.
 enum class TempName {
-  // ".{target}.{pid}-{time}-{n}.tmp", unique, noted (pending_temps) while it exists so that the
-  // next start removes it when this run is killed.
+  // ".{target}.{pid}-{time}-{n}.tmp", unique, noted (pending_temps) from before it is created
+  // until it is gone, so that the next start removes it when this run is killed.
   unique,
   // kTempPrefix and the target's name; a leftover of that name is replaced.
   carries_target,

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,133 @@ TEST(PendingTemps, ANotedFileThatIsNoLongerTheOneWrittenStays) {
     EXPECT_EQ(remove_leftover_temps(), 0u);
     EXPECT_TRUE(fs::exists(fs::symlink_status(temp)));
     EXPECT_TRUE(names_in(notes_folder.path).empty()) << "the note goes all the same";
+  }
+}
+
+// Runs a private write of `bytes` to `target` in a child process that kills itself (SIGKILL) at
+// `point`, as the user's session ending or the system stopping it would; answers the temporary
+// file's path the point was reached for.
+fs::path killed_at(const fs::path &notes, TempPoint point, const fs::path &target,
+                   const std::string &bytes) {
+  int channel[2];
+  if (::pipe(channel) != 0)
+    return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(channel[0]);
+    set_pending_temps_dir(notes);
+    set_temp_point_hook_for_tests([&](TempPoint reached, const fs::path &temp) {
+      if (reached != point)
+        return;
+      const std::string text = temp.string();
+      if (::write(channel[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()))
+        ::raise(SIGKILL);
+      ::_exit(3);
+    });
+    (void)write_private_file_atomic(target.string(), bytes);
+    ::_exit(2); // the point was never reached
+  }
+  ::close(channel[1]);
+  std::string temp;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+    temp.append(buffer, static_cast<std::size_t>(n));
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+      << "the write should have been killed at its point";
+  return temp;
+}
+
+std::string text_of(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Whatever the moment a write is killed, the next start leaves no temporary file of ours beside
+// the target, and never removes what someone else put at the temporary file's name afterwards.
+TEST(PendingTemps, AKillAtEveryPointOfATemporaryFilesCreation) {
+  struct Point {
+    const char *name;
+    TempPoint point;
+    bool file_exists; // the temporary file exists at this point
+  };
+  const Point points[] = {
+      {"the note opened, not yet written", TempPoint::reserving, false},
+      {"the name reserved", TempPoint::reserved, false},
+      {"created, noted by its name alone", TempPoint::created, true},
+      {"the note naming it being completed", TempPoint::completing, true},
+      {"noted by its identity", TempPoint::noted, true},
+      {"written", TempPoint::written, true},
+      {"placed", TempPoint::placed, false},
+  };
+  struct After {
+    const char *name;
+    // Changes what stands at the temporary file's name `temp` in `folder` after the kill; for
+    // every change but none, what stands there then is not ours and must stay.
+    std::function<void(const fs::path &folder, const fs::path &temp, const fs::path &letter)>
+        change;
+  };
+  const After afters[] = {
+      {"nothing changed", nullptr},
+      // Made beside it and moved over it, so that it cannot take the place of ours in the
+      // file system too (a freed inode number is given again at once).
+      {"someone else's file put at that name",
+       [](const fs::path &folder, const fs::path &temp, const fs::path &) {
+         std::ofstream(folder / "saved") << "someone else's";
+         fs::rename(folder / "saved", temp);
+       }},
+      {"a link to the user's file put there",
+       [](const fs::path &folder, const fs::path &temp, const fs::path &letter) {
+         fs::create_symlink(letter, folder / "link");
+         fs::rename(folder / "link", temp);
+       }},
+      {"an empty file of that name in another folder of the same path",
+       [](const fs::path &folder, const fs::path &temp, const fs::path &) {
+         fs::rename(folder, folder.string() + ".old");
+         fs::create_directory(folder);
+         std::ofstream{temp};
+       }},
+  };
+  const std::string bytes = "ARTICLE I. The trust is declared.";
+  for (const auto &p : points) {
+    for (const auto &after : afters) {
+      SCOPED_TRACE(std::string(p.name) + ", then " + after.name);
+      TempDir exports;
+      const NotesFolder notes_folder;
+      const fs::path folder = exports.path / "out";
+      fs::create_directories(folder);
+      const fs::path letter = exports.path / "letter.pdf";
+      std::ofstream(letter) << "the user's letter";
+      const fs::path target = folder / "terms.docx";
+      const fs::path temp = killed_at(notes_folder.path, p.point, target, bytes);
+      ASSERT_EQ(temp.parent_path(), folder);
+      ASSERT_TRUE(is_own_temp_name(temp.filename().string())) << temp;
+      ASSERT_EQ(fs::exists(temp), p.file_exists);
+      if (after.change)
+        after.change(folder, temp, letter);
+      const std::string others_text = text_of(temp);
+
+      set_pending_temps_dir(notes_folder.path);
+      const std::size_t removed = remove_leftover_temps();
+      EXPECT_TRUE(!fs::exists(notes_folder.path) || names_in(notes_folder.path).empty());
+      EXPECT_EQ(text_of(letter), "the user's letter");
+      if (after.change) {
+        EXPECT_EQ(removed, 0u);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(temp))) << "what stands there is not ours";
+        EXPECT_EQ(text_of(temp), others_text);
+        continue;
+      }
+      EXPECT_EQ(removed, p.file_exists ? 1u : 0u);
+      const bool placed = p.point == TempPoint::placed;
+      EXPECT_EQ(names_in(folder),
+                placed ? std::vector<std::string>{"terms.docx"} : std::vector<std::string>{})
+          << "no temporary file of ours is left";
+      if (placed) {
+        EXPECT_EQ(text_of(target), bytes);
+      }
+    }
   }
 }
 
