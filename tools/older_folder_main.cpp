@@ -48,8 +48,7 @@ int main(int argc, char **argv) {
   for (const char *name : {"vellacorde.db", "vellacorde.db-wal", "vellacorde.db-shm"})
     std::filesystem::remove(std::filesystem::path(data_dir) / name);
 
-  auto database =
-      startup::run_setup([&]() -> Result<std::filesystem::path> { return data_dir; });
+  auto database = startup::run_setup([&]() -> Result<std::filesystem::path> { return data_dir; });
   if (!database)
     return failed(database.error().text);
   encryption::Session session;
@@ -71,7 +70,8 @@ int main(int argc, char **argv) {
     encryption::force_unlock(session);
   }
   auto call = [&](const std::string &command, Json args) -> Result<Json> {
-    ASSIGN_OR_RETURN(auto reply, dispatch::dispatch_or_reject(database->get(), session, command, args));
+    ASSIGN_OR_RETURN(auto reply,
+                     dispatch::dispatch_or_reject(database->get(), session, command, args));
     return Json::parse(reply);
   };
   auto trust = call("create_trust", {{"name", "Older Family Trust"}, {"trustType", "living"}});

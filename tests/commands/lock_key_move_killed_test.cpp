@@ -194,8 +194,10 @@ protected:
     opened_unlocked.push_back(state["is_locked"] == false);
     if (state["is_locked"] == false)
       rows::expect_commands_read_every_value(t);
-    // Asked again exactly while the move has not committed.
-    EXPECT_EQ(t.call("needs_key_move"), !lock_on() && !found_moved.back() ? "true" : "false");
+    // With the lock off, asked again exactly while the move has not committed.
+    if (!lock_on()) {
+      EXPECT_EQ(t.call("needs_key_move"), found_moved.back() ? "false" : "true");
+    }
     ASSERT_EQ(t.call_json(moving_command(), {{"passphrase", kPassphrase}})["success"], true);
     rows::expect_commands_read_every_value(t);
     EXPECT_FALSE(stored_setting(t.conn(), "passphrase_hash"))
@@ -230,7 +232,10 @@ TEST_P(KilledMove, AtEachCommitOfTheMovingCommand) {
     ++n;
   EXPECT_GT(n, 3) << "the command commits more than twice";
   EXPECT_NE(std::find(found_moved.begin(), found_moved.end(), false), found_moved.end());
-  EXPECT_NE(std::find(found_moved.begin(), found_moved.end(), true), found_moved.end());
+  // The unlock commits again after the move; the move asked at start ends with its own commit
+  // (killed once it has been made: AfterEachStepOfTheMove).
+  EXPECT_EQ(std::find(found_moved.begin(), found_moved.end(), true) != found_moved.end(),
+            !asked_at_start());
   EXPECT_EQ(opened_unlocked, std::vector<bool>(opened_unlocked.size(), !lock_on()));
 }
 

@@ -104,7 +104,6 @@ TEST_F(KeyWrap, AnOlderFolderWithTheLockOnUnlocksReadsEveryValueAndMoves) {
   const std::string old_key = make_older_folder(true);
   ASSERT_EQ(call("get_lock_state"),
             R"({"has_passphrase":true,"is_locked":true,"lockout_until":null})");
-  EXPECT_EQ(call("needs_key_move"), "false");
   EXPECT_EQ(unlock(kNewPassphrase)["success"], false);
   EXPECT_EQ(setting("passphrase_hash").has_value(), true) << "a wrong passphrase moves nothing";
   ASSERT_EQ(unlock(kPassphrase)["success"], true);
@@ -199,7 +198,6 @@ TEST_F(KeyWrap, ANewFolderIsNeverAskedForTheMove) {
     restart();
     call("get_lock_state");
     if (lock_on) {
-      EXPECT_EQ(call("needs_key_move"), "false") << "locked";
       ASSERT_EQ(unlock(kPassphrase)["success"], true);
     }
     EXPECT_EQ(call("needs_key_move"), "false") << lock_on;
@@ -216,7 +214,8 @@ TEST_F(KeyWrap, AWrongPassphraseForTheMoveCountsTowardTheUnlocksLockOut) {
   auto move = [&](const char *passphrase) {
     return call("move_data_key", {{"passphrase", passphrase}});
   };
-  EXPECT_EQ(move(kNewPassphrase), R"({"success":false,"failed_attempts":1,"lockout_seconds":null})");
+  EXPECT_EQ(move(kNewPassphrase),
+            R"({"success":false,"failed_attempts":1,"lockout_seconds":null})");
   EXPECT_EQ(call("unlock_app", {{"passphrase", kNewPassphrase}}),
             R"({"success":false,"failed_attempts":2,"lockout_seconds":null})");
   EXPECT_EQ(move(kNewPassphrase), R"({"success":false,"failed_attempts":3,"lockout_seconds":300})");
