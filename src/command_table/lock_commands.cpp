@@ -16,6 +16,8 @@ std::vector<dispatch::Command> lock_commands() {
           .runs_while_locked(WhileLocked::before_passphrase),
       command("unlock_app", run<&c::unlock_app>(response), kPassphrase)
           .runs_while_locked(WhileLocked::always),
+      command("needs_key_move", run<&c::needs_key_move>(reply_bool)),
+      command("move_data_key", run<&c::move_data_key>(response), kPassphrase),
       command("lock_app", before(c::lock_session), run<&c::lock_app>())
           .runs_while_locked(WhileLocked::always),
       command("init_lock_state", run<&c::init_lock_state>(reply_bool))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "encryption/data_key_wrap.hpp"
 #include "encryption/field_encryption.hpp"
 #include "encryption/key_move.hpp"
 #include "encryption/lock_state.hpp"
@@ -72,6 +73,32 @@ Status save_held_key(sqlite::Connection &conn, const enc::Session &session) {
   return {};
 }
 
+// Every entry of the passphrase that opens the data (the unlock, the key move) shares one
+// lock-out: while it runs the passphrase is not even checked; once ended it is cleared.
+std::optional<UnlockResponse> answer_lockout(sqlite::Connection &conn, enc::Session &session,
+                                             const enc::LockoutStatus &lockout) {
+  if (lockout.running())
+    return UnlockResponse{false, enc::lockout_failure_count(conn, session), lockout.seconds_left()};
+  if (lockout.end) {
+    enc::clear_lockout(conn, session);
+    log::info(kTarget, "Lockout expired, reset for new attempts");
+  }
+  return std::nullopt;
+}
+
+// Counts a wrong passphrase toward the lock-out and answers it.
+Result<UnlockResponse> refuse_passphrase(sqlite::Connection &conn, enc::Session &session,
+                                         std::uint64_t now, bool lock_session) {
+  log::warn(kTarget, "Failed unlock attempt");
+  ASSIGN_OR_RETURN(auto attempt, enc::count_failed_attempt(conn, session, lock_session));
+  UnlockResponse response{false, attempt.count, std::nullopt};
+  if (attempt.lockout_until) {
+    response.lockout_seconds = std::min(
+        *attempt.lockout_until > now ? *attempt.lockout_until - now : 0, enc::kLockoutSeconds);
+  }
+  return response;
+}
+
 } // namespace
 
 OrderedJson to_json(const LockStateResponse &response) {
@@ -119,25 +146,12 @@ Result<std::string> set_passphrase(sqlite::Connection &conn, enc::Session &sessi
 Result<UnlockResponse> unlock_app(sqlite::Connection &conn, enc::Session &session,
                                   const std::string &passphrase) {
   auto lockout = enc::read_lockout(conn, session);
-  if (lockout.running())
-    return UnlockResponse{false, enc::lockout_failure_count(conn, session), lockout.seconds_left()};
-  if (lockout.end) {
-    enc::clear_lockout(conn, session);
-    log::info(kTarget, "Lockout expired, reset for new attempts");
-  }
+  if (auto refused = answer_lockout(conn, session, lockout))
+    return *refused;
 
   RETURN_IF_ERROR(hold_stored_verifier(conn, session));
-  if (!enc::unlock_app(session, passphrase)) {
-    log::warn(kTarget, "Failed unlock attempt");
-    ASSIGN_OR_RETURN(auto attempt, enc::count_failed_attempt(conn, session, /*lock_session=*/true));
-    UnlockResponse response{false, attempt.count, std::nullopt};
-    if (attempt.lockout_until) {
-      auto now = lockout.now;
-      response.lockout_seconds = std::min(
-          *attempt.lockout_until > now ? *attempt.lockout_until - now : 0, enc::kLockoutSeconds);
-    }
-    return response;
-  }
+  if (!enc::unlock_app(session, passphrase))
+    return refuse_passphrase(conn, session, lockout.now, /*lock_session=*/true);
 
   log::info(kTarget, "App unlocked successfully");
   enc::set_lock_state(session, false);
@@ -163,6 +177,32 @@ Result<UnlockResponse> unlock_app(sqlite::Connection &conn, enc::Session &sessio
       enc::log_security_event(conn, "unlock_success", "app", "app", "App unlocked successfully"),
       "Recording the unlock");
   RETURN_IF_ERROR(enc::run_pending_pii_migration(conn, session));
+  return UnlockResponse{true, 0, std::nullopt};
+}
+
+Result<bool> needs_key_move(sqlite::Connection &conn, const enc::Session &session) {
+  // With the lock on the unlock moves the data; without a held key the lock screen asks anyway.
+  if (enc::app_lock_enabled(conn) || !enc::is_unlocked(session))
+    return false;
+  ASSIGN_OR_RETURN(auto verifier, enc::read_verifier(conn));
+  return verifier && enc::is_older_verifier(*verifier);
+}
+
+Result<UnlockResponse> move_data_key(sqlite::Connection &conn, enc::Session &session,
+                                     const std::string &passphrase) {
+  auto lockout = enc::read_lockout(conn, session);
+  if (auto refused = answer_lockout(conn, session, lockout))
+    return *refused;
+
+  RETURN_IF_ERROR(hold_stored_verifier(conn, session));
+  // Checked without touching the lock flag: with the app lock off the app is open already.
+  auto key = enc::check_passphrase(session, passphrase);
+  if (!key)
+    return refuse_passphrase(conn, session, lockout.now, /*lock_session=*/false);
+  enc::clear_lockout(conn, session);
+  // Unlike the unlock, a failed move fails the command: moving is all it is asked to do.
+  if (enc::holds_older_form(session))
+    RETURN_IF_ERROR(enc::move_to_wrapped_key(conn, session, passphrase, *key));
   return UnlockResponse{true, 0, std::nullopt};
 }
 

@@ -33,6 +33,14 @@ Result<std::string> set_passphrase(sqlite::Connection &conn, encryption::Session
                                    const std::string &passphrase);
 Result<UnlockResponse> unlock_app(sqlite::Connection &conn, encryption::Session &session,
                                   const std::string &passphrase);
+// Whether this start opened a database of the older form with the keyring's key (the app lock
+// off): its data key is not kept wrapped until the passphrase is entered once (move_data_key).
+Result<bool> needs_key_move(sqlite::Connection &conn, const encryption::Session &session);
+// Moves such a database to the wrapped key with the passphrase; a wrong one counts toward the
+// unlock's lock-out and is answered as the unlock answers it. A database already moved is left
+// as it is (success, once the passphrase is right).
+Result<UnlockResponse> move_data_key(sqlite::Connection &conn, encryption::Session &session,
+                                     const std::string &passphrase);
 Result<LockStateResponse> get_lock_state(sqlite::Connection &conn, encryption::Session &session);
 Result<bool> init_lock_state(sqlite::Connection &conn, encryption::Session &session);
 // Locks the session in memory; lock_app expects it done first, before the connection guard is

@@ -2,8 +2,8 @@
 // Moving a database of the older form (a passphrase verifier, and a data key derived from the
 // passphrase over its salt at 1,000 iterations) to a random data key held only wrapped under
 // the passphrase (encryption/data_key_wrap.hpp). It runs at the first entry of the passphrase
-// (an unlock; a passphrase change or a reset with a recovery code writes the new form anyway),
-// asks nothing of the user, and commits whole or not at all.
+// (an unlock, or with the app lock off the passphrase asked once at start; a passphrase change or
+// a reset with a recovery code writes the new form anyway), and commits whole or not at all.
 #include <string_view>
 
 #include "encryption/crypto.hpp"

@@ -1,8 +1,9 @@
 // The move of an older database to the wrapped key, killed (SIGKILL) at each commit of the
-// unlock that runs it, at row changes inside its transaction, and after its re-encryption, its
-// keyring update and its commit: the next start finds the data wholly in the older form or
-// wholly in the new one, with the lock off opens it with the keyring item it names, and the
-// passphrase then opens it and every value reads back, with the lock on or off.
+// command that runs it (the unlock, or with the lock off the passphrase asked once at start),
+// at row changes inside its transaction, and after its re-encryption, its keyring update and
+// its commit: the next start finds the data wholly in the older form or wholly in the new one,
+// with the lock off opens it with the keyring item it names, and the passphrase then opens it
+// and every value reads back, with the lock on or off.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -91,7 +92,14 @@ void update_hook(void *count, int, const char *, const char *, sqlite3_int64) {
     ::raise(SIGKILL);
 }
 
-class KilledMove : public ::testing::TestWithParam<bool> {
+// The lock on (moved by the unlock) or off, moved by the unlock or by the passphrase asked at
+// start.
+struct Path {
+  bool lock_on;
+  bool asked_at_start;
+};
+
+class KilledMove : public ::testing::TestWithParam<Path> {
 protected:
   TestDb t{StartsWith::no_key};
   fs::path keyring_file = t.dir.path / "keyring.json";
@@ -99,7 +107,9 @@ protected:
   // Per kill: whether the next start found the new form, and whether it opened unlocked.
   std::vector<bool> found_moved;
   std::vector<bool> opened_unlocked;
-  bool lock_on() const { return GetParam(); }
+  bool lock_on() const { return GetParam().lock_on; }
+  bool asked_at_start() const { return GetParam().asked_at_start; }
+  const char *moving_command() const { return asked_at_start() ? "move_data_key" : "unlock_app"; }
 
   void SetUp() override {
     encryption::set_credential_store(file_keyring(keyring_file));
@@ -138,7 +148,10 @@ protected:
           if (reached == step)
             ::raise(SIGKILL);
         });
-      (void)commands::unlock_app(guard->conn(), session, kPassphrase);
+      if (asked_at_start())
+        (void)commands::move_data_key(guard->conn(), session, kPassphrase);
+      else
+        (void)commands::unlock_app(guard->conn(), session, kPassphrase);
       ::_exit(4); // the point was never reached
     }
     int status = 0;
@@ -181,7 +194,11 @@ protected:
     opened_unlocked.push_back(state["is_locked"] == false);
     if (state["is_locked"] == false)
       rows::expect_commands_read_every_value(t);
-    ASSERT_EQ(t.call_json("unlock_app", {{"passphrase", kPassphrase}})["success"], true);
+    // With the lock off, asked again exactly while the move has not committed.
+    if (!lock_on()) {
+      EXPECT_EQ(t.call("needs_key_move"), found_moved.back() ? "false" : "true");
+    }
+    ASSERT_EQ(t.call_json(moving_command(), {{"passphrase", kPassphrase}})["success"], true);
     rows::expect_commands_read_every_value(t);
     EXPECT_FALSE(stored_setting(t.conn(), "passphrase_hash"))
         << "moved by this unlock at the latest";
@@ -209,13 +226,16 @@ protected:
   }
 };
 
-TEST_P(KilledMove, AtEachCommitOfTheUnlock) {
+TEST_P(KilledMove, AtEachCommitOfTheMovingCommand) {
   int n = 1;
   while (killed_and_recovered({Kind::commit, n}) && !HasFailure())
     ++n;
-  EXPECT_GT(n, 3) << "the unlock commits more than twice";
+  EXPECT_GT(n, 3) << "the command commits more than twice";
   EXPECT_NE(std::find(found_moved.begin(), found_moved.end(), false), found_moved.end());
-  EXPECT_NE(std::find(found_moved.begin(), found_moved.end(), true), found_moved.end());
+  // The unlock commits again after the move; the move asked at start ends with its own commit
+  // (killed once it has been made: AfterEachStepOfTheMove).
+  EXPECT_EQ(std::find(found_moved.begin(), found_moved.end(), true) != found_moved.end(),
+            !asked_at_start());
   EXPECT_EQ(opened_unlocked, std::vector<bool>(opened_unlocked.size(), !lock_on()));
 }
 
@@ -239,8 +259,13 @@ TEST_P(KilledMove, AfterEachStepOfTheMove) {
   EXPECT_EQ(opened_unlocked, std::vector<bool>(3, !lock_on()));
 }
 
-INSTANTIATE_TEST_SUITE_P(LockOnAndOff, KilledMove, ::testing::Bool(),
-                         [](const auto &info) { return info.param ? "LockOn" : "LockOff"; });
+INSTANTIATE_TEST_SUITE_P(LockOnAndOff, KilledMove,
+                         ::testing::Values(Path{true, false}, Path{false, false},
+                                           Path{false, true}),
+                         [](const auto &info) {
+                           return std::string(info.param.lock_on ? "LockOn" : "LockOff") +
+                                  (info.param.asked_at_start ? "AskedAtStart" : "");
+                         });
 
 } // namespace
 } // namespace vellacorde::testing

@@ -99,7 +99,7 @@ TEST_F(KeyWrap, NoFileOfAMovedInstallationTestsAGuessBelowTheWrapsCost) {
 }
 
 // The previous release's folder with the lock on: the passphrase opens it and moves it in the
-// same unlock, and every value reads back, then and after a restart.
+// same unlock, and every value reads back, then and after a restart. Nothing else asks for it.
 TEST_F(KeyWrap, AnOlderFolderWithTheLockOnUnlocksReadsEveryValueAndMoves) {
   const std::string old_key = make_older_folder(true);
   ASSERT_EQ(call("get_lock_state"),
@@ -110,6 +110,7 @@ TEST_F(KeyWrap, AnOlderFolderWithTheLockOnUnlocksReadsEveryValueAndMoves) {
   expect_new_form();
   EXPECT_EQ(keyring_item(), held_key());
   rows::expect_commands_read_every_value(t);
+  EXPECT_EQ(call("needs_key_move"), "false");
 
   restart();
   call("get_lock_state");
@@ -142,17 +143,118 @@ TEST_F(KeyWrap, AnOlderFolderWithTheLockOffOpensWithoutAPassphraseAndMovesAtTheF
   rows::expect_commands_read_every_value(t);
 }
 
+// With the lock off the older folder opens with the keyring's key and is asked for the
+// passphrase at every start until it is entered (a start that goes on without it leaves the
+// folder as it was); a wrong one moves nothing, the right one moves it, and from then on no file
+// tests a guess below the wrap's cost and no start asks again.
+TEST_F(KeyWrap, AnOlderFolderWithTheLockOffIsAskedAtEachStartUntilThePassphraseMovesIt) {
+  const std::string old_key = make_older_folder(false);
+  EXPECT_GE(cheap_tests(kPassphrase).size(), 2u) << "the older form is found out";
+  for (int start = 0; start < 2; ++start) {
+    EXPECT_EQ(call("get_lock_state"),
+              R"({"has_passphrase":true,"is_locked":false,"lockout_until":null})");
+    EXPECT_EQ(call("needs_key_move"), "true") << start;
+    EXPECT_EQ(held_key(), old_key);
+    rows::expect_commands_read_every_value(t);
+    restart();
+  }
+  call("get_lock_state");
+  EXPECT_EQ(call("move_data_key", {{"passphrase", kNewPassphrase}}),
+            R"({"success":false,"failed_attempts":1,"lockout_seconds":null})");
+  EXPECT_TRUE(setting("passphrase_hash")) << "a wrong passphrase moves nothing";
+  EXPECT_EQ(call("needs_key_move"), "true");
+  EXPECT_EQ(held_key(), old_key);
+
+  ASSERT_EQ(call("move_data_key", {{"passphrase", kPassphrase}}),
+            R"({"success":true,"failed_attempts":0,"lockout_seconds":null})");
+  expect_new_form();
+  EXPECT_NE(held_key(), old_key);
+  EXPECT_EQ(held_key(), key_of(kPassphrase));
+  EXPECT_EQ(keyring_item(), held_key());
+  rows::expect_all_under(t, held_key());
+  rows::expect_commands_read_every_value(t);
+  EXPECT_EQ(call("needs_key_move"), "false");
+  EXPECT_EQ(cheap_tests(kPassphrase), std::vector<std::string>());
+  // Entered again (a second press), it finds nothing left to move.
+  EXPECT_EQ(call("move_data_key", {{"passphrase", kPassphrase}}),
+            R"({"success":true,"failed_attempts":0,"lockout_seconds":null})");
+  EXPECT_EQ(held_key(), key_of(kPassphrase));
+
+  restart();
+  EXPECT_EQ(call("get_lock_state"),
+            R"({"has_passphrase":true,"is_locked":false,"lockout_until":null})");
+  EXPECT_EQ(call("needs_key_move"), "false");
+  EXPECT_EQ(held_key(), key_of(kPassphrase));
+  rows::expect_commands_read_every_value(t);
+}
+
+// A folder of the new form is never asked, with the lock on or off.
+TEST_F(KeyWrap, ANewFolderIsNeverAskedForTheMove) {
+  set_up_passphrase();
+  rows::seed(t, held_key());
+  EXPECT_EQ(call("needs_key_move"), "false");
+  for (bool lock_on : {true, false}) {
+    ASSERT_EQ(call("set_app_lock_enabled", {{"enabled", lock_on}}), "null");
+    restart();
+    call("get_lock_state");
+    if (lock_on) {
+      ASSERT_EQ(unlock(kPassphrase)["success"], true);
+    }
+    EXPECT_EQ(call("needs_key_move"), "false") << lock_on;
+    rows::expect_commands_read_every_value(t);
+  }
+}
+
+// A wrong passphrase given for the move is an unlock attempt like any other: it counts toward
+// the same lock-out as the unlock, with the same replies and security events, and while the
+// lock-out runs even the right passphrase is turned away, across a restart, and moves nothing.
+TEST_F(KeyWrap, AWrongPassphraseForTheMoveCountsTowardTheUnlocksLockOut) {
+  make_older_folder(false);
+  call("get_lock_state");
+  auto move = [&](const char *passphrase) {
+    return call("move_data_key", {{"passphrase", passphrase}});
+  };
+  EXPECT_EQ(move(kNewPassphrase),
+            R"({"success":false,"failed_attempts":1,"lockout_seconds":null})");
+  EXPECT_EQ(call("unlock_app", {{"passphrase", kNewPassphrase}}),
+            R"({"success":false,"failed_attempts":2,"lockout_seconds":null})");
+  EXPECT_EQ(move(kNewPassphrase), R"({"success":false,"failed_attempts":3,"lockout_seconds":300})");
+  EXPECT_EQ(security_events("unlock_failed"), 3u);
+  *now += 100;
+  EXPECT_EQ(move(kPassphrase), R"({"success":false,"failed_attempts":3,"lockout_seconds":200})");
+  EXPECT_EQ(call("check_lock_status"), "false") << "the app lock is off: the app stays open";
+  restart();
+  EXPECT_EQ(call("get_lock_state"),
+            R"({"has_passphrase":true,"is_locked":false,"lockout_until":1700000300})");
+  EXPECT_EQ(move(kPassphrase), R"({"success":false,"failed_attempts":3,"lockout_seconds":200})");
+  EXPECT_TRUE(setting("passphrase_hash")) << "nothing moved during the lock-out";
+  EXPECT_EQ(security_events("unlock_failed"), 3u);
+
+  *now += 200;
+  EXPECT_EQ(move(kPassphrase), R"({"success":true,"failed_attempts":0,"lockout_seconds":null})");
+  expect_new_form();
+  EXPECT_EQ(setting("failed_attempts"), std::nullopt);
+  EXPECT_EQ(setting("lockout_until"), std::nullopt);
+}
+
 // The reset with a recovery code moves an older folder too: the keyring's older key opens its
-// values, which end under the new wrapped key.
+// values, which end under the new wrapped key, and the start that asked is not asked again.
 TEST_F(KeyWrap, ARecoveryResetMovesAnOlderFolder) {
   make_older_folder(false);
   call("get_lock_state");
+  ASSERT_EQ(call("needs_key_move"), "true");
   const Json codes = t.call_json("get_recovery_codes");
   ASSERT_EQ(call("reset_passphrase_with_recovery",
                  {{"recoveryCode", codes[0]}, {"newPassphrase", kNewPassphrase}}),
             "\"Passphrase reset successfully\"");
   expect_new_form();
   rows::expect_all_under(t, key_of(kNewPassphrase));
+  rows::expect_commands_read_every_value(t);
+  EXPECT_EQ(call("needs_key_move"), "false");
+  EXPECT_EQ(call("check_lock_status"), "false");
+  restart();
+  call("get_lock_state");
+  EXPECT_EQ(call("needs_key_move"), "false");
   rows::expect_commands_read_every_value(t);
 }
 

@@ -123,7 +123,7 @@ TEST(Dispatcher, UnsignedArgumentsAcceptSignedNonNegativeValues) {
 
 TEST(Dispatcher, TableHasEveryCommandOnce) {
   const auto &table = dispatch::command_table();
-  EXPECT_EQ(table.size(), 71u);
+  EXPECT_EQ(table.size(), 73u);
   std::set<std::string_view> names;
   for (const auto &command : table)
     EXPECT_TRUE(names.insert(command.name).second) << command.name;

@@ -276,9 +276,13 @@ export class App {
     }
   }
 
-  /** Ends the app and starts it again on the same data folder; this object drives the new one. */
-  async restart() {
+  /**
+   * Ends the app and starts it again on the same data folder; this object drives the new one.
+   * `whileStopped` runs in between, e.g. to put a data folder in place.
+   */
+  async restart({ whileStopped } = {}) {
     await this.stop();
+    await whileStopped?.();
     const next = await App.start();
     this.browser = next.browser;
   }

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { BrowserRouter } from "react-router";
+import { KeyMoveScreen } from "../security/KeyMoveScreen";
 import { LockScreen } from "../security/LockScreen";
 import { PassphraseSetup } from "../security/PassphraseSetup";
 import { RecoveryFlow } from "../security/RecoveryFlow";
@@ -16,10 +17,12 @@ export function AppRoot() {
   const isLocked = useAppStore((s) => s.isLocked);
   const appLockEnabled = useAppStore((s) => s.appLockEnabled);
   const keyMissing = useAppStore((s) => s.keyMissing);
+  const keyMovePending = useAppStore((s) => s.keyMovePending);
   const isDarkMode = useAppStore((s) => s.isDarkMode);
   const initSecurity = useAppStore((s) => s.initSecurity);
 
-  const [recoveryOpen, setRecoveryOpen] = useState(false);
+  // Where the recovery flow was opened from, while it is open.
+  const [recoveryFrom, setRecoveryFrom] = useState<"lock" | "keyMove" | null>(null);
   const [setupOpen, setSetupOpen] = useState(false);
 
   InactivityLock();
@@ -35,8 +38,14 @@ export function AppRoot() {
     if (setupNeeded) setSetupOpen(true);
   }, [setupNeeded]);
 
-  if (recoveryOpen) {
-    return <RecoveryFlow onComplete={() => setRecoveryOpen(false)} onCancel={() => setRecoveryOpen(false)} />;
+  if (recoveryFrom !== null) {
+    return (
+      <RecoveryFlow
+        onComplete={() => setRecoveryFrom(null)}
+        onCancel={() => setRecoveryFrom(null)}
+        backLabel={recoveryFrom === "keyMove" ? "Back to Stronger Protection" : undefined}
+      />
+    );
   }
   if (!isInitialized) {
     return (
@@ -51,8 +60,10 @@ export function AppRoot() {
   if (setupOpen || setupNeeded) return <PassphraseSetup onComplete={() => setSetupOpen(false)} />;
   // With the app lock off only a missing key locks: the Lock button then leaves the routes.
   if (showsLockScreen({ isLocked, hasPassphrase, appLockEnabled, keyMissing })) {
-    return <LockScreen onUnlock={() => undefined} onForgotPassphrase={() => setRecoveryOpen(true)} />;
+    return <LockScreen onUnlock={() => undefined} onForgotPassphrase={() => setRecoveryFrom("lock")} />;
   }
+  // Asked before the app opens; "Not now" opens it as before.
+  if (keyMovePending) return <KeyMoveScreen onForgotPassphrase={() => setRecoveryFrom("keyMove")} />;
   return (
     <div className={`min-h-screen${isDarkMode ? " dark" : ""}`}>
       <BrowserRouter>

@@ -163,6 +163,8 @@ export const COMMANDS = {
   has_passphrase: command({}, flag),
   set_passphrase: command({ passphrase: arg.text }, text),
   unlock_app: command({ passphrase: arg.text }, unlockResponseSchema),
+  needs_key_move: command({}, flag),
+  move_data_key: command({ passphrase: arg.text }, unlockResponseSchema),
   lock_app: command({}, nothing),
   init_lock_state: command({}, flag),
   get_lock_state: command({}, lockStateResponseSchema),
@@ -318,6 +320,8 @@ export const commands = {
   getInactivityTimeout: () => call("get_inactivity_timeout"),
   setPassphrase: (passphrase: string) => call("set_passphrase", { passphrase }),
   unlockApp: (passphrase: string) => call("unlock_app", { passphrase }),
+  needsKeyMove: () => call("needs_key_move"),
+  moveDataKey: (passphrase: string) => call("move_data_key", { passphrase }),
   lockApp: () => call("lock_app"),
   changePassphrase: (currentPassphrase: string, newPassphrase: string) =>
     call("change_passphrase", { currentPassphrase, newPassphrase }),

@@ -33,10 +33,12 @@ const BACK_BUTTON_CLASS =
 export interface RecoveryFlowProps {
   onComplete: () => void;
   onCancel: () => void;
+  /** The name of the button that goes back to the screen the flow was opened from. */
+  backLabel?: string;
 }
 
 /** A new passphrase in exchange for a one-time recovery code, then unlocked with it. */
-export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
+export function RecoveryFlow({ onComplete, onCancel, backLabel = "Back to Lock Screen" }: RecoveryFlowProps) {
   const unlock = useAppStore((s) => s.unlock);
 
   const [step, setStep] = useState<Step>("code");
@@ -113,7 +115,7 @@ export function RecoveryFlow({ onComplete, onCancel }: RecoveryFlowProps) {
 
   const back = (
     <button type="button" onClick={onCancel} className={BACK_BUTTON_CLASS}>
-      Back to Lock Screen
+      {backLabel}
     </button>
   );
 

@@ -1,6 +1,8 @@
 // The passphrase rules as the native half applies them, checked here first so the user sees
-// the reason before anything is sent; plus the strength meter and the recovery-code shape.
+// the reason before anything is sent; plus the strength meter, the recovery-code shape and
+// what a refused passphrase is told.
 import * as z from "zod/mini";
+import type { UnlockResponse } from "../core/types";
 import "../shared/zodLocale";
 
 export const PASSPHRASE_MESSAGES = {
@@ -84,4 +86,15 @@ export function plainRecoveryCode(formatted: string): string {
 export function formatCountdown(seconds: number): string {
   const whole = Math.max(0, Math.floor(seconds));
   return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, "0")}`;
+}
+
+const ATTEMPTS_BEFORE_LOCKOUT = 3;
+
+/** What the user is told of a passphrase the native half refused (the unlock and the key move). */
+export function refusedPassphraseText(reply: Pick<UnlockResponse, "failed_attempts" | "lockout_seconds">): string {
+  if (reply.lockout_seconds !== null && reply.lockout_seconds > 0) {
+    return `Too many failed attempts. Try again in ${formatCountdown(reply.lockout_seconds)}`;
+  }
+  const left = ATTEMPTS_BEFORE_LOCKOUT - reply.failed_attempts;
+  return `Incorrect passphrase. ${left} attempt${left === 1 ? "" : "s"} remaining.`;
 }

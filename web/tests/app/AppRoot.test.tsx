@@ -25,6 +25,7 @@ function nativeState({ hasPassphrase, isLocked, appLock = true }: Start) {
     set_passphrase: "Passphrase set successfully",
     get_recovery_codes: ["AAAA-BBBB-CCCC"],
     unlock_app: { success: true, failed_attempts: 0, lockout_seconds: null },
+    needs_key_move: false,
   });
 }
 
@@ -159,5 +160,74 @@ describe("AppRoot", () => {
     await user.click(screen.getByRole("button", { name: "Lock" }));
     const heading = await screen.findByRole("heading", { name: "Vellacorde Locked" });
     expect(heading.closest(".dark")).not.toBeNull();
+  });
+
+  describe("data of the older form opened with the keyring's key", () => {
+    const MOVED = { success: true, failed_attempts: 0, lockout_seconds: null };
+    function olderLockOff() {
+      nativeState({ hasPassphrase: true, isLocked: false, appLock: false });
+      native.set("needs_key_move", true);
+      native.set("move_data_key", MOVED);
+    }
+    const asked = () => screen.findByRole("heading", { name: "Stronger Protection" });
+    const dashboard = () => screen.findByRole("heading", { name: "Dashboard", level: 1 });
+
+    it("asks before the routes draw or read anything; Not now opens them and sends nothing", async () => {
+      olderLockOff();
+      const user = start();
+      expect(await asked()).toBeInTheDocument();
+      expect(native.names()).not.toContain("get_trusts");
+      await user.click(screen.getByRole("button", { name: "Not now" }));
+      expect(await dashboard()).toBeInTheDocument();
+      expect(native.names()).not.toContain("move_data_key");
+      // Within this start it is not asked again, even across a lock.
+      await user.click(screen.getByRole("button", { name: "Lock" }));
+      expect(screen.getByRole("heading", { name: "Dashboard", level: 1 })).toBeInTheDocument();
+    });
+
+    it("the passphrase moves the data and opens the routes", async () => {
+      olderLockOff();
+      const user = start();
+      await user.type(await screen.findByLabelText("Passphrase"), "abcdefg1!{Enter}");
+      expect(await dashboard()).toBeInTheDocument();
+      expect(native.argsOf("move_data_key")).toEqual([{ passphrase: "abcdefg1!" }]);
+    });
+
+    it.each([
+      ["the app lock is on", { hasPassphrase: true, isLocked: true }],
+      ["the key is missing", { hasPassphrase: true, isLocked: true, appLock: false }],
+      ["no passphrase is set", { hasPassphrase: false, isLocked: false, appLock: false }],
+    ])("is never asked while %s", async (_, start_) => {
+      nativeState(start_);
+      native.set("needs_key_move", true);
+      start();
+      await screen.findByRole("heading", { name: /Vellacorde Locked|Secure Your Vellacorde/ });
+      expect(native.names()).not.toContain("needs_key_move");
+    });
+
+    it("opens the recovery flow, whose back button returns to it; a reset ends in the app", async () => {
+      olderLockOff();
+      native.set("verify_recovery_code", true);
+      native.set("reset_passphrase_with_recovery", "Passphrase reset successfully");
+      const user = start();
+      await user.click(await screen.findByRole("button", { name: "Forgot passphrase?" }));
+      await user.click(screen.getByRole("button", { name: "Back to Stronger Protection" }));
+      expect(await asked()).toBeInTheDocument();
+
+      await user.click(screen.getByRole("button", { name: "Forgot passphrase?" }));
+      await user.type(screen.getByLabelText("Recovery Code"), "AAAABBBBCCCC{Enter}");
+      await user.type(await screen.findByLabelText("New Passphrase"), "new pass 1!");
+      await user.type(screen.getByLabelText("Confirm New Passphrase"), "new pass 1!{Enter}");
+      await user.click(await screen.findByRole("button", { name: "Continue" }));
+      expect(await dashboard()).toBeInTheDocument();
+      expect(native.names()).not.toContain("move_data_key");
+    });
+
+    it("a failed question opens the app as before", async () => {
+      olderLockOff();
+      native.set("needs_key_move", fails("database is locked"));
+      start();
+      expect(await dashboard()).toBeInTheDocument();
+    });
   });
 });

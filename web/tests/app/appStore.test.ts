@@ -46,14 +46,22 @@ describe("initSecurity", () => {
       get_lock_state: { has_passphrase: true, is_locked: false, lockout_until: 1_900_000_000 },
       get_app_lock_enabled: false,
       get_inactivity_timeout: timeout,
+      needs_key_move: true,
     });
     await store().initSecurity();
-    expect(native.names()).toEqual(["get_lock_state", "get_app_lock_enabled", "get_inactivity_timeout"]);
+    // Opened by the keyring's key: whether the data waits for the move is asked last.
+    expect(native.names()).toEqual([
+      "get_lock_state",
+      "get_app_lock_enabled",
+      "get_inactivity_timeout",
+      "needs_key_move",
+    ]);
     expect(store()).toMatchObject({
       hasPassphrase: true,
       isLocked: false,
       lockoutUntil: 1_900_000_000,
       appLockEnabled: false,
+      keyMovePending: true,
       inactivityTimeout: minutes,
       isInitialized: true,
       initError: null,

@@ -3,6 +3,7 @@ import {
   formatCountdown,
   formatRecoveryCode,
   passphraseStrength,
+  refusedPassphraseText,
   validatePassphrase,
 } from "../../src/security/passphrase";
 
@@ -75,5 +76,17 @@ describe("formatCountdown", () => {
     [-3, "0:00"],
   ])("%i s → %s", (seconds, shown) => {
     expect(formatCountdown(seconds)).toBe(shown);
+  });
+});
+
+describe("refusedPassphraseText", () => {
+  it.each([
+    [1, null, "Incorrect passphrase. 2 attempts remaining."],
+    [2, null, "Incorrect passphrase. 1 attempt remaining."],
+    [2, 0, "Incorrect passphrase. 1 attempt remaining."],
+    [3, 300, "Too many failed attempts. Try again in 5:00"],
+    [5, 65, "Too many failed attempts. Try again in 1:05"],
+  ])("%i failed, lock-out %s → %s", (failed_attempts, lockout_seconds, shown) => {
+    expect(refusedPassphraseText({ failed_attempts, lockout_seconds })).toBe(shown);
   });
 });

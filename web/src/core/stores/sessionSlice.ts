@@ -23,10 +23,20 @@ export interface SessionSlice {
   lockoutUntil: number | null;
   appLockEnabled: boolean;
   inactivityTimeout: number;
+  /**
+   * This start opened data of an older form with the keyring's key (the app lock off): its
+   * passphrase is asked once, to move the data to the stronger protection. Kept for this start
+   * only: "Not now" clears it, and the next start asks again.
+   */
+  keyMovePending: boolean;
 
   initSecurity(): Promise<void>;
   setPassphrase(passphrase: string): Promise<void>;
   unlock(passphrase: string): Promise<UnlockResponse>;
+  /** Moves the data with the passphrase; a wrong one is answered and counted as by unlock. */
+  moveDataKey(passphrase: string): Promise<UnlockResponse>;
+  /** "Not now": goes on with the keyring's key for the rest of this start. */
+  postponeKeyMove(): void;
   lock(): Promise<void>;
   changePassphrase(current: string, next: string): Promise<void>;
   getRecoveryCodes(): Promise<string[]>;
@@ -53,6 +63,7 @@ export const initialSessionState = {
   lockoutUntil: null,
   appLockEnabled: true,
   inactivityTimeout: 5,
+  keyMovePending: false,
 };
 
 /** The values of `pending`, or the failure of the first of them (in order) that failed. */
@@ -63,12 +74,29 @@ async function allInOrder<T extends readonly unknown[]>(pending: { [K in keyof T
   return settled.map((s) => (s as PromiseFulfilledResult<unknown>).value) as unknown as T;
 }
 
+/** Whether the data waits for the move; a failed question asks nothing this start (the app opens as before). */
+async function keyMoveNeeded(): Promise<boolean> {
+  try {
+    return await commands.needsKeyMove();
+  } catch (error) {
+    console.error("Failed to check the data protection:", error);
+    return false;
+  }
+}
+
 function nowSeconds(): number {
   return Math.floor(Date.now() / 1000);
 }
 
 export const createSessionSlice: StateCreator<AppState, [], [], SessionSlice> = (set, get) => {
   const flushers = new Set<Flusher>();
+
+  // The lock-out a refused passphrase started, counted from this second.
+  function noteLockout(reply: UnlockResponse) {
+    if (reply.lockout_seconds !== null && reply.lockout_seconds > 0) {
+      set({ lockoutUntil: nowSeconds() + reply.lockout_seconds });
+    }
+  }
 
   return {
     ...initialSessionState,
@@ -82,6 +110,10 @@ export const createSessionSlice: StateCreator<AppState, [], [], SessionSlice> = 
           commands.getAppLockEnabled(),
           commands.getInactivityTimeout(),
         ] as const);
+        // Asked only where it can be true (opened by the keyring's key), and before the first
+        // screen is drawn, so that the routes do not show for a moment first.
+        const keyMovePending =
+          lockState.has_passphrase && !lockState.is_locked && !appLockEnabled ? await keyMoveNeeded() : false;
         set({
           hasPassphrase: lockState.has_passphrase,
           isLocked: lockState.is_locked,
@@ -90,6 +122,7 @@ export const createSessionSlice: StateCreator<AppState, [], [], SessionSlice> = 
           lockoutUntil: lockState.lockout_until ?? null,
           appLockEnabled,
           inactivityTimeout: typeof timeout === "number" ? timeout : 5,
+          keyMovePending,
           initError: null,
           isInitialized: true,
         });
@@ -108,11 +141,23 @@ export const createSessionSlice: StateCreator<AppState, [], [], SessionSlice> = 
     async unlock(passphrase) {
       const reply = await commands.unlockApp(passphrase);
       if (reply.success) {
-        set({ isLocked: false, keyMissing: false, lockoutUntil: null });
-      } else if (reply.lockout_seconds !== null && reply.lockout_seconds > 0) {
-        set({ lockoutUntil: nowSeconds() + reply.lockout_seconds });
+        // An accepted unlock has moved data of the older form as well.
+        set({ isLocked: false, keyMissing: false, lockoutUntil: null, keyMovePending: false });
+      } else {
+        noteLockout(reply);
       }
       return reply;
+    },
+
+    async moveDataKey(passphrase) {
+      const reply = await commands.moveDataKey(passphrase);
+      if (reply.success) set({ keyMovePending: false, lockoutUntil: null });
+      else noteLockout(reply);
+      return reply;
+    },
+
+    postponeKeyMove() {
+      set({ keyMovePending: false });
     },
 
     async lock() {
