@@ -1,8 +1,9 @@
 #pragma once
 // The operating system's credential store, as the core sees it: one secret item per
 // installation (service the application identifier, account "db_encryption_key", and the
-// installation's id) holding that installation's persisted data key. Items written before
-// items named their installation carry only the first two. The desktop build installs the
+// installation's id) holding that installation's persisted data key, under a label that names
+// the data folder it serves and when it was saved (the label is what a person sees). Items written
+// before items named their installation carry only the first two. The desktop build installs the
 // Secret Service implementation at start-up; tests use the in-memory one.
 #include <functional>
 #include <optional>
@@ -27,8 +28,10 @@ struct CredentialStore {
   // The secret of the item naming `installation`, nullopt when there is none; an error when
   // the store cannot be read.
   std::function<Result<std::optional<std::string>>(std::string_view installation)> load;
-  // Creates or replaces the item naming `installation`.
-  std::function<Status(std::string_view installation, std::string_view secret)> save;
+  // Creates or replaces the item naming `installation`, labelled `label`.
+  std::function<Status(std::string_view installation, std::string_view secret,
+                       std::string_view label)>
+      save;
   // Every item of the application's, named or not. A store without it lists none. Nothing
   // removes an item: another installation (a copy of a data folder, an earlier version's data)
   // may still need the key it holds.
@@ -39,7 +42,8 @@ struct CredentialStore {
 void set_credential_store(CredentialStore store);
 // Reads and writes through the installed store (under its own mutex).
 Result<std::optional<std::string>> credential_store_load(std::string_view installation);
-Status credential_store_save(std::string_view installation, std::string_view secret);
+Status credential_store_save(std::string_view installation, std::string_view secret,
+                             std::string_view label);
 Result<std::vector<CredentialItem>> credential_store_list();
 
 // Wipes the secrets of listed items.

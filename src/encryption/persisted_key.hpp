@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/file_identity.hpp"
 #include "encryption/crypto.hpp"
 #include "support/result.hpp"
 #include "support/sqlite.hpp"
@@ -21,15 +22,23 @@ namespace vellacorde::encryption {
 // This installation's id, made and stored the first time it is needed.
 Result<std::string> ensure_installation_id(sqlite::Connection &conn);
 
-// Start-up: this installation's id, bound to `data_folder` (its device and inode are noted
-// beside the id). A database whose id was made in another folder (a file copy of the data
-// folder, a restore from a file-level backup) or whose id names no folder (an earlier release)
-// takes a new id, and a copy of the old id's keyring item when its key opens the stored data;
-// the old item is never changed or removed, since the folder it was made in may still use it.
-// While the keyring cannot be read or take the copy, the old id stays, unbound, for a later
-// start.
-Result<std::string> bind_installation_to_folder(sqlite::Connection &conn,
-                                                const std::filesystem::path &data_folder);
+// Start-up: this installation's id, bound to `data_folder` (its filesystem's id and inode are
+// noted beside the id, so that a remount under another device number keeps it). A database
+// whose id was made in another folder (a file copy of the data folder, a restore from a
+// file-level backup) or whose id names no folder (an earlier release) takes a new id, and a
+// copy of the old id's keyring item when its key opens the stored data; the old item is never
+// changed or removed, since the folder it was made in may still use it. While the keyring
+// cannot be read or take the copy, the old id stays, unbound, for a later start. A folder that
+// an earlier release noted by device and inode, both unchanged, keeps its id and is noted anew.
+Result<std::string>
+bind_installation_to_folder(sqlite::Connection &conn, const std::filesystem::path &data_folder,
+                            const db::FolderIdentityReader &read_folder = db::folder_identity);
+
+// The label of a keyring item written now on `conn`'s behalf: the data folder it serves (where
+// the database file lies) and when it is saved, to the second in UTC. It is what tells one
+// folder's items from another's, and a folder's current item from those it kept for copies
+// and backups made before a passphrase change.
+std::string keyring_item_label(sqlite::Connection &conn);
 
 // Never fails: an unreadable store or settings row counts as absent. Without an item of this
 // installation, an item of an earlier version (or of a copy of this database) is taken when

@@ -12,7 +12,6 @@ namespace vellacorde::shell {
 namespace {
 
 constexpr const char *kInstallationAttribute = "installation";
-constexpr const char *kLabel = "Vellacorde database encryption key";
 
 // Items are matched by their attributes only, whatever schema name wrote them.
 const SecretSchema *schema() {
@@ -59,12 +58,13 @@ Result<std::optional<std::string>> load(std::string_view installation) {
   return value;
 }
 
-Status save(std::string_view installation, std::string_view secret) {
+Status save(std::string_view installation, std::string_view secret, std::string_view label) {
   std::string id(installation);
   std::string text(secret);
+  const std::string shown(label);
   GError *error = nullptr;
   gboolean stored = secret_password_store_sync(
-      schema(), SECRET_COLLECTION_DEFAULT, kLabel, text.c_str(), nullptr, &error, "service",
+      schema(), SECRET_COLLECTION_DEFAULT, shown.c_str(), text.c_str(), nullptr, &error, "service",
       support::kAppIdentifier, "account", encryption::kCredentialAccount, kInstallationAttribute,
       id.c_str(), nullptr);
   encryption::wipe(text);

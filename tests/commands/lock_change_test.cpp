@@ -82,7 +82,9 @@ TEST_F(PassphraseChange, AKeyringThatCannotBeWrittenChangesNothingWithTheAppLock
   auto real = keyring;
   encryption::set_credential_store(encryption::CredentialStore{
       real.load,
-      [](std::string_view, std::string_view) -> Status { return fail("The keyring is locked"); },
+      [](std::string_view, std::string_view, std::string_view) -> Status {
+        return fail("The keyring is locked");
+      },
       real.list});
   EXPECT_EQ(call("change_passphrase", kChange), "ERR: The keyring is locked");
   encryption::set_credential_store(real);

@@ -111,12 +111,12 @@ TEST_F(Keyring, SaveLoadAndReplaceTheItemOfEachInstallation) {
   // include those written, so an earlier version's write could take the place of an item
   // naming an installation (never the other way round).
   store_unnamed_item(kKeyB);
-  ASSERT_TRUE(credential_store_save("one", kKeyA));
-  ASSERT_TRUE(credential_store_save("two", kKeyB));
+  ASSERT_TRUE(credential_store_save("one", kKeyA, "first"));
+  ASSERT_TRUE(credential_store_save("two", kKeyB, "second"));
   EXPECT_EQ(credential_store_load("one").value(), kKeyA);
   EXPECT_EQ(credential_store_load("two").value(), kKeyB);
   EXPECT_EQ(secret_tool_lookup("one"), kKeyA);
-  ASSERT_TRUE(credential_store_save("one", kKeyB));
+  ASSERT_TRUE(credential_store_save("one", kKeyB, "first again"));
   EXPECT_EQ(credential_store_load("one").value(), kKeyB);
   EXPECT_EQ(secret_tool_lookup("one"), kKeyB);
   EXPECT_EQ(credential_store_load("three").value(), std::nullopt);
