@@ -15,6 +15,7 @@ CredentialStore unavailable_store() {
       [](std::string_view) { return Result<std::optional<std::string>>(std::nullopt); },
       [](std::string_view, std::string_view, std::string_view) -> Status { return fail(kNoStore); },
       {},
+      {},
   };
 }
 
@@ -54,6 +55,15 @@ Result<std::vector<CredentialItem>> credential_store_list() {
   if (!store.list)
     return std::vector<CredentialItem>();
   return store.list();
+}
+
+Status credential_store_relabel(std::string_view installation, std::string_view earlier,
+                                const std::function<std::string(std::int64_t created)> &label) {
+  std::lock_guard<std::mutex> guard(store_mutex);
+  auto &store = installed();
+  if (!store.relabel)
+    return {};
+  return store.relabel(installation, earlier, label);
 }
 
 void wipe(std::vector<CredentialItem> &items) {
@@ -96,6 +106,7 @@ CredentialStore make_memory_credential_store(std::vector<CredentialItem> items) 
         std::lock_guard<std::mutex> guard(held->mutex);
         return held->items;
       },
+      {},
   };
 }
 

@@ -5,6 +5,7 @@
 // the data folder it serves and when it was saved (the label is what a person sees). Items written
 // before items named their installation carry only the first two. The desktop build installs the
 // Secret Service implementation at start-up; tests use the in-memory one.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +37,12 @@ struct CredentialStore {
   // removes an item: another installation (a copy of a data folder, an earlier version's data)
   // may still need the key it holds.
   std::function<Result<std::vector<CredentialItem>>()> list;
+  // Gives the item naming `installation` the label `label(created)` when its label is
+  // `earlier`, `created` being when the store made the item (Unix seconds). Only the label
+  // changes, never the secret. A store without it relabels nothing.
+  std::function<Status(std::string_view installation, std::string_view earlier,
+                       const std::function<std::string(std::int64_t created)> &label)>
+      relabel;
 };
 
 // Replaces the process's store. Until one is installed, nothing can be saved.
@@ -45,6 +52,8 @@ Result<std::optional<std::string>> credential_store_load(std::string_view instal
 Status credential_store_save(std::string_view installation, std::string_view secret,
                              std::string_view label);
 Result<std::vector<CredentialItem>> credential_store_list();
+Status credential_store_relabel(std::string_view installation, std::string_view earlier,
+                                const std::function<std::string(std::int64_t created)> &label);
 
 // Wipes the secrets of listed items.
 void wipe(std::vector<CredentialItem> &items);

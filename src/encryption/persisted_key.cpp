@@ -21,6 +21,8 @@ namespace vellacorde::encryption {
 namespace {
 
 constexpr const char *kTarget = "vellacorde_lib::encryption";
+// What every item was labelled before labels named their folder.
+constexpr const char *kEarlierItemLabel = "Vellacorde database encryption key";
 
 // The legacy row held the key in the clear: overwrite its bytes instead of leaving them in a
 // free page.
@@ -149,11 +151,29 @@ std::optional<std::string> adopt_other_item(sqlite::Connection &conn,
   return adopted;
 }
 
+// Every item written before labels named their folder reads the same. This installation's
+// current item serves this folder alone (a copy takes an id of its own at its first start), so
+// when it is read it is given the folder and the time the keyring made it, once: only its label
+// changes (the keyring is touched only where it is read anyway). Items
+// of earlier ids are left as they are, since a copy or backup made before a change may be the
+// one using them, and so are an earlier version's unnamed items, which any folder may share.
+void relabel_own_earlier_item(sqlite::Connection &conn, const std::string &id) {
+  auto relabelled = credential_store_relabel(id, kEarlierItemLabel, [&conn](std::int64_t created) {
+    return keyring_item_label(conn, timeutil::Clock::time_point(std::chrono::seconds(created)));
+  });
+  if (!relabelled)
+    log::warn(kTarget, "Could not label this installation's keyring item: {}", relabelled.error());
+}
+
 } // namespace
 
 std::string keyring_item_label(sqlite::Connection &conn) {
+  return keyring_item_label(conn, timeutil::now());
+}
+
+std::string keyring_item_label(sqlite::Connection &conn, timeutil::Clock::time_point saved_at) {
   using namespace std::chrono;
-  const auto when = floor<seconds>(timeutil::now());
+  const auto when = floor<seconds>(saved_at);
   const auto day = floor<days>(when);
   const year_month_day date{day};
   const hh_mm_ss time{when - day};
@@ -238,8 +258,10 @@ std::optional<std::string> load_persisted_db_key(sqlite::Connection &conn) {
   if (id && id->empty())
     id.reset();
   if (id) {
-    if (auto stored = credential_store_load(*id); stored && *stored)
+    if (auto stored = credential_store_load(*id); stored && *stored) {
+      relabel_own_earlier_item(conn, *id);
       return std::move(**stored);
+    }
   }
   if (auto legacy = read_setting(conn, keys::kLegacyDbKey)) {
     // When the store cannot take it, the row stays so that the key is not lost.

@@ -16,6 +16,7 @@
 #include "encryption/crypto.hpp"
 #include "support/result.hpp"
 #include "support/sqlite.hpp"
+#include "support/time.hpp"
 
 namespace vellacorde::encryption {
 
@@ -39,11 +40,15 @@ bind_installation_to_folder(sqlite::Connection &conn, const std::filesystem::pat
 // folder's items from another's, and a folder's current item from those it kept for copies
 // and backups made before a passphrase change.
 std::string keyring_item_label(sqlite::Connection &conn);
+// The same for an item saved at `saved_at`.
+std::string keyring_item_label(sqlite::Connection &conn, timeutil::Clock::time_point saved_at);
 
 // Never fails: an unreadable store or settings row counts as absent. Without an item of this
 // installation, an item of an earlier version (or of a copy of this database) is taken when
 // its key opens the stored data, or, while nothing encrypted is stored, the one item of an
-// earlier version; it is then kept under this installation's item.
+// earlier version; it is then kept under this installation's item. This installation's item,
+// found with the label every item had before labels named their folder, is given this
+// folder's label (its secret is left alone).
 std::optional<std::string> load_persisted_db_key(sqlite::Connection &conn);
 // Whether `key` opens the stored data: the check value kept beside the wrapped data key answers
 // where there is one; otherwise the first few stored protected values that count as encrypted

@@ -85,7 +85,7 @@ TEST_F(PassphraseChange, AKeyringThatCannotBeWrittenChangesNothingWithTheAppLock
       [](std::string_view, std::string_view, std::string_view) -> Status {
         return fail("The keyring is locked");
       },
-      real.list});
+      real.list, real.relabel});
   EXPECT_EQ(call("change_passphrase", kChange), "ERR: The keyring is locked");
   encryption::set_credential_store(real);
   expect_unchanged(verifier);

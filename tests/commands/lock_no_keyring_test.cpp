@@ -28,7 +28,8 @@ protected:
         [](std::string_view, std::string_view, std::string_view) -> Status {
           return fail(kNoService);
         },
-        []() -> Result<std::vector<encryption::CredentialItem>> { return fail(kNoService); }});
+        []() -> Result<std::vector<encryption::CredentialItem>> { return fail(kNoService); },
+        {}});
   }
   // A new process on the same file, on the same desktop.
   void restart_without_keyring() {

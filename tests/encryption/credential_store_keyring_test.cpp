@@ -100,10 +100,18 @@ Items keyring_items() {
 }
 
 // An item as earlier versions wrote it: the service and the account only.
-void store_unnamed_item(const std::string &secret) {
-  const std::string store = fmt::format("printf %s {} | secret-tool store --label=x service {} "
+void store_unnamed_item(const std::string &secret, const std::string &label = "x") {
+  const std::string store = fmt::format("printf %s {} | secret-tool store --label='{}' service {} "
                                         "account db_encryption_key",
-                                        secret, support::kAppIdentifier);
+                                        secret, label, support::kAppIdentifier);
+  ASSERT_EQ(std::system(store.c_str()), 0);
+}
+// An item naming `installation`, as this application's earlier releases wrote it.
+void store_named_item(const std::string &installation, const std::string &secret,
+                      const std::string &label) {
+  const std::string store = fmt::format("printf %s {} | secret-tool store --label='{}' service {} "
+                                        "account db_encryption_key installation {}",
+                                        secret, label, support::kAppIdentifier, installation);
   ASSERT_EQ(std::system(store.c_str()), 0);
 }
 
@@ -523,6 +531,54 @@ TEST_F(Keyring, AFolderWhoseNameIsNotUtf8StillGetsItsLabelledItem) {
                                          "ata (saved "))
       << items[0].label;
   expect_opens_and_reads(f, "the next start");
+}
+
+// Every item was once labelled "Vellacorde database encryption key". The item a folder reads
+// is its own (a copy takes an id of its own at its first start), so it is given the folder and
+// the second the keyring made it, once, with its secret left alone. An older item of the same
+// label (kept for a backup made before a change) and an earlier version's unnamed item may
+// serve another folder and keep their labels.
+TEST_F(Keyring, TheItemAFolderReadsIsRelabelledOnceAndNoOtherIs) {
+  const std::string earlier = "Vellacorde database encryption key";
+  DataFolder f;
+  ASSERT_NO_FATAL_FAILURE(first_run_with_lock_off(f, "first pass 1"));
+  const std::string id = installation_of(f);
+  const std::string key = secret_tool_lookup(id);
+  ASSERT_EQ(key.size(), 64u);
+  ASSERT_NO_FATAL_FAILURE(clear_keyring());
+  // First: the keyring would let it take the place of an item naming an installation.
+  ASSERT_NO_FATAL_FAILURE(store_unnamed_item(kKeyA, earlier));
+  const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  ASSERT_NO_FATAL_FAILURE(store_named_item(id, key, earlier));
+  const auto after = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  ASSERT_NO_FATAL_FAILURE(store_named_item("older-id", kKeyB, earlier));
+
+  std::set<std::string> made_then; // the label for each second the item may have been made in
+  for (auto second = before; second <= after; second += std::chrono::seconds(1)) {
+    auto guard = db::Database::open((f.dir / "vellacorde.db").string());
+    ASSERT_TRUE(guard);
+    auto conn = db::lock(**guard);
+    made_then.insert(keyring_item_label(conn->conn(), second));
+  }
+  for (int start = 1; start <= 2; ++start) {
+    expect_opens_and_reads(f, fmt::format("start {}", start));
+    f.stop();
+    std::vector<ListedItem> items = listed_items();
+    std::sort(items.begin(), items.end(), [](const ListedItem &a, const ListedItem &b) {
+      return a.installation < b.installation;
+    });
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].installation, "");
+    EXPECT_EQ(items[0].label, earlier);
+    EXPECT_EQ(items[0].secret, kKeyA);
+    const ListedItem &own = items[1].installation == id ? items[1] : items[2];
+    const ListedItem &older = items[1].installation == id ? items[2] : items[1];
+    EXPECT_EQ(own.secret, key);
+    EXPECT_EQ(made_then.count(own.label), 1u) << own.label;
+    EXPECT_EQ(older.installation, "older-id");
+    EXPECT_EQ(older.label, earlier);
+    EXPECT_EQ(older.secret, kKeyB);
+  }
 }
 
 // A file-level backup of the data folder made before two passphrase changes still opens with

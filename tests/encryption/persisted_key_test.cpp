@@ -34,7 +34,8 @@ CredentialStore failing_store() {
       [](std::string_view, std::string_view, std::string_view) -> Status {
         return fail("keyring is locked");
       },
-      []() -> Result<std::vector<CredentialItem>> { return fail("no bus"); }};
+      []() -> Result<std::vector<CredentialItem>> { return fail("no bus"); },
+      {}};
 }
 
 TEST_F(PersistedKey, LegacyRowMovesIntoTheStoreAndIsWipedFromTheFile) {
