@@ -2,8 +2,9 @@
 // The persisted copy of the data key in the credential store, which lets the application open
 // protected data while the app lock is switched off. Each installation (data folder) keeps its
 // own items, the current one named by the installation id in `settings`, so that another
-// installation on the same desktop never replaces it; an item, once written, is never changed
-// or removed. Older databases kept the key in `settings` under
+// installation on the same desktop never replaces it; an item, once written, is never removed
+// and its key never changed (only an item still under the label every item once had is given
+// its folder's label). Older databases kept the key in `settings` under
 // db_encryption_key, and older versions in one item that named no installation; the first
 // read copies either into this installation's item (the settings row is then removed; an
 // earlier version's item stays, as another installation may still read it).
