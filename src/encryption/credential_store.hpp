@@ -2,8 +2,8 @@
 // The operating system's credential store, as the core sees it: one secret item per
 // installation (service the application identifier, account "db_encryption_key", and the
 // installation's id) holding that installation's persisted data key, under a label that names
-// the data folder it serves and when it was saved (the label is what a person sees). Items written
-// before items named their installation carry only the first two. The desktop build installs the
+// the data folder it serves and when it was saved (what a person sees). Items written before
+// items named their installation carry only the first two. The desktop build installs the
 // Secret Service implementation at start-up; tests use the in-memory one.
 #include <cstdint>
 #include <functional>

@@ -154,9 +154,9 @@ std::optional<std::string> adopt_other_item(sqlite::Connection &conn,
 // Every item written before labels named their folder reads the same. This installation's
 // current item serves this folder alone (a copy takes an id of its own at its first start), so
 // when it is read it is given the folder and the time the keyring made it, once: only its label
-// changes (the keyring is touched only where it is read anyway). Items
-// of earlier ids are left as they are, since a copy or backup made before a change may be the
-// one using them, and so are an earlier version's unnamed items, which any folder may share.
+// changes, and the keyring is touched only where it is read anyway. Items of earlier ids are
+// left as they are, since a copy or backup made before a change may be the one using them, and
+// so are an earlier version's unnamed items, which any folder may share.
 void relabel_own_earlier_item(sqlite::Connection &conn, const std::string &id) {
   auto relabelled = credential_store_relabel(id, kEarlierItemLabel, [&conn](std::int64_t created) {
     return keyring_item_label(conn, timeutil::Clock::time_point(std::chrono::seconds(created)));
