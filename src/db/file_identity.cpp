@@ -1,6 +1,9 @@
 #include "db/file_identity.hpp"
 
+#include <sys/vfs.h>
+
 #include <cerrno>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -70,6 +73,31 @@ Result<ObjectIdentity> object_identity(const std::filesystem::path &path) {
 
 std::string identity_text(const ObjectIdentity &identity) {
   return fmt::format("{}:{}", identity.device, identity.inode);
+}
+
+Result<FolderIdentity> folder_identity(const std::filesystem::path &path) {
+  ASSIGN_OR_RETURN(auto object, object_identity(path));
+  struct statfs info {};
+  if (::statfs(path.c_str(), &info) != 0)
+    return fail(support::os_error_text(errno));
+  // glibc gives fsid_t's two halves reserved names only: read its bytes.
+  std::uint32_t halves[2] = {};
+  static_assert(sizeof(halves) == sizeof(info.f_fsid));
+  std::memcpy(halves, &info.f_fsid, sizeof(halves));
+  const std::uint64_t filesystem = (static_cast<std::uint64_t>(halves[1]) << 32) | halves[0];
+  return FolderIdentity{object, filesystem};
+}
+
+std::string folder_note(const FolderIdentity &folder) {
+  if (folder.filesystem == 0)
+    return identity_text(folder.object);
+  return fmt::format("fsid:{:016x}:{}", folder.filesystem, folder.object.inode);
+}
+
+bool note_names_folder(std::string_view note, const FolderIdentity &folder) {
+  if (note.starts_with("fsid:"))
+    return folder.filesystem != 0 && note == folder_note(folder);
+  return note == identity_text(folder.object);
 }
 
 } // namespace vellacorde::db

@@ -13,7 +13,8 @@ constexpr const char *kNoStore = "No credential store is available";
 CredentialStore unavailable_store() {
   return CredentialStore{
       [](std::string_view) { return Result<std::optional<std::string>>(std::nullopt); },
-      [](std::string_view, std::string_view) -> Status { return fail(kNoStore); },
+      [](std::string_view, std::string_view, std::string_view) -> Status { return fail(kNoStore); },
+      {},
       {},
   };
 }
@@ -39,12 +40,13 @@ Result<std::optional<std::string>> credential_store_load(std::string_view instal
   return store.load(installation);
 }
 
-Status credential_store_save(std::string_view installation, std::string_view secret) {
+Status credential_store_save(std::string_view installation, std::string_view secret,
+                             std::string_view label) {
   std::lock_guard<std::mutex> guard(store_mutex);
   auto &store = installed();
   if (!store.save)
     return fail(kNoStore);
-  return store.save(installation, secret);
+  return store.save(installation, secret, label);
 }
 
 Result<std::vector<CredentialItem>> credential_store_list() {
@@ -53,6 +55,15 @@ Result<std::vector<CredentialItem>> credential_store_list() {
   if (!store.list)
     return std::vector<CredentialItem>();
   return store.list();
+}
+
+Status credential_store_relabel(std::string_view installation, std::string_view earlier,
+                                const std::function<std::string(std::int64_t created)> &label) {
+  std::lock_guard<std::mutex> guard(store_mutex);
+  auto &store = installed();
+  if (!store.relabel)
+    return {};
+  return store.relabel(installation, earlier, label);
 }
 
 void wipe(std::vector<CredentialItem> &items) {
@@ -78,7 +89,8 @@ CredentialStore make_memory_credential_store(std::vector<CredentialItem> items) 
         }
         return std::optional<std::string>();
       },
-      [held](std::string_view installation, std::string_view secret) -> Status {
+      // Labels are for a person looking at the desktop's keyring; nothing reads them here.
+      [held](std::string_view installation, std::string_view secret, std::string_view) -> Status {
         std::lock_guard<std::mutex> guard(held->mutex);
         for (auto &item : held->items) {
           if (item.installation == installation) {
@@ -94,6 +106,7 @@ CredentialStore make_memory_credential_store(std::vector<CredentialItem> items) 
         std::lock_guard<std::mutex> guard(held->mutex);
         return held->items;
       },
+      {},
   };
 }
 

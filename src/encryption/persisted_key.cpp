@@ -10,18 +10,45 @@
 #include "store/free_space.hpp"
 #include "support/best_effort.hpp"
 #include "support/log.hpp"
+#include "support/time.hpp"
+#include "support/utf8.hpp"
 #include "support/uuid.hpp"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
 
 namespace vellacorde::encryption {
 namespace {
 
 constexpr const char *kTarget = "vellacorde_lib::encryption";
+// What every item was labelled before labels named their folder.
+constexpr const char *kEarlierItemLabel = "Vellacorde database encryption key";
 
 // The legacy row held the key in the clear: overwrite its bytes instead of leaving them in a
 // free page.
 void delete_legacy_row(sqlite::Connection &conn) {
   store::SecureDeleteScope erasing(conn);
   support::best_effort(delete_setting(conn, keys::kLegacyDbKey), "Removing the legacy key row");
+}
+
+// D-Bus carries only valid UTF-8, and a folder's name need not be: a stray byte shows as U+FFFD.
+std::string displayable(std::string_view text) {
+  std::string out;
+  while (auto at = utf8::first_invalid(text)) {
+    out.append(text.substr(0, *at));
+    out.append("\uFFFD");
+    text.remove_prefix(*at + 1);
+  }
+  out.append(text);
+  return out;
+}
+
+// The data folder as the application reaches it: where the database file lies.
+std::string data_folder_of(sqlite::Connection &conn) {
+  const char *file = sqlite3_db_filename(conn.raw(), "main");
+  if (file == nullptr || *file == '\0')
+    return {};
+  return std::filesystem::path(file).parent_path().string();
 }
 
 enum class KeyCheck { opens, nothing_encrypted, does_not_open, unreadable };
@@ -63,14 +90,14 @@ Status save_own_item(sqlite::Connection &conn, std::string_view key_hex) {
   ASSIGN_OR_RETURN(auto id, ensure_installation_id(conn));
   auto held = credential_store_load(id);
   if (held && !*held)
-    return credential_store_save(id, key_hex);
+    return credential_store_save(id, key_hex, keyring_item_label(conn));
   const bool same = held && constant_time_equal(**held, key_hex);
   if (held && *held)
     wipe(**held);
   if (same)
     return {};
   const std::string fresh = new_uuid_v4();
-  RETURN_IF_ERROR(credential_store_save(fresh, key_hex));
+  RETURN_IF_ERROR(credential_store_save(fresh, key_hex, keyring_item_label(conn)));
   return write_setting(conn, keys::kInstallationId, fresh);
 }
 
@@ -124,7 +151,40 @@ std::optional<std::string> adopt_other_item(sqlite::Connection &conn,
   return adopted;
 }
 
+// Every item written before labels named their folder reads the same. This installation's
+// current item serves this folder alone (a copy takes an id of its own at its first start), so
+// when it is read it is given the folder and the time the keyring made it, once: only its label
+// changes, and the keyring is touched only where it is read anyway. Items of earlier ids are
+// left as they are, since a copy or backup made before a change may be the one using them, and
+// so are an earlier version's unnamed items, which any folder may share.
+void relabel_own_earlier_item(sqlite::Connection &conn, const std::string &id) {
+  auto relabelled = credential_store_relabel(id, kEarlierItemLabel, [&conn](std::int64_t created) {
+    return keyring_item_label(conn, timeutil::Clock::time_point(std::chrono::seconds(created)));
+  });
+  if (!relabelled)
+    log::warn(kTarget, "Could not label this installation's keyring item: {}", relabelled.error());
+}
+
 } // namespace
+
+std::string keyring_item_label(sqlite::Connection &conn) {
+  return keyring_item_label(conn, timeutil::now());
+}
+
+std::string keyring_item_label(sqlite::Connection &conn, timeutil::Clock::time_point saved_at) {
+  using namespace std::chrono;
+  const auto when = floor<seconds>(saved_at);
+  const auto day = floor<days>(when);
+  const year_month_day date{day};
+  const hh_mm_ss time{when - day};
+  const std::string saved = fmt::format(
+      "{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d} UTC", int(date.year()), unsigned(date.month()),
+      unsigned(date.day()), time.hours().count(), time.minutes().count(), time.seconds().count());
+  const std::string folder = data_folder_of(conn);
+  if (folder.empty())
+    return fmt::format("Vellacorde data key (saved {})", saved);
+  return fmt::format("Vellacorde data key for {} (saved {})", displayable(folder), saved);
+}
 
 Result<std::string> ensure_installation_id(sqlite::Connection &conn) {
   if (auto stored = read_setting(conn, keys::kInstallationId); stored && !stored->empty())
@@ -135,18 +195,29 @@ Result<std::string> ensure_installation_id(sqlite::Connection &conn) {
 }
 
 Result<std::string> bind_installation_to_folder(sqlite::Connection &conn,
-                                                const std::filesystem::path &data_folder) {
-  auto folder = db::object_identity(data_folder);
+                                                const std::filesystem::path &data_folder,
+                                                const db::FolderIdentityReader &read_folder) {
+  auto folder = read_folder(data_folder);
   if (!folder) {
     log::warn(kTarget, "Could not read the data folder's identity: {}", folder.error());
     return ensure_installation_id(conn);
   }
-  const std::string here = db::identity_text(*folder);
+  const std::string here = db::folder_note(*folder);
   auto id = read_setting(conn, keys::kInstallationId);
   if (id && id->empty())
     id.reset();
-  if (id && read_setting(conn, keys::kInstallationFolder) == here)
-    return std::move(*id);
+  if (id) {
+    const auto noted = read_setting(conn, keys::kInstallationFolder);
+    if (noted == here)
+      return std::move(*id);
+    // Noted by device and inode by an earlier release, and both still match: the same folder,
+    // now noted so that a remount keeps it. A failed note is tried again at the next start.
+    if (noted && db::note_names_folder(*noted, *folder)) {
+      if (auto renoted = write_setting(conn, keys::kInstallationFolder, here); !renoted)
+        log::warn(kTarget, "Could not note the data folder's identity: {}", renoted.error());
+      return std::move(*id);
+    }
+  }
 
   std::string own = new_uuid_v4();
   if (id) {
@@ -165,7 +236,7 @@ Result<std::string> bind_installation_to_folder(sqlite::Connection &conn,
       auto key = DataKey::from_hex(**loaded);
       Status copied;
       if (key && key_opens_stored_data(conn, *key))
-        copied = credential_store_save(own, **loaded);
+        copied = credential_store_save(own, **loaded, keyring_item_label(conn));
       wipe(**loaded);
       if (!copied) {
         log::warn(kTarget, "Could not copy the data key to this installation's item: {}",
@@ -187,8 +258,10 @@ std::optional<std::string> load_persisted_db_key(sqlite::Connection &conn) {
   if (id && id->empty())
     id.reset();
   if (id) {
-    if (auto stored = credential_store_load(*id); stored && *stored)
+    if (auto stored = credential_store_load(*id); stored && *stored) {
+      relabel_own_earlier_item(conn, *id);
       return std::move(**stored);
+    }
   }
   if (auto legacy = read_setting(conn, keys::kLegacyDbKey)) {
     // When the store cannot take it, the row stays so that the key is not lost.

@@ -28,8 +28,9 @@ inline constexpr const char *kLegacyDbKey = "db_encryption_key";
 inline constexpr const char *kBackupKey = "backup_key";
 // Names this installation (its data folder) in its keyring item; moves with the database.
 inline constexpr const char *kInstallationId = "installation_id";
-// The device and inode of the data folder the id was made in: a copy of the folder tells by it
-// that the id is not its own.
+// The data folder the id was made in, by its filesystem's id and inode (db::folder_note;
+// earlier releases noted device and inode): a copy of the folder tells by it that the id is
+// not its own, and a remount under another device number does not take it for a copy.
 inline constexpr const char *kInstallationFolder = "installation_folder";
 } // namespace keys
 

@@ -1,7 +1,8 @@
 #pragma once
 // The credential store of the desktop: Secret Service items (over libsecret) with the
 // attributes service = the application identifier, account = "db_encryption_key" and
-// installation = the installation's id. Items of earlier versions lack the last one.
+// installation = the installation's id, labelled with the data folder and when the item was
+// saved. Items of earlier versions lack the last attribute.
 #include "encryption/credential_store.hpp"
 
 namespace vellacorde::shell {

@@ -1,5 +1,7 @@
 #include <libsecret/secret.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +14,6 @@ namespace vellacorde::shell {
 namespace {
 
 constexpr const char *kInstallationAttribute = "installation";
-constexpr const char *kLabel = "Vellacorde database encryption key";
 
 // Items are matched by their attributes only, whatever schema name wrote them.
 const SecretSchema *schema() {
@@ -59,12 +60,13 @@ Result<std::optional<std::string>> load(std::string_view installation) {
   return value;
 }
 
-Status save(std::string_view installation, std::string_view secret) {
+Status save(std::string_view installation, std::string_view secret, std::string_view label) {
   std::string id(installation);
   std::string text(secret);
+  const std::string shown(label);
   GError *error = nullptr;
   gboolean stored = secret_password_store_sync(
-      schema(), SECRET_COLLECTION_DEFAULT, kLabel, text.c_str(), nullptr, &error, "service",
+      schema(), SECRET_COLLECTION_DEFAULT, shown.c_str(), text.c_str(), nullptr, &error, "service",
       support::kAppIdentifier, "account", encryption::kCredentialAccount, kInstallationAttribute,
       id.c_str(), nullptr);
   encryption::wipe(text);
@@ -129,10 +131,44 @@ Result<std::vector<encryption::CredentialItem>> list() {
   return out;
 }
 
+// Sets only the item's Label property: the secret is neither read nor written.
+Status relabel(std::string_view installation, std::string_view earlier,
+               const std::function<std::string(std::int64_t created)> &label) {
+  std::string id(installation);
+  GError *error = nullptr;
+  SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  if (service == nullptr)
+    return fail(take_error(error, "The credential store cannot be read"));
+  GHashTable *attributes = secret_attributes_build(schema(), "service", support::kAppIdentifier,
+                                                   "account", encryption::kCredentialAccount,
+                                                   kInstallationAttribute, id.c_str(), nullptr);
+  GList *items = secret_service_search_sync(service, schema(), attributes, SECRET_SEARCH_UNLOCK,
+                                            nullptr, &error);
+  g_hash_table_unref(attributes);
+  g_object_unref(service);
+  if (error != nullptr) {
+    g_list_free_full(items, g_object_unref);
+    return fail(take_error(error, "The credential store cannot be read"));
+  }
+  Status done;
+  if (items != nullptr) {
+    auto *item = SECRET_ITEM(items->data);
+    gchar *current = secret_item_get_label(item);
+    if (current != nullptr && earlier == current) {
+      const std::string next = label(static_cast<std::int64_t>(secret_item_get_created(item)));
+      if (!secret_item_set_label_sync(item, next.c_str(), nullptr, &error))
+        done = fail(take_error(error, "The credential store cannot be written"));
+    }
+    g_free(current);
+  }
+  g_list_free_full(items, g_object_unref);
+  return done;
+}
+
 } // namespace
 
 encryption::CredentialStore make_secret_credential_store() {
-  return encryption::CredentialStore{load, save, list};
+  return encryption::CredentialStore{load, save, list, relabel};
 }
 
 void install_secret_credential_store() {

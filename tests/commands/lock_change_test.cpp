@@ -82,8 +82,10 @@ TEST_F(PassphraseChange, AKeyringThatCannotBeWrittenChangesNothingWithTheAppLock
   auto real = keyring;
   encryption::set_credential_store(encryption::CredentialStore{
       real.load,
-      [](std::string_view, std::string_view) -> Status { return fail("The keyring is locked"); },
-      real.list});
+      [](std::string_view, std::string_view, std::string_view) -> Status {
+        return fail("The keyring is locked");
+      },
+      real.list, real.relabel});
   EXPECT_EQ(call("change_passphrase", kChange), "ERR: The keyring is locked");
   encryption::set_credential_store(real);
   expect_unchanged(verifier);

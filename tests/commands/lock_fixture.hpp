@@ -91,7 +91,9 @@ protected:
   // This installation's id, as the keyring item names it.
   std::string installation() { return encryption::ensure_installation_id(t.conn()).value(); }
   std::optional<std::string> keyring_item() { return *keyring.load(installation()); }
-  Status save_keyring_item(std::string_view secret) { return keyring.save(installation(), secret); }
+  Status save_keyring_item(std::string_view secret) {
+    return keyring.save(installation(), secret, "an item the test wrote");
+  }
   std::string held_key() {
     auto key = encryption::held_data_key(t.session);
     return key ? key->to_hex() : std::string();

@@ -57,7 +57,8 @@ encryption::CredentialStore file_keyring(const fs::path &file) {
       return std::optional<std::string>();
     return std::optional<std::string>(it->get<std::string>());
   };
-  store.save = [read, write](std::string_view id, std::string_view secret) -> Status {
+  store.save = [read, write](std::string_view id, std::string_view secret,
+                             std::string_view) -> Status {
     auto items = read();
     items[std::string(id)] = std::string(secret);
     write(items);

@@ -25,8 +25,11 @@ protected:
     }
     encryption::set_credential_store(encryption::CredentialStore{
         [](std::string_view) -> Result<std::optional<std::string>> { return fail(kNoService); },
-        [](std::string_view, std::string_view) -> Status { return fail(kNoService); },
-        []() -> Result<std::vector<encryption::CredentialItem>> { return fail(kNoService); }});
+        [](std::string_view, std::string_view, std::string_view) -> Status {
+          return fail(kNoService);
+        },
+        []() -> Result<std::vector<encryption::CredentialItem>> { return fail(kNoService); },
+        {}});
   }
   // A new process on the same file, on the same desktop.
   void restart_without_keyring() {

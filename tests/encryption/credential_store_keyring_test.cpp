@@ -5,11 +5,17 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -25,6 +31,7 @@
 #include "shell/credential_store.hpp"
 #include "startup/setup.hpp"
 #include "support/app_identity.hpp"
+#include "support/time.hpp"
 #include "support_files/test_support.hpp"
 
 namespace vellacorde::encryption {
@@ -56,31 +63,55 @@ Items sorted(Items items) {
   return items;
 }
 
-// Every item of the application's as `secret-tool search --all` lists it: installation
-// ("" when the item names none) and secret.
-Items keyring_items() {
+// Every item of the application's as `secret-tool search --all` lists it.
+struct ListedItem {
+  std::string installation; // "" when the item names none
+  std::string secret;
+  std::string label;
+};
+std::vector<ListedItem> listed_items() {
   std::string out = output_of(
       fmt::format("secret-tool search --all --unlock service {} account db_encryption_key 2>&1",
                   support::kAppIdentifier));
-  Items items;
+  std::vector<ListedItem> items;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("["))
       items.emplace_back();
-    else if (!items.empty() && line.starts_with("attribute.installation = "))
-      items.back().first = line.substr(25);
-    else if (!items.empty() && line.starts_with("secret = "))
-      items.back().second = line.substr(9);
+    else if (items.empty())
+      continue;
+    else if (line.starts_with("attribute.installation = "))
+      items.back().installation = line.substr(25);
+    else if (line.starts_with("secret = "))
+      items.back().secret = line.substr(9);
+    else if (line.starts_with("label = "))
+      items.back().label = line.substr(8);
   }
+  return items;
+}
+
+// Installation ("" when the item names none) and secret of every item, sorted.
+Items keyring_items() {
+  Items items;
+  for (const ListedItem &item : listed_items())
+    items.emplace_back(item.installation, item.secret);
   std::sort(items.begin(), items.end());
   return items;
 }
 
 // An item as earlier versions wrote it: the service and the account only.
-void store_unnamed_item(const std::string &secret) {
-  const std::string store = fmt::format("printf %s {} | secret-tool store --label=x service {} "
+void store_unnamed_item(const std::string &secret, const std::string &label = "x") {
+  const std::string store = fmt::format("printf %s {} | secret-tool store --label='{}' service {} "
                                         "account db_encryption_key",
-                                        secret, support::kAppIdentifier);
+                                        secret, label, support::kAppIdentifier);
+  ASSERT_EQ(std::system(store.c_str()), 0);
+}
+// An item naming `installation`, as this application's earlier releases wrote it.
+void store_named_item(const std::string &installation, const std::string &secret,
+                      const std::string &label) {
+  const std::string store = fmt::format("printf %s {} | secret-tool store --label='{}' service {} "
+                                        "account db_encryption_key installation {}",
+                                        secret, label, support::kAppIdentifier, installation);
   ASSERT_EQ(std::system(store.c_str()), 0);
 }
 
@@ -103,7 +134,10 @@ protected:
     // Each test starts with an empty keyring.
     ASSERT_NO_FATAL_FAILURE(clear_keyring());
   }
-  void TearDown() override { set_credential_store(make_memory_credential_store()); }
+  void TearDown() override {
+    set_credential_store(make_memory_credential_store());
+    timeutil::set_clock_for_tests({});
+  }
 };
 
 TEST_F(Keyring, SaveLoadAndReplaceTheItemOfEachInstallation) {
@@ -111,12 +145,12 @@ TEST_F(Keyring, SaveLoadAndReplaceTheItemOfEachInstallation) {
   // include those written, so an earlier version's write could take the place of an item
   // naming an installation (never the other way round).
   store_unnamed_item(kKeyB);
-  ASSERT_TRUE(credential_store_save("one", kKeyA));
-  ASSERT_TRUE(credential_store_save("two", kKeyB));
+  ASSERT_TRUE(credential_store_save("one", kKeyA, "first"));
+  ASSERT_TRUE(credential_store_save("two", kKeyB, "second"));
   EXPECT_EQ(credential_store_load("one").value(), kKeyA);
   EXPECT_EQ(credential_store_load("two").value(), kKeyB);
   EXPECT_EQ(secret_tool_lookup("one"), kKeyA);
-  ASSERT_TRUE(credential_store_save("one", kKeyB));
+  ASSERT_TRUE(credential_store_save("one", kKeyB, "first again"));
   EXPECT_EQ(credential_store_load("one").value(), kKeyB);
   EXPECT_EQ(secret_tool_lookup("one"), kKeyB);
   EXPECT_EQ(credential_store_load("three").value(), std::nullopt);
@@ -338,6 +372,29 @@ void expect_recovery_reset_works(DataFolder &f, const std::string &who, const st
   expect_opens_and_reads(f, who + ", after its reset");
 }
 
+// The folder's first run: a passphrase, recovery codes, every protected value, the app lock
+// switched off.
+void first_run_with_lock_off(DataFolder &f, const std::string &pass) {
+  f.start();
+  ASSERT_EQ(f.call("set_passphrase", {{"passphrase", pass}}), "\"Passphrase set successfully\"");
+  f.codes = f.call_json("get_recovery_codes").get<std::vector<std::string>>();
+  ASSERT_EQ(f.call_json("unlock_app", {{"passphrase", pass}})["success"], true);
+  ASSERT_NO_FATAL_FAILURE(store_protected_values(f));
+  ASSERT_EQ(f.call("set_app_lock_enabled", {{"enabled", false}}), "null");
+  f.passphrase = pass;
+  f.stop();
+}
+
+void change_passphrase_of(DataFolder &f, const std::string &next) {
+  f.start();
+  f.call("get_lock_state");
+  ASSERT_EQ(
+      f.call("change_passphrase", {{"currentPassphrase", f.passphrase}, {"newPassphrase", next}}),
+      "\"Passphrase changed successfully\"");
+  f.passphrase = next;
+  f.stop();
+}
+
 // What a data folder's settings say, as a statement on its database file.
 void run_on(DataFolder &f, const std::string &sql) {
   auto opened = db::Database::open((f.dir / "vellacorde.db").string());
@@ -365,15 +422,7 @@ TEST_F(Keyring, ACopiedDataFolderIsAnInstallationOfItsOwn) {
     SCOPED_TRACE(fmt::format("made by case {}", static_cast<int>(made)));
     ASSERT_NO_FATAL_FAILURE(clear_keyring());
     DataFolder original;
-    original.start();
-    ASSERT_EQ(original.call("set_passphrase", {{"passphrase", "first pass 1"}}),
-              "\"Passphrase set successfully\"");
-    original.codes = original.call_json("get_recovery_codes").get<std::vector<std::string>>();
-    ASSERT_EQ(original.call_json("unlock_app", {{"passphrase", "first pass 1"}})["success"], true);
-    ASSERT_NO_FATAL_FAILURE(store_protected_values(original));
-    ASSERT_EQ(original.call("set_app_lock_enabled", {{"enabled", false}}), "null");
-    original.passphrase = "first pass 1";
-    original.stop();
+    ASSERT_NO_FATAL_FAILURE(first_run_with_lock_off(original, "first pass 1"));
     if (made != MadeBy::this_release)
       run_on(original, "DELETE FROM settings WHERE key = 'installation_folder'");
     if (made == MadeBy::version_without_names) {
@@ -412,6 +461,251 @@ TEST_F(Keyring, ACopiedDataFolderIsAnInstallationOfItsOwn) {
     }
     EXPECT_NE(installation_of(original), installation_of(copy));
   }
+}
+
+// The label a person sees: the folder the item serves and when it was saved, in UTC.
+std::string label_prefix(const DataFolder &f) {
+  return "Vellacorde data key for " + f.dir.string() + " (saved ";
+}
+std::vector<ListedItem> items_naming(const DataFolder &f) {
+  std::vector<ListedItem> out;
+  for (ListedItem &item : listed_items()) {
+    if (item.label.starts_with(label_prefix(f)))
+      out.push_back(std::move(item));
+  }
+  return out;
+}
+
+// Every passphrase change or reset keeps the older item (a copy or backup made before it still
+// needs it), and all of them once had the same label: twenty changes left twenty items no one
+// could tell apart. Each now names its folder and the second it was saved, in UTC whatever the
+// local zone, and never holds the key in its label.
+TEST_F(Keyring, EachSavedKeyIsLabelledWithItsFolderAndWhenItWasSaved) {
+  const char *zone = std::getenv("TZ");
+  const std::string old_zone = zone != nullptr ? zone : "";
+  ::setenv("TZ", "Pacific/Auckland", 1);
+  ::tzset();
+  using namespace std::chrono;
+  const auto start = sys_days{year{2026} / 12 / 18} + hours{7} + minutes{55};
+  int tick = 0;
+  timeutil::set_clock_for_tests([&] { return timeutil::Clock::time_point(start + seconds{tick}); });
+
+  DataFolder f;
+  f.start();
+  std::set<std::string> labels;
+  for (tick = 0; tick < 20; ++tick) {
+    auto guard = db::lock(*f.db);
+    ASSERT_TRUE(guard);
+    ASSERT_TRUE(
+        save_persisted_db_key(guard->conn(), *DataKey::from_hex(fmt::format("{:064x}", tick + 1))));
+  }
+  const std::vector<ListedItem> items = listed_items();
+  ASSERT_EQ(items.size(), 20u);
+  for (const ListedItem &item : items) {
+    labels.insert(item.label);
+    EXPECT_EQ(item.label.find(item.secret), std::string::npos) << item.label;
+  }
+  std::set<std::string> expected;
+  for (int second = 0; second < 20; ++second)
+    expected.insert(fmt::format("{}2026-12-18 07:55:{:02d} UTC)", label_prefix(f), second));
+  EXPECT_EQ(labels, expected);
+
+  if (zone != nullptr)
+    ::setenv("TZ", old_zone.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
+}
+
+// The Secret Service takes only UTF-8 labels, and a folder's name may be any bytes: the folder
+// still gets its item, the stray byte shown as U+FFFD.
+TEST_F(Keyring, AFolderWhoseNameIsNotUtf8StillGetsItsLabelledItem) {
+  DataFolder f;
+  f.dir = f.home.path / "d\xff"
+                        "ata";
+  ASSERT_NO_FATAL_FAILURE(first_run_with_lock_off(f, "first pass 1"));
+  const std::vector<ListedItem> items = listed_items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_TRUE(items[0].label.starts_with("Vellacorde data key for " + f.home.path.string() +
+                                         "/d\uFFFD"
+                                         "ata (saved "))
+      << items[0].label;
+  expect_opens_and_reads(f, "the next start");
+}
+
+// Every item was once labelled "Vellacorde database encryption key". The item a folder reads
+// is its own (a copy takes an id of its own at its first start), so it is given the folder and
+// the second the keyring made it, once, with its secret left alone. An older item of the same
+// label (kept for a backup made before a change) and an earlier version's unnamed item may
+// serve another folder and keep their labels.
+TEST_F(Keyring, TheItemAFolderReadsIsRelabelledOnceAndNoOtherIs) {
+  const std::string earlier = "Vellacorde database encryption key";
+  DataFolder f;
+  ASSERT_NO_FATAL_FAILURE(first_run_with_lock_off(f, "first pass 1"));
+  const std::string id = installation_of(f);
+  const std::string key = secret_tool_lookup(id);
+  ASSERT_EQ(key.size(), 64u);
+  ASSERT_NO_FATAL_FAILURE(clear_keyring());
+  // First: the keyring would let it take the place of an item naming an installation.
+  ASSERT_NO_FATAL_FAILURE(store_unnamed_item(kKeyA, earlier));
+  const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  ASSERT_NO_FATAL_FAILURE(store_named_item(id, key, earlier));
+  const auto after = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  ASSERT_NO_FATAL_FAILURE(store_named_item("older-id", kKeyB, earlier));
+
+  std::set<std::string> made_then; // the label for each second the item may have been made in
+  for (auto second = before; second <= after; second += std::chrono::seconds(1)) {
+    auto guard = db::Database::open((f.dir / "vellacorde.db").string());
+    ASSERT_TRUE(guard);
+    auto conn = db::lock(**guard);
+    made_then.insert(keyring_item_label(conn->conn(), second));
+  }
+  for (int start = 1; start <= 2; ++start) {
+    expect_opens_and_reads(f, fmt::format("start {}", start));
+    f.stop();
+    std::vector<ListedItem> items = listed_items();
+    std::sort(items.begin(), items.end(), [](const ListedItem &a, const ListedItem &b) {
+      return a.installation < b.installation;
+    });
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].installation, "");
+    EXPECT_EQ(items[0].label, earlier);
+    EXPECT_EQ(items[0].secret, kKeyA);
+    const ListedItem &own = items[1].installation == id ? items[1] : items[2];
+    const ListedItem &older = items[1].installation == id ? items[2] : items[1];
+    EXPECT_EQ(own.secret, key);
+    EXPECT_EQ(made_then.count(own.label), 1u) << own.label;
+    EXPECT_EQ(older.installation, "older-id");
+    EXPECT_EQ(older.label, earlier);
+    EXPECT_EQ(older.secret, kKeyB);
+  }
+}
+
+// A file-level backup of the data folder made before two passphrase changes still opens with
+// the key it was made with, which the kept item holds; each folder's items name that folder,
+// the backup's own item (written at its first start) included.
+TEST_F(Keyring, ABackupMadeBeforeAChangeStillOpensAndEachItemNamesItsFolder) {
+  DataFolder original;
+  ASSERT_NO_FATAL_FAILURE(first_run_with_lock_off(original, "first pass 1"));
+  DataFolder backup;
+  backup.passphrase = original.passphrase;
+  backup.codes = original.codes;
+  const std::string cp = fmt::format("cp -a '{}' '{}'", original.dir.string(), backup.dir.string());
+  ASSERT_EQ(std::system(cp.c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(change_passphrase_of(original, "changed pass 1"));
+  ASSERT_NO_FATAL_FAILURE(change_passphrase_of(original, "changed pass 2"));
+
+  expect_opens_and_reads(backup, "the backup");
+  expect_opens_and_reads(original, "the original");
+  original.stop();
+  backup.stop();
+  EXPECT_EQ(items_naming(original).size(), 3u) << "its first key and one per change";
+  ASSERT_EQ(items_naming(backup).size(), 1u);
+  EXPECT_EQ(items_naming(backup)[0].installation, installation_of(backup));
+  EXPECT_EQ(listed_items().size(), 4u) << "every item names one of the two folders";
+  bool current_named = false;
+  for (const ListedItem &item : items_naming(original))
+    current_named = current_named || item.installation == installation_of(original);
+  EXPECT_TRUE(current_named);
+}
+
+// Runs `command`, the exit status; its output, trimmed, in `out`.
+int run_command(const std::string &command, std::string *out = nullptr) {
+  std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen((command + " 2>/dev/null").c_str(), "r"),
+                                              pclose);
+  if (!pipe)
+    return -1;
+  std::string text;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr)
+    text += buffer;
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.pop_back();
+  if (out != nullptr)
+    *out = text;
+  return pclose(pipe.release());
+}
+
+// An ext4 image attached to a loop device and mounted; detached and unmounted when done.
+struct LoopMount {
+  std::filesystem::path image, at;
+  std::vector<std::string> devices;
+  bool mounted = false;
+  std::string attach() {
+    std::string device;
+    if (run_command(fmt::format("losetup -f --show '{}'", image.string()), &device) != 0)
+      return {};
+    devices.push_back(device);
+    return device;
+  }
+  bool mount(const std::string &device) {
+    mounted = run_command(fmt::format("mount '{}' '{}'", device, at.string())) == 0;
+    return mounted;
+  }
+  void unmount() {
+    if (mounted) {
+      EXPECT_EQ(run_command(fmt::format("umount '{}'", at.string())), 0);
+    }
+    mounted = false;
+  }
+  ~LoopMount() {
+    unmount();
+    for (const std::string &device : devices)
+      run_command(fmt::format("losetup -d '{}'", device));
+  }
+};
+
+std::uint64_t device_of(const std::filesystem::path &path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_dev) : 0;
+}
+
+// A data folder on a disk that comes back under another device number (here: the same ext4
+// image mounted from another loop device) is the same folder: it keeps its id, adds no item and
+// opens with its app lock off, start after start. Needs root and loop devices; skipped without.
+TEST_F(Keyring, AFolderRemountedUnderAnotherDeviceKeepsItsIdAndAddsNoItem) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "mounting a loop device needs root";
+  testing::TempDir scratch;
+  LoopMount disk;
+  disk.image = scratch.path / "disk.img";
+  disk.at = scratch.path / "mnt";
+  std::filesystem::create_directory(disk.at);
+  if (run_command(fmt::format("truncate -s 16M '{}' && mkfs.ext4 -q -F '{}'", disk.image.string(),
+                              disk.image.string())) != 0)
+    GTEST_SKIP() << "mkfs.ext4 is not available";
+  const std::string first = disk.attach();
+  if (first.empty() || !disk.mount(first))
+    GTEST_SKIP() << "loop devices cannot be attached or mounted here";
+
+  std::vector<std::string> before;
+  {
+    DataFolder f;
+    f.dir = disk.at / "data";
+    ASSERT_NO_FATAL_FAILURE(first_run_with_lock_off(f, "first pass 1"));
+  }
+  const std::uint64_t first_device = device_of(disk.at);
+  auto items_before = keyring_items();
+  ASSERT_EQ(items_before.size(), 1u);
+  disk.unmount();
+
+  // The first device stays attached, so the next one is another.
+  const std::string second = disk.attach();
+  ASSERT_FALSE(second.empty());
+  ASSERT_NE(second, first);
+  ASSERT_TRUE(disk.mount(second));
+  ASSERT_NE(device_of(disk.at), first_device) << "the remount must show another device number";
+
+  DataFolder f;
+  f.dir = disk.at / "data";
+  for (int start = 1; start <= 4; ++start) {
+    const std::string who = fmt::format("start {} after the remount", start);
+    expect_opens_and_reads(f, who);
+    f.stop();
+    EXPECT_EQ(installation_of(f), items_before[0].first) << who;
+    EXPECT_EQ(keyring_items(), items_before) << who;
+  }
+  disk.unmount();
 }
 
 } // namespace

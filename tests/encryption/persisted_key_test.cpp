@@ -1,4 +1,5 @@
 // The persisted data key: the credential store first, the legacy settings row moved once.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -30,8 +31,11 @@ protected:
 CredentialStore failing_store() {
   return CredentialStore{
       [](std::string_view) -> Result<std::optional<std::string>> { return fail("no bus"); },
-      [](std::string_view, std::string_view) -> Status { return fail("keyring is locked"); },
-      []() -> Result<std::vector<CredentialItem>> { return fail("no bus"); }};
+      [](std::string_view, std::string_view, std::string_view) -> Status {
+        return fail("keyring is locked");
+      },
+      []() -> Result<std::vector<CredentialItem>> { return fail("no bus"); },
+      {}};
 }
 
 TEST_F(PersistedKey, LegacyRowMovesIntoTheStoreAndIsWipedFromTheFile) {
@@ -236,7 +240,7 @@ TEST(PersistedKeyItems, AnIdMadeInAnotherFolderIsReplacedAndItsItemCopied) {
                                    "account_number) VALUES ('a', 't', 'A', 'other', ?1)");
     insert->bind(1, *encrypt_with_key(key, "ACCT-1"));
     ASSERT_TRUE(insert->run());
-    const std::string here = db::identity_text(db::object_identity(t.dir.path).value());
+    const std::string here = db::folder_note(db::folder_identity(t.dir.path).value());
     ASSERT_TRUE(write_setting(t.conn(), keys::kInstallationId, "old"));
     const std::string noted = c.noted == "here" ? here : c.noted.value_or("");
     if (c.noted) {
@@ -254,6 +258,74 @@ TEST(PersistedKeyItems, AnIdMadeInAnotherFolderIsReplacedAndItsItemCopied) {
         c.copied ? std::optional<std::string>(kKey) : std::nullopt;
     if (c.new_id) {
       EXPECT_EQ(credential_store_load(id).value(), copied);
+    }
+  }
+}
+
+// A folder stays itself while its filesystem and inode do: a remount under another device
+// number (a USB disk, a loop or network mount) used to give it a new id and one more keyring
+// item at every start. A copy is still another folder, and a folder an earlier release noted by
+// device and inode is taken as the same while both match, then noted anew.
+TEST(PersistedKeyItems, AFolderIsKnownByItsFilesystemAndInodeAcrossRemounts) {
+  using db::FolderIdentity;
+  const FolderIdentity noted_folder{{0x701, 42}, 0xfeedf00dcafe0001};
+  struct Case {
+    const char *name;
+    std::string noted;
+    FolderIdentity now;
+    bool same;
+  };
+  const Case cases[] = {
+      {"remounted under another device",
+       db::folder_note(noted_folder),
+       {{0x702, 42}, noted_folder.filesystem},
+       true},
+      {"noted by device and inode, both unchanged", "1793:42", noted_folder, true},
+      {"noted by device and inode, the device changed",
+       "1793:42",
+       {{0x702, 42}, noted_folder.filesystem},
+       false},
+      {"a copy on the same filesystem",
+       db::folder_note(noted_folder),
+       {{0x701, 43}, noted_folder.filesystem},
+       false},
+      {"a copy on another filesystem, the same inode",
+       db::folder_note(noted_folder),
+       {{0x701, 42}, 0xfeedf00dcafe0002},
+       false},
+      // Without an id of the filesystem the device number decides, as it always did.
+      {"no filesystem id, unchanged", "1793:42", {{0x701, 42}, 0}, true},
+      {"no filesystem id, remounted", "1793:42", {{0x702, 42}, 0}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestDb t;
+    t.exec("INSERT INTO trusts (id, name, type, created_at, updated_at) VALUES ('t', 'T', "
+           "'living', 'x', 'x')");
+    auto insert = t.conn().prepare("INSERT INTO assets (id, trust_id, name, type, "
+                                   "account_number) VALUES ('a', 't', 'A', 'other', ?1)");
+    insert->bind(1, *encrypt_with_key(*DataKey::from_hex(kKey), "ACCT-1"));
+    ASSERT_TRUE(insert->run());
+    ASSERT_TRUE(write_setting(t.conn(), keys::kInstallationId, "old"));
+    ASSERT_TRUE(write_setting(t.conn(), keys::kInstallationFolder, c.noted));
+    set_credential_store(make_memory_credential_store({{"old", kKey}}));
+    const db::FolderIdentityReader reader = [&](const std::filesystem::path &path) {
+      EXPECT_EQ(path, t.dir.path);
+      return Result<FolderIdentity>(c.now);
+    };
+
+    // Four starts: the same folder never takes another id or item; a copy takes one, once.
+    std::string first;
+    for (int start = 1; start <= 4; ++start) {
+      SCOPED_TRACE(fmt::format("start {}", start));
+      const std::string id = bind_installation_to_folder(t.conn(), t.dir.path, reader).value();
+      if (start == 1)
+        first = id;
+      EXPECT_EQ(id, first);
+      EXPECT_EQ(id == "old", c.same);
+      EXPECT_EQ(read_setting(t.conn(), keys::kInstallationFolder), db::folder_note(c.now));
+      EXPECT_EQ(credential_store_list().value().size(), c.same ? 1u : 2u);
+      EXPECT_EQ(load_persisted_db_key(t.conn()), std::optional<std::string>(kKey));
     }
   }
 }
@@ -282,7 +354,7 @@ TEST(PersistedKeyItems, AKeyringThatFailsAtStartKeepsTheOldIdForTheNextStart) {
 
     set_credential_store(working);
     EXPECT_EQ(load_persisted_db_key(t.conn()), std::optional<std::string>(kKey));
-    const std::string here = db::identity_text(db::object_identity(t.dir.path).value());
+    const std::string here = db::folder_note(db::folder_identity(t.dir.path).value());
     const std::string id = bind_installation_to_folder(t.conn(), t.dir.path).value();
     EXPECT_NE(id, "old");
     EXPECT_EQ(read_setting(t.conn(), keys::kInstallationFolder), here);
