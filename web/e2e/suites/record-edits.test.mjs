@@ -78,6 +78,8 @@ journey("record edits keep what the form hides", (step) => {
       role: "co_trustee",
       successor_for: ids.pat,
     });
+    // Stored without a role, as an import may leave it: the terms name it as no kind of trustee.
+    ids.rory = await create(app, "trustee", "Rory Roleless", contact);
     // An asset's place is written by an update only.
     const place = { address: "9 Harbor Way", city: "Monterey", state: "CA", zip: "93940" };
     ids.checking = await create(app, "asset", "Checking", {
@@ -168,6 +170,15 @@ journey("record edits keep what the form hides", (step) => {
       "compensation",
     );
     assert.deepEqual([cole.role, cole.successor_for], ["co_trustee", ids.pat]);
+  });
+
+  step("a trustee stored without a role keeps none when its compensation is edited", async (app) => {
+    await app.click("button", tab("Trustees"));
+    const before = await preview(app);
+    await editThrough(app, "Rory Roleless", "Compensation", "None");
+    const rory = await storedOnce(app, "trustees", ids.rory, (t) => t.compensation === "None", "compensation");
+    assert.equal(rory.role, null);
+    assert.equal(await preview(app), before, "the terms still name Pat Primary alone as primary trustee");
   });
 
   const place = ["9 Harbor Way", "Monterey", "CA", "93940"];

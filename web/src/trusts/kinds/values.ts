@@ -161,11 +161,28 @@ export function sentData(
 ): Record<string, unknown> {
   const data = kind.data(values, now, stored);
   const opened: Record<string, unknown> | null = stored ? kind.fill(stored, utcDate(now)) : null;
-  for (const [key, deciding] of hiddenKeys(kind.fields, values)) {
+  const hidden = hiddenKeys(kind.fields, values);
+  for (const [key, deciding] of hidden) {
     if (!(key in data)) continue;
     const asStored = opened !== null && deciding.every((d) => Object.is(values[d], opened[d]));
     if (asStored) delete data[key];
     else data[key] = null;
+  }
+  if (stored === null || opened === null) return data;
+  // A stored value the form shows only as its nearest value (a NULL role as "primary", a NULL
+  // percentage as 0, a vote count of 0 as empty, a stamp as its day) is not written back as that
+  // value by an edit that left its field as the form opened it.
+  // A field that a choice of this edit brought into view is sent as the form has it.
+  const untouched = kind.data(opened, now, stored);
+  const record = stored as unknown as Record<string, unknown>;
+  const asOpened = (deciding: readonly string[]) => deciding.every((d) => Object.is(values[d], opened[d]));
+  const deciders = new Map<string, readonly string[]>();
+  walkFields(kind.fields, values, true, [], (key, _shown, deciding) =>
+    deciders.set(key, [...(deciders.get(key) ?? []), ...deciding]),
+  );
+  for (const key of Object.keys(data)) {
+    if (hidden.has(key) || !asOpened(deciders.get(key) ?? [])) continue;
+    if (Object.is(data[key], untouched[key]) && !Object.is(data[key], record[key] ?? null)) delete data[key];
   }
   return data;
 }
