@@ -80,10 +80,11 @@ target_compile_definitions(tests_startup PRIVATE
   VELLACORDE_APP="$<TARGET_FILE:vellacorde>"
   VELLACORDE_PROBE="$<TARGET_FILE:vellacorde-startup-probe>"
   VELLACORDE_INVOKE="$<TARGET_FILE:vellacorde-invoke>"
+  VELLACORDE_OLDER_FOLDER="$<TARGET_FILE:vellacorde-older-folder>"
   VELLACORDE_AUTOMATION="$<TARGET_FILE:vellacorde-automation>"
   VELLACORDE_WEB_DIST="${VELLACORDE_WEB_DIST}")
 add_dependencies(tests_startup vellacorde vellacorde-startup-probe vellacorde-invoke
-  vellacorde-automation)
+  vellacorde-older-folder vellacorde-automation)
 # A private session bus and a virtual X server of its own, whatever the machine has.
 add_test(NAME shell.startup
   COMMAND "${DBUS_RUN_SESSION_EXECUTABLE}" -- "${XVFB_RUN_EXECUTABLE}" -a

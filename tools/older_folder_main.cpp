@@ -2,7 +2,11 @@
 // folder whose app lock was switched off: the older passphrase verifier, a trust with a
 // beneficiary whose e-mail is encrypted under the key derived from the passphrase, and that key
 // in the desktop's keyring. Any database already in DIR is replaced. Prints one line of JSON,
-// {"codes": [...]}: recovery codes issued for it. The window suites start the app on it.
+// {"codes": [...]}: recovery codes issued for it. The window suites start the app on it. Like
+// every process on a data folder it first takes the folder's and the database file's locks: while
+// an app or harness still holds either, it prints "Vellacorde is already running", changes
+// nothing and exits with status 1.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +18,7 @@
 #include "encryption/lock_state.hpp"
 #include "encryption/persisted_key.hpp"
 #include "shell/credential_store.hpp"
+#include "shell/instance.hpp"
 #include "startup/setup.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
@@ -44,6 +49,20 @@ int main(int argc, char **argv) {
     return 2;
   }
   log::init_from_env();
+  // The database is replaced: never under a process that still has it open.
+  const std::filesystem::path dir(data_dir);
+  std::error_code created;
+  std::filesystem::create_directories(dir, created);
+  auto folder_lock = shell::lock_data_dir(dir);
+  if (!folder_lock)
+    return failed("Failed to lock app data dir: " + folder_lock.error().text);
+  if (!*folder_lock)
+    return failed(shell::kAlreadyRunning);
+  auto database_lock = shell::lock_database_file(dir / "vellacorde.db", std::chrono::seconds(2));
+  if (!database_lock)
+    return failed("Failed to lock database file: " + database_lock.error().text);
+  if (!*database_lock)
+    return failed(shell::kAlreadyRunning);
   shell::install_secret_credential_store();
   for (const char *name : {"vellacorde.db", "vellacorde.db-wal", "vellacorde.db-shm"})
     std::filesystem::remove(std::filesystem::path(data_dir) / name);

@@ -315,6 +315,37 @@ TEST_F(Startup, AnotherFolderReachingTheRunningDatabaseIsRefusedAndChangesNothin
   EXPECT_EQ(records["beneficiaries"][0]["email"], email);
 }
 
+// The window suites' older-folder tool replaces a folder's database: never under a process
+// still on it (an app that outlived its session's end), which would go on writing a file no
+// longer there while the next start opens the tool's.
+TEST_F(Startup, TheOlderFolderToolLeavesAFolderInUseAsItIs) {
+  const fs::path app_dir = dir / "data" / "com.vellacorde.app";
+  const fs::path db = app_dir / "vellacorde.db";
+  shell_test::Harness running(app_dir);
+  running.call("set_passphrase", {{"passphrase", "Correct horse 12"}});
+  ASSERT_EQ(running.call("unlock_app", {{"passphrase", "Correct horse 12"}})["success"], true);
+  const std::string trust =
+      running.call("create_trust", {{"name", "Oak Trust"}, {"trustType", "living"}})["id"];
+  struct stat before {};
+  ASSERT_EQ(::stat(db.c_str(), &before), 0);
+
+  Child tool(dir / "tool");
+  tool.start(
+      {VELLACORDE_OLDER_FOLDER, "--data-dir", app_dir.string(), "--passphrase", "Correct horse 12"},
+      /*log_info=*/false);
+  Finished f = tool.wait(60s);
+  ASSERT_FALSE(f.timed_out) << f.err;
+  EXPECT_NE(f.exit_code, 0) << f.err;
+  EXPECT_NE(f.err.find("Vellacorde is already running"), std::string::npos) << f.err;
+  EXPECT_EQ(tool.out(), "");
+  struct stat after {};
+  ASSERT_EQ(::stat(db.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the database file was replaced";
+  Json trusts = running.call("get_trusts", Json::object());
+  ASSERT_EQ(trusts.size(), 1u) << trusts.dump();
+  EXPECT_EQ(trusts[0]["id"], trust);
+}
+
 // Started again from the desktop while it runs: the launch's startup notice is handed to the
 // running window, which takes the launch's id and ends the notice (the launcher's busy
 // feedback), rather than being left to time out.
