@@ -1,10 +1,10 @@
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { useAppStore } from "../core/appStore";
 import { useSingleFlight } from "../shared/useSingleFlight";
 import { LockoutCountdown } from "./LockoutCountdown";
 import { refusedPassphraseText } from "./passphrase";
-import { PasswordField } from "./PasswordField";
-import { errorText, PRIMARY_BUTTON_CLASS, SecurityCard } from "./SecurityCard";
+import { PassphraseEntryForm } from "./PassphraseEntryForm";
+import { errorText, SecurityCard } from "./SecurityCard";
 import { useLockout } from "./useLockout";
 
 const SECONDARY_BUTTON_CLASS =
@@ -27,12 +27,6 @@ export function KeyMoveScreen({ onForgotPassphrase }: KeyMoveScreenProps) {
   const [error, setError] = useState("");
   const { busy, run } = useSingleFlight();
   const { lockedOut, time } = useLockout();
-
-  const field = useRef<HTMLInputElement>(null);
-  // The field is disabled while busy or locked out; give it the focus back once usable.
-  useEffect(() => {
-    if (!busy && !lockedOut) field.current?.focus();
-  }, [busy, lockedOut]);
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -63,20 +57,14 @@ export function KeyMoveScreen({ onForgotPassphrase }: KeyMoveScreenProps) {
     >
       {lockedOut && <LockoutCountdown time={time} />}
 
-      <form onSubmit={submit} className="space-y-4" noValidate>
-        <PasswordField
-          label="Passphrase"
-          placeholder="Enter your passphrase"
-          autoComplete="current-password"
-          value={passphrase}
-          disabled={lockedOut || busy}
-          onChange={setPassphrase}
-          inputRef={field}
-        />
-        <button type="submit" disabled={lockedOut || busy || passphrase === ""} className={PRIMARY_BUTTON_CLASS}>
-          {buttonText}
-        </button>
-      </form>
+      <PassphraseEntryForm
+        passphrase={passphrase}
+        onChange={setPassphrase}
+        onSubmit={submit}
+        busy={busy}
+        lockedOut={lockedOut}
+        buttonText={buttonText}
+      />
       <button type="button" onClick={postponeKeyMove} disabled={busy} className={SECONDARY_BUTTON_CLASS}>
         Not now
       </button>

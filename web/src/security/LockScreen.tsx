@@ -1,9 +1,9 @@
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { useAppStore } from "../core/appStore";
 import { LockoutCountdown } from "./LockoutCountdown";
 import { refusedPassphraseText } from "./passphrase";
-import { PasswordField } from "./PasswordField";
-import { errorText, PRIMARY_BUTTON_CLASS, SecurityCard } from "./SecurityCard";
+import { PassphraseEntryForm } from "./PassphraseEntryForm";
+import { errorText, SecurityCard } from "./SecurityCard";
 import { useLockout } from "./useLockout";
 
 export interface LockScreenProps {
@@ -19,12 +19,6 @@ export function LockScreen({ onUnlock, onForgotPassphrase }: LockScreenProps) {
   const [error, setError] = useState("");
   const [busy, setBusy] = useState(false);
   const { lockedOut, time } = useLockout();
-
-  const field = useRef<HTMLInputElement>(null);
-  // The field is disabled while busy or locked out; give it the focus back once usable.
-  useEffect(() => {
-    if (!busy && !lockedOut) field.current?.focus();
-  }, [busy, lockedOut]);
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -54,20 +48,14 @@ export function LockScreen({ onUnlock, onForgotPassphrase }: LockScreenProps) {
     <SecurityCard badge="lock" heading="Vellacorde Locked" line="Enter your passphrase to continue" error={error}>
       {lockedOut && <LockoutCountdown time={time} />}
 
-      <form onSubmit={submit} className="space-y-4" noValidate>
-        <PasswordField
-          label="Passphrase"
-          placeholder="Enter your passphrase"
-          autoComplete="current-password"
-          value={passphrase}
-          disabled={lockedOut || busy}
-          onChange={setPassphrase}
-          inputRef={field}
-        />
-        <button type="submit" disabled={lockedOut || busy || passphrase === ""} className={PRIMARY_BUTTON_CLASS}>
-          {buttonText}
-        </button>
-      </form>
+      <PassphraseEntryForm
+        passphrase={passphrase}
+        onChange={setPassphrase}
+        onSubmit={submit}
+        busy={busy}
+        lockedOut={lockedOut}
+        buttonText={buttonText}
+      />
 
       <div className="mt-6 text-center text-sm">
         <p className="text-gray-500 dark:text-gray-400">Passphrase requires: 8+ characters, number, and symbol</p>
