@@ -209,7 +209,13 @@ Result<std::unique_ptr<Database>> Database::open(const std::string &path) {
     auto &c = database->conn_;
     // Another program's file at this path is refused before anything is written to it.
     RETURN_IF_ERROR(check_file_identity(c, path));
-    RETURN_IF_ERROR(c.exec(kSchemaScript));
+    // All of the schema or none of it: a first start killed between two of its tables would
+    // otherwise leave a file of some of them, which no later start takes for this program's.
+    {
+      ASSIGN_OR_RETURN(auto schema, sqlite::Transaction::begin(c, "BEGIN IMMEDIATE"));
+      RETURN_IF_ERROR(c.exec(kSchemaScript));
+      RETURN_IF_ERROR(schema.commit());
+    }
     support::best_effort(mark_file_identity(c), "Marking the database file");
     for (const auto &addition : kTolerantColumnAdditions)
       support::best_effort(add_column(c, addition), "Adding a column");

@@ -1,7 +1,11 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -288,6 +292,62 @@ TEST(Database, AnotherProgramsDatabaseIsRefusedAndLeftAsItWas) {
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), path + " is not a Vellacorde database");
   EXPECT_EQ(bytes(), marked);
+}
+
+// A first start killed before its n-th commit, whichever connection makes it: each connection
+// the process opens counts its commits toward the one that ends the process.
+int kill_before_commit = 0;
+int commits_made = 0;
+constexpr int kStartKilled = 3, kStartCompleted = 4, kStartFailed = 5;
+
+int count_commit(void *) {
+  if (++commits_made == kill_before_commit)
+    _exit(kStartKilled);
+  return 0;
+}
+
+int watch_commits(sqlite3 *db, char **, const sqlite3_api_routines *) {
+  sqlite3_commit_hook(db, count_commit, nullptr);
+  return SQLITE_OK;
+}
+
+std::int64_t count_of(db::Database &database, const std::string &sql) {
+  auto statement = db::lock(database)->conn().prepare(sql);
+  EXPECT_TRUE(statement) << statement.error();
+  auto value = sqlite::query_one(*statement, [](sqlite::Statement &s) { return s.int64(0); });
+  return value ? *value : -1;
+}
+
+TEST(Database, AFirstStartKilledAtAnyCommitLeavesAFileTheNextStartOpens) {
+  TempDir dir;
+  const auto path = dir.path / "vellacorde.db";
+  for (int n = 1;; ++n) {
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+      std::filesystem::remove(path.string() + suffix);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      kill_before_commit = n;
+      sqlite3_auto_extension(reinterpret_cast<void (*)()>(watch_commits));
+      auto opened = db::Database::open(path.string());
+      _exit(opened ? kStartCompleted : kStartFailed);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int ended = WEXITSTATUS(status);
+    ASSERT_TRUE(ended == kStartKilled || ended == kStartCompleted) << "status " << ended;
+
+    auto reopened = db::Database::open(path.string());
+    ASSERT_TRUE(reopened) << "killed before commit " << n << ": " << reopened.error();
+    EXPECT_EQ(count_of(**reopened, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 22)
+        << "killed before commit " << n;
+    EXPECT_EQ(count_of(**reopened, "SELECT COUNT(*) FROM templates"), 25)
+        << "killed before commit " << n;
+    if (ended == kStartCompleted)
+      break;
+    ASSERT_LT(n, 500) << "the first start never completed";
+  }
 }
 
 TEST(Database, OwnFilesAreMarkedAndOpenAgain) {
