@@ -66,7 +66,9 @@ encryption::CredentialStore file_keyring(const fs::path &file) {
   };
   store.list = [read]() -> Result<std::vector<encryption::CredentialItem>> {
     std::vector<encryption::CredentialItem> listed;
-    for (const auto &[id, secret] : read().items())
+    // Held by name: items() refers to the object, which a temporary would not outlive.
+    const auto all = read();
+    for (const auto &[id, secret] : all.items())
       listed.push_back({id, secret.get<std::string>()});
     return listed;
   };
