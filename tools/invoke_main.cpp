@@ -18,7 +18,6 @@
 #include "shell/credential_store.hpp"
 #include "shell/instance.hpp"
 #include "startup/setup.hpp"
-#include "support/app_identity.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
 #include "support/secrets.hpp"
@@ -58,13 +57,8 @@ int main(int argc, char **argv) {
     if (!*lock)
       return fail(ErrorCode::already_running, shell::kAlreadyRunning);
     instance = std::move(**lock);
-    auto db_lock =
-        shell::lock_database_file(dir / support::kDatabaseFileName, std::chrono::seconds(2));
-    if (!db_lock)
-      return fail("Failed to lock database file: " + db_lock.error().text);
-    if (!*db_lock)
-      return fail(ErrorCode::already_running, shell::kAlreadyRunning);
-    database_lock = std::move(**db_lock);
+    ASSIGN_OR_RETURN(auto db_lock, shell::lock_folder_database(dir));
+    database_lock = std::move(db_lock);
     return {};
   };
   auto database = startup::run_setup([&]() -> Result<std::filesystem::path> { return data_dir; },

@@ -6,7 +6,6 @@
 // every process on a data folder it first takes the folder's and the database file's locks: while
 // an app or harness still holds either, it prints "Vellacorde is already running", changes
 // nothing and exits with status 1.
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -58,11 +57,9 @@ int main(int argc, char **argv) {
     return failed("Failed to lock app data dir: " + folder_lock.error().text);
   if (!*folder_lock)
     return failed(shell::kAlreadyRunning);
-  auto database_lock = shell::lock_database_file(dir / "vellacorde.db", std::chrono::seconds(2));
+  auto database_lock = shell::lock_folder_database(dir);
   if (!database_lock)
-    return failed("Failed to lock database file: " + database_lock.error().text);
-  if (!*database_lock)
-    return failed(shell::kAlreadyRunning);
+    return failed(database_lock.error().text);
   shell::install_secret_credential_store();
   for (const char *name : {"vellacorde.db", "vellacorde.db-wal", "vellacorde.db-shm"})
     std::filesystem::remove(std::filesystem::path(data_dir) / name);

@@ -128,9 +128,7 @@ Status write_file_whole(const std::string &path, std::string_view bytes, const F
   reached_temp_point(TempPoint::written, temp.at);
   RETURN_IF_ERROR(place_temp_file(temp, path));
   reached_temp_point(TempPoint::placed, temp.at);
-  support::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd >= 0)
-    sync_folder(dir.fd);
+  support::sync_folder_at(folder);
   return {};
 }
 

@@ -183,13 +183,6 @@ Removal remove_noted(const Note &note, const fs::path &data) {
   return ::unlinkat(folder.fd, name.c_str(), 0) == 0 ? Removal::removed : Removal::failed;
 }
 
-// Makes the entries of the folder at `path` durable.
-void sync_folder_at(const fs::path &path) {
-  support::UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd >= 0)
-    ::fsync(dir.fd);
-}
-
 // Writes `text` as the new note file `path` and makes it durable; false, with nothing left, when
 // it cannot. `opened` is reached once the file exists, before its text.
 bool write_note(const fs::path &path, std::string_view text, const fs::path &temp,
@@ -251,7 +244,7 @@ PendingTemp::PendingTemp(const fs::path &folder, int dir, const std::string &nam
   if (folder_read != 0)
     return;
   if (::mkdir(notes.c_str(), 0700) == 0)
-    sync_folder_at(notes.parent_path());
+    support::sync_folder_at(notes.parent_path());
   else if (errno != EEXIST)
     return;
   static std::atomic<unsigned> counter{0};
@@ -261,7 +254,7 @@ PendingTemp::PendingTemp(const fs::path &folder, int dir, const std::string &nam
   if (!write_note(note, reservation_text(folder_id, absolute), absolute, TempPoint::reserving))
     return;
   // The note's entry too must be on the disk before the file it names can be.
-  sync_folder_at(notes);
+  support::sync_folder_at(notes);
   note_ = note;
   file_ = absolute;
   folder_ = folder_id;
@@ -282,7 +275,7 @@ void PendingTemp::created(int fd) {
     ::unlink(completion.c_str());
     return;
   }
-  sync_folder_at(note_.parent_path());
+  support::sync_folder_at(note_.parent_path());
 }
 
 PendingTemp::~PendingTemp() {

@@ -21,6 +21,7 @@
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
 
+#include "support/app_identity.hpp"
 #include "support/private_files.hpp"
 
 namespace vellacorde::shell {
@@ -162,6 +163,17 @@ Result<std::optional<InstanceLock>> lock_database_file(const std::filesystem::pa
       return std::optional<InstanceLock>();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+}
+
+Result<InstanceLock> lock_folder_database(const std::filesystem::path &dir) {
+  // Time for a killed holder, which may let go of the folder's lock first, to let go of this.
+  constexpr std::chrono::seconds kPatience{2};
+  auto lock = lock_database_file(dir / support::kDatabaseFileName, kPatience);
+  if (!lock)
+    return fail(lock.error().code, "Failed to lock database file: " + lock.error().text);
+  if (!*lock)
+    return fail(ErrorCode::already_running, kAlreadyRunning);
+  return std::move(**lock);
 }
 
 std::string launch_startup_id() {

@@ -46,6 +46,11 @@ Result<std::optional<InstanceLock>> lock_data_dir(const std::filesystem::path &d
 Result<std::optional<InstanceLock>> lock_database_file(const std::filesystem::path &path,
                                                        std::chrono::milliseconds patience);
 
+// The lock on the database file of the data folder `dir`, as every process on a data folder
+// takes it once it holds the folder's: fails with kAlreadyRunning (code already_running) while
+// another process holds it, else with "Failed to lock database file: {}".
+Result<InstanceLock> lock_folder_database(const std::filesystem::path &dir);
+
 // A second start's request, as the running instance receives it: the launch's startup
 // notification id (DESKTOP_STARTUP_ID or XDG_ACTIVATION_TOKEN; empty when the start had none)
 // and how to answer. `answer(true)` once the window has been shown (the asker then ends);

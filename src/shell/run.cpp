@@ -207,22 +207,20 @@ void run(const RunHooks &hooks) {
     if (!*lock)
       return fail(ErrorCode::already_running, kAlreadyRunning);
     instance = std::move(**lock);
-    const auto db_path = dir / support::kDatabaseFileName;
-    auto db_lock = lock_database_file(db_path, std::chrono::seconds(2));
+    auto db_lock = lock_folder_database(dir);
     if (!db_lock) {
-      auto text = fmt::format("Failed to lock database file: {}", db_lock.error());
-      log::error(support::kLogTarget, "{}", text);
-      std::fprintf(stderr, "%s\n", text.c_str());
-      return fail(db_lock.error().code, text);
+      // Another folder reaches the same file and its instance holds it. Which folder that is
+      // cannot be known from here, so its window cannot be asked for: this start only stops.
+      if (db_lock.error().code == ErrorCode::already_running) {
+        log::warn(support::kLogTarget, "The database {} is in use by another instance",
+                  (dir / support::kDatabaseFileName).string());
+      } else {
+        log::error(support::kLogTarget, "{}", db_lock.error());
+        std::fprintf(stderr, "%s\n", db_lock.error().text.c_str());
+      }
+      return fail(db_lock.error());
     }
-    // Another folder reaches the same file and its instance holds it. Which folder that is
-    // cannot be known from here, so its window cannot be asked for: this start only stops.
-    if (!*db_lock) {
-      log::warn(support::kLogTarget, "The database {} is in use by another instance",
-                db_path.string());
-      return fail(ErrorCode::already_running, kAlreadyRunning);
-    }
-    database_lock = std::move(**db_lock);
+    database_lock = std::move(*db_lock);
     return {};
   };
   Result<std::unique_ptr<db::Database>> database = startup::run_setup(resolver, take_instance_lock);

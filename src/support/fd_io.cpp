@@ -1,5 +1,7 @@
 #include "support/fd_io.hpp"
 
+#include <fcntl.h>
+
 #include <system_error>
 
 namespace vellacorde::support {
@@ -11,6 +13,12 @@ Status UniqueFd::close() {
   if (owned >= 0 && ::close(owned) != 0)
     return fail(os_error_text(errno));
   return {};
+}
+
+void sync_folder_at(const std::string &path) {
+  UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd >= 0)
+    ::fsync(dir.fd);
 }
 
 Status write_all(int fd, std::string_view bytes) {

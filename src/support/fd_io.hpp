@@ -32,6 +32,9 @@ struct UniqueFd {
 // The system's text for an errno value.
 std::string os_error_text(int code);
 
+// Makes the entries of the folder at `path` durable; a folder that cannot be opened is left.
+void sync_folder_at(const std::string &path);
+
 // Writes every byte of `bytes` to `fd`.
 Status write_all(int fd, std::string_view bytes);
 
