@@ -82,27 +82,27 @@ journey("record edits keep what the form hides", (step) => {
     ids.rory = await create(app, "trustee", "Rory Roleless", contact);
     // An asset's place is written by an update only.
     const place = { address: "9 Harbor Way", city: "Monterey", state: "CA", zip: "93940" };
-    ids.checking = await create(app, "asset", "Checking", {
-      type: "bank_account",
-      value: 500000,
-      institution: "First Bank",
-      account_number: "0012345678",
-    });
-    await app.invoke("update_entity", { entityType: "asset", id: ids.checking, trustId, data: place });
-    ids.lot = await create(app, "asset", "Lake Lot", {
-      type: "real_estate",
-      value: 9000000,
-      institution: "County Recorder",
-      account_number: "APN-554-12",
-    });
-    await app.invoke("update_entity", { entityType: "asset", id: ids.lot, trustId, data: place });
-    ids.truck = await create(app, "asset", "Old Truck", {
-      type: "vehicle",
-      value: 1200000,
-      institution: "Auto Credit Union",
-      account_number: "LOAN-9981",
-    });
-    await app.invoke("update_entity", { entityType: "asset", id: ids.truck, trustId, data: place });
+    const assets = [
+      [
+        "checking",
+        "Checking",
+        { type: "bank_account", value: 500000, institution: "First Bank", account_number: "0012345678" },
+      ],
+      [
+        "lot",
+        "Lake Lot",
+        { type: "real_estate", value: 9000000, institution: "County Recorder", account_number: "APN-554-12" },
+      ],
+      [
+        "truck",
+        "Old Truck",
+        { type: "vehicle", value: 1200000, institution: "Auto Credit Union", account_number: "LOAN-9981" },
+      ],
+    ];
+    for (const [key, name, data] of assets) {
+      ids[key] = await create(app, "asset", name, data);
+      await app.invoke("update_entity", { entityType: "asset", id: ids[key], trustId, data: place });
+    }
     await app.invoke("save_trust_clause_configs", {
       trustId,
       clauses: JSON.stringify([
